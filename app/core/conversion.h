@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/vnalist.h"
+
+namespace orvi {
+
+// Conversion constants of the instrument's readings.
+inline constexpr double kDbPerCount = 0.05859375;    // 60 dB over 1024 counts
+inline constexpr double kDbOffset = 20.0;            // subtracted from the scaled magnitude count
+inline constexpr double kDegPerCount = 0.17578125;   // 180 degrees over 1024 counts
+inline constexpr double kDegPerRad = 57.29577951308232;
+inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kQUnbounded = 9999.0;        // Q when the series resistance is not positive
+
+// A 10-bit word from its low and high byte: the high byte counts only when it is 1, 2 or 3.
+int32_t DecodeWord(uint8_t Lo, uint8_t Hi);
+
+struct TRawSample {
+    int32_t Phase = 0;
+    int32_t Magnitude = 0;
+};
+// The four bytes of one sample: phase word, then magnitude word, low byte first.
+TRawSample DecodeSample(const uint8_t* Sample);
+
+// Frequency of point I of a sweep, MHz; the last point lies one step short of End.
+double PointFrequencyMHz(int32_t Start, int32_t End, int32_t Steps, int32_t I);
+
+// Fills every field of E from the two readings. A quantity whose divisor is zero (or that follows
+// from one) is stored as +infinity, never NaN; see IsUnbounded.
+void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz, double CalRL,
+                  double AdcToAngle);
+
+} // namespace orvi

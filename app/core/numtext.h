@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvi {
+
+// Round to the nearest integer, halves to the even neighbour. The caller keeps the value finite and
+// within the range of the result.
+int64_t Round(double Value);
+
+// Fixed-point text with the point as separator whatever the locale ("%0.<Decimals>f").
+std::string FormatFixed(double Value, int Decimals);
+
+// Shortest decimal text of Value with at most 15 significant digits, point as separator, no exponent
+// for the values a frequency edit holds: 0.1, 30, 14.2, 0.002.
+std::string FormatShortest(double Value);
+
+// A kHz setting as the MHz text its edit shows.
+std::string FormatMHz(int32_t KHz);
+
+// Reads a decimal number with the point as separator; nothing but the number may stand in the text.
+std::optional<double> ParseDouble(std::string_view Text);
+
+} // namespace orvi

@@ -1,0 +1,61 @@
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
+
+#include <cstdio>
+#include <memory>
+
+#include "mainform.h"
+#include "qtdispatcher.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvi VNA: sweeps a one-port antenna analyser on a serial port."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    parser.addOption(versionOption);
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Add a serial device that the system does not list (may be repeated); it is preselected."),
+        QStringLiteral("PATH"));
+    parser.addOption(portOption);
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"), QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\"."));
+    parser.addOption(demoOption);
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "orvivna: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("orvivna %s\n", ORVI_VERSION);
+        return 0;
+    }
+
+    TStartOptions options;
+    for (const QString& path : parser.values(portOption))
+        options.ExtraPorts.push_back(path.toStdString());
+
+    TQtDispatcher dispatcher;
+    TGuiDispatcher::SetMain(&dispatcher);
+
+    int result = 0;
+    {
+        TMainForm MainForm(options);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
+        }
+        MainForm.show();
+        result = QApplication::exec();
+    }
+    TGuiDispatcher::SetMain(nullptr);
+    return result;
+}

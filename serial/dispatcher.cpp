@@ -1,0 +1,88 @@
+#include "serial/dispatcher.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<TGuiDispatcher*> gMain{nullptr};
+}
+
+TGuiDispatcher* TGuiDispatcher::Main() { return gMain.load(); }
+void TGuiDispatcher::SetMain(TGuiDispatcher* Dispatcher) { gMain.store(Dispatcher); }
+
+TQueueDispatcher::TQueueDispatcher() : FGuiThread(std::this_thread::get_id()) {}
+
+bool TQueueDispatcher::IsGuiThread() const { return std::this_thread::get_id() == FGuiThread; }
+
+void TQueueDispatcher::Synchronize(const std::function<void()>& Fn) {
+    if (IsGuiThread()) {
+        Fn();
+        return;
+    }
+    TCall call{&Fn};
+    std::unique_lock lock(FMutex);
+    FQueue.push_back(&call);
+    FWake.notify_all();
+    FCallDone.wait(lock, [&] { return call.Done; });
+}
+
+int TQueueDispatcher::ProcessPending() {
+    int ran = 0;
+    for (;;) {
+        TCall* call = nullptr;
+        {
+            std::lock_guard lock(FMutex);
+            if (FQueue.empty())
+                return ran;
+            call = FQueue.front();
+            FQueue.pop_front();
+        }
+        (*call->Fn)();
+        ++ran;
+        {
+            std::lock_guard lock(FMutex);
+            call->Done = true;
+        }
+        FCallDone.notify_all();
+    }
+}
+
+unsigned TQueueDispatcher::WakeCount() {
+    std::lock_guard lock(FMutex);
+    return FWakeCount;
+}
+
+void TQueueDispatcher::Wake() {
+    {
+        std::lock_guard lock(FMutex);
+        ++FWakeCount;
+    }
+    FWake.notify_all();
+}
+
+bool TQueueDispatcher::ServeUntil(const std::function<bool()>& Finished, std::chrono::milliseconds Timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + Timeout;
+    for (;;) {
+        const unsigned seen = WakeCount();
+        ProcessPending();
+        if (Finished())
+            return true;
+        std::unique_lock lock(FMutex);
+        if (!FWake.wait_until(lock, deadline, [&] { return !FQueue.empty() || FWakeCount != seen; })) {
+            lock.unlock();
+            ProcessPending();
+            return Finished();
+        }
+    }
+}
+
+void TQueueDispatcher::WaitServing(const std::function<bool()>& Finished) {
+    for (;;) {
+        // Read the wake count before testing, so a Wake between the test and the wait is not lost.
+        const unsigned seen = WakeCount();
+        ProcessPending();
+        if (Finished())
+            return;
+        std::unique_lock lock(FMutex);
+        FWake.wait(lock, [&] { return !FQueue.empty() || FWakeCount != seen; });
+    }
+}

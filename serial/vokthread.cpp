@@ -1,0 +1,56 @@
+#include "serial/vokthread.h"
+
+#include "serial/dispatcher.h"
+
+TThread::TThread(TGuiDispatcher* Dispatcher) : FDispatcher(Dispatcher ? Dispatcher : TGuiDispatcher::Main()) {}
+
+TThread::~TThread() {
+    if (FThread.joinable()) {
+        Terminate();
+        WaitFor();
+    }
+}
+
+void TThread::Start() {
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Run(); });
+}
+
+void TThread::Run() {
+    try {
+        Execute();
+    } catch (...) {
+        // An exception ends the thread; the owner learns of it through its own state.
+    }
+    FFinished.store(true, std::memory_order_release);
+    if (FDispatcher)
+        FDispatcher->Wake();
+}
+
+void TThread::Terminate() {
+    {
+        std::lock_guard lock(FSleepMutex);
+        FTerminated.store(true, std::memory_order_release);
+    }
+    FSleepCv.notify_all();
+}
+
+void TThread::WaitFor() {
+    if (!FThread.joinable())
+        return;
+    if (FDispatcher && FDispatcher->IsGuiThread())
+        FDispatcher->WaitServing([this] { return Finished(); });
+    FThread.join();
+}
+
+void TThread::Synchronize(const std::function<void()>& Fn) {
+    if (FDispatcher)
+        FDispatcher->Synchronize(Fn);
+    else
+        Fn();
+}
+
+bool TThread::Sleep(std::chrono::milliseconds Duration) {
+    std::unique_lock lock(FSleepMutex);
+    return !FSleepCv.wait_for(lock, Duration, [this] { return Terminated(); });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TGuiDispatcher;
+
+// A worker thread created suspended: Start runs Execute on a new thread. Terminate only asks; Execute
+// tests Terminated and ends by itself. Sleep wakes early on Terminate so that a stop is seen at once.
+class TThread {
+public:
+    // Dispatcher: the GUI thread's dispatcher for Synchronize and WaitFor; null takes TGuiDispatcher::Main().
+    explicit TThread(TGuiDispatcher* Dispatcher = nullptr);
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+    // Asks the thread to end and waits for it, if it still runs.
+    virtual ~TThread();
+
+    void Start();
+    void Terminate();
+    bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+    // Blocks until Execute has returned. On the GUI thread it keeps serving Synchronize calls meanwhile.
+    void WaitFor();
+    bool Finished() const { return FFinished.load(std::memory_order_acquire); }
+    bool Started() const { return FThread.joinable(); }
+
+    TGuiDispatcher* Dispatcher() const { return FDispatcher; }
+
+protected:
+    virtual void Execute() = 0;
+    // Runs Fn on the GUI thread and waits until it has run.
+    void Synchronize(const std::function<void()>& Fn);
+    // Sleeps, waking early when Terminate is called; returns false if woken by Terminate.
+    bool Sleep(std::chrono::milliseconds Duration);
+
+private:
+    void Run();
+
+    TGuiDispatcher* FDispatcher;
+    std::thread FThread;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    std::mutex FSleepMutex;
+    std::condition_variable FSleepCv;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orvi::sim {
+
+using TComplex = std::complex<double>;
+
+inline constexpr double kDefaultClockHz = 400000000.0;
+// The return-loss calibration the program starts with; the magnitude word is chosen so that it reads
+// the model back.
+inline constexpr double kDefaultCalRL = -0.7;
+inline constexpr double kReferenceOhms = 50.0;
+
+// What hangs on the simulated instrument's port.
+enum class TLoadModel { Load50, Open, Short, Resonant, MultiBand };
+
+// "load50", "open", "short", "resonant", "multiband".
+std::string_view ModelName(TLoadModel Model);
+std::optional<TLoadModel> ParseModel(std::string_view Name);
+std::span<const TLoadModel> AllModels();
+
+// Design frequency of the resonant antenna, and of the multi-band antenna's dips, in Hz.
+inline constexpr double kResonantHz = 14.2e6;
+std::span<const double> MultiBandDipsHz();
+
+// Reflection coefficient against 50 ohms of a model at a frequency. Pure, thread-safe.
+TComplex Reflection(TLoadModel Model, double Hz);
+TComplex ReflectionFromImpedance(TComplex Ohms);
+
+// The instrument's two 10-bit readings of one point.
+struct TWords {
+    uint16_t Phase = 0;
+    uint16_t Magnitude = 0;
+    bool operator==(const TWords&) const = default;
+};
+
+// Readings of a reflection coefficient: magnitude from the return loss (60 dB over 1024 counts, 20 dB
+// offset, shifted so that a calibration of CalRL reads it back), phase from |arg| over 0..180 degrees
+// (the sign is lost, as on the instrument). Both clamp to 0..1023.
+TWords ReflectionToWords(TComplex Gamma, double CalRL = kDefaultCalRL);
+
+// The four bytes of a sample: phase word, then magnitude word, low byte first.
+void EncodeSample(TWords Words, uint8_t* Out);
+
+// Frequency the DDS makes from a word: the word is a 32-bit register, so it wraps.
+double WordToHz(int64_t Word, double ClockHz);
+
+// Filler the simulator sends as garbage or surplus; the same Count always gives the same bytes.
+std::vector<uint8_t> FillerBytes(std::size_t Count);
+
+} // namespace orvi::sim
