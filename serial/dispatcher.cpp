@@ -23,6 +23,8 @@ void TQueueDispatcher::Synchronize(const std::function<void()>& Fn) {
     FQueue.push_back(&call);
     FWake.notify_all();
     FCallDone.wait(lock, [&] { return call.Done; });
+    if (call.Error)
+        std::rethrow_exception(call.Error);
 }
 
 int TQueueDispatcher::ProcessPending() {
@@ -36,10 +38,17 @@ int TQueueDispatcher::ProcessPending() {
             call = FQueue.front();
             FQueue.pop_front();
         }
-        (*call->Fn)();
+        // The caller must be released even when the call throws; it gets the exception.
+        std::exception_ptr error;
+        try {
+            (*call->Fn)();
+        } catch (...) {
+            error = std::current_exception();
+        }
         ++ran;
         {
             std::lock_guard lock(FMutex);
+            call->Error = error;
             call->Done = true;
         }
         FCallDone.notify_all();
@@ -85,4 +94,9 @@ void TQueueDispatcher::WaitServing(const std::function<bool()>& Finished) {
         std::unique_lock lock(FMutex);
         FWake.wait(lock, [&] { return !FQueue.empty() || FWakeCount != seen; });
     }
+}
+
+bool TQueueDispatcher::WaitForPending(std::chrono::milliseconds Timeout) {
+    std::unique_lock lock(FMutex);
+    return FWake.wait_for(lock, Timeout, [&] { return !FQueue.empty(); });
 }

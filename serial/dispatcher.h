@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,7 +18,8 @@ public:
 
     // True on the thread that serves the calls.
     virtual bool IsGuiThread() const = 0;
-    // Runs Fn on the GUI thread and returns after it has run; on the GUI thread it runs at once.
+    // Runs Fn on the GUI thread and returns after it has run; on the GUI thread it runs at once. An
+    // exception thrown by Fn reaches the caller of Synchronize.
     virtual void Synchronize(const std::function<void()>& Fn) = 0;
     // On the GUI thread: serves handed-over calls until Finished() returns true. Finished is tested
     // again after every served call and after every Wake.
@@ -44,11 +47,14 @@ public:
     int ProcessPending();
     // GUI thread: serves calls until Finished() is true or the timeout passes; true if Finished.
     bool ServeUntil(const std::function<bool()>& Finished, std::chrono::milliseconds Timeout);
+    // Any thread: waits, serving nothing, until a call is queued or the timeout passes; true if one is.
+    bool WaitForPending(std::chrono::milliseconds Timeout);
 
 private:
     struct TCall {
         const std::function<void()>* Fn;
         bool Done = false;
+        std::exception_ptr Error;
     };
     unsigned WakeCount();
 

@@ -27,6 +27,8 @@ public:
     void WaitFor();
     bool Finished() const { return FFinished.load(std::memory_order_acquire); }
     bool Started() const { return FThread.joinable(); }
+    // The system's handle of the running thread, e.g. for its CPU clock; only while Started().
+    std::thread::native_handle_type NativeHandle() { return FThread.native_handle(); }
 
     TGuiDispatcher* Dispatcher() const { return FDispatcher; }
 

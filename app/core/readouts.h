@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/vnalist.h"
+
+namespace orvi {
+
+// Start of the running minimum: an SWR above it never counts as the lowest.
+inline constexpr double kLowSWRStart = 99999.0;
+
+// Lowest-SWR search over one sweep, fed point by point in sweep order. At or below the lowest so far
+// wins, so the last of equal minima is kept. +infinity and NaN never qualify.
+class TLowSWRSearch {
+public:
+    void Offer(int32_t Index, double SWR) {
+        if (SWR <= FLowSWR) {
+            FLowSWR = SWR;
+            FIndex = Index;
+        }
+    }
+    // -1 while no point has qualified.
+    int32_t Index() const { return FIndex; }
+    double LowSWR() const { return FLowSWR; }
+
+private:
+    double FLowSWR = kLowSWRStart;
+    int32_t FIndex = -1;
+};
+
+// A marker: its point index and its frequency in MHz. Off is index -1 with frequency 0.
+struct TMarkerPos {
+    int32_t Index = -1;
+    double FreqMHz = 0.0;
+    bool Off() const { return Index < 0 && FreqMHz == 0.0; }
+    bool operator==(const TMarkerPos&) const = default;
+};
+
+// Derives the marker's index in a sweep from its frequency. A marker outside the sweep (both ends
+// belong to it) is turned off; an off marker stays off, even when the sweep starts at 0 MHz. A
+// frequency in the last half step rounds onto the last point; a sweep whose start equals its end
+// gives point 0.
+TMarkerPos LookUpMarker(TMarkerPos Marker, int32_t Start, int32_t End, int32_t Steps);
+
+// Columns of a value row, left to right.
+enum TValueColumn { vcF, vcSWR, vcRL, vcPhase, vcZ, vcRs, vcXs, vcL, vcC, vcQ, vcCount };
+using TRowTexts = std::array<std::string, vcCount>;
+
+// Text "∞" (UTF-8) that a read-out shows for a value without a finite result.
+inline constexpr const char* kInfinityText = "\u221E";
+
+// A read-out value in fixed format with Decimals places and a point as separator. A quantity whose
+// divisor was zero is stored as +infinity; it reads "∞" rather than a digit string nobody can use.
+// NaN, which the conversion never stores, reads as empty.
+std::string FormatReadout(double Value, int Decimals);
+
+// The ten texts of a value row for one point.
+TRowTexts FormatValueRow(const TVNAEntry& E);
+
+// L/C calculator: the component that resonates with the given one at marker 1's frequency.
+enum class TCalcMode {
+    L, // inductance in uH from a capacitance in pF
+    C  // capacitance in pF from an inductance in uH
+};
+
+// The result, or nothing when the given value or the frequency is not positive, or the result is not
+// finite.
+std::optional<double> CalcLC(TCalcMode Mode, double Given, double FreqMHz);
+
+// One decimal from 1000 on, two from 10 on, three below.
+std::string FormatCalcResult(double Value);
+
+// The result label's text: the formatted result, or empty when there is none.
+std::string CalcResultText(TCalcMode Mode, double Given, double FreqMHz);
+
+} // namespace orvi

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "serial/serialdevice.h"
+#include "serial/vokcommbuffer.h"
+#include "serial/vokthread.h"
+
+class TVokComPort;
+
+// The event thread of an open TVokComPort: waits for port events or the close signal and has each
+// event handled on the GUI thread (PortEvent), waiting until it has been. It owns the open device
+// and closes it when it ends. A device that goes away is reported once; then the thread only waits
+// for the close signal.
+class TVokCommThread final : public TThread {
+public:
+    TVokCommThread(TVokComPort* Port, std::unique_ptr<TSerialDevice> Device, TGuiDispatcher* Dispatcher);
+    // Signals the close and waits for the thread, if it still runs.
+    ~TVokCommThread() override;
+
+    // Any thread: asks the thread to end; WaitFor then waits for it.
+    void SignalClose() { ComHandle->SignalClose(); }
+
+    std::uint32_t RxCount() const { return FRxCount.load(); }
+    TSerialDevice& Device() { return *ComHandle; }
+
+protected:
+    void Execute() override;
+
+private:
+    friend class TVokComPort;
+
+    void PortEvent();
+    void InternalReceive(std::unique_lock<std::mutex>& Lock);
+    static bool CheckLineEnd(const unsigned char* P, const std::string& LineEnd);
+    void ReportDeviceLost();
+
+    TVokComPort* FVokComPort;
+    std::uint32_t FEventMask = 0;
+    std::atomic<std::uint32_t> FRxCount{0};
+    TVokCommBuffer FRcvBuffer;
+    std::unique_ptr<TSerialDevice> ComHandle; // the open device; its close signal is the close event
+    // Taken by every change of FRxCount together with the queue or FRcvBuffer, never across a handler.
+    std::mutex FRxLock;
+};

@@ -1,0 +1,408 @@
+#include "sim/simulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <stdlib.h>
+#include <system_error>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvi::sim {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+[[noreturn]] void ThrowErrno(const char* What) { throw std::system_error(errno, std::generic_category(), What); }
+
+void CloseFd(int& Fd) {
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+}
+
+void SetFlags(int Fd, int StatusFlags) {
+    ::fcntl(Fd, F_SETFD, FD_CLOEXEC);
+    if (StatusFlags != 0)
+        ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | StatusFlags);
+}
+
+std::string SlaveName(int Master) {
+#ifdef __linux__
+    char name[128];
+    if (::ptsname_r(Master, name, sizeof name) != 0)
+        ThrowErrno("ptsname_r");
+    return name;
+#else
+    static std::mutex guard; // ptsname's buffer is shared
+    std::lock_guard lock(guard);
+    const char* name = ::ptsname(Master);
+    if (name == nullptr)
+        ThrowErrno("ptsname");
+    return name;
+#endif
+}
+
+struct TPty {
+    int Master = -1;
+    int Slave = -1;
+    std::string Path;
+};
+
+TPty OpenPty() {
+    TPty pty;
+    pty.Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty.Master < 0)
+        ThrowErrno("posix_openpt");
+    try {
+        SetFlags(pty.Master, O_NONBLOCK);
+        if (::grantpt(pty.Master) != 0)
+            ThrowErrno("grantpt");
+        if (::unlockpt(pty.Master) != 0)
+            ThrowErrno("unlockpt");
+        pty.Path = SlaveName(pty.Master);
+        // Our own slave descriptor, opened before the program's: while it is open the master never
+        // reports a hang-up, however often the program closes and reopens the port, and the tty keeps
+        // its settings in between. An exclusive lock taken later by the program does not touch it.
+        pty.Slave = ::open(pty.Path.c_str(), O_RDWR | O_NOCTTY);
+        if (pty.Slave < 0)
+            ThrowErrno("open pty slave");
+        SetFlags(pty.Slave, 0);
+        termios tio{};
+        if (::tcgetattr(pty.Slave, &tio) != 0)
+            ThrowErrno("tcgetattr");
+        // Raw: no echo of the request back to the program, no CR translation of the binary reply.
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        ::cfsetispeed(&tio, B115200);
+        ::cfsetospeed(&tio, B115200);
+        if (::tcsetattr(pty.Slave, TCSANOW, &tio) != 0)
+            ThrowErrno("tcsetattr");
+    } catch (...) {
+        CloseFd(pty.Slave);
+        CloseFd(pty.Master);
+        throw;
+    }
+    return pty;
+}
+
+// A request waiting for its answer, with the behaviour in force when it came.
+struct TPending {
+    TSweepRequest Request;
+    TLoadModel Model;
+    TFaults Faults;
+    TClock::time_point Arrived;
+};
+
+// The reply being written.
+struct TOutgoing {
+    std::vector<uint8_t> Bytes;
+    std::vector<TChunk> Chunks;
+    std::size_t NextChunk = 0;
+    std::size_t Written = 0;
+    TClock::time_point Start;
+    std::size_t HangUpAfter = 0;
+};
+
+} // namespace
+
+struct TSimulator::TImpl {
+    // Guarded by Mutex; Changed signals every change of the recordings and of Running/HungUp.
+    mutable std::mutex Mutex;
+    mutable std::condition_variable Changed;
+    TSimOptions Options;
+    std::string Path;
+    std::vector<uint8_t> Received;
+    std::vector<TSweepRequest> Requests;
+    std::size_t Replies = 0;
+    bool Running = false;
+    bool HungUp = false;
+
+    // Start and Stop only, serialised by StartStop.
+    std::mutex StartStop;
+    std::thread Thread;
+    int WakeRead = -1;
+    int WakeWrite = -1;
+
+    void Serve(TPty Pty, int Wake);
+    bool Wait(std::chrono::milliseconds Timeout, const std::function<bool()>& Done) const {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, Timeout, Done);
+    }
+};
+
+void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
+    TRequestParser parser;
+    std::deque<TPending> pending;
+    std::optional<TOutgoing> out;
+    std::vector<TSweepRequest> parsed;
+    std::size_t sweepsDone = 0; // answered or, when silent, ignored
+    TPacing pacing;
+    double clockHz = 0;
+    double calRL = 0;
+    {
+        std::lock_guard lock(Mutex);
+        pacing = Options.Pacing;
+        clockHz = Options.ClockHz;
+        calRL = Options.CalRL;
+    }
+
+    bool hangUp = false;
+    const auto sweepDone = [&](std::size_t HangUpAfter) {
+        ++sweepsDone;
+        if (HangUpAfter > 0 && sweepsDone >= HangUpAfter)
+            hangUp = true;
+    };
+
+    while (!hangUp) {
+        const TClock::time_point now = TClock::now();
+
+        // Next reply, once the previous one is out.
+        while (!out && !pending.empty() && !hangUp) {
+            TPending p = std::move(pending.front());
+            pending.pop_front();
+            if (p.Faults.Silent) {
+                sweepDone(p.Faults.HangUpAfter);
+                continue;
+            }
+            TOutgoing o;
+            o.Bytes = FillerBytes(p.Faults.GarbageBefore);
+            std::vector<uint8_t> reply = BuildReply(p.Request, p.Model, clockHz, calRL);
+            reply.resize(reply.size() - std::min(p.Faults.ShortBy, reply.size()));
+            o.Bytes.insert(o.Bytes.end(), reply.begin(), reply.end());
+            const std::vector<uint8_t> surplus = FillerBytes(p.Faults.LongBy);
+            o.Bytes.insert(o.Bytes.end(), surplus.begin(), surplus.end());
+            o.Chunks = ChunkSchedule(o.Bytes.size(), pacing);
+            o.Start = std::max(now, p.Arrived + p.Faults.Delay);
+            o.HangUpAfter = p.Faults.HangUpAfter;
+            out = std::move(o);
+        }
+
+        // Hand over what is due; the schedule is absolute, so a late write is caught up, not carried on.
+        bool waitWritable = false;
+        int timeoutMs = -1;
+        if (out && !hangUp) {
+            std::size_t dueEnd = out->Written;
+            while (out->NextChunk < out->Chunks.size() &&
+                   out->Start + out->Chunks[out->NextChunk].Due <= now) {
+                const TChunk& c = out->Chunks[out->NextChunk];
+                dueEnd = c.Offset + c.Size;
+                ++out->NextChunk;
+            }
+            while (out->Written < dueEnd) {
+                const ssize_t n = ::write(Pty.Master, out->Bytes.data() + out->Written, dueEnd - out->Written);
+                if (n > 0) {
+                    out->Written += static_cast<std::size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    // Full (EAGAIN), or broken: wait until the pty takes more or we are stopped.
+                    waitWritable = true;
+                    break;
+                }
+            }
+            if (out->Written == out->Bytes.size()) {
+                const std::size_t hangUpAfter = out->HangUpAfter;
+                out.reset();
+                {
+                    std::lock_guard lock(Mutex);
+                    ++Replies;
+                }
+                Changed.notify_all();
+                sweepDone(hangUpAfter);
+                continue;
+            }
+            if (!waitWritable && out->NextChunk < out->Chunks.size()) {
+                const auto wait = out->Start + out->Chunks[out->NextChunk].Due - now;
+                timeoutMs = static_cast<int>(std::max<int64_t>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+            }
+        }
+
+        pollfd fds[2] = {{Wake, POLLIN, 0}, {Pty.Master, static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0}};
+        if (::poll(fds, 2, timeoutMs) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents != 0)
+            break; // Stop
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0)
+            continue;
+
+        uint8_t buf[4096];
+        bool broken = false;
+        for (;;) {
+            const ssize_t n = ::read(Pty.Master, buf, sizeof buf);
+            if (n > 0) {
+                const std::span<const uint8_t> bytes(buf, static_cast<std::size_t>(n));
+                parsed.clear();
+                parser.Feed(bytes, parsed);
+                const TClock::time_point arrived = TClock::now();
+                {
+                    std::lock_guard lock(Mutex);
+                    Received.insert(Received.end(), bytes.begin(), bytes.end());
+                    for (const TSweepRequest& r : parsed) {
+                        Requests.push_back(r);
+                        pending.push_back({r, Options.Model, Options.Faults, arrived});
+                    }
+                }
+                Changed.notify_all();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // EAGAIN: all read. Anything else cannot happen while our slave descriptor is open; should
+            // it, stop rather than spin on a dead descriptor.
+            broken = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+            break;
+        }
+        if (broken)
+            hangUp = true;
+    }
+
+    CloseFd(Pty.Slave);
+    CloseFd(Pty.Master);
+    std::function<void()> onHangUp;
+    {
+        std::lock_guard lock(Mutex);
+        Running = false;
+        if (hangUp) {
+            HungUp = true;
+            onHangUp = Options.OnHangUp;
+        }
+    }
+    Changed.notify_all();
+    if (onHangUp)
+        onHangUp();
+}
+
+TSimulator::TSimulator(TSimOptions Options) : FImpl(std::make_unique<TImpl>()) {
+    FImpl->Options = std::move(Options);
+}
+
+TSimulator::~TSimulator() { Stop(); }
+
+void TSimulator::Start() {
+    std::lock_guard startStop(FImpl->StartStop);
+    {
+        std::lock_guard lock(FImpl->Mutex);
+        if (FImpl->Running)
+            return;
+    }
+    // Ended by a hang-up: collect the old thread first.
+    if (FImpl->Thread.joinable())
+        FImpl->Thread.join();
+    CloseFd(FImpl->WakeRead);
+    CloseFd(FImpl->WakeWrite);
+
+    TPty pty = OpenPty();
+    int wake[2];
+    if (::pipe(wake) != 0) {
+        const int err = errno;
+        CloseFd(pty.Slave);
+        CloseFd(pty.Master);
+        throw std::system_error(err, std::generic_category(), "pipe");
+    }
+    SetFlags(wake[0], O_NONBLOCK);
+    SetFlags(wake[1], O_NONBLOCK);
+    FImpl->WakeRead = wake[0];
+    FImpl->WakeWrite = wake[1];
+    {
+        std::lock_guard lock(FImpl->Mutex);
+        FImpl->Path = pty.Path;
+        FImpl->Received.clear();
+        FImpl->Requests.clear();
+        FImpl->Replies = 0;
+        FImpl->HungUp = false;
+        FImpl->Running = true;
+    }
+    FImpl->Thread = std::thread([impl = FImpl.get(), pty, w = wake[0]] { impl->Serve(pty, w); });
+}
+
+void TSimulator::Stop() {
+    std::lock_guard startStop(FImpl->StartStop);
+    if (FImpl->Thread.joinable()) {
+        const uint8_t b = 1;
+        while (::write(FImpl->WakeWrite, &b, 1) < 0 && errno == EINTR) {
+        }
+        FImpl->Thread.join();
+    }
+    CloseFd(FImpl->WakeRead);
+    CloseFd(FImpl->WakeWrite);
+    std::lock_guard lock(FImpl->Mutex);
+    FImpl->Running = false;
+}
+
+bool TSimulator::Running() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Running;
+}
+
+std::string TSimulator::SlavePath() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Path;
+}
+
+void TSimulator::SetModel(TLoadModel Model) {
+    std::lock_guard lock(FImpl->Mutex);
+    FImpl->Options.Model = Model;
+}
+
+void TSimulator::SetFaults(const TFaults& Faults) {
+    std::lock_guard lock(FImpl->Mutex);
+    FImpl->Options.Faults = Faults;
+}
+
+TSimOptions TSimulator::Options() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Options;
+}
+
+std::vector<uint8_t> TSimulator::Received() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Received;
+}
+
+std::vector<TSweepRequest> TSimulator::Requests() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Requests;
+}
+
+std::size_t TSimulator::RequestCount() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Requests.size();
+}
+
+std::size_t TSimulator::ReplyCount() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->Replies;
+}
+
+bool TSimulator::HungUp() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->HungUp;
+}
+
+bool TSimulator::WaitForRequests(std::size_t Count, std::chrono::milliseconds Timeout) const {
+    return FImpl->Wait(Timeout, [&] { return FImpl->Requests.size() >= Count; });
+}
+
+bool TSimulator::WaitForReplies(std::size_t Count, std::chrono::milliseconds Timeout) const {
+    return FImpl->Wait(Timeout, [&] { return FImpl->Replies >= Count; });
+}
+
+bool TSimulator::WaitForHangUp(std::chrono::milliseconds Timeout) const {
+    return FImpl->Wait(Timeout, [&] { return FImpl->HungUp; });
+}
+
+} // namespace orvi::sim

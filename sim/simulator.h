@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/model.h"
+#include "sim/pacing.h"
+#include "sim/request.h"
+
+namespace orvi::sim {
+
+// Misbehaviour on request. Each reply takes the faults set when its request arrived.
+struct TFaults {
+    bool Silent = false;             // never answer (requests are still recorded)
+    std::size_t ShortBy = 0;         // leave off the reply's last bytes
+    std::size_t LongBy = 0;          // send filler bytes after the reply
+    std::size_t GarbageBefore = 0;   // send filler bytes before the reply
+    std::chrono::milliseconds Delay{0}; // wait this long after the request before answering
+    std::size_t HangUpAfter = 0;     // hang up once this many sweeps are done; 0: never
+};
+
+struct TSimOptions {
+    TLoadModel Model = TLoadModel::Load50;
+    double ClockHz = kDefaultClockHz;
+    double CalRL = kDefaultCalRL;
+    TPacing Pacing;
+    TFaults Faults;
+    // Called on the simulator's thread right after it has hung up (fault HangUpAfter). It must not
+    // call Stop or Start: those wait for that thread.
+    std::function<void()> OnHangUp;
+};
+
+// A simulated instrument on the master side of a pseudo-terminal. The slave side (SlavePath) is opened
+// by the program as it would open the real serial port, any number of times in a row. One thread per
+// simulator serves it; all methods may be called from any thread.
+class TSimulator {
+public:
+    explicit TSimulator(TSimOptions Options = {});
+    ~TSimulator(); // stops
+    TSimulator(const TSimulator&) = delete;
+    TSimulator& operator=(const TSimulator&) = delete;
+
+    // Creates a new pseudo-terminal and starts serving it; clears the recordings. Does nothing while
+    // running. Throws std::system_error when no pseudo-terminal can be had.
+    void Start();
+    // Ends serving and closes the pseudo-terminal, also mid-reply; returns promptly. Idempotent.
+    void Stop();
+    bool Running() const;
+    // Path of the slave side ("/dev/pts/N"); empty before the first Start.
+    std::string SlavePath() const;
+
+    // Take effect with the next request.
+    void SetModel(TLoadModel Model);
+    void SetFaults(const TFaults& Faults);
+    TSimOptions Options() const;
+
+    // Every byte received since Start, in order.
+    std::vector<uint8_t> Received() const;
+    // Every request understood since Start, in order.
+    std::vector<TSweepRequest> Requests() const;
+    std::size_t RequestCount() const;
+    // Replies written out in full (short, long and garbled ones included; silent requests not).
+    std::size_t ReplyCount() const;
+    bool HungUp() const;
+
+    // Block until the count is reached or the timeout passes; true if reached.
+    bool WaitForRequests(std::size_t Count, std::chrono::milliseconds Timeout) const;
+    bool WaitForReplies(std::size_t Count, std::chrono::milliseconds Timeout) const;
+    bool WaitForHangUp(std::chrono::milliseconds Timeout) const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+} // namespace orvi::sim
