@@ -1,30 +1,79 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include <QEvent>
 
 #include "mainform.h"
 #include "serial/vokthread.h"
 
 class TVokComPort;
+class TComThread;
+
+// Posted by a sweep thread that ends on its own (the port failed); the window then joins it.
+class TSweepEndedEvent : public QEvent {
+public:
+    static constexpr int kType = TMainForm::VNA_PROCESSDATA + 1;
+    explicit TSweepEndedEvent(const TComThread* Thread) : QEvent(static_cast<QEvent::Type>(kType)), FThread(Thread) {}
+    const TComThread* Thread() const { return FThread; }
+
+private:
+    const TComThread* FThread;
+};
 
 // Drives the instrument while sweeping: sends one request, waits for its whole reply, hands it to
 // the main window and starts the next, until it is told to stop.
 class TComThread : public TThread {
 public:
+    // Why a run ended before it was told to stop.
+    enum class TFailure { None, OpenFailed, DeviceLost };
+
     explicit TComThread(TGuiDispatcher* Dispatcher = nullptr);
     ~TComThread() override;
+
+    // The port's empty data handler: with a handler set, arriving bytes stay queued for Receive.
+    void ComportDataAvailable(TVokComPort* Sender);
 
     TMainForm* OwnerForm = nullptr;
     int32_t FStart = 0;
     int32_t FEnd = 0;
     int32_t FSteps = 0;
-    int32_t FCom = 0;         // port number COMn
-    std::string FDevicePath;  // device to open where ports are named by path
+    int32_t FCom = 0;        // port number COMn
+    std::string FDevicePath; // device to open where ports are named by path
     double FDDSStep = 0.0;
+
+    // Progress of the reply in flight, for the status line; readable from any thread.
+    struct TProgress {
+        uint32_t Received = 0;
+        uint32_t Expected = 0;
+        int64_t SilentMs = 0;   // time since the request went out or the last byte came
+        bool Requesting = false; // the port is open and requests are being sent
+    };
+    TProgress Progress() const;
+    uint64_t SweepsDelivered() const { return FSweeps.load(std::memory_order_relaxed); }
+
+    // Set before the thread ends on its own; read after it has ended.
+    TFailure Failure() const { return FFailure; }
+    const std::string& FailureMessage() const { return FFailureMessage; }
 
 protected:
     void Execute() override;
+
+private:
+    void Fail(TFailure Kind, std::string Message);
+    void DiscardInput(TVokComPort& Port, uint8_t* Scratch);
+    static int64_t NowMs();
+
+    std::atomic<uint32_t> FReceived{0};
+    std::atomic<uint32_t> FExpected{0};
+    std::atomic<int64_t> FLastProgressMs{0};
+    std::atomic<bool> FRequesting{false};
+    std::atomic<uint64_t> FSweeps{0};
+    TFailure FFailure = TFailure::None;
+    std::string FFailureMessage;
 };

@@ -7,6 +7,9 @@
 
 #include "mainform.h"
 #include "qtdispatcher.h"
+#ifdef ORVI_HAVE_SIM
+#include "sim/simulator.h"
+#endif
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -42,6 +45,28 @@ int main(int argc, char* argv[]) {
     TStartOptions options;
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
+
+#ifdef ORVI_HAVE_SIM
+    // The demo instrument: a resonant antenna at the real line rate, on a pseudo-terminal of its own.
+    std::unique_ptr<orvi::sim::TSimulator> demo;
+    if (parser.isSet(demoOption)) {
+        orvi::sim::TSimOptions simOptions;
+        simOptions.Model = orvi::sim::TLoadModel::Resonant;
+        demo = std::make_unique<orvi::sim::TSimulator>(simOptions);
+        try {
+            demo->Start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "orvivna: cannot start the simulated instrument: %s\n", e.what());
+            return 1;
+        }
+        options.DemoPort = demo->SlavePath();
+    }
+#else
+    if (parser.isSet(demoOption)) {
+        std::fprintf(stderr, "orvivna: this build has no simulated instrument\n");
+        return 1;
+    }
+#endif
 
     TQtDispatcher dispatcher;
     TGuiDispatcher::SetMain(&dispatcher);

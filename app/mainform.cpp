@@ -21,6 +21,7 @@
 #include "comthread.h"
 #include "core/numtext.h"
 #include "panelplus.h"
+#include "qtdispatcher.h"
 
 namespace {
 // The window's size in the form description; anchoring keeps distances to this frame's edges.
@@ -44,6 +45,11 @@ constexpr TColumn kColumns[10] = {{"F", 72, 62},    {"SWR", 140, 36}, {"RL", 182
 std::function<void(const QString&)> TMainForm::ErrorBoxHook;
 
 TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Parent), FOptions(Options) {
+    // The serial port's events and the sweep's hand-over run on this thread through a dispatcher.
+    if (!TGuiDispatcher::Main()) {
+        FOwnDispatcher = std::make_unique<TQtDispatcher>();
+        TGuiDispatcher::SetMain(FOwnDispatcher.get());
+    }
     CreateControls();
     FormCreate();
 }
@@ -52,6 +58,8 @@ TMainForm::~TMainForm() {
     // A sweep still running (the window was never closed through the close event) ends first.
     CloseComPort();
     FormDestroy();
+    if (FOwnDispatcher && TGuiDispatcher::Main() == FOwnDispatcher.get())
+        TGuiDispatcher::SetMain(nullptr);
 }
 
 QLabel* TMainForm::MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned) {
@@ -353,6 +361,10 @@ void TMainForm::ShowErrorBox(const QString& Message) {
 bool TMainForm::event(QEvent* Event) {
     if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
         EventProcessData();
+        return true;
+    }
+    if (Event->type() == static_cast<QEvent::Type>(TSweepEndedEvent::kType)) {
+        SweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
         return true;
     }
     return QWidget::event(Event);

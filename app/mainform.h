@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -22,8 +23,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TComThread;
 class TPanelPlus;
+class TQtDispatcher;
 
 // Colours are 0x00BBGGRR words, red in the lowest byte.
 using TGraphicsColor = uint32_t;
@@ -149,6 +152,11 @@ public:
     std::recursive_mutex CS;
     QImage FPaintBitmap;
     QImage FFinalBitmap; // composed picture (plot + markers) that the panel shows
+    // What the last composition drew from: Marker1X, Marker2X, MarkerLowSWRX, FSteps, FDataAvailable.
+    // A paint recomposes only when one of them has changed since.
+    std::array<int32_t, 5> FComposedKey{};
+    // Vertex buffer of the curves, kept from pass to pass.
+    std::vector<QPoint> FCurvePoints;
     TGraphicsColor FBackgroundColor = 0;
     TGraphicsColor FSWRColor = 0;
     TGraphicsColor FRLColor = 0;
@@ -202,8 +210,12 @@ public:
     void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void btnZoomClick();
 
-    // Sweep status: called on the GUI thread.
+    // Sweep status right of Zoom, refreshed by a timer while sweeping.
     void UpdateSweepStatus();
+    // A sweep thread ended on its own (open failed, device gone): join it, go idle, tell the user.
+    void SweepEnded(const TComThread* Thread);
+    // Button, port list and Zoom as they belong to the current state (idle or sweeping).
+    void ShowSweepState();
 
 protected:
     bool event(QEvent* Event) override;
@@ -220,6 +232,9 @@ private:
     QLineEdit* MakeEdit(QWidget* Parent, int Left, int Top, int Width, int Height, const QString& Text);
 
     TStartOptions FOptions;
+    std::unique_ptr<TQtDispatcher> FOwnDispatcher; // when nobody installed one before the window
+    QTimer* FStatusTimer = nullptr;
+    QString FSweepPortText; // the list entry being swept
     bool FShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
     // Design-time distance of each group box's top from the window's bottom edge.

@@ -1,16 +1,88 @@
+// Start and Stop: the sweep thread's life, its hand-over of each sweep, and the status line.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
 #include "comthread.h"
 #include "mainform.h"
 
-void TMainForm::btnStartClick() {}
+void TMainForm::btnStartClick() {
+    if (!ComThread) {
+        if (cbComPort->currentIndex() < 0 || cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
+            ShowErrorBox(QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
+                                        "with --port PATH, or try the simulated instrument with --demo."));
+            ShowSweepState();
+            return;
+        }
+        btnStart->setText(QStringLiteral("Stop"));
+        OpenComPort();
+    } else {
+        btnStart->setText(QStringLiteral("Start"));
+        CloseComPort();
+    }
+    ShowSweepState();
+}
 
-void TMainForm::OpenComPort() {}
+void TMainForm::ShowSweepState() {
+    const bool sweeping = ComThread != nullptr;
+    btnStart->setText(sweeping ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    cbComPort->setEnabled(!sweeping);
+    btnZoom->setEnabled(sweeping);
+    pbSweep->setVisible(sweeping);
+}
+
+void TMainForm::OpenComPort() {
+    if (ComThread)
+        return;
+    const orvi::PortEntry& entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
+    ComThread = std::make_unique<TComThread>(TGuiDispatcher::Main());
+    ComThread->OwnerForm = this;
+    {
+        std::lock_guard lock(CS);
+        ComThread->FStart = FUIStart;
+        ComThread->FEnd = FUIEnd;
+        ComThread->FSteps = FUISteps;
+    }
+    ComThread->FCom = entry.ComNumber;
+    ComThread->FDevicePath = entry.DevicePath;
+    FSweepPortText = QString::fromStdString(entry.Text);
+    lblStatus->setText(QStringLiteral("Opening %1…").arg(FSweepPortText));
+    if (!FStatusTimer) {
+        FStatusTimer = new QTimer(this);
+        FStatusTimer->setInterval(250);
+        connect(FStatusTimer, &QTimer::timeout, this, [this] { UpdateSweepStatus(); });
+    }
+    FStatusTimer->start();
+    ComThread->Start();
+}
 
 void TMainForm::CloseComPort() {
     if (!ComThread)
         return;
     ComThread->Terminate();
-    ComThread->WaitFor();
+    ComThread->WaitFor(); // serves the port's events and our own queue meanwhile
     ComThread.reset();
+    if (FStatusTimer)
+        FStatusTimer->stop();
+    if (lblStatus && !lblStatus->text().startsWith(QStringLiteral("Stopped")))
+        lblStatus->setText(QStringLiteral("Stopped."));
+}
+
+void TMainForm::SweepEnded(const TComThread* Thread) {
+    // A late event from a run already stopped and replaced by the user is not ours to act on.
+    if (!ComThread || ComThread.get() != Thread)
+        return;
+    const QString message = QString::fromStdString(ComThread->FailureMessage());
+    CloseComPort();
+    ShowSweepState();
+    lblStatus->setText(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
+    ShowErrorBox(message);
 }
 
 TScanParameters TMainForm::CheckingNewScanParameters() {
@@ -18,6 +90,38 @@ TScanParameters TMainForm::CheckingNewScanParameters() {
     return {FUIStart, FUIEnd, FUISteps, FUIDDSStep};
 }
 
-void TMainForm::ProcessData(const TScanParameters&, const uint8_t*) {}
+void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
+    {
+        std::lock_guard lock(CS);
+        FStart = Request.Start;
+        FEnd = Request.End;
+        FSteps = Request.Steps;
+        FDDSStep = Request.DDSStep;
+        const int bytes = std::clamp(FSteps, 0, kWorkBufSize / 4) * 4;
+        std::memcpy(WorkBuf.get(), Buf, static_cast<size_t>(bytes));
+    }
+    // Posted, never sent: the sweep thread does not wait for the window.
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
+}
 
-void TMainForm::UpdateSweepStatus() {}
+void TMainForm::UpdateSweepStatus() {
+    if (!ComThread)
+        return;
+    const TComThread::TProgress p = ComThread->Progress();
+    pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
+    pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
+    QString text;
+    if (!p.Requesting)
+        text = QStringLiteral("Opening %1…").arg(FSweepPortText);
+    else if (p.SilentMs >= 1000 && p.Received == 0)
+        text = QStringLiteral("No answer from the instrument for %1 s").arg(p.SilentMs / 1000);
+    else if (p.SilentMs >= 1000)
+        text = QStringLiteral("Reply incomplete: %1 of %2 bytes, nothing more for %3 s")
+                   .arg(p.Received)
+                   .arg(p.Expected)
+                   .arg(p.SilentMs / 1000);
+    else
+        text = QStringLiteral("Sweeping on %1 (%2 sweeps)").arg(FSweepPortText).arg(ComThread->SweepsDelivered());
+    if (lblStatus->text() != text)
+        lblStatus->setText(text);
+}
