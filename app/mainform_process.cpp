@@ -1,15 +1,14 @@
+#include "core/conversion.h"
+#include "core/numtext.h"
+#include "core/readouts.h"
 #include "mainform.h"
+#include "panelplus.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-
 #include <algorithm>
 #include <cmath>
-
-#include "core/conversion.h"
-#include "core/numtext.h"
-#include "core/readouts.h"
 
 namespace {
 
@@ -58,8 +57,8 @@ void TMainForm::InternalProcessData() {
     for (int32_t i = 0; i < count; ++i) {
         const orvi::TRawSample sample = orvi::DecodeSample(raw + 4 * i);
         TVNAEntry* entry = FVNAList->CreateAndAdd();
-        orvi::ConvertPoint(*entry, sample.Phase, sample.Magnitude, orvi::PointFrequencyMHz(FStart, FEnd, FSteps, i),
-                           FCalRL, FADCToAngle);
+        orvi::ConvertPoint(*entry, sample.Phase, sample.Magnitude,
+                           orvi::PointFrequencyMHz(FStart, FEnd, FSteps, i), FCalRL, FADCToAngle);
         lowSWR.Offer(i, entry->FSWR);
     }
     // No qualifying point means no lowest-SWR point: an index left over from an earlier sweep would

@@ -11,6 +11,7 @@
 
 #include "comthread.h"
 #include "mainform.h"
+#include "serial/dispatcher.h"
 
 void TMainForm::btnStartClick() {
     if (!ComThread) {

@@ -13,11 +13,16 @@ void TPanelPlus::paintEvent(QPaintEvent* Event) {
     FPainting = true;
     if (OnPaint)
         OnPaint();
+    // The panel is opaque: whatever the picture does not cover gets the window colour.
     QPainter painter(this);
-    if (FPicture && !FPicture->isNull())
-        painter.drawImage(Event->rect().topLeft(), *FPicture, Event->rect());
-    else
-        painter.fillRect(Event->rect(), palette().window());
+    QRegion bare(Event->rect());
+    if (FPicture && !FPicture->isNull()) {
+        const QRect covered = Event->rect() & FPicture->rect();
+        painter.drawImage(covered.topLeft(), *FPicture, covered);
+        bare -= covered;
+    }
+    for (const QRect& r : bare)
+        painter.fillRect(r, palette().window());
     FPainting = false;
 }
 

@@ -18,7 +18,7 @@ void TQueueDispatcher::Synchronize(const std::function<void()>& Fn) {
         Fn();
         return;
     }
-    TCall call{&Fn};
+    TCall call{&Fn, false, nullptr};
     std::unique_lock lock(FMutex);
     FQueue.push_back(&call);
     FWake.notify_all();

@@ -305,13 +305,14 @@ public:
                 std::lock_guard lock(FRxLock);
                 room = FRxQueue.size() - FRxHead < FRxLimit;
             }
-            pollfd fds[3] = {{FClosePipe[0], POLLIN, 0}, {FKickPipe[0], POLLIN, 0}, {FFd, room ? POLLIN : 0, 0}};
+            pollfd fds[3] = {{FClosePipe[0], POLLIN, 0}, {FKickPipe[0], POLLIN, 0}, {FFd, static_cast<short>(room ? POLLIN : 0), 0}};
             const int r = poll(fds, 3, timeout);
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
                 return TWaitResult::Lost;
             }
+            // Reading the flag, set before the pipe was written, orders the closer's work before ours.
             if (fds[0].revents != 0)
                 return TWaitResult::Close;
             if (fds[1].revents != 0)
@@ -338,7 +339,11 @@ public:
         for (;;) {
             pollfd fd{FClosePipe[0], POLLIN, 0};
             const int r = poll(&fd, 1, -1);
-            if (r > 0 || (r < 0 && errno != EINTR))
+            if (r > 0) {
+                [[maybe_unused]] const bool ordered = CloseSignalled(); // as in WaitEvent
+                return;
+            }
+            if (r < 0 && errno != EINTR)
                 return;
         }
     }

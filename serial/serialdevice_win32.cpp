@@ -71,7 +71,7 @@ public:
         if (FHandle != INVALID_HANDLE_VALUE) {
             if (FWaitPending) {
                 // The pending wait writes into FOverlap: settle it before the handle goes.
-                CancelIo(FHandle);
+                CancelIoEx(FHandle, &FOverlap);
                 DWORD unused = 0;
                 GetOverlappedResult(FHandle, &FOverlap, &unused, TRUE);
                 FWaitPending = false;

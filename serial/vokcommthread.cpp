@@ -74,6 +74,7 @@ void TVokCommThread::PortEvent() {
                     if (n == 0)
                         break; // purged meanwhile
                     count -= n;
+                    FDropped.fetch_add(n);
                 }
                 FRxCount.store(0);
             } else if (FVokComPort->LineMode()) {

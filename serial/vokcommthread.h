@@ -26,7 +26,11 @@ public:
     void SignalClose() { ComHandle->SignalClose(); }
 
     std::uint32_t RxCount() const { return FRxCount.load(); }
+    // Bytes read and dropped because nobody had set OnDataAvailable.
+    std::uint64_t DroppedCount() const { return FDropped.load(); }
     TSerialDevice& Device() { return *ComHandle; }
+    // The line-mode buffer; read it on the GUI thread or the owner's thread only.
+    const TVokCommBuffer& RcvBuffer() const { return FRcvBuffer; }
 
 protected:
     void Execute() override;
@@ -42,6 +46,7 @@ private:
     TVokComPort* FVokComPort;
     std::uint32_t FEventMask = 0;
     std::atomic<std::uint32_t> FRxCount{0};
+    std::atomic<std::uint64_t> FDropped{0};
     TVokCommBuffer FRcvBuffer;
     std::unique_ptr<TSerialDevice> ComHandle; // the open device; its close signal is the close event
     // Taken by every change of FRxCount together with the queue or FRcvBuffer, never across a handler.

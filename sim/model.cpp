@@ -14,7 +14,7 @@ constexpr double kDegPerCount = 180.0 / 1024.0;
 constexpr double kMaxWord = 1023.0;
 
 constexpr std::array<TLoadModel, 5> kModels = {TLoadModel::Load50, TLoadModel::Open, TLoadModel::Short,
-                                                TLoadModel::Resonant, TLoadModel::MultiBand};
+                                               TLoadModel::Resonant, TLoadModel::MultiBand};
 constexpr std::array<std::string_view, 5> kNames = {"load50", "open", "short", "resonant", "multiband"};
 
 // A series RLC near its resonance looks like a dipole: R is the feed-point resistance, X0 = w0 L sets
@@ -37,10 +37,10 @@ constexpr TSeriesRlc kResonant{kResonantHz, 800.0, 55.0};
 // element is mostly reactance, so it barely loads the one that resonates.
 constexpr std::array<double, 5> kDipsHz = {3.6e6, 7.1e6, 14.2e6, 21.2e6, 28.5e6};
 constexpr std::array<TSeriesRlc, 5> kFan = {{{kDipsHz[0], 600.0, 52.0},
-                                              {kDipsHz[1], 700.0, 52.0},
-                                              {kDipsHz[2], 800.0, 52.0},
-                                              {kDipsHz[3], 900.0, 52.0},
-                                              {kDipsHz[4], 1000.0, 52.0}}};
+                                             {kDipsHz[1], 700.0, 52.0},
+                                             {kDipsHz[2], 800.0, 52.0},
+                                             {kDipsHz[3], 900.0, 52.0},
+                                             {kDipsHz[4], 1000.0, 52.0}}};
 
 TComplex FanImpedance(double Hz) {
     TComplex admittance = 0.0;
@@ -50,29 +50,34 @@ TComplex FanImpedance(double Hz) {
 }
 
 uint16_t ClampWord(double Exact) {
-    if (std::isnan(Exact) || Exact <= 0.0)
-        return 0;
-    if (Exact >= kMaxWord)
-        return static_cast<uint16_t>(kMaxWord);
+    if (std::isnan(Exact) || Exact <= 0.0) return 0;
+    if (Exact >= kMaxWord) return static_cast<uint16_t>(kMaxWord);
     return static_cast<uint16_t>(std::nearbyint(Exact));
 }
 
 } // namespace
 
-std::string_view ModelName(TLoadModel Model) { return kNames[static_cast<std::size_t>(Model)]; }
+std::string_view ModelName(TLoadModel Model) {
+    return kNames[static_cast<std::size_t>(Model)];
+}
 
 std::optional<TLoadModel> ParseModel(std::string_view Name) {
     for (std::size_t i = 0; i < kNames.size(); ++i)
-        if (kNames[i] == Name)
-            return kModels[i];
+        if (kNames[i] == Name) return kModels[i];
     return std::nullopt;
 }
 
-std::span<const TLoadModel> AllModels() { return kModels; }
+std::span<const TLoadModel> AllModels() {
+    return kModels;
+}
 
-std::span<const double> MultiBandDipsHz() { return kDipsHz; }
+std::span<const double> MultiBandDipsHz() {
+    return kDipsHz;
+}
 
-TComplex ReflectionFromImpedance(TComplex Ohms) { return (Ohms - kReferenceOhms) / (Ohms + kReferenceOhms); }
+TComplex ReflectionFromImpedance(TComplex Ohms) {
+    return (Ohms - kReferenceOhms) / (Ohms + kReferenceOhms);
+}
 
 TComplex Reflection(TLoadModel Model, double Hz) {
     switch (Model) {

@@ -6,15 +6,15 @@ namespace orvi::sim {
 
 std::vector<TChunk> ChunkSchedule(std::size_t Bytes, const TPacing& Pacing) {
     std::vector<TChunk> out;
-    if (Bytes == 0)
-        return out;
+    if (Bytes == 0) return out;
     if (!Pacing.Enabled || Pacing.BitsPerSecond == 0 || Pacing.PacketBytes == 0) {
         out.push_back({0, Bytes, std::chrono::nanoseconds(0)});
         return out;
     }
     // Whole nanoseconds per byte would drift by a few µs over a long reply; compute each time exactly.
     const auto arrival = [&](std::size_t Count) {
-        const long double ns = static_cast<long double>(Count) * Pacing.BitsPerByte * 1e9L / Pacing.BitsPerSecond;
+        const long double ns =
+            static_cast<long double>(Count) * Pacing.BitsPerByte * 1e9L / Pacing.BitsPerSecond;
         return std::chrono::nanoseconds(static_cast<int64_t>(ns));
     };
     const std::size_t full = Bytes / Pacing.PacketBytes;

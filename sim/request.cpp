@@ -9,16 +9,13 @@ namespace {
 
 // Plain decimal, optional leading minus, nothing else.
 std::optional<int64_t> ParseNumber(const std::string& Line) {
-    if (Line.empty() || Line.size() > 19)
-        return std::nullopt;
+    if (Line.empty() || Line.size() > 19) return std::nullopt;
     int64_t value = 0;
     const char* first = Line.data();
     const char* last = Line.data() + Line.size();
-    if (*first == '+')
-        return std::nullopt;
+    if (*first == '+') return std::nullopt;
     const auto res = std::from_chars(first, last, value);
-    if (res.ec != std::errc() || res.ptr != last)
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != last) return std::nullopt;
     return value;
 }
 
@@ -47,11 +44,9 @@ void TRequestParser::Reset() {
 
 void TRequestParser::Feed(std::span<const uint8_t> Bytes, std::vector<TSweepRequest>& Out) {
     for (const uint8_t b : Bytes) {
-        if (b == '\n')
-            continue;
+        if (b == '\n') continue;
         if (b == '\r') {
-            if (!FLine.empty() || FOverlong)
-                Line(Out);
+            if (!FLine.empty() || FOverlong) Line(Out);
             FLine.clear();
             FOverlong = false;
             continue;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "sim/model.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "sim/model.h"
 
 namespace orvi::sim {
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
 #include <thread>
@@ -20,32 +21,30 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-[[noreturn]] void ThrowErrno(const char* What) { throw std::system_error(errno, std::generic_category(), What); }
+[[noreturn]] void ThrowErrno(const char* What) {
+    throw std::system_error(errno, std::generic_category(), What);
+}
 
 void CloseFd(int& Fd) {
-    if (Fd >= 0)
-        ::close(Fd);
+    if (Fd >= 0) ::close(Fd);
     Fd = -1;
 }
 
 void SetFlags(int Fd, int StatusFlags) {
     ::fcntl(Fd, F_SETFD, FD_CLOEXEC);
-    if (StatusFlags != 0)
-        ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | StatusFlags);
+    if (StatusFlags != 0) ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | StatusFlags);
 }
 
 std::string SlaveName(int Master) {
 #ifdef __linux__
     char name[128];
-    if (::ptsname_r(Master, name, sizeof name) != 0)
-        ThrowErrno("ptsname_r");
+    if (::ptsname_r(Master, name, sizeof name) != 0) ThrowErrno("ptsname_r");
     return name;
 #else
     static std::mutex guard; // ptsname's buffer is shared
     std::lock_guard lock(guard);
     const char* name = ::ptsname(Master);
-    if (name == nullptr)
-        ThrowErrno("ptsname");
+    if (name == nullptr) ThrowErrno("ptsname");
     return name;
 #endif
 }
@@ -59,25 +58,20 @@ struct TPty {
 TPty OpenPty() {
     TPty pty;
     pty.Master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (pty.Master < 0)
-        ThrowErrno("posix_openpt");
+    if (pty.Master < 0) ThrowErrno("posix_openpt");
     try {
         SetFlags(pty.Master, O_NONBLOCK);
-        if (::grantpt(pty.Master) != 0)
-            ThrowErrno("grantpt");
-        if (::unlockpt(pty.Master) != 0)
-            ThrowErrno("unlockpt");
+        if (::grantpt(pty.Master) != 0) ThrowErrno("grantpt");
+        if (::unlockpt(pty.Master) != 0) ThrowErrno("unlockpt");
         pty.Path = SlaveName(pty.Master);
         // Our own slave descriptor, opened before the program's: while it is open the master never
         // reports a hang-up, however often the program closes and reopens the port, and the tty keeps
         // its settings in between. An exclusive lock taken later by the program does not touch it.
         pty.Slave = ::open(pty.Path.c_str(), O_RDWR | O_NOCTTY);
-        if (pty.Slave < 0)
-            ThrowErrno("open pty slave");
+        if (pty.Slave < 0) ThrowErrno("open pty slave");
         SetFlags(pty.Slave, 0);
         termios tio{};
-        if (::tcgetattr(pty.Slave, &tio) != 0)
-            ThrowErrno("tcgetattr");
+        if (::tcgetattr(pty.Slave, &tio) != 0) ThrowErrno("tcgetattr");
         // Raw: no echo of the request back to the program, no CR translation of the binary reply.
         ::cfmakeraw(&tio);
         tio.c_cflag |= CLOCAL | CREAD;
@@ -85,8 +79,7 @@ TPty OpenPty() {
         tio.c_cc[VTIME] = 0;
         ::cfsetispeed(&tio, B115200);
         ::cfsetospeed(&tio, B115200);
-        if (::tcsetattr(pty.Slave, TCSANOW, &tio) != 0)
-            ThrowErrno("tcsetattr");
+        if (::tcsetattr(pty.Slave, TCSANOW, &tio) != 0) ThrowErrno("tcsetattr");
     } catch (...) {
         CloseFd(pty.Slave);
         CloseFd(pty.Master);
@@ -112,6 +105,21 @@ struct TOutgoing {
     TClock::time_point Start;
     std::size_t HangUpAfter = 0;
 };
+
+// Closing the master discards what the program has not read yet; a hang-up after K sweeps is meant
+// to come after the K-th reply has arrived. Waits until the slave's input queue is empty (and the
+// last write has had time to reach it), at most a few seconds; false if Stop came first.
+bool DrainedBeforeHangUp(int Slave, int Wake, TClock::time_point LastWrite) {
+    const TClock::time_point giveUp = TClock::now() + std::chrono::seconds(3);
+    for (;;) {
+        const TClock::time_point now = TClock::now();
+        int queued = 0;
+        if (::ioctl(Slave, FIONREAD, &queued) != 0 || now >= giveUp) return true;
+        if (queued == 0 && now - LastWrite >= std::chrono::milliseconds(20)) return true;
+        pollfd p{Wake, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) return false;
+    }
+}
 
 } // namespace
 
@@ -157,10 +165,11 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
     }
 
     bool hangUp = false;
+    bool broken = false;
+    TClock::time_point lastWrite;
     const auto sweepDone = [&](std::size_t HangUpAfter) {
         ++sweepsDone;
-        if (HangUpAfter > 0 && sweepsDone >= HangUpAfter)
-            hangUp = true;
+        if (HangUpAfter > 0 && sweepsDone >= HangUpAfter) hangUp = true;
     };
 
     while (!hangUp) {
@@ -187,10 +196,12 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             out = std::move(o);
         }
 
+        if (hangUp) break;
+
         // Hand over what is due; the schedule is absolute, so a late write is caught up, not carried on.
         bool waitWritable = false;
         int timeoutMs = -1;
-        if (out && !hangUp) {
+        if (out) {
             std::size_t dueEnd = out->Written;
             while (out->NextChunk < out->Chunks.size() &&
                    out->Start + out->Chunks[out->NextChunk].Due <= now) {
@@ -199,9 +210,11 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                 ++out->NextChunk;
             }
             while (out->Written < dueEnd) {
-                const ssize_t n = ::write(Pty.Master, out->Bytes.data() + out->Written, dueEnd - out->Written);
+                const ssize_t n =
+                    ::write(Pty.Master, out->Bytes.data() + out->Written, dueEnd - out->Written);
                 if (n > 0) {
                     out->Written += static_cast<std::size_t>(n);
+                    lastWrite = TClock::now();
                 } else if (n < 0 && errno == EINTR) {
                     continue;
                 } else {
@@ -223,24 +236,21 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             }
             if (!waitWritable && out->NextChunk < out->Chunks.size()) {
                 const auto wait = out->Start + out->Chunks[out->NextChunk].Due - now;
-                timeoutMs = static_cast<int>(std::max<int64_t>(
-                    0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+                timeoutMs = static_cast<int>(
+                    std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
             }
         }
 
-        pollfd fds[2] = {{Wake, POLLIN, 0}, {Pty.Master, static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0}};
+        pollfd fds[2] = {{Wake, POLLIN, 0},
+                         {Pty.Master, static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0}};
         if (::poll(fds, 2, timeoutMs) < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents != 0)
-            break; // Stop
-        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0)
-            continue;
+        if (fds[0].revents != 0) break; // Stop
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
 
         uint8_t buf[4096];
-        bool broken = false;
         for (;;) {
             const ssize_t n = ::read(Pty.Master, buf, sizeof buf);
             if (n > 0) {
@@ -259,49 +269,53 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                 Changed.notify_all();
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             // EAGAIN: all read. Anything else cannot happen while our slave descriptor is open; should
             // it, stop rather than spin on a dead descriptor.
             broken = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
             break;
         }
-        if (broken)
-            hangUp = true;
+        if (broken) hangUp = true;
     }
+
+    if (hangUp && !broken && !DrainedBeforeHangUp(Pty.Slave, Wake, lastWrite))
+        hangUp = false; // stopped meanwhile
 
     CloseFd(Pty.Slave);
     CloseFd(Pty.Master);
-    std::function<void()> onHangUp;
+    if (hangUp) {
+        // Before HungUp turns true, so that whoever waits for it also sees the call made.
+        std::function<void()> onHangUp;
+        {
+            std::lock_guard lock(Mutex);
+            onHangUp = Options.OnHangUp;
+        }
+        if (onHangUp) onHangUp();
+    }
     {
         std::lock_guard lock(Mutex);
         Running = false;
-        if (hangUp) {
-            HungUp = true;
-            onHangUp = Options.OnHangUp;
-        }
+        HungUp = hangUp;
     }
     Changed.notify_all();
-    if (onHangUp)
-        onHangUp();
 }
 
 TSimulator::TSimulator(TSimOptions Options) : FImpl(std::make_unique<TImpl>()) {
     FImpl->Options = std::move(Options);
 }
 
-TSimulator::~TSimulator() { Stop(); }
+TSimulator::~TSimulator() {
+    Stop();
+}
 
 void TSimulator::Start() {
     std::lock_guard startStop(FImpl->StartStop);
     {
         std::lock_guard lock(FImpl->Mutex);
-        if (FImpl->Running)
-            return;
+        if (FImpl->Running) return;
     }
     // Ended by a hang-up: collect the old thread first.
-    if (FImpl->Thread.joinable())
-        FImpl->Thread.join();
+    if (FImpl->Thread.joinable()) FImpl->Thread.join();
     CloseFd(FImpl->WakeRead);
     CloseFd(FImpl->WakeWrite);
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "sim/model.h"
+#include "sim/pacing.h"
+#include "sim/request.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -8,20 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "sim/model.h"
-#include "sim/pacing.h"
-#include "sim/request.h"
-
 namespace orvi::sim {
 
 // Misbehaviour on request. Each reply takes the faults set when its request arrived.
 struct TFaults {
-    bool Silent = false;             // never answer (requests are still recorded)
-    std::size_t ShortBy = 0;         // leave off the reply's last bytes
-    std::size_t LongBy = 0;          // send filler bytes after the reply
-    std::size_t GarbageBefore = 0;   // send filler bytes before the reply
+    bool Silent = false;                // never answer (requests are still recorded)
+    std::size_t ShortBy = 0;            // leave off the reply's last bytes
+    std::size_t LongBy = 0;             // send filler bytes after the reply
+    std::size_t GarbageBefore = 0;      // send filler bytes before the reply
     std::chrono::milliseconds Delay{0}; // wait this long after the request before answering
-    std::size_t HangUpAfter = 0;     // hang up once this many sweeps are done; 0: never
+    std::size_t HangUpAfter = 0;        // hang up once this many sweeps are done; 0: never
 };
 
 struct TSimOptions {
@@ -30,8 +30,8 @@ struct TSimOptions {
     double CalRL = kDefaultCalRL;
     TPacing Pacing;
     TFaults Faults;
-    // Called on the simulator's thread right after it has hung up (fault HangUpAfter). It must not
-    // call Stop or Start: those wait for that thread.
+    // Called on the simulator's thread when it has hung up (fault HangUpAfter), just before HungUp()
+    // turns true. It must not call Stop or Start: those wait for that thread.
     std::function<void()> OnHangUp;
 };
 

@@ -1,5 +1,7 @@
 // orvivna-sim: a simulated instrument on a pseudo-terminal, for trying the program without hardware.
 
+#include "sim/simulator.h"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -12,8 +14,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-
-#include "sim/simulator.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
 template <typename T> std::optional<T> ParseValue(std::string_view Text) {
     T value{};
     const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), value);
-    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size())
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size()) return std::nullopt;
     return value;
 }
 
@@ -61,17 +60,14 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             arg = arg.substr(0, eq);
         }
         const auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < Argc)
-                return std::string_view(Argv[++i]);
+            if (inlineValue) return inlineValue;
+            if (i + 1 < Argc) return std::string_view(Argv[++i]);
             Error = std::string(arg) + " needs a value";
             return std::nullopt;
         };
         const auto count = [&](std::size_t& Out) {
             const auto v = value();
-            if (!v)
-                return false;
+            if (!v) return false;
             const auto n = ParseValue<std::size_t>(*v);
             if (!n) {
                 Error = std::string(arg) + ": not a count: " + std::string(*v);
@@ -85,8 +81,7 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             args.Help = true;
         } else if (arg == "--model") {
             const auto v = value();
-            if (!v)
-                return std::nullopt;
+            if (!v) return std::nullopt;
             const auto model = ParseModel(*v);
             if (!model) {
                 Error = "unknown model: " + std::string(*v);
@@ -95,8 +90,7 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             args.Options.Model = *model;
         } else if (arg == "--clock") {
             const auto v = value();
-            if (!v)
-                return std::nullopt;
+            if (!v) return std::nullopt;
             const auto hz = ParseValue<double>(*v);
             if (!hz || !(*hz > 0)) {
                 Error = "--clock: not a frequency in Hz: " + std::string(*v);
@@ -108,26 +102,20 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
         } else if (arg == "--silent" && !inlineValue) {
             faults.Silent = true;
         } else if (arg == "--short") {
-            if (!count(faults.ShortBy))
-                return std::nullopt;
+            if (!count(faults.ShortBy)) return std::nullopt;
         } else if (arg == "--long") {
-            if (!count(faults.LongBy))
-                return std::nullopt;
+            if (!count(faults.LongBy)) return std::nullopt;
         } else if (arg == "--garbage") {
-            if (!count(faults.GarbageBefore))
-                return std::nullopt;
+            if (!count(faults.GarbageBefore)) return std::nullopt;
         } else if (arg == "--delay") {
             std::size_t ms = 0;
-            if (!count(ms))
-                return std::nullopt;
+            if (!count(ms)) return std::nullopt;
             faults.Delay = std::chrono::milliseconds(ms);
         } else if (arg == "--hangup-after") {
-            if (!count(faults.HangUpAfter))
-                return std::nullopt;
+            if (!count(faults.HangUpAfter)) return std::nullopt;
         } else if (arg == "--link") {
             const auto v = value();
-            if (!v)
-                return std::nullopt;
+            if (!v) return std::nullopt;
             args.Link = std::string(*v);
         } else {
             Error = "unknown option: " + std::string(Argv[i]);
@@ -139,7 +127,7 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
 
 // Makes Link point at Target; an old symbolic link there is replaced, anything else is left alone.
 bool MakeLink(const std::string& Link, const std::string& Target) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(Link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             std::cerr << "orvivna-sim: " << Link << " exists and is not a symbolic link\n";
@@ -188,8 +176,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = sim.SlavePath();
-    if (!args->Link.empty() && !MakeLink(args->Link, path))
-        return 1;
+    if (!args->Link.empty() && !MakeLink(args->Link, path)) return 1;
 
     std::cout << path << '\n' << std::flush;
     std::cerr << "orvivna-sim: model " << ModelName(options.Model) << ", clock " << options.ClockHz << " Hz, "
@@ -202,8 +189,7 @@ int main(int argc, char** argv) {
     if (sig == SIGUSR1)
         std::cerr << "orvivna-sim: hung up after " << options.Faults.HangUpAfter << " sweeps\n";
     sim.Stop();
-    if (!args->Link.empty())
-        ::unlink(args->Link.c_str());
+    if (!args->Link.empty()) ::unlink(args->Link.c_str());
     std::cerr << "orvivna-sim: " << sim.RequestCount() << " requests, " << sim.ReplyCount() << " replies\n";
     return 0;
 }

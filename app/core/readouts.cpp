@@ -1,23 +1,20 @@
 #include "core/readouts.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/conversion.h"
 #include "core/numtext.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvi {
 
 TMarkerPos LookUpMarker(TMarkerPos Marker, int32_t Start, int32_t End, int32_t Steps) {
     // Frequency 0 is a real point of a sweep from 0 MHz, so an off marker must not be looked up.
-    if (Marker.Off() || Steps <= 0)
-        return {};
+    if (Marker.Off() || Steps <= 0) return {};
     const double f = Marker.FreqMHz;
     const double lo = Start / 1000.0;
-    if (!(lo <= f && f <= End / 1000.0))
-        return {};
-    if (End == Start)
-        return {0, f}; // no step to divide by; the one frequency is point 0
+    if (!(lo <= f && f <= End / 1000.0)) return {};
+    if (End == Start) return {0, f}; // no step to divide by; the one frequency is point 0
     const double step = static_cast<double>(static_cast<int64_t>(End) - Start) /
                         static_cast<double>(static_cast<int64_t>(Steps) * 1000);
     const int64_t index = std::clamp<int64_t>(Round((f - lo) / step), 0, Steps - 1);
@@ -25,10 +22,8 @@ TMarkerPos LookUpMarker(TMarkerPos Marker, int32_t Start, int32_t End, int32_t S
 }
 
 std::string FormatReadout(double Value, int Decimals) {
-    if (std::isnan(Value))
-        return {};
-    if (std::isinf(Value))
-        return Value > 0 ? kInfinityText : std::string("-") + kInfinityText;
+    if (std::isnan(Value)) return {};
+    if (std::isinf(Value)) return Value > 0 ? kInfinityText : std::string("-") + kInfinityText;
     return FormatFixed(Value, Decimals);
 }
 
@@ -40,8 +35,7 @@ TRowTexts FormatValueRow(const TVNAEntry& E) {
 }
 
 std::optional<double> CalcLC(TCalcMode Mode, double Given, double FreqMHz) {
-    if (!(Given > 0 && FreqMHz > 0))
-        return std::nullopt;
+    if (!(Given > 0 && FreqMHz > 0)) return std::nullopt;
     double result = 0.0;
     if (Mode == TCalcMode::L) {
         const double t = 1 / (kTwoPi * FreqMHz * 1000);
@@ -51,16 +45,13 @@ std::optional<double> CalcLC(TCalcMode Mode, double Given, double FreqMHz) {
         result = t * t / (Given * 1e-6) * 1e12;
     }
     // A tiny given value can overflow; a result nobody can read is no result.
-    if (!std::isfinite(result))
-        return std::nullopt;
+    if (!std::isfinite(result)) return std::nullopt;
     return result;
 }
 
 std::string FormatCalcResult(double Value) {
-    if (Value >= 1000)
-        return FormatFixed(Value, 1);
-    if (Value >= 10)
-        return FormatFixed(Value, 2);
+    if (Value >= 1000) return FormatFixed(Value, 1);
+    if (Value >= 10) return FormatFixed(Value, 2);
     return FormatFixed(Value, 3);
 }
 

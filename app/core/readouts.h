@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/vnalist.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "core/vnalist.h"
 
 namespace orvi {
 

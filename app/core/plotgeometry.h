@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace orvi {
+
+// The plot's layout in panel pixels: the four borders and the plot area between them. x grows to the
+// right, y downward, (0, 0) is the panel's top-left corner.
+struct PlotFrame {
+    int32_t Left = 90;   // room for the SWR and return-loss scales
+    int32_t Top = 40;    // room for the scale titles
+    int32_t Right = 90;  // room for the phase and impedance scales
+    int32_t Bottom = 40; // room for the marker labels
+    int32_t ClientWidth = 0;
+    int32_t ClientHeight = 0;
+
+    int32_t Width() const { return Left + ClientWidth + Right; }   // panel / bitmap width
+    int32_t Height() const { return Top + ClientHeight + Bottom; } // panel / bitmap height
+    int32_t BottomLine() const { return Top + ClientHeight; }      // bottom line of the plot area
+    int32_t RightEdge() const { return Left + ClientWidth; }       // right edge of the plot area
+};
+
+// The plot area of a panel of the given size with the standard borders.
+PlotFrame FrameForPanel(int32_t PanelWidth, int32_t PanelHeight);
+
+// The four scales. The curves of |Z|, Xs and Rs share the impedance scale.
+enum class PlotScale { SWR, ReturnLoss, Phase, Impedance };
+
+// Full-scale value of a linear scale (value at the bottom line): 30 dB, 180 degrees, 400 ohms.
+double FullScale(PlotScale Scale);
+
+// Curve vertex y of a value on its scale. The rounded height above the scale's origin is limited to
+// the plot height; smaller heights are not limited, so a negative return loss goes above the top
+// line. Values that are not finite land on the far end of the scale, as large finite values do.
+// Heights far outside the bitmap are held at a distance that still lies well off the picture.
+int32_t CurveY(PlotScale Scale, double Value, const PlotFrame& Frame);
+
+// x of curve vertex Index of a sweep of Steps points: one pixel right of the marker line.
+int32_t CurveX(int32_t Index, int32_t Steps, const PlotFrame& Frame);
+// x of the marker line of point Index.
+int32_t MarkerLineX(int32_t Index, int32_t Steps, const PlotFrame& Frame);
+// Whether a marker at Index gets a line: index 0 is read out but not drawn.
+bool MarkerLineShown(int32_t Index, int32_t Steps);
+
+// Point index under a click at panel x X, or -1 for a click in a side margin (which clears the
+// marker). The index is limited to the last point of the sweep and to the last entry of the list
+// that is on screen (ListCount), which can be shorter when a newer sweep has already arrived; with
+// no entry at all there is nothing to mark and the result is -1.
+int32_t ClickIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame& Frame);
+
+// The band the next sweeps take after Zoom, in kHz; the marker with the lower index gives the
+// start. Empty unless both markers are set.
+struct ZoomBand {
+    int32_t Start = 0;
+    int32_t End = 0;
+};
+std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int32_t Marker2X, double Marker2Freq);
+
+// One tick of a scale: position, label (UTF-8) and whether a dotted grid line crosses the plot there.
+struct ScaleTick {
+    int32_t Y = 0;
+    const char* Text = "";
+    bool Grid = false;
+};
+
+// The ticks of a scale in drawing order (at most 12).
+struct ScaleTicks {
+    std::array<ScaleTick, 12> Items{};
+    int32_t Count = 0;
+    const ScaleTick* begin() const { return Items.data(); }
+    const ScaleTick* end() const { return Items.data() + Count; }
+};
+ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame);
+
+// Where a scale's parts go horizontally. Lines are given as drawn with move-to/line-to: the start
+// pixel is painted, the end pixel is not.
+struct ScaleLayout {
+    int32_t TitleX = 0;      // top-left corner of the title, at y = Top - 25
+    int32_t TickFromX = 0;   // tick line from here ...
+    int32_t TickToX = 0;     // ... to here
+    int32_t BoxLeft = 0;     // label box, left x ...
+    int32_t BoxRight = 0;    // ... to right x
+    std::optional<int32_t> AxisX; // an axis line of its own from Top to the bottom line
+    uint32_t GridColor = 0;  // 0x00BBGGRR; unused for a scale without grid lines
+};
+ScaleLayout LayoutOf(PlotScale Scale, const PlotFrame& Frame);
+
+} // namespace orvi

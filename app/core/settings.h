@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reading and checking the sweep settings as typed into the edits, and the edits' key filters.
+// Widget-free: the window shows the message and writes the field.
+namespace orvi {
+
+// The outcome of one check: the value to store, or the message to show (then Value is unused).
+template <typename T>
+struct SettingCheck {
+    T Value{};
+    std::string Message;
+    bool Accepted() const { return Message.empty(); }
+};
+
+// A decimal number with the point as separator: optional sign, digits with an optional point
+// (".5" and "5." count), optional exponent; blanks around it are tolerated. Anything else,
+// and a value beyond the double range, is no number.
+std::optional<double> ReadDecimal(std::string_view Text);
+
+// A signed decimal integer; blanks around it are tolerated. The value is not cut to 32 bits, so that
+// a count far too large is refused rather than wrapped; beyond the 64-bit range it saturates.
+std::optional<int64_t> ReadInteger(std::string_view Text);
+
+// MHz text to whole kHz, halves to even, taken on the decimal digits as typed: a binary product
+// would turn 0.5015 MHz into 501.49999... kHz. No number gives 0; magnitudes past 10^18 kHz
+// saturate, which every bound refuses.
+int64_t ReadKHz(std::string_view Text);
+
+SettingCheck<int32_t> CheckStartKHz(std::string_view Text);
+SettingCheck<int32_t> CheckEndKHz(std::string_view Text);
+SettingCheck<int32_t> CheckSteps(std::string_view Text);
+SettingCheck<int32_t> CheckDDSClock(std::string_view Text);
+
+// The DDS frequency word of 1 kHz at the given clock in Hz.
+double DDSStepPerKHz(int32_t ClockHz);
+
+// The calibration takes any number; no number gives 0 dB.
+double ReadCalibration(std::string_view Text);
+
+// Key filters: the character the edit takes for Key typed into an edit holding Text; 0 swallows it.
+char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text);
+char16_t FilterDigitKey(char16_t Key);
+char16_t FilterCalibrationKey(char16_t Key);
+
+} // namespace orvi

@@ -1,0 +1,288 @@
+// The plot's pixel arithmetic: value to y, index to x, click to index, ticks, zoom band.
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/plotgeometry.h"
+
+using orvi::PlotScale;
+
+Q_DECLARE_METATYPE(PlotScale)
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const orvi::PlotFrame kDesign = orvi::FrameForPanel(1168, 550);
+} // namespace
+
+class TestPlotGeometry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frame() {
+        QCOMPARE(kDesign.ClientWidth, 988);
+        QCOMPARE(kDesign.ClientHeight, 470);
+        QCOMPARE(kDesign.BottomLine(), 510);
+        QCOMPARE(kDesign.RightEdge(), 1078);
+        QCOMPARE(kDesign.Width(), 1168);
+        QCOMPARE(kDesign.Height(), 550);
+    }
+
+    void ticks_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QList<int>>("ys");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("grid"); // indexes of the ticks with a grid line
+        const QStringList swr = {"1", "1.5", "2", "2.5", "3", "4", "5", "6", "7", "8", "9", "10"};
+        const QStringList rl = {"0 db", "10 db", "20 db", "30 db"};
+        const QStringList phase = {"0\u00B0", "45\u00B0", "90\u00B0", "135\u00B0", "180\u00B0"};
+        const QStringList z = {"0", "50", "100", "150", "200", "250", "300", "350", "400"};
+        QTest::newRow("SWR design") << PlotScale::SWR << 1168 << 550
+                                    << QList<int>{510, 427, 369, 323, 286, 227, 181, 144, 113, 86, 62, 40} << swr
+                                    << QList<int>{1, 2, 4};
+        QTest::newRow("RL design") << PlotScale::ReturnLoss << 1168 << 550 << QList<int>{40, 196, 352, 510} << rl
+                                   << QList<int>{};
+        QTest::newRow("phase design") << PlotScale::Phase << 1168 << 550 << QList<int>{40, 157, 274, 391, 510}
+                                      << phase << QList<int>{0, 1, 2, 3};
+        QTest::newRow("Z design") << PlotScale::Impedance << 1168 << 550
+                                  << QList<int>{40, 98, 156, 214, 272, 330, 388, 446, 510} << z << QList<int>{1};
+        // 1268 x 650: plot height 570, bottom line 610; the width does not move any y.
+        QTest::newRow("SWR taller") << PlotScale::SWR << 1268 << 650
+                                    << QList<int>{610, 510, 438, 383, 338, 267, 212, 166, 128, 95, 66, 40} << swr
+                                    << QList<int>{1, 2, 4};
+        QTest::newRow("RL taller") << PlotScale::ReturnLoss << 1268 << 650 << QList<int>{40, 230, 420, 610} << rl
+                                   << QList<int>{};
+        QTest::newRow("phase taller") << PlotScale::Phase << 1268 << 650 << QList<int>{40, 182, 324, 466, 610}
+                                      << phase << QList<int>{0, 1, 2, 3};
+        QTest::newRow("Z taller") << PlotScale::Impedance << 1268 << 650
+                                  << QList<int>{40, 111, 182, 253, 324, 395, 466, 537, 610} << z << QList<int>{1};
+    }
+
+    void ticks() {
+        QFETCH(PlotScale, scale);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QList<int>, ys);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, grid);
+        const orvi::ScaleTicks ticks = orvi::TicksOf(scale, orvi::FrameForPanel(width, height));
+        QCOMPARE(ticks.Count, static_cast<int>(ys.size()));
+        int k = 0;
+        for (const orvi::ScaleTick& t : ticks) {
+            QCOMPARE(t.Y, ys[k]);
+            QCOMPARE(QString::fromUtf8(t.Text), texts[k]);
+            QCOMPARE(t.Grid, grid.contains(k));
+            ++k;
+        }
+    }
+
+    void layout_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("expected"); // title x, tick from, tick to, box left, box right, axis or -1
+        QTest::addColumn<uint>("gridColor");
+        QTest::newRow("SWR") << PlotScale::SWR << 1168 << QList<int>{60, 80, 90, 50, 75, -1} << 0x000080u;
+        QTest::newRow("RL") << PlotScale::ReturnLoss << 1168 << QList<int>{15, 45, 55, 0, 40, 45} << 0u;
+        QTest::newRow("phase") << PlotScale::Phase << 1168 << QList<int>{1083, 1079, 1089, 1088, 1118, -1}
+                               << 0x7A0088u;
+        QTest::newRow("Z") << PlotScale::Impedance << 1168 << QList<int>{1128, 1128, 1139, 1138, 1163, 1138}
+                           << 0x007A7Du;
+        // The right-hand scales follow the right edge, the left-hand ones stay.
+        QTest::newRow("SWR wider") << PlotScale::SWR << 1268 << QList<int>{60, 80, 90, 50, 75, -1} << 0x000080u;
+        QTest::newRow("Z wider") << PlotScale::Impedance << 1268 << QList<int>{1228, 1228, 1239, 1238, 1263, 1238}
+                                 << 0x007A7Du;
+    }
+
+    void layout() {
+        QFETCH(PlotScale, scale);
+        QFETCH(int, width);
+        QFETCH(QList<int>, expected);
+        QFETCH(uint, gridColor);
+        const orvi::ScaleLayout l = orvi::LayoutOf(scale, orvi::FrameForPanel(width, 550));
+        const QList<int> got = {l.TitleX, l.TickFromX, l.TickToX, l.BoxLeft, l.BoxRight, l.AxisX.value_or(-1)};
+        QCOMPARE(got, expected);
+        if (scale != PlotScale::ReturnLoss)
+            QCOMPARE(l.GridColor, gridColor);
+    }
+
+    void curveY_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("y");
+        QTest::newRow("SWR 1 on the bottom line") << PlotScale::SWR << 1.0 << 510;
+        QTest::newRow("SWR 1.5") << PlotScale::SWR << 1.5 << 427;
+        QTest::newRow("SWR 2") << PlotScale::SWR << 2.0 << 369;
+        QTest::newRow("SWR 10 on the top line") << PlotScale::SWR << 10.0 << 40;
+        QTest::newRow("SWR 50 held at the top") << PlotScale::SWR << 50.0 << 40;
+        QTest::newRow("SWR +inf at the top") << PlotScale::SWR << kInf << 40;
+        QTest::newRow("SWR NaN at the top") << PlotScale::SWR << kNaN << 40;
+        QTest::newRow("RL 15") << PlotScale::ReturnLoss << 15.0 << 275;
+        QTest::newRow("RL 10 rounds below its mark") << PlotScale::ReturnLoss << 10.0 << 197;
+        QTest::newRow("RL 40 held at the bottom") << PlotScale::ReturnLoss << 40.0 << 510;
+        QTest::newRow("RL -3 above the bitmap") << PlotScale::ReturnLoss << -3.0 << -7;
+        QTest::newRow("RL -20.7 unlimited") << PlotScale::ReturnLoss << -20.7 << 40 - 324;
+        QTest::newRow("RL +inf at the bottom") << PlotScale::ReturnLoss << kInf << 510;
+        QTest::newRow("phase 45 half to even") << PlotScale::Phase << 45.0 << 158;
+        QTest::newRow("phase 90") << PlotScale::Phase << 90.0 << 275;
+        QTest::newRow("phase NaN at the bottom") << PlotScale::Phase << kNaN << 510;
+        QTest::newRow("Z 100 half to even") << PlotScale::Impedance << 100.0 << 158;
+        QTest::newRow("Z 50") << PlotScale::Impedance << 50.0 << 99;
+        QTest::newRow("Z 1000 held at the bottom") << PlotScale::Impedance << 1000.0 << 510;
+        QTest::newRow("Z +inf at the bottom") << PlotScale::Impedance << kInf << 510;
+        QTest::newRow("Z 1e300 at the bottom") << PlotScale::Impedance << 1e300 << 510;
+    }
+
+    void curveY() {
+        QFETCH(PlotScale, scale);
+        QFETCH(double, value);
+        QFETCH(int, y);
+        QCOMPARE(orvi::CurveY(scale, value, kDesign), y);
+    }
+
+    // Values beyond the unlimited end become one position far off the picture, without overflow;
+    // twin is another value beyond it that must land on the same position.
+    void curveYFarOff_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("twin");
+        QTest::addColumn<bool>("above"); // above the picture, else below it
+        QTest::newRow("RL -inf") << PlotScale::ReturnLoss << -kInf << -1e300 << true;
+        QTest::newRow("Z -inf") << PlotScale::Impedance << -kInf << -1e250 << true;
+        QTest::newRow("SWR 0") << PlotScale::SWR << 0.0 << -0.0 << false;
+    }
+
+    void curveYFarOff() {
+        QFETCH(PlotScale, scale);
+        QFETCH(double, value);
+        QFETCH(double, twin);
+        QFETCH(bool, above);
+        const int y = orvi::CurveY(scale, value, kDesign);
+        if (above)
+            QVERIFY2(y < -100000, qPrintable(QString::number(y)));
+        else
+            QVERIFY2(y > 100000, qPrintable(QString::number(y)));
+        QCOMPARE(orvi::CurveY(scale, twin, kDesign), y);
+    }
+
+    void indexToX_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("curveX");
+        QTest::addColumn<int>("markerX");
+        QTest::newRow("first") << 0 << 500 << 91 << 90;
+        QTest::newRow("1.976 rounds to 2") << 1 << 500 << 93 << 92;
+        QTest::newRow("middle") << 250 << 500 << 585 << 584;
+        QTest::newRow("last, one step short") << 499 << 500 << 1077 << 1076;
+        // 988 / 8 = 123.5 per point
+        QTest::newRow("8 points, index 4") << 4 << 8 << 585 << 584;
+        QTest::newRow("no points") << 3 << 0 << 91 << 90;
+    }
+
+    void indexToX() {
+        QFETCH(int, index);
+        QFETCH(int, steps);
+        QFETCH(int, curveX);
+        QFETCH(int, markerX);
+        QCOMPARE(orvi::CurveX(index, steps, kDesign), curveX);
+        QCOMPARE(orvi::MarkerLineX(index, steps, kDesign), markerX);
+    }
+
+    void halfPixelsGoToEven() {
+        // 1000 px over 8 points: 125 per step; over 400 points: 2.5 per step.
+        const orvi::PlotFrame frame = orvi::FrameForPanel(1180, 550);
+        QCOMPARE(orvi::MarkerLineX(1, 400, frame), 92);  // 2.5 -> 2
+        QCOMPARE(orvi::MarkerLineX(3, 400, frame), 98);  // 7.5 -> 8
+        QCOMPARE(orvi::CurveX(5, 400, frame), 103);      // 12.5 -> 12
+    }
+
+    void markerLineShown_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("off") << -1 << false;
+        QTest::newRow("first point: read out, no line") << 0 << false;
+        QTest::newRow("second point") << 1 << true;
+        QTest::newRow("last point") << 499 << true;
+        QTest::newRow("beyond the sweep") << 500 << false;
+    }
+
+    void markerLineShown() {
+        QFETCH(int, index);
+        QFETCH(bool, shown);
+        QCOMPARE(orvi::MarkerLineShown(index, 500), shown);
+    }
+
+    void clickIndex_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("listCount");
+        QTest::addColumn<int>("index");
+        QTest::newRow("left edge") << 90 << 500 << 500 << 0;
+        QTest::newRow("91") << 91 << 500 << 500 << 1;
+        QTest::newRow("92") << 92 << 500 << 500 << 1;
+        QTest::newRow("93") << 93 << 500 << 500 << 2;
+        QTest::newRow("middle") << 584 << 500 << 500 << 250;
+        QTest::newRow("right edge limited to the last point") << 1078 << 500 << 500 << 499;
+        QTest::newRow("left margin clears") << 89 << 500 << 500 << -1;
+        QTest::newRow("right margin clears") << 1079 << 500 << 500 << -1;
+        QTest::newRow("far left clears") << 0 << 500 << 500 << -1;
+        // A newer sweep of 4000 points has arrived, the list on screen still holds 500.
+        QTest::newRow("list shorter than the sweep") << 1078 << 4000 << 500 << 499;
+        QTest::newRow("within the shorter list") << 100 << 4000 << 500 << 40;
+        QTest::newRow("nothing listed") << 300 << 500 << 0 << -1;
+    }
+
+    void clickIndex() {
+        QFETCH(int, x);
+        QFETCH(int, steps);
+        QFETCH(int, listCount);
+        QFETCH(int, index);
+        QCOMPARE(orvi::ClickIndex(x, steps, listCount, kDesign), index);
+    }
+
+    void clickHalfStepsGoToEven() {
+        // 1000 px over 500 points: 2 px per point; 5 px is 2.5 points, 7 px is 3.5.
+        const orvi::PlotFrame frame = orvi::FrameForPanel(1180, 550);
+        QCOMPARE(orvi::ClickIndex(95, 500, 500, frame), 2);
+        QCOMPARE(orvi::ClickIndex(97, 500, 500, frame), 4);
+    }
+
+    void zoom_data() {
+        QTest::addColumn<int>("m1");
+        QTest::addColumn<double>("f1");
+        QTest::addColumn<int>("m2");
+        QTest::addColumn<double>("f2");
+        QTest::addColumn<bool>("zooms");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::newRow("in order") << 100 << 6.08 << 250 << 15.05 << true << 6080 << 15050;
+        QTest::newRow("reversed gives the same band") << 250 << 15.05 << 100 << 6.08 << true << 6080 << 15050;
+        QTest::newRow("same point") << 250 << 15.05 << 250 << 15.05 << true << 15050 << 15050;
+        QTest::newRow("first point") << 0 << 0.1 << 1 << 0.1598 << true << 100 << 160;
+        QTest::newRow("half kHz to even") << 1 << 1.0625 << 2 << 1.1875 << true << 1062 << 1188;
+        QTest::newRow("marker 2 off") << 100 << 6.08 << -1 << 0.0 << false << 0 << 0;
+        QTest::newRow("marker 1 off") << -1 << 0.0 << 250 << 15.05 << false << 0 << 0;
+    }
+
+    void zoom() {
+        QFETCH(int, m1);
+        QFETCH(double, f1);
+        QFETCH(int, m2);
+        QFETCH(double, f2);
+        QFETCH(bool, zooms);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        const std::optional<orvi::ZoomBand> band = orvi::ZoomToMarkers(m1, f1, m2, f2);
+        QCOMPARE(band.has_value(), zooms);
+        if (band) {
+            QCOMPARE(band->Start, start);
+            QCOMPARE(band->End, end);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlotGeometry)
+#include "test_plotgeometry.moc"

@@ -1,0 +1,195 @@
+// Lowest-SWR search, marker look-up, value row texts and the L/C calculator: plain values, no widgets.
+#include "core/conversion.h"
+#include "core/readouts.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const QString kInfText = QString::fromUtf8(orvi::kInfinityText);
+
+QStringList Texts(const orvi::TRowTexts& Row) {
+    QStringList out;
+    for (const std::string& s : Row)
+        out << QString::fromStdString(s);
+    return out;
+}
+} // namespace
+
+class TestReadouts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lowSWR_data() {
+        QTest::addColumn<QList<double>>("swr");
+        QTest::addColumn<int>("index");
+        QTest::newRow("one minimum") << QList<double>{2.0, 1.3, 1.8} << 1;
+        QTest::newRow("equal minima: the later") << QList<double>{1.5, 1.2, 1.2, 2.0} << 2;
+        QTest::newRow("all equal: the last") << QList<double>{1.4, 1.4, 1.4} << 2;
+        QTest::newRow("99999 still counts") << QList<double>{100000.0, 99999.0} << 1;
+        QTest::newRow("above 99999 never counts") << QList<double>{100000.0} << -1;
+        QTest::newRow("infinity never counts") << QList<double>{kInf, 3.0, kInf} << 1;
+        QTest::newRow("nothing finite") << QList<double>{kInf, kNaN, kInf} << -1;
+        QTest::newRow("empty sweep") << QList<double>{} << -1;
+    }
+    void lowSWR() {
+        QFETCH(QList<double>, swr);
+        QFETCH(int, index);
+        orvi::TLowSWRSearch search;
+        for (qsizetype i = 0; i < swr.size(); ++i)
+            search.Offer(static_cast<int32_t>(i), swr[i]);
+        QCOMPARE(search.Index(), index);
+        if (index >= 0) QCOMPARE(search.LowSWR(), swr[index]);
+    }
+
+    void markerLookUp_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<int>("newIndex");
+        QTest::addColumn<double>("newMhz"); // 0 when the marker is turned off
+
+        const double last = orvi::PointFrequencyMHz(100, 30000, 500, 499);
+        QTest::newRow("last point, same sweep") << 100 << 30000 << 500 << 499 << last << 499 << last;
+        QTest::newRow("last half step: limited to the last point")
+            << 100 << 29950 << 500 << 499 << last << 499 << last;
+        QTest::newRow("start frequency: point 0") << 100 << 30000 << 500 << 7 << 0.1 << 0 << 0.1;
+        QTest::newRow("end frequency: last point") << 100 << 30000 << 500 << 7 << 30.0 << 499 << 30.0;
+        QTest::newRow("inside") << 100 << 30000 << 500 << 7 << 14.0 << 232 << 14.0;
+        QTest::newRow("index of an earlier sweep replaced")
+            << 100 << 30000 << 500 << 3000 << 0.1598 << 1 << 0.1598;
+        QTest::newRow("half step rounds to even, down") << 0 << 5000 << 10 << 1 << 1.25 << 2 << 1.25;
+        QTest::newRow("half step rounds to even, up") << 0 << 5000 << 10 << 1 << 1.75 << 4 << 1.75;
+        QTest::newRow("above the end: off") << 100 << 20000 << 500 << 400 << 25.0 << -1 << 0.0;
+        QTest::newRow("below the start: off") << 1000 << 30000 << 500 << 3 << 0.5 << -1 << 0.0;
+        QTest::newRow("falling sweep: off") << 30000 << 100 << 500 << 3 << 14.0 << -1 << 0.0;
+        QTest::newRow("off stays off on a sweep from 0 MHz") << 0 << 30000 << 500 << -1 << 0.0 << -1 << 0.0;
+        QTest::newRow("placed at 0 MHz stays placed") << 0 << 30000 << 500 << 0 << 0.0 << 0 << 0.0;
+        QTest::newRow("start equals end: point 0") << 7000 << 7000 << 10 << 4 << 7.0 << 0 << 7.0;
+        QTest::newRow("start equals end, other frequency: off")
+            << 7000 << 7000 << 10 << 4 << 7.1 << -1 << 0.0;
+    }
+    void markerLookUp() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, steps);
+        QFETCH(int, index);
+        QFETCH(double, mhz);
+        QFETCH(int, newIndex);
+        QFETCH(double, newMhz);
+        const orvi::TMarkerPos m = orvi::LookUpMarker({index, mhz}, start, end, steps);
+        QCOMPARE(m.Index, newIndex);
+        QCOMPARE(m.FreqMHz, newMhz);
+    }
+
+    void formatReadout_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("three places") << 14.0 << 3 << "14.000";
+        QTest::newRow("rounded") << 1.4670527 << 2 << "1.47";
+        QTest::newRow("negative") << -0.7 << 1 << "-0.7";
+        QTest::newRow("Q unbounded by resistance") << 9999.0 << 1 << "9999.0";
+        QTest::newRow("no thousands separator") << 1234567.891 << 2 << "1234567.89";
+        QTest::newRow("zero divisor") << kInf << 2 << kInfText;
+        QTest::newRow("negative infinity") << -kInf << 1 << QString("-" + kInfText);
+        QTest::newRow("NaN is not shown") << kNaN << 1 << "";
+    }
+    void formatReadout() {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(orvi::FormatReadout(value, decimals)), text);
+    }
+
+    void valueRow_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("magnitude");
+        QTest::addColumn<double>("cal");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("worked point")
+            << 300 << 600 << -0.7 << QStringList{"14.000", "1.47",  "14.5", "52.7",  "62.62",
+                                                 "59.77",  "18.68", "0.2",  "608.6", "0.3"};
+        // Exactly 0 dB at phase 0: an open circuit, every quantity that divides by zero reads "∞".
+        QTest::newRow("open circuit")
+            << 0 << 340 << 0.078125 << QStringList{"14.000", kInfText, "0.0",    "0.0", kInfText,
+                                                   kInfText, kInfText, kInfText, "0.0", kInfText};
+    }
+    void valueRow() {
+        QFETCH(int, phase);
+        QFETCH(int, magnitude);
+        QFETCH(double, cal);
+        QFETCH(QStringList, texts);
+        TVNAEntry e;
+        orvi::ConvertPoint(e, phase, magnitude, 14.0, cal, orvi::kDegPerCount);
+        QCOMPARE(Texts(orvi::FormatValueRow(e)), texts);
+    }
+
+    void calcValue_data() {
+        QTest::addColumn<bool>("calcL");
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<double>("result");
+        QTest::newRow("L from 100 pF at 14 MHz") << true << 100.0 << 14.0 << 1.29236;
+        QTest::newRow("C from 1 uH at 14 MHz") << false << 1.0 << 14.0 << 129.236;
+        QTest::newRow("C from 2 uH at 3.5 MHz") << false << 2.0 << 3.5 << 1033.889;
+    }
+    void calcValue() {
+        QFETCH(bool, calcL);
+        QFETCH(double, given);
+        QFETCH(double, mhz);
+        QFETCH(double, result);
+        const std::optional<double> v =
+            orvi::CalcLC(calcL ? orvi::TCalcMode::L : orvi::TCalcMode::C, given, mhz);
+        QVERIFY(v.has_value());
+        QVERIFY2(std::fabs(*v - result) <= 5e-6 * result, qPrintable(QString::number(*v, 'g', 12)));
+    }
+
+    void calcText_data() {
+        QTest::addColumn<bool>("calcL");
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("L, 14 MHz, 100 pF") << true << 100.0 << 14.0 << "1.292";
+        QTest::newRow("L, 7 MHz, 100 pF") << true << 100.0 << 7.0 << "5.169";
+        QTest::newRow("C, 14 MHz, 1 uH") << false << 1.0 << 14.0 << "129.24";
+        QTest::newRow("C, 3.5 MHz, 2 uH") << false << 2.0 << 3.5 << "1033.9";
+        QTest::newRow("C, 14 MHz, 100 uH") << false << 100.0 << 14.0 << "1.292";
+        QTest::newRow("given 0") << true << 0.0 << 14.0 << "";
+        QTest::newRow("given negative") << false << -2.0 << 14.0 << "";
+        QTest::newRow("given NaN") << true << kNaN << 14.0 << "";
+        QTest::newRow("marker 1 off") << true << 100.0 << 0.0 << "";
+        QTest::newRow("result overflows") << true << 1e-300 << 1e-3 << "";
+    }
+    void calcText() {
+        QFETCH(bool, calcL);
+        QFETCH(double, given);
+        QFETCH(double, mhz);
+        QFETCH(QString, text);
+        const orvi::TCalcMode mode = calcL ? orvi::TCalcMode::L : orvi::TCalcMode::C;
+        QCOMPARE(QString::fromStdString(orvi::CalcResultText(mode, given, mhz)), text);
+    }
+
+    void calcFormat_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1000: one place") << 1000.0 << "1000.0";
+        QTest::newRow("just below 1000: two places") << 999.99 << "999.99";
+        QTest::newRow("10: two places") << 10.0 << "10.00";
+        QTest::newRow("just below 10: three places") << 9.99 << "9.990";
+        QTest::newRow("large") << 123456.78 << "123456.8";
+    }
+    void calcFormat() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(orvi::FormatCalcResult(value)), text);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestReadouts)
+#include "test_readouts.moc"

@@ -1,0 +1,154 @@
+// The five settings edits as the user meets them: keys typed into the real edits, the focus leaving,
+// the field, the edit's text, the error box and where the focus ends up.
+#include <QtTest>
+
+#include <QLineEdit>
+
+#include <memory>
+
+#include "mainform.h"
+
+namespace {
+double Field(const TMainForm& Form, const QString& Edit) {
+    if (Edit == "eFstart")
+        return Form.FUIStart;
+    if (Edit == "eFend")
+        return Form.FUIEnd;
+    if (Edit == "eSteps")
+        return Form.FUISteps;
+    if (Edit == "eDDSFreq")
+        return Form.FUIDDSF;
+    return Form.FCalRL;
+}
+} // namespace
+
+class TestSettingsEdits : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> FForm;
+    QStringList FMessages;
+
+    QLineEdit* Edit(const QString& Name) { return FForm->findChild<QLineEdit*>(Name); }
+
+private slots:
+    void init() {
+        FMessages.clear();
+        TMainForm::ErrorBoxHook = [this](const QString& Message) { FMessages << Message; };
+        FForm = std::make_unique<TMainForm>();
+        FForm->show();
+        QApplication::setActiveWindow(FForm.get());
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    }
+
+    void cleanup() {
+        FForm.reset();
+        TMainForm::ErrorBoxHook = nullptr;
+    }
+
+    // keys: typed after the edit has been emptied with Backspace; pasted: put in as a paste would,
+    // past the key filter. field: the value the field holds afterwards.
+    void typeAndLeave_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("field");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("start 0.0015") << "eFstart" << "0.0015" << false << "0.0015" << 2.0 << "";
+        QTest::newRow("start 0.0025") << "eFstart" << "0.0025" << false << "0.0025" << 2.0 << "";
+        QTest::newRow("start second point") << "eFstart" << "1..5" << false << "1.5" << 1500.0 << "";
+        QTest::newRow("start comma") << "eFstart" << "1,5" << false << "15" << 15000.0 << "";
+        QTest::newRow("start letter") << "eFstart" << "1x8" << false << "18" << 18000.0 << "";
+        QTest::newRow("start emptied") << "eFstart" << "" << false << "" << 0.0 << "";
+        QTest::newRow("start 180.001") << "eFstart" << "180.001" << false << "0.1" << 100.0
+                                       << "Frequency can not be higher than 180 MHz.";
+        QTest::newRow("end 0.1005") << "eFend" << "0.1005" << false << "0.1005" << 100.0 << "";
+        QTest::newRow("end 200") << "eFend" << "200" << false << "200" << 200000.0 << "";
+        QTest::newRow("end 0.05") << "eFend" << "0.05" << false << "30" << 30000.0
+                                  << "Frequency can not be lower than 0.1 MHz.";
+        QTest::newRow("end emptied") << "eFend" << "" << false << "30" << 30000.0
+                                     << "Frequency can not be lower than 0.1 MHz.";
+        QTest::newRow("end pasted minus") << "eFend" << "-5" << true << "30" << 30000.0
+                                          << "Frequency can not be lower than 0.1 MHz.";
+        QTest::newRow("steps 2") << "eSteps" << "2" << false << "2" << 2.0 << "";
+        QTest::newRow("steps letter") << "eSteps" << "4a0.0" << false << "400" << 400.0 << "";
+        QTest::newRow("steps 4001") << "eSteps" << "4001" << false << "500" << 500.0
+                                    << "Steps must be between 2 and 4000.";
+        QTest::newRow("steps wraps to 2") << "eSteps" << "4294967298" << false << "500" << 500.0
+                                          << "Steps must be between 2 and 4000.";
+        QTest::newRow("clock 500000000") << "eDDSFreq" << "500000000" << false << "500000000" << 500000000.0
+                                         << "";
+        QTest::newRow("clock 0") << "eDDSFreq" << "0" << false << "400000000" << 400000000.0
+                                 << "DDS frequency must be between 1 and 500000000 Hz.";
+        QTest::newRow("cal comma") << "eCalRL" << "-1,5" << false << "-1.5" << -1.5 << "";
+        QTest::newRow("cal letters") << "eCalRL" << "2x" << false << "2" << 2.0 << "";
+        QTest::newRow("cal pasted text") << "eCalRL" << "two dB" << true << "two dB" << 0.0 << "";
+    }
+
+    void typeAndLeave() {
+        QFETCH(QString, edit);
+        QFETCH(QString, keys);
+        QFETCH(bool, pasted);
+        QFETCH(QString, shown);
+        QFETCH(double, field);
+        QFETCH(QString, message);
+
+        QLineEdit* e = Edit(edit);
+        QVERIFY(e);
+        e->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace); // a control character: must pass every filter
+        QCOMPARE(e->text(), QString());
+        if (pasted)
+            e->insert(keys);
+        else
+            QTest::keyClicks(e, keys);
+        QTest::keyClick(e, Qt::Key_Tab);
+
+        QCOMPARE(FMessages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(e->text(), shown);
+        QCOMPARE(Field(*FForm, edit), field);
+        if (message.isEmpty())
+            QVERIFY(QApplication::focusWidget() != e);
+        else
+            QCOMPARE(QApplication::focusWidget(), e);
+        // The word per kHz always follows the clock.
+        QCOMPARE(FForm->FUIDDSStep, 4294967296000.0 / FForm->FUIDDSF);
+    }
+
+    // A refusal restores the last accepted value, not the start value, and leaves the other fields.
+    void refusalShowsLastAcceptedValue() {
+        QLineEdit* e = Edit("eFstart");
+        e->setFocus(Qt::TabFocusReason);
+        e->setText("14.0705");
+        QTest::keyClick(e, Qt::Key_Tab);
+        QCOMPARE(FForm->FUIStart, 14070);
+        QVERIFY(FMessages.isEmpty());
+
+        e->setFocus(Qt::TabFocusReason);
+        e->setText("-3");
+        Edit("eSteps")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FMessages, QStringList{"Frequency can not be lower than 0 MHz."});
+        QCOMPARE(e->text(), QString("14.07"));
+        QCOMPARE(FForm->FUIStart, 14070);
+        QCOMPARE(FForm->FUIEnd, 30000);
+        QCOMPARE(QApplication::focusWidget(), e);
+    }
+
+    // Typing alone stores nothing; only leaving the edit does.
+    void typingAloneChangesNoField() {
+        QLineEdit* e = Edit("eSteps");
+        e->setFocus(Qt::TabFocusReason);
+        e->selectAll();
+        QTest::keyClicks(e, "1000");
+        QCOMPARE(e->text(), QString("1000"));
+        QCOMPARE(FForm->FUISteps, 500);
+        QTest::keyClick(e, Qt::Key_Tab);
+        QCOMPARE(FForm->FUISteps, 1000);
+    }
+};
+
+QTEST_MAIN(TestSettingsEdits)
+#include "test_settings_edits.moc"

@@ -1,0 +1,390 @@
+// The simulated instrument on a real pseudo-terminal, driven with plain POSIX calls from the test.
+#include "readback.h"
+#include "sim/simulator.h"
+#include "slaveport.h"
+
+#include <QtTest>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace orvi::sim;
+using namespace std::chrono_literals;
+using simtest::kDefaultRequest;
+using simtest::TClock;
+using simtest::TSlavePort;
+
+Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
+
+namespace {
+
+const TSweepRequest kDefault{1073742, 500, 642098};
+
+TSimOptions Unpaced(TLoadModel Model = TLoadModel::Load50) {
+    TSimOptions o;
+    o.Model = Model;
+    o.Pacing.Enabled = false;
+    return o;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> A, const std::vector<uint8_t>& B) {
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
+std::vector<uint8_t> Bytes(std::string_view Text) {
+    return {Text.begin(), Text.end()};
+}
+
+} // namespace
+
+class TestSimulator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersTheDefaultRequest_data() {
+        QTest::addColumn<TLoadModel>("model");
+        QTest::addColumn<bool>("paced");
+        QTest::newRow("load50 paced") << TLoadModel::Load50 << true;
+        for (TLoadModel m : AllModels())
+            QTest::newRow(ModelName(m).data()) << m << false;
+    }
+    void answersTheDefaultRequest() {
+        QFETCH(TLoadModel, model);
+        QFETCH(bool, paced);
+        TSimOptions o = Unpaced(model);
+        o.Pacing.Enabled = paced;
+        TSimulator sim(o);
+        sim.Start();
+        QVERIFY(sim.SlavePath().starts_with("/dev/"));
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath(), true), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+
+        const std::vector<uint8_t> reply = port.Read(2000, 3000ms);
+        QCOMPARE(reply.size(), std::size_t(2000));
+        QVERIFY(reply == BuildReply(kDefault, model, kDefaultClockHz));
+        QVERIFY(sim.WaitForReplies(1, 3000ms));
+        // Exactly the reply: nothing follows it.
+        QVERIFY(port.Read(1, 100ms).empty());
+        QVERIFY(sim.Received() == Bytes(kDefaultRequest));
+        QVERIFY(sim.Requests() == std::vector<TSweepRequest>{kDefault});
+    }
+
+    // The program's own conversion reads each model back as designed.
+    void programReadsTheModels_data() {
+        QTest::addColumn<TLoadModel>("model");
+        for (TLoadModel m : AllModels())
+            QTest::newRow(ModelName(m).data()) << m;
+    }
+    void programReadsTheModels() {
+        QFETCH(TLoadModel, model);
+        TSimulator sim(Unpaced(model));
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        const std::vector<uint8_t> reply = port.Read(2000, 3000ms);
+        QCOMPARE(reply.size(), std::size_t(2000));
+        const std::vector<TVNAEntry> points = simtest::Convert(reply, 100, 30000, 500);
+        const double stepMHz = (30000 - 100) / 500.0 / 1000.0;
+
+        double worst = 0;
+        std::size_t lowest = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            worst = std::max(worst, points[i].FSWR);
+            if (points[i].FSWR < points[lowest].FSWR) lowest = i;
+        }
+        switch (model) {
+        case TLoadModel::Load50:
+            QVERIFY2(worst <= 1.05, qPrintable(QString::number(worst)));
+            break;
+        case TLoadModel::Open:
+        case TLoadModel::Short:
+            for (const TVNAEntry& e : points) {
+                QVERIFY(e.FSWR > 100);
+                if (model == TLoadModel::Open)
+                    QVERIFY2(e.FZ > 10000, qPrintable(QString::number(e.FZ)));
+                else
+                    QVERIFY2(e.FZ < 1, qPrintable(QString::number(e.FZ)));
+            }
+            break;
+        case TLoadModel::Resonant:
+            QVERIFY2(std::fabs(points[lowest].FFrequency - kResonantHz / 1e6) <= stepMHz,
+                     qPrintable(QString::number(points[lowest].FFrequency)));
+            QVERIFY(points[lowest].FSWR < 1.5);
+            QVERIFY(points.front().FSWR > 10);
+            QVERIFY(points.back().FSWR > 10);
+            break;
+        case TLoadModel::MultiBand:
+            for (double dip : MultiBandDipsHz()) {
+                double best = std::numeric_limits<double>::infinity();
+                for (const TVNAEntry& e : points)
+                    if (std::fabs(e.FFrequency - dip / 1e6) <= 0.3) best = std::min(best, e.FSWR);
+                QVERIFY2(best < 1.5, qPrintable(QString::number(dip)));
+            }
+            break;
+        }
+
+        // |Z|: the model lies within what the quantisation of the two words allows, point by point.
+        if (model != TLoadModel::Resonant && model != TLoadModel::MultiBand)
+            return; // the others sit at the clamps or at infinite |Z|
+        std::size_t bounded = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const TVNAEntry& e = points[i];
+            QVERIFY(e.FADCMagnitude > 0 && e.FADCMagnitude < 1023 && e.FADCAngle < 1023); // no clamping
+            const simtest::TRange r = simtest::QuantisationRange(e.FADCMagnitude, e.FADCAngle);
+            const double modelOhms =
+                simtest::ModelOhms(model, PointHz(kDefault, static_cast<int32_t>(i), kDefaultClockHz));
+            QVERIFY2(e.FZ >= r.Low * (1 - 1e-9) && e.FZ <= r.High * (1 + 1e-9),
+                     "conversion outside its own cell");
+            QVERIFY2(modelOhms >= r.Low * (1 - 1e-9) && modelOhms <= r.High * (1 + 1e-9),
+                     qPrintable(QString("point %1: model %2, read %3, cell %4 .. %5")
+                                    .arg(i)
+                                    .arg(modelOhms)
+                                    .arg(e.FZ)
+                                    .arg(r.Low)
+                                    .arg(r.High)));
+            if (std::isfinite(r.High)) ++bounded;
+        }
+        // Only cells that hold the open circuit itself are unbounded: a handful at the lowest frequencies.
+        QVERIFY2(bounded >= 490, qPrintable(QString::number(bounded)));
+    }
+
+    void recordsEveryByte() {
+        TSimulator sim(Unpaced());
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        // Noise, line feeds, a broken request, then two good ones, in awkward pieces.
+        const std::string sent = std::string("\n\rjunk\r0\r12x\r") + "0\r\n1073742\r\n50" + "0\r642098\r" +
+                                 std::string("\0\xff\r", 3) + "0\r0\r2\r0\r";
+        QVERIFY(port.Write(sent.substr(0, 7)));
+        QVERIFY(port.Write(sent.substr(7, 20)));
+        QVERIFY(port.Write(sent.substr(27)));
+        QVERIFY(sim.WaitForRequests(2, 3000ms));
+        QVERIFY(sim.WaitForReplies(2, 3000ms));
+        const std::vector<uint8_t> got = port.Read(2008, 3000ms);
+        QVERIFY(got == Concat(BuildReply(kDefault, TLoadModel::Load50, kDefaultClockHz),
+                              BuildReply({0, 2, 0}, TLoadModel::Load50, kDefaultClockHz)));
+        QVERIFY(sim.Received() == Bytes(sent));
+        QVERIFY((sim.Requests() == std::vector<TSweepRequest>{kDefault, {0, 2, 0}}));
+        QCOMPARE(sim.RequestCount(), std::size_t(2));
+        QCOMPARE(sim.ReplyCount(), std::size_t(2));
+    }
+
+    void clockSetsTheFrequencies() {
+        // At 200 MHz the program's words ask for half the frequencies: the dip moves to word 28.4 MHz.
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.ClockHz = 200e6;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        const std::vector<uint8_t> reply = port.Read(2000, 3000ms);
+        QVERIFY(reply == BuildReply(kDefault, TLoadModel::Resonant, 200e6));
+        const std::vector<TVNAEntry> points = simtest::Convert(reply, 100, 30000, 500);
+        const auto lowest =
+            std::min_element(points.begin(), points.end(),
+                             [](const TVNAEntry& A, const TVNAEntry& B) { return A.FSWR < B.FSWR; });
+        QVERIFY2(std::fabs(lowest->FFrequency - 28.4) <= 0.0598,
+                 qPrintable(QString::number(lowest->FFrequency)));
+    }
+
+    void faults_data() {
+        QTest::addColumn<qulonglong>("shortBy");
+        QTest::addColumn<qulonglong>("longBy");
+        QTest::addColumn<qulonglong>("garbage");
+        QTest::newRow("short") << 7ULL << 0ULL << 0ULL;
+        QTest::newRow("short by all") << 2000ULL << 0ULL << 0ULL;
+        QTest::newRow("long") << 0ULL << 5ULL << 0ULL;
+        QTest::newRow("garbage") << 0ULL << 0ULL << 9ULL;
+        QTest::newRow("garbage and short") << 3ULL << 0ULL << 11ULL;
+    }
+    void faults() {
+        QFETCH(qulonglong, shortBy);
+        QFETCH(qulonglong, longBy);
+        QFETCH(qulonglong, garbage);
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.Faults.ShortBy = shortBy;
+        o.Faults.LongBy = longBy;
+        o.Faults.GarbageBefore = garbage;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        QVERIFY(sim.WaitForReplies(1, 3000ms));
+
+        std::vector<uint8_t> expected = FillerBytes(garbage);
+        std::vector<uint8_t> reply = BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz);
+        reply.resize(reply.size() - shortBy);
+        expected = Concat(Concat(expected, reply), FillerBytes(longBy));
+        const std::vector<uint8_t> got = port.Read(expected.size() + 1, 200ms);
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+    }
+
+    void silentThenAnswers() {
+        TSimOptions o = Unpaced();
+        o.Faults.Silent = true;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        // Heard, recorded, not answered.
+        QVERIFY(sim.WaitForRequests(1, 3000ms));
+        QVERIFY(port.Read(1, 300ms).empty());
+        QCOMPARE(sim.ReplyCount(), std::size_t(0));
+        // Faults change between sweeps: the next request is answered in full.
+        sim.SetFaults({});
+        QVERIFY(port.Write(kDefaultRequest));
+        QCOMPARE(port.Read(2001, 300ms).size(), std::size_t(2000));
+        QCOMPARE(sim.RequestCount(), std::size_t(2));
+        QCOMPARE(sim.ReplyCount(), std::size_t(1));
+    }
+
+    void delayHoldsTheReply() {
+        TSimOptions o = Unpaced();
+        o.Faults.Delay = 300ms;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        const TClock::time_point sent = TClock::now();
+        QVERIFY(port.Write(kDefaultRequest));
+        const std::vector<uint8_t> first = port.Read(1, 3000ms);
+        const auto waited = TClock::now() - sent;
+        QCOMPARE(first.size(), std::size_t(1));
+        QVERIFY2(waited >= 300ms, qPrintable(QString::number(waited / 1ms)));
+        QCOMPARE(port.Read(1999, 3000ms).size(), std::size_t(1999));
+    }
+
+    void hangsUpAfterSweeps() {
+        std::atomic<int> told{0};
+        TSimOptions o = Unpaced();
+        o.Faults.HangUpAfter = 2;
+        o.OnHangUp = [&] { ++told; };
+        TSimulator sim(o);
+        sim.Start();
+        const std::string path = sim.SlavePath();
+        TSlavePort port;
+        QCOMPARE(port.Open(path), 0);
+        for (int sweep = 0; sweep < 2; ++sweep) {
+            QVERIFY(port.Write(kDefaultRequest));
+            QCOMPARE(port.Read(2000, 3000ms).size(), std::size_t(2000));
+        }
+        QVERIFY(sim.WaitForHangUp(3000ms));
+        QCOMPARE(told.load(), 1);
+        QVERIFY(!sim.Running());
+        // The program's side sees the device gone: poll reports a hang-up, reads end.
+        pollfd p{port.Fd(), POLLIN, 0};
+        QCOMPARE(::poll(&p, 1, 1000), 1);
+        QVERIFY(p.revents & POLLHUP);
+        bool hup = false;
+        QVERIFY(port.Read(1, 100ms, nullptr, &hup).empty());
+        QVERIFY(hup);
+        port.Close();
+        TSlavePort again;
+        QVERIFY(again.Open(path) != 0);
+        QCOMPARE(sim.RequestCount(), std::size_t(2));
+    }
+
+    void silentSweepsCountTowardsHangUp() {
+        TSimOptions o = Unpaced();
+        o.Faults.Silent = true;
+        o.Faults.HangUpAfter = 1;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        QVERIFY(sim.WaitForHangUp(3000ms));
+        QCOMPARE(sim.ReplyCount(), std::size_t(0));
+    }
+
+    void pacedAtTheLineRate() {
+        TSimulator sim; // paced by default
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        const TClock::time_point sent = TClock::now();
+        QVERIFY(port.Write(kDefaultRequest));
+        int reads = 0;
+        const std::vector<uint8_t> reply = port.Read(2000, 3000ms, &reads);
+        const auto took = TClock::now() - sent;
+        QVERIFY(reply == BuildReply(kDefault, TLoadModel::Load50, kDefaultClockHz));
+        // The last packet leaves no earlier than the schedule says (2000 bytes at 115200 bit/s, the
+        // tail after the latency timer), and the reply comes in pieces.
+        const auto last = ChunkSchedule(2000, TPacing{}).back().Due;
+        QVERIFY2(took >= last, qPrintable(QString::number(took / 1ms)));
+        QVERIFY2(reads > 1, qPrintable(QString::number(reads)));
+    }
+
+    void reopensLikeTheProgram() {
+        TSimulator sim(Unpaced());
+        sim.Start();
+        std::string expected;
+        for (int run = 0; run < 3; ++run) {
+            TSlavePort port;
+            QCOMPARE(port.Open(sim.SlavePath(), true), 0);
+            // While the program holds the port, a second user is refused, root or not.
+            TSlavePort intruder;
+            QVERIFY(intruder.Open(sim.SlavePath(), true) != 0);
+            QVERIFY(port.Write(kDefaultRequest));
+            expected += kDefaultRequest;
+            QCOMPARE(port.Read(2000, 3000ms).size(), std::size_t(2000));
+            port.Close();
+        }
+        QVERIFY(sim.Received() == Bytes(expected));
+        QCOMPARE(sim.ReplyCount(), std::size_t(3));
+        QVERIFY(sim.Running());
+    }
+
+    void stopEndsMidReply() {
+        TSimulator sim; // paced: 16000 bytes take 1.4 s
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write("0\r1073742\r4000\r80262\r"));
+        QVERIFY(!port.Read(1, 3000ms).empty());
+        const TClock::time_point before = TClock::now();
+        sim.Stop();
+        qInfo("Stop took %lld ms", static_cast<long long>((TClock::now() - before) / 1ms));
+        QVERIFY(!sim.Running());
+        QCOMPARE(sim.ReplyCount(), std::size_t(0));
+        bool hup = false;
+        const std::vector<uint8_t> rest = port.Read(16000, 500ms, nullptr, &hup);
+        QVERIFY(rest.size() < 15999);
+        QVERIFY(hup);
+    }
+
+    void lifecycle() {
+        { TSimulator never; } // destroyed without Start
+        TSimulator sim(Unpaced());
+        QVERIFY(sim.SlavePath().empty());
+        sim.Stop(); // before Start: nothing to do
+        sim.Start();
+        const std::string first = sim.SlavePath();
+        sim.Start(); // running: nothing changes
+        QCOMPARE(sim.SlavePath(), first);
+        QVERIFY(sim.Running());
+        sim.Stop();
+        sim.Stop();
+        QVERIFY(!sim.Running());
+        // A new start serves a new pseudo-terminal, with fresh recordings.
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        QCOMPARE(port.Read(2000, 3000ms).size(), std::size_t(2000));
+        QCOMPARE(sim.RequestCount(), std::size_t(1));
+        // Destroyed while running, with the port still open on our side.
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSimulator)
+#include "test_simulator.moc"
