@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "firstpaint.h"
 #include "mainform.h"
 #include "qtdispatcher.h"
 #ifdef ORVI_HAVE_SIM
@@ -78,6 +79,7 @@ int main(int argc, char* argv[]) {
             const QRect area = screen->availableGeometry();
             MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
         }
+        ReportFirstPaint(MainForm.Panel);
         MainForm.show();
         result = QApplication::exec();
     }

@@ -442,6 +442,9 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         // activation (an error box opening) does not.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || FInExit)
             return false;
+        // The edit finishes its own focus-out first; a handler that hands the focus back then
+        // leaves it looking focused, with its caret.
+        static_cast<QObject*>(edit)->event(Event);
         FInExit = true;
         if (edit == eFstart)
             eFstartExit();
@@ -456,7 +459,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         else if (edit == eCorL)
             eCorLExit();
         FInExit = false;
-        return false;
+        return true;
     }
     return false;
 }

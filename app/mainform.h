@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -155,8 +154,6 @@ public:
     // What the last composition drew from: Marker1X, Marker2X, MarkerLowSWRX, FSteps, FDataAvailable.
     // A paint recomposes only when one of them has changed since.
     std::array<int32_t, 5> FComposedKey{};
-    // Vertex buffer of the curves, kept from pass to pass.
-    std::vector<QPoint> FCurvePoints;
     TGraphicsColor FBackgroundColor = 0;
     TGraphicsColor FSWRColor = 0;
     TGraphicsColor FRLColor = 0;

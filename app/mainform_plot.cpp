@@ -21,8 +21,12 @@ using orvi::PlotScale;
 // carry that resolution, so text keeps its size against the plot on any screen.
 constexpr int kDotsPerMeter96Dpi = 3780;
 
+QRgb ToQRgb(TGraphicsColor C) {
+    return qRgb(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF),
+                static_cast<int>((C >> 16) & 0xFF));
+}
 QColor ToQColor(TGraphicsColor C) {
-    return QColor(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF), static_cast<int>((C >> 16) & 0xFF));
+    return QColor(ToQRgb(C));
 }
 
 orvi::PlotFrame FrameOf(const TMainForm& F) {
@@ -36,20 +40,39 @@ orvi::PlotFrame FrameOf(const TMainForm& F) {
     return frame;
 }
 
-// A 1-pixel pen without antialiasing whose lines, like move-to/line-to, paint their start pixel and
-// leave out their end pixel: a flat cap does exactly that for a cosmetic pen.
-QPen LinePen(TGraphicsColor Color, Qt::PenStyle Style = Qt::SolidLine) {
-    QPen pen(ToQColor(Color));
-    pen.setWidth(1);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setStyle(Style);
-    return pen;
-}
+enum class TLineStyle { Solid, Dashed, Dotted };
 
-void Line(QPainter& P, int X1, int Y1, int X2, int Y2) {
-    if (X1 != X2 || Y1 != Y2)
-        P.drawLine(X1, Y1, X2, Y2);
+// 1-pixel lines written straight into a 32-bit bitmap, each pixel where move-to/line-to puts it
+// (start painted, end left out, in every direction). QPainter's aliased lines leave out the start
+// pixel instead when they run left or up, which would shift every falling stretch of a curve.
+class TLinePainter {
+public:
+    explicit TLinePainter(QImage& Image)
+        : FBits(reinterpret_cast<QRgb*>(Image.bits())), FStride(Image.bytesPerLine() / 4),
+          FWidth(Image.width()), FHeight(Image.height()) {}
+
+    void Line(int X1, int Y1, int X2, int Y2, TGraphicsColor Color,
+              TLineStyle Style = TLineStyle::Solid) const {
+        const QRgb c = ToQRgb(Color);
+        orvi::ForEachLinePixel(X1, Y1, X2, Y2, FWidth, FHeight, [&](int32_t X, int32_t Y, int32_t K) {
+            // dashes of 4 on and 2 off, dots of 1 on and 2 off, counted from the start
+            if ((Style == TLineStyle::Dashed && K % 6 >= 4) || (Style == TLineStyle::Dotted && K % 3 != 0))
+                return;
+            FBits[Y * FStride + X] = c;
+        });
+    }
+
+private:
+    QRgb* FBits;
+    qsizetype FStride;
+    int FWidth;
+    int FHeight;
+};
+
+// Both bitmaps are 32-bit; anything else is converted once.
+void EnsureRGB32(QImage& Image) {
+    if (!Image.isNull() && Image.format() != QImage::Format_RGB32)
+        Image = Image.convertToFormat(QImage::Format_RGB32);
 }
 
 QFont PlotFont(int Points, bool Bold = false) {
@@ -61,7 +84,7 @@ QFont PlotFont(int Points, bool Bold = false) {
 
 // Text with its top-left corner at (X, Y), as a canvas text-out places it.
 void TextOut(QPainter& P, int X, int Y, const QString& Text) {
-    P.drawText(QPoint(X, Y + QFontMetrics(P.font()).ascent()), Text);
+    P.drawText(QPoint(X, Y + P.fontMetrics().ascent()), Text);
 }
 
 void PrepareBitmap(QImage& Image) {
@@ -80,7 +103,9 @@ void TMainForm::PanelPaint() {
         InternalPaint();
 }
 
-void TMainForm::PanelResize() { InternalProcessData(); }
+void TMainForm::PanelResize() {
+    InternalProcessData();
+}
 
 void TMainForm::InternalPaint() {
     {
@@ -91,23 +116,27 @@ void TMainForm::InternalPaint() {
             FFinalBitmap = QImage();
         } else {
             // The composed picture keeps its storage while the size stays: one copy, no allocation.
-            if (FFinalBitmap.size() != FPaintBitmap.size() || FFinalBitmap.format() != FPaintBitmap.format()) {
+            if (FFinalBitmap.size() != FPaintBitmap.size() ||
+                FFinalBitmap.format() != FPaintBitmap.format()) {
                 FFinalBitmap = QImage(FPaintBitmap.size(), FPaintBitmap.format());
                 PrepareBitmap(FFinalBitmap);
             }
-            std::memcpy(FFinalBitmap.bits(), FPaintBitmap.constBits(), static_cast<size_t>(FPaintBitmap.sizeInBytes()));
+            std::memcpy(FFinalBitmap.bits(), FPaintBitmap.constBits(),
+                        static_cast<size_t>(FPaintBitmap.sizeInBytes()));
 
             if (FDataAvailable) {
                 const orvi::PlotFrame frame = FrameOf(*this);
                 const int yb = FPaintBitmap.height() - FBottomBorder;
+                const TLinePainter lines(FFinalBitmap);
                 QPainter p(&FFinalBitmap);
                 p.setFont(PlotFont(10));
-                const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color, bool WithLabel) {
+                p.setPen(ToQColor(0xFF0000));
+                const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color,
+                                        bool WithLabel) {
                     if (!orvi::MarkerLineShown(Index, FSteps))
                         return;
                     const int x = orvi::MarkerLineX(Index, FSteps, frame);
-                    p.setPen(LinePen(Color, Qt::DashLine));
-                    Line(p, x, FTopBorder, x, yb);
+                    lines.Line(x, FTopBorder, x, yb, Color, TLineStyle::Dashed);
                     if (WithLabel)
                         TextOut(p, x - 5, yb, Label);
                 };
@@ -125,23 +154,26 @@ void TMainForm::InternalPaint() {
 }
 
 void TMainForm::PaintScale() {
+    if (FPaintBitmap.isNull())
+        return;
+    EnsureRGB32(FPaintBitmap);
     PrepareBitmap(FPaintBitmap);
     const orvi::PlotFrame frame = FrameOf(*this);
     const int yb = FPaintBitmap.height() - FBottomBorder;
     const int xr = FPaintBitmap.width() - FRightBorder;
 
+    FPaintBitmap.fill(ToQRgb(FBackgroundColor));
+    const TLinePainter lines(FPaintBitmap);
     QPainter p(&FPaintBitmap);
-    p.fillRect(0, 0, FPaintBitmap.width(), FPaintBitmap.height(), ToQColor(FBackgroundColor));
 
     // Frame: no top line; the sides reach 5 pixels above the plot area.
-    p.setPen(LinePen(0x008000));
-    Line(p, FLeftBorder, yb, xr, yb);
-    Line(p, FLeftBorder, yb, FLeftBorder, FTopBorder - 5);
-    Line(p, xr, yb, xr, FTopBorder - 5);
+    lines.Line(FLeftBorder, yb, xr, yb, 0x008000);
+    lines.Line(FLeftBorder, yb, FLeftBorder, FTopBorder - 5, 0x008000);
+    lines.Line(xr, yb, xr, FTopBorder - 5, 0x008000);
 
     const QFont regular = PlotFont(9);
     const QFont bold = PlotFont(9, true);
-    const int textHeight = QFontMetrics(regular).height();
+    const int textHeight = QFontMetrics(regular, &FPaintBitmap).height();
 
     struct TScale {
         PlotScale Scale;
@@ -158,24 +190,19 @@ void TMainForm::PaintScale() {
         p.setFont(bold);
         TextOut(p, layout.TitleX, FTopBorder - 25, QString::fromLatin1(s.Title));
         p.setFont(regular);
-        if (layout.AxisX) {
-            p.setPen(LinePen(s.Color));
-            Line(p, *layout.AxisX, FTopBorder, *layout.AxisX, yb);
-        }
+        if (layout.AxisX)
+            lines.Line(*layout.AxisX, FTopBorder, *layout.AxisX, yb, s.Color);
         for (const orvi::ScaleTick& tick : orvi::TicksOf(s.Scale, frame)) {
-            p.setPen(LinePen(s.Color));
-            Line(p, layout.TickFromX, tick.Y, layout.TickToX, tick.Y);
-            if (tick.Grid) {
-                p.setPen(LinePen(layout.GridColor, Qt::DotLine));
-                Line(p, FLeftBorder + 2, tick.Y, xr, tick.Y);
-            }
+            lines.Line(layout.TickFromX, tick.Y, layout.TickToX, tick.Y, s.Color);
+            if (tick.Grid)
+                lines.Line(FLeftBorder + 2, tick.Y, xr, tick.Y, layout.GridColor, TLineStyle::Dotted);
             // Right-aligned in its box, centred on the tick, clipped to the box.
-            p.setPen(ToQColor(s.Color));
             const QRect box(QPoint(layout.BoxLeft, tick.Y - textHeight / 2),
                             QPoint(layout.BoxRight - 1, tick.Y + textHeight / 2 - 1));
             p.save();
             p.setClipRect(box);
-            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf8(tick.Text));
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromUtf8(tick.Text));
             p.restore();
         }
     }
@@ -201,23 +228,21 @@ void TMainForm::PaintCurves() {
                              {cbXs, FXsColor, PlotScale::Impedance, &TVNAEntry::FXs},
                              {cbRs, FRsColor, PlotScale::Impedance, &TVNAEntry::FRs}};
 
-    QPainter p(&FPaintBitmap);
+    EnsureRGB32(FPaintBitmap);
+    const TLinePainter lines(FPaintBitmap);
     for (const TCurve& c : curves) {
-        if (!c.Box->isChecked())
+        if (!c.Box->isChecked() || count < 1)
             continue;
-        // One polyline per curve. A vertex equal to the one before adds a line of no length, which
-        // paints nothing, so it is left out; the flat cap leaves the last vertex unpainted as
-        // line-to does.
-        FCurvePoints.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            const QPoint vertex(orvi::CurveX(i, steps, frame), orvi::CurveY(c.Scale, FVNAList->Get(i)->*c.Value, frame));
-            if (FCurvePoints.empty() || FCurvePoints.back() != vertex)
-                FCurvePoints.push_back(vertex);
+        // Vertex 0 is the move-to; each further vertex a line-to from the one before.
+        int x0 = orvi::CurveX(0, steps, frame);
+        int y0 = orvi::CurveY(c.Scale, FVNAList->Get(0)->*c.Value, frame);
+        for (int32_t i = 1; i < count; ++i) {
+            const int x = orvi::CurveX(i, steps, frame);
+            const int y = orvi::CurveY(c.Scale, FVNAList->Get(i)->*c.Value, frame);
+            lines.Line(x0, y0, x, y, c.Color);
+            x0 = x;
+            y0 = y;
         }
-        if (FCurvePoints.size() < 2)
-            continue;
-        p.setPen(LinePen(c.Color));
-        p.drawPolyline(FCurvePoints.data(), static_cast<int>(FCurvePoints.size()));
     }
 }
 
@@ -241,7 +266,8 @@ void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, in
 }
 
 void TMainForm::btnZoomClick() {
-    const std::optional<orvi::ZoomBand> band = orvi::ZoomToMarkers(Marker1X, Marker1XFreq, Marker2X, Marker2XFreq);
+    const std::optional<orvi::ZoomBand> band =
+        orvi::ZoomToMarkers(Marker1X, Marker1XFreq, Marker2X, Marker2XFreq);
     if (!band)
         return;
     {

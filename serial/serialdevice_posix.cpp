@@ -314,7 +314,7 @@ public:
             }
             // Reading the flag, set before the pipe was written, orders the closer's work before ours.
             if (fds[0].revents != 0)
-                return TWaitResult::Close;
+                return CloseSignalled() ? TWaitResult::Close : TWaitResult::Lost;
             if (fds[1].revents != 0)
                 DrainPipe(FKickPipe[0]);
             const short dev = fds[2].revents;

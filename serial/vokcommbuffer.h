@@ -19,7 +19,7 @@ public:
     std::uint32_t Take(void* Dest, std::uint32_t Len);
 
     std::uint32_t Size() const { return FRcvdSize; }
-    std::uint32_t Room() const { return FRcvdSize - FWritePtr; }
+    std::uint32_t Room() const { return FRcvdSize - static_cast<std::uint32_t>(FWritePtr); }
     std::int32_t ReadPtr() const { return FReadPtr; }
     std::int32_t WritePtr() const { return FWritePtr; }
     std::int32_t LineEndPtr() const { return FLineEndPtr; }

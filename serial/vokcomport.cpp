@@ -144,7 +144,13 @@ void TVokComPort::OpenPort() {
                                                    FDispatcher ? FDispatcher : TGuiDispatcher::Main());
     // Open before the first event, so that a handler may already write.
     FOpen.store(true);
-    FCommThread->Start();
+    try {
+        FCommThread->Start();
+    } catch (...) {
+        FCommThread.reset(); // never started: the device closes with it
+        FOpen.store(false);
+        throw;
+    }
 }
 
 void TVokComPort::ClosePort() {

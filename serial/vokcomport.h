@@ -83,9 +83,10 @@ private:
 };
 
 // A serial port with its own event thread. The owner configures it, opens it, writes with Send and
-// SendStr, polls GetRxCount and takes bytes with Receive, all from its own thread. Port events are
-// handled on the GUI thread (through the dispatcher), where OnDataAvailable, OnDataSent and
-// OnDeviceLost are raised.
+// SendStr, polls GetRxCount and takes bytes with Receive, all from its own thread; its handlers may
+// call Send, Receive and GetRxCount too. Port events are handled on the GUI thread (through the
+// dispatcher), where OnDataAvailable, OnDataSent and OnDeviceLost are raised. A handler must not
+// close the port: the close waits for the event thread, which waits for that handler.
 class TVokComPort {
 public:
     TVokComPort();
@@ -105,6 +106,8 @@ public:
     std::uint32_t Receive(void* Buffer, std::int32_t Len);
     // Bytes received and ready to be taken; 0 while closed.
     std::uint32_t GetRxCount() const;
+    // Discard what waits to be taken, or to be sent. The count stays as it is until the next
+    // arrival sets it again.
     void PurgeRx();
     void PurgeTx();
 

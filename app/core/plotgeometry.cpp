@@ -22,7 +22,9 @@ int32_t LimitedHeight(double Height, int32_t H) {
     return static_cast<int32_t>(Round(Height));
 }
 
-double Step(int32_t Width, int32_t Steps) { return Steps > 0 ? static_cast<double>(Width) / Steps : 0.0; }
+double Step(int32_t Width, int32_t Steps) {
+    return Steps > 0 ? static_cast<double>(Width) / Steps : 0.0;
+}
 
 int32_t StepX(int32_t Index, int32_t Steps, int32_t Width) {
     return static_cast<int32_t>(Round(Step(Width, Steps) * Index));
@@ -75,7 +77,9 @@ int32_t MarkerLineX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
     return Frame.Left + StepX(Index, Steps, Frame.ClientWidth);
 }
 
-bool MarkerLineShown(int32_t Index, int32_t Steps) { return Index > 0 && Index < Steps; }
+bool MarkerLineShown(int32_t Index, int32_t Steps) {
+    return Index > 0 && Index < Steps;
+}
 
 int32_t ClickIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame& Frame) {
     if (X < Frame.Left || X > Frame.Left + Frame.ClientWidth)
@@ -93,7 +97,8 @@ int32_t ClickIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame&
     return static_cast<int32_t>(Round(index));
 }
 
-std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int32_t Marker2X, double Marker2Freq) {
+std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int32_t Marker2X,
+                                      double Marker2Freq) {
     if (Marker1X <= -1 || Marker2X <= -1)
         return std::nullopt;
     const auto kHz = [](double MHz) { return static_cast<int32_t>(Round(MHz * 1000)); };
@@ -104,7 +109,9 @@ std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int3
 
 ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame) {
     ScaleTicks t;
-    const auto add = [&t](int32_t Y, const char* Text, bool Grid) { t.Items[static_cast<size_t>(t.Count++)] = {Y, Text, Grid}; };
+    const auto add = [&t](int32_t Y, const char* Text, bool Grid) {
+        t.Items[static_cast<size_t>(t.Count++)] = {Y, Text, Grid};
+    };
     switch (Scale) {
     case PlotScale::SWR: {
         struct Mark {
@@ -112,9 +119,10 @@ ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame) {
             const char* Text;
             bool Grid;
         };
-        static constexpr Mark kMarks[] = {{1, "1", false},   {1.5, "1.5", true}, {2, "2", true},   {2.5, "2.5", false},
-                                          {3, "3", true},    {4, "4", false},    {5, "5", false},  {6, "6", false},
-                                          {7, "7", false},   {8, "8", false},    {9, "9", false},  {10, "10", false}};
+        static constexpr Mark kMarks[] = {{1, "1", false},     {1.5, "1.5", true}, {2, "2", true},
+                                          {2.5, "2.5", false}, {3, "3", true},     {4, "4", false},
+                                          {5, "5", false},     {6, "6", false},    {7, "7", false},
+                                          {8, "8", false},     {9, "9", false},    {10, "10", false}};
         const int32_t ch = Frame.Height() - Frame.Bottom - Frame.Top;
         for (const Mark& m : kMarks)
             add(Frame.BottomLine() - static_cast<int32_t>(Round(std::log10(m.Value) * ch)), m.Text, m.Grid);

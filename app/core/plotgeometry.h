@@ -56,7 +56,8 @@ struct ZoomBand {
     int32_t Start = 0;
     int32_t End = 0;
 };
-std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int32_t Marker2X, double Marker2Freq);
+std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int32_t Marker2X,
+                                      double Marker2Freq);
 
 // One tick of a scale: position, label (UTF-8) and whether a dotted grid line crosses the plot there.
 struct ScaleTick {
@@ -77,14 +78,76 @@ ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame);
 // Where a scale's parts go horizontally. Lines are given as drawn with move-to/line-to: the start
 // pixel is painted, the end pixel is not.
 struct ScaleLayout {
-    int32_t TitleX = 0;      // top-left corner of the title, at y = Top - 25
-    int32_t TickFromX = 0;   // tick line from here ...
-    int32_t TickToX = 0;     // ... to here
-    int32_t BoxLeft = 0;     // label box, left x ...
-    int32_t BoxRight = 0;    // ... to right x
+    int32_t TitleX = 0;           // top-left corner of the title, at y = Top - 25
+    int32_t TickFromX = 0;        // tick line from here ...
+    int32_t TickToX = 0;          // ... to here
+    int32_t BoxLeft = 0;          // label box, left x ...
+    int32_t BoxRight = 0;         // ... to right x
     std::optional<int32_t> AxisX; // an axis line of its own from Top to the bottom line
-    uint32_t GridColor = 0;  // 0x00BBGGRR; unused for a scale without grid lines
+    uint32_t GridColor = 0;       // 0x00BBGGRR; unused for a scale without grid lines
 };
 ScaleLayout LayoutOf(PlotScale Scale, const PlotFrame& Frame);
+
+// The pixels of a line from (X1, Y1) to (X2, Y2) drawn as a move-to/line-to pair: the start pixel is
+// painted and the end pixel is not, whatever the direction, so that the lines of a polyline meet
+// without painting a vertex twice or leaving one out. One pixel per step along the longer axis;
+// the other coordinate is the exact line's, rounded with halves toward the larger coordinate, so a
+// line and its reverse light the same pixels apart from the end pixels. Only pixels inside
+// Width x Height are visited, without walking the part of the line outside it. Plot(x, y, k) gets
+// each pixel with its step number k from the start (0 at the start pixel) for dash patterns.
+template <typename TPlot>
+void ForEachLinePixel(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width, int32_t Height,
+                      TPlot&& Plot) {
+    const int64_t dx = int64_t{X2} - X1;
+    const int64_t dy = int64_t{Y2} - Y1;
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx >= ady;
+    const int64_t n = xMajor ? adx : ady; // steps; pixel n is the end pixel, left out
+    if (n == 0)
+        return;
+    const int64_t major0 = xMajor ? X1 : Y1;
+    const int64_t minor0 = xMajor ? Y1 : X1;
+    const int64_t step = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int64_t slope = xMajor ? dy : dx; // minor change over the n steps, |slope| <= n
+    const int64_t majorExtent = xMajor ? Width : Height;
+    const int64_t minorExtent = xMajor ? Height : Width;
+
+    // Steps whose major coordinate lies inside the bitmap.
+    int64_t first = step > 0 ? -major0 : major0 - (majorExtent - 1);
+    int64_t last = step > 0 ? majorExtent - 1 - major0 : major0;
+    first = first < 0 ? 0 : first;
+    last = last > n - 1 ? n - 1 : last;
+    if (first > last)
+        return;
+
+    // Minor offset at step k: floor((2 k slope + n) / 2n), kept as quotient and remainder.
+    const int64_t den = 2 * n;
+    int64_t num = 2 * first * slope + n;
+    int64_t q = num / den;
+    int64_t r = num % den;
+    if (r < 0) {
+        r += den;
+        --q;
+    }
+    for (int64_t k = first; k <= last; ++k) {
+        const int64_t minor = minor0 + q;
+        if (minor >= 0 && minor < minorExtent) {
+            const int64_t major = major0 + step * k;
+            if (xMajor)
+                Plot(static_cast<int32_t>(major), static_cast<int32_t>(minor), static_cast<int32_t>(k));
+            else
+                Plot(static_cast<int32_t>(minor), static_cast<int32_t>(major), static_cast<int32_t>(k));
+        }
+        r += 2 * slope;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        } else if (r < 0) {
+            r += den;
+            --q;
+        }
+    }
+}
 
 } // namespace orvi

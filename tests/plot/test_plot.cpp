@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <cmath>
@@ -16,14 +17,18 @@
 namespace {
 
 // 0x00BBGGRR word as the pixel value the bitmaps hold.
-QRgb Rgb(uint32_t C) { return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
+QRgb Rgb(uint32_t C) {
+    return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+}
 
 constexpr uint32_t kBackground = 0xDCDCDC;
 constexpr uint32_t kFrame = 0x008000;
 constexpr uint32_t kMarkerBlue = 0xFF0000;
 constexpr uint32_t kLowSWRGreen = 0x00FF00;
 
-QRgb At(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) | 0xFF000000u; }
+QRgb At(const QImage& Image, int X, int Y) {
+    return Image.pixel(X, Y) | 0xFF000000u;
+}
 
 // Pixels of colour C in the rectangle, clipped to the image.
 int Count(const QImage& Image, QRect R, std::function<bool(QRgb)> Match) {
@@ -63,7 +68,9 @@ bool Show(TMainForm& Form) {
 
 // The window size whose panel has the given size (the panel keeps 49 px of width and 232 px of
 // height of the window to the other controls).
-QSize WindowFor(QSize PanelSize) { return PanelSize + QSize(1217 - 1168, 782 - 550); }
+QSize WindowFor(QSize PanelSize) {
+    return PanelSize + QSize(1217 - 1168, 782 - 550);
+}
 
 // A sweep from 0.1 to 30 MHz of 500 points handed over as the sweep thread does it, then the
 // data message's pass. Phase word 512 (90 degrees); the magnitude word peaks at point 300, which
@@ -86,7 +93,9 @@ void DeliverSweep(TMainForm& Form) {
     Form.EventProcessData();
 }
 
-double PointMHz(int I) { return 0.1 + 0.0598 * I; }
+double PointMHz(int I) {
+    return 0.1 + 0.0598 * I;
+}
 
 } // namespace
 
@@ -106,10 +115,10 @@ private slots:
                                      << QList<int>{510, 427, 369, 323, 286, 227, 181, 144, 113, 86, 62, 40}
                                      << QList<int>{40, 196, 352, 510} << QList<int>{40, 157, 274, 391, 510}
                                      << QList<int>{40, 98, 156, 214, 272, 330, 388, 446, 510};
-        QTest::newRow("window enlarged") << QSize(1268, 650)
-                                         << QList<int>{610, 510, 438, 383, 338, 267, 212, 166, 128, 95, 66, 40}
-                                         << QList<int>{40, 230, 420, 610} << QList<int>{40, 182, 324, 466, 610}
-                                         << QList<int>{40, 111, 182, 253, 324, 395, 466, 537, 610};
+        QTest::newRow("window enlarged")
+            << QSize(1268, 650) << QList<int>{610, 510, 438, 383, 338, 267, 212, 166, 128, 95, 66, 40}
+            << QList<int>{40, 230, 420, 610} << QList<int>{40, 182, 324, 466, 610}
+            << QList<int>{40, 111, 182, 253, 324, 395, 466, 537, 610};
     }
 
     // Every tick of the four scales at its y, in its scale's colour, on the bitmap of a rebuild
@@ -276,19 +285,24 @@ private slots:
         QTest::addColumn<double>("second");    // value of points 250 .. 499
         QTest::addColumn<QList<int>>("drawn"); // x, y pairs painted in the curve's colour
         QTest::addColumn<QList<int>>("bare");  // x, y pairs not in the curve's colour
-        QTest::newRow("SWR 1.5 then 2") << "cbSWR" << 1.5 << 2.0 << QList<int>{91, 427, 93, 427, 583, 427, 585, 369, 1076, 369}
-                                        << QList<int>{90, 427, 91, 426, 91, 428, 1077, 369};
-        QTest::newRow("phase 45") << "cbPhase" << 45.0 << 45.0 << QList<int>{91, 158, 93, 158, 585, 158, 1076, 158}
+        QTest::newRow("SWR 1.5 then 2")
+            << "cbSWR" << 1.5 << 2.0 << QList<int>{91, 427, 93, 427, 583, 427, 585, 369, 1076, 369}
+            << QList<int>{90, 427, 91, 426, 91, 428, 1077, 369};
+        QTest::newRow("phase 45") << "cbPhase" << 45.0 << 45.0
+                                  << QList<int>{91, 158, 93, 158, 585, 158, 1076, 158}
                                   << QList<int>{1077, 158, 585, 157, 585, 159};
-        QTest::newRow("Z 100 then 50") << "cbZ" << 100.0 << 50.0 << QList<int>{91, 158, 93, 158, 583, 158, 585, 99}
-                                       << QList<int>{1077, 99};
-        QTest::newRow("Xs 1000 held at the bottom") << "cbXs" << 1000.0 << 1000.0 << QList<int>{91, 510, 585, 510}
-                                                    << QList<int>{91, 509};
-        QTest::newRow("Rs infinite at the bottom") << "cbRs" << std::numeric_limits<double>::infinity() << 100.0
-                                                   << QList<int>{91, 510, 583, 510, 585, 158} << QList<int>{};
+        QTest::newRow("Z 100 then 50")
+            << "cbZ" << 100.0 << 50.0 << QList<int>{91, 158, 93, 158, 583, 158, 585, 99}
+            << QList<int>{1077, 99};
+        QTest::newRow("Xs 1000 held at the bottom")
+            << "cbXs" << 1000.0 << 1000.0 << QList<int>{91, 510, 585, 510} << QList<int>{91, 509};
+        QTest::newRow("Rs infinite at the bottom")
+            << "cbRs" << std::numeric_limits<double>::infinity() << 100.0
+            << QList<int>{91, 510, 583, 510, 585, 158} << QList<int>{};
         // -3 dB lies above the top row and is cut off; the steep line down to 15 dB shows below it.
-        QTest::newRow("RL -3 cut off, then 15") << "cbRL" << -3.0 << 15.0 << QList<int>{583, 0, 584, 100, 585, 275, 1076, 275}
-                                                << QList<int>{91, 0, 300, 0, 582, 0, 1077, 275};
+        QTest::newRow("RL -3 cut off, then 15")
+            << "cbRL" << -3.0 << 15.0 << QList<int>{583, 0, 584, 100, 585, 275, 1076, 275}
+            << QList<int>{91, 0, 300, 0, 582, 0, 1077, 275};
     }
 
     // A known sweep of 500 points at design size, drawn by PaintCurves over a fresh scale picture.
@@ -304,12 +318,30 @@ private slots:
         uint32_t colour = 0;
         for (QCheckBox* b : {form.cbSWR, form.cbRL, form.cbPhase, form.cbZ, form.cbXs, form.cbRs})
             b->setChecked(b->objectName() == box);
-        if (box == "cbSWR") { field = &TVNAEntry::FSWR; colour = form.FSWRColor; }
-        if (box == "cbRL") { field = &TVNAEntry::FReturnLoss; colour = form.FRLColor; }
-        if (box == "cbPhase") { field = &TVNAEntry::FAngle; colour = form.FPhaseColor; }
-        if (box == "cbZ") { field = &TVNAEntry::FZ; colour = form.FZColor; }
-        if (box == "cbXs") { field = &TVNAEntry::FXs; colour = form.FXsColor; }
-        if (box == "cbRs") { field = &TVNAEntry::FRs; colour = form.FRsColor; }
+        if (box == "cbSWR") {
+            field = &TVNAEntry::FSWR;
+            colour = form.FSWRColor;
+        }
+        if (box == "cbRL") {
+            field = &TVNAEntry::FReturnLoss;
+            colour = form.FRLColor;
+        }
+        if (box == "cbPhase") {
+            field = &TVNAEntry::FAngle;
+            colour = form.FPhaseColor;
+        }
+        if (box == "cbZ") {
+            field = &TVNAEntry::FZ;
+            colour = form.FZColor;
+        }
+        if (box == "cbXs") {
+            field = &TVNAEntry::FXs;
+            colour = form.FXsColor;
+        }
+        if (box == "cbRs") {
+            field = &TVNAEntry::FRs;
+            colour = form.FRsColor;
+        }
         QVERIFY(field);
 
         form.FVNAList->ClearAndFree();
@@ -343,9 +375,9 @@ private slots:
             TVNAEntry* e = form.FVNAList->CreateAndAdd();
             e->FSWR = 1.5;
             e->FReturnLoss = 15;
-            e->FAngle = 45;  // y 158
-            e->FZ = 100;     // y 158
-            e->FXs = 100;    // y 158
+            e->FAngle = 45;              // y 158
+            e->FZ = 100;                 // y 158
+            e->FXs = 100;                // y 158
             e->FRs = i < 250 ? 100 : 50; // y 158, then 99
         }
         form.FSteps = 500;
@@ -366,8 +398,8 @@ private slots:
         QVERIFY(Show(form));
         DeliverSweep(form);
         QCOMPARE(form.MarkerLowSWRX, 300);
-        form.PanelMouseDown(Qt::LeftButton, {}, 92, 300);  // index 1
-        form.PanelMouseDown(Qt::RightButton, {}, 584, 5);  // index 250
+        form.PanelMouseDown(Qt::LeftButton, {}, 92, 300); // index 1
+        form.PanelMouseDown(Qt::RightButton, {}, 584, 5); // index 250
         QCOMPARE(form.Marker1X, 1);
         QCOMPARE(form.Marker2X, 250);
         const QImage& fin = form.FFinalBitmap;
@@ -423,7 +455,8 @@ private slots:
         QCOMPARE(form.Marker1X, 300);
         QCOMPARE(CountColour(form.FFinalBitmap, QRect(683, 40, 1, 470), kMarkerBlue), 0);
         QVERIFY(CountColour(form.FFinalBitmap, QRect(683, 40, 1, 470), kLowSWRGreen) > 200);
-        QVERIFY(CountDiffering(form.FFinalBitmap, form.FPaintBitmap, QRect(678, 511, 20, 20)) > 10); // "m1" stays
+        QVERIFY(CountDiffering(form.FFinalBitmap, form.FPaintBitmap, QRect(678, 511, 20, 20)) >
+                10); // "m1" stays
     }
 
     void noMarkersBeforeData() {
@@ -447,9 +480,9 @@ private slots:
         DeliverSweep(form);
         const uchar* storage = form.FFinalBitmap.constBits();
         form.FPaintBitmap.setPixel(500, 300, qRgb(1, 2, 3)); // a rebuild would paint this over
-        form.cbRL->setChecked(true); // no click: no rebuild, so no return-loss curve
+        form.cbRL->setChecked(true);                         // no click: no rebuild, so no return-loss curve
         const int rl = CountColour(form.FPaintBitmap, QRect(0, 0, 1168, 550), form.FRLColor);
-        form.Marker1X = 250;         // changed without a rebuild
+        form.Marker1X = 250; // changed without a rebuild
         form.Panel->repaint();
         QCOMPARE(At(form.FPaintBitmap, 500, 300), qRgb(1, 2, 3));
         QCOMPARE(At(form.FFinalBitmap, 500, 300), qRgb(1, 2, 3));
@@ -552,11 +585,16 @@ private slots:
         QTest::addColumn<int>("uiStart");
         QTest::addColumn<int>("uiEnd");
         // index 100 (6.08 MHz) and index 250 (15.05 MHz)
-        QTest::newRow("in order") << 288 << 584 << "6.08" << "15.05" << 6080 << 15050;
-        QTest::newRow("reversed") << 584 << 288 << "6.08" << "15.05" << 6080 << 15050;
-        QTest::newRow("same point") << 584 << 584 << "15.05" << "15.05" << 15050 << 15050;
-        QTest::newRow("only marker 1") << 584 << -1 << "0.1" << "30" << 100 << 30000;
-        QTest::newRow("only marker 2") << -1 << 288 << "0.1" << "30" << 100 << 30000;
+        QTest::newRow("in order") << 288 << 584 << "6.08"
+                                  << "15.05" << 6080 << 15050;
+        QTest::newRow("reversed") << 584 << 288 << "6.08"
+                                  << "15.05" << 6080 << 15050;
+        QTest::newRow("same point") << 584 << 584 << "15.05"
+                                    << "15.05" << 15050 << 15050;
+        QTest::newRow("only marker 1") << 584 << -1 << "0.1"
+                                       << "30" << 100 << 30000;
+        QTest::newRow("only marker 2") << -1 << 288 << "0.1"
+                                       << "30" << 100 << 30000;
     }
 
     void zoom() {

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "core/plotgeometry.h"
 
@@ -42,24 +41,26 @@ private slots:
         const QStringList phase = {"0\u00B0", "45\u00B0", "90\u00B0", "135\u00B0", "180\u00B0"};
         const QStringList z = {"0", "50", "100", "150", "200", "250", "300", "350", "400"};
         QTest::newRow("SWR design") << PlotScale::SWR << 1168 << 550
-                                    << QList<int>{510, 427, 369, 323, 286, 227, 181, 144, 113, 86, 62, 40} << swr
-                                    << QList<int>{1, 2, 4};
-        QTest::newRow("RL design") << PlotScale::ReturnLoss << 1168 << 550 << QList<int>{40, 196, 352, 510} << rl
-                                   << QList<int>{};
+                                    << QList<int>{510, 427, 369, 323, 286, 227, 181, 144, 113, 86, 62, 40}
+                                    << swr << QList<int>{1, 2, 4};
+        QTest::newRow("RL design") << PlotScale::ReturnLoss << 1168 << 550 << QList<int>{40, 196, 352, 510}
+                                   << rl << QList<int>{};
         QTest::newRow("phase design") << PlotScale::Phase << 1168 << 550 << QList<int>{40, 157, 274, 391, 510}
                                       << phase << QList<int>{0, 1, 2, 3};
         QTest::newRow("Z design") << PlotScale::Impedance << 1168 << 550
-                                  << QList<int>{40, 98, 156, 214, 272, 330, 388, 446, 510} << z << QList<int>{1};
+                                  << QList<int>{40, 98, 156, 214, 272, 330, 388, 446, 510} << z
+                                  << QList<int>{1};
         // 1268 x 650: plot height 570, bottom line 610; the width does not move any y.
         QTest::newRow("SWR taller") << PlotScale::SWR << 1268 << 650
-                                    << QList<int>{610, 510, 438, 383, 338, 267, 212, 166, 128, 95, 66, 40} << swr
-                                    << QList<int>{1, 2, 4};
-        QTest::newRow("RL taller") << PlotScale::ReturnLoss << 1268 << 650 << QList<int>{40, 230, 420, 610} << rl
-                                   << QList<int>{};
+                                    << QList<int>{610, 510, 438, 383, 338, 267, 212, 166, 128, 95, 66, 40}
+                                    << swr << QList<int>{1, 2, 4};
+        QTest::newRow("RL taller") << PlotScale::ReturnLoss << 1268 << 650 << QList<int>{40, 230, 420, 610}
+                                   << rl << QList<int>{};
         QTest::newRow("phase taller") << PlotScale::Phase << 1268 << 650 << QList<int>{40, 182, 324, 466, 610}
                                       << phase << QList<int>{0, 1, 2, 3};
         QTest::newRow("Z taller") << PlotScale::Impedance << 1268 << 650
-                                  << QList<int>{40, 111, 182, 253, 324, 395, 466, 537, 610} << z << QList<int>{1};
+                                  << QList<int>{40, 111, 182, 253, 324, 395, 466, 537, 610} << z
+                                  << QList<int>{1};
     }
 
     void ticks() {
@@ -83,7 +84,8 @@ private slots:
     void layout_data() {
         QTest::addColumn<PlotScale>("scale");
         QTest::addColumn<int>("width");
-        QTest::addColumn<QList<int>>("expected"); // title x, tick from, tick to, box left, box right, axis or -1
+        QTest::addColumn<QList<int>>(
+            "expected"); // title x, tick from, tick to, box left, box right, axis or -1
         QTest::addColumn<uint>("gridColor");
         QTest::newRow("SWR") << PlotScale::SWR << 1168 << QList<int>{60, 80, 90, 50, 75, -1} << 0x000080u;
         QTest::newRow("RL") << PlotScale::ReturnLoss << 1168 << QList<int>{15, 45, 55, 0, 40, 45} << 0u;
@@ -92,9 +94,10 @@ private slots:
         QTest::newRow("Z") << PlotScale::Impedance << 1168 << QList<int>{1128, 1128, 1139, 1138, 1163, 1138}
                            << 0x007A7Du;
         // The right-hand scales follow the right edge, the left-hand ones stay.
-        QTest::newRow("SWR wider") << PlotScale::SWR << 1268 << QList<int>{60, 80, 90, 50, 75, -1} << 0x000080u;
-        QTest::newRow("Z wider") << PlotScale::Impedance << 1268 << QList<int>{1228, 1228, 1239, 1238, 1263, 1238}
-                                 << 0x007A7Du;
+        QTest::newRow("SWR wider") << PlotScale::SWR << 1268 << QList<int>{60, 80, 90, 50, 75, -1}
+                                   << 0x000080u;
+        QTest::newRow("Z wider") << PlotScale::Impedance << 1268
+                                 << QList<int>{1228, 1228, 1239, 1238, 1263, 1238} << 0x007A7Du;
     }
 
     void layout() {
@@ -103,7 +106,8 @@ private slots:
         QFETCH(QList<int>, expected);
         QFETCH(uint, gridColor);
         const orvi::ScaleLayout l = orvi::LayoutOf(scale, orvi::FrameForPanel(width, 550));
-        const QList<int> got = {l.TitleX, l.TickFromX, l.TickToX, l.BoxLeft, l.BoxRight, l.AxisX.value_or(-1)};
+        const QList<int> got = {l.TitleX,  l.TickFromX, l.TickToX,
+                                l.BoxLeft, l.BoxRight,  l.AxisX.value_or(-1)};
         QCOMPARE(got, expected);
         if (scale != PlotScale::ReturnLoss)
             QCOMPARE(l.GridColor, gridColor);
@@ -194,9 +198,9 @@ private slots:
     void halfPixelsGoToEven() {
         // 1000 px over 8 points: 125 per step; over 400 points: 2.5 per step.
         const orvi::PlotFrame frame = orvi::FrameForPanel(1180, 550);
-        QCOMPARE(orvi::MarkerLineX(1, 400, frame), 92);  // 2.5 -> 2
-        QCOMPARE(orvi::MarkerLineX(3, 400, frame), 98);  // 7.5 -> 8
-        QCOMPARE(orvi::CurveX(5, 400, frame), 103);      // 12.5 -> 12
+        QCOMPARE(orvi::MarkerLineX(1, 400, frame), 92); // 2.5 -> 2
+        QCOMPARE(orvi::MarkerLineX(3, 400, frame), 98); // 7.5 -> 8
+        QCOMPARE(orvi::CurveX(5, 400, frame), 103);     // 12.5 -> 12
     }
 
     void markerLineShown_data() {
@@ -248,6 +252,48 @@ private slots:
         const orvi::PlotFrame frame = orvi::FrameForPanel(1180, 550);
         QCOMPARE(orvi::ClickIndex(95, 500, 500, frame), 2);
         QCOMPARE(orvi::ClickIndex(97, 500, 500, frame), 4);
+    }
+
+    void linePixels_data() {
+        QTest::addColumn<QList<int>>("line");   // x1, y1, x2, y2
+        QTest::addColumn<QList<int>>("pixels"); // x, y, step number; 20 x 10 bitmap
+        QTest::newRow("right: end left out")
+            << QList<int>{1, 1, 5, 1} << QList<int>{1, 1, 0, 2, 1, 1, 3, 1, 2, 4, 1, 3};
+        QTest::newRow("left: start painted")
+            << QList<int>{5, 1, 1, 1} << QList<int>{5, 1, 0, 4, 1, 1, 3, 1, 2, 2, 1, 3};
+        QTest::newRow("up") << QList<int>{2, 6, 2, 3} << QList<int>{2, 6, 0, 2, 5, 1, 2, 4, 2};
+        QTest::newRow("down") << QList<int>{2, 3, 2, 6} << QList<int>{2, 3, 0, 2, 4, 1, 2, 5, 2};
+        QTest::newRow("diagonal") << QList<int>{0, 0, 3, 3} << QList<int>{0, 0, 0, 1, 1, 1, 2, 2, 2};
+        // y = x / 2: the halves at x = 1 and 3 go to the larger y, in both directions
+        QTest::newRow("shallow") << QList<int>{0, 0, 4, 2} << QList<int>{0, 0, 0, 1, 1, 1, 2, 1, 2, 3, 2, 3};
+        QTest::newRow("shallow reversed")
+            << QList<int>{4, 2, 0, 0} << QList<int>{4, 2, 0, 3, 2, 1, 2, 1, 2, 1, 1, 3};
+        QTest::newRow("steep rising")
+            << QList<int>{3, 8, 4, 2} << QList<int>{3, 8, 0, 3, 7, 1, 3, 6, 2, 4, 5, 3, 4, 4, 4, 4, 3, 5};
+        QTest::newRow("no length") << QList<int>{3, 3, 3, 3} << QList<int>{};
+        QTest::newRow("clipped left and right")
+            << QList<int>{-2, 0, 22, 0}
+            << QList<int>{0, 0,  2,  1, 0,  3,  2,  0,  4,  3,  0,  5,  4,  0,  6,  5,  0,  7,  6,  0,
+                          8, 7,  0,  9, 8,  0,  10, 9,  0,  11, 10, 0,  12, 11, 0,  13, 12, 0,  14, 13,
+                          0, 15, 14, 0, 16, 15, 0,  17, 16, 0,  18, 17, 0,  19, 18, 0,  20, 19, 0,  21};
+        QTest::newRow("above the bitmap") << QList<int>{0, -1, 10, -1} << QList<int>{};
+        // from far above down into the top rows: only the visible rows are walked
+        QTest::newRow("from far off")
+            << QList<int>{5, -1000000000, 5, 2} << QList<int>{5, 0, 1000000000, 5, 1, 1000000001};
+    }
+
+    void linePixels() {
+        QFETCH(QList<int>, line);
+        QFETCH(QList<int>, pixels);
+        QList<int> got;
+        int visits = 0;
+        orvi::ForEachLinePixel(line[0], line[1], line[2], line[3], 20, 10,
+                               [&](int32_t X, int32_t Y, int32_t K) {
+                                   got << X << Y << K;
+                                   ++visits;
+                               });
+        QCOMPARE(got, pixels);
+        QVERIFY(visits <= 24);
     }
 
     void zoom_data() {

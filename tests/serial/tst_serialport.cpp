@@ -71,6 +71,8 @@ private slots:
     void flowFlags_data();
     void flowFlags();
     void xonXoffReachesTheTty();
+    void settingsWhileOpen_data();
+    void settingsWhileOpen();
     void portPath_data();
     void portPath();
     void openFailures_data();
@@ -235,6 +237,57 @@ void TestSerialPort::xonXoffReachesTheTty() {
     port.FlowCtrl().SetXonOff(false);
     QCOMPARE(tcgetattr(pty.Master(), &tio), 0);
     QCOMPARE(tio.c_iflag & (IXON | IXOFF), tcflag_t{0});
+}
+
+void TestSerialPort::settingsWhileOpen_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("atOnce"); // else only at the next open
+    QTest::newRow("Baudrate") << "Baudrate" << true;
+    QTest::newRow("Parity") << "Parity" << true;
+    QTest::newRow("StopBits") << "StopBits" << true;
+    QTest::newRow("ByteSize") << "ByteSize" << false;
+}
+
+void TestSerialPort::settingsWhileOpen() {
+    QFETCH(QString, setting);
+    QFETCH(bool, atOnce);
+    TPtyPair pty;
+    QVERIFY(pty.Valid());
+    TVokComPort port;
+    port.SetDevicePath(pty.SlavePath());
+    port.SetOpen(true);
+    TCommState before;
+    QVERIFY(port.GetCommState(before));
+    TCommState want = before;
+    if (setting == "Baudrate") {
+        port.SetBaudRate(57600);
+        want.BaudRate = 57600;
+    } else if (setting == "Parity") {
+        port.SetParity(ptEven);
+        want.Parity = ptEven;
+    } else if (setting == "StopBits") {
+        port.SetStopBits(sbTwo);
+        want.StopBits = sbTwo;
+    } else {
+        port.SetByteSize(7);
+        want.ByteSize = 7;
+    }
+    TCommState now;
+    QVERIFY(port.GetCommState(now));
+    const TCommState& expected = atOnce ? want : before;
+    QCOMPARE(now.BaudRate, expected.BaudRate);
+    QCOMPARE(now.Parity, expected.Parity);
+    QCOMPARE(now.StopBits, expected.StopBits);
+    QCOMPARE(now.ByteSize, expected.ByteSize);
+
+    // Every setting is in force after the next open.
+    port.SetOpen(false);
+    port.SetOpen(true);
+    QVERIFY(port.GetCommState(now));
+    QCOMPARE(now.BaudRate, want.BaudRate);
+    QCOMPARE(now.Parity, want.Parity);
+    QCOMPARE(now.StopBits, want.StopBits);
+    QCOMPARE(now.ByteSize, want.ByteSize);
 }
 
 void TestSerialPort::portPath_data() {

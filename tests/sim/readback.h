@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace simtest {
@@ -77,6 +78,75 @@ inline double ModelOhms(orvi::sim::TLoadModel Model, double Hz) {
 inline double Swr(std::complex<double> Gamma) {
     const double m = std::abs(Gamma);
     return (1 + m) / (1 - m);
+}
+
+// What is wrong with the program's reading of a model's reply to Request, or "" when nothing is:
+// - load50 reads SWR 1.05 or better everywhere; open and short read SWR above 100, |Z| above 10 kOhm
+//   and below 1 Ohm;
+// - the resonant antenna's lowest SWR (under 1.5) lies within one step of its design frequency, and
+//   the band edges read above 10; each dip of the multi-band antenna reads under 1.5 near its design;
+// - for both antennas, every point's model |Z| lies within the quantisation cell of its two words.
+inline std::string ReadBackProblem(orvi::sim::TLoadModel Model, const std::vector<TVNAEntry>& Points,
+                                   const orvi::sim::TSweepRequest& Request,
+                                   double ClockHz = orvi::sim::kDefaultClockHz) {
+    using orvi::sim::TLoadModel;
+    const auto text = [](double V) { return std::to_string(V); };
+    if (Points.size() < 2) return "too few points";
+    const double stepMHz = std::fabs(Points[1].FFrequency - Points[0].FFrequency);
+    double worst = 0;
+    std::size_t lowest = 0;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        worst = std::max(worst, Points[i].FSWR);
+        if (Points[i].FSWR < Points[lowest].FSWR) lowest = i;
+    }
+    switch (Model) {
+    case TLoadModel::Load50:
+        if (worst > 1.05) return "load50: SWR " + text(worst);
+        break;
+    case TLoadModel::Open:
+    case TLoadModel::Short:
+        for (const TVNAEntry& e : Points) {
+            if (e.FSWR <= 100) return "open/short: SWR " + text(e.FSWR);
+            if (Model == TLoadModel::Open ? e.FZ <= 10000 : e.FZ >= 1) return "open/short: |Z| " + text(e.FZ);
+        }
+        break;
+    case TLoadModel::Resonant:
+        if (std::fabs(Points[lowest].FFrequency - orvi::sim::kResonantHz / 1e6) > stepMHz * (1 + 1e-9))
+            return "resonant: lowest SWR at " + text(Points[lowest].FFrequency) + " MHz";
+        if (Points[lowest].FSWR >= 1.5) return "resonant: lowest SWR " + text(Points[lowest].FSWR);
+        if (Points.front().FSWR <= 10 || Points.back().FSWR <= 10)
+            return "resonant: band edges " + text(Points.front().FSWR) + ", " + text(Points.back().FSWR);
+        break;
+    case TLoadModel::MultiBand:
+        for (double dip : orvi::sim::MultiBandDipsHz()) {
+            double best = std::numeric_limits<double>::infinity();
+            for (const TVNAEntry& e : Points)
+                if (std::fabs(e.FFrequency - dip / 1e6) <= 0.3) best = std::min(best, e.FSWR);
+            if (best >= 1.5) return "multiband: dip at " + text(dip) + " Hz reads SWR " + text(best);
+        }
+        break;
+    }
+    if (Model != TLoadModel::Resonant && Model != TLoadModel::MultiBand)
+        return {}; // the others sit at the clamps or at infinite |Z|
+
+    std::size_t bounded = 0;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        const TVNAEntry& e = Points[i];
+        if (e.FADCMagnitude <= 0 || e.FADCMagnitude >= 1023 || e.FADCAngle >= 1023)
+            return "clamped word at point " + std::to_string(i);
+        const TRange r = QuantisationRange(e.FADCMagnitude, e.FADCAngle);
+        const double model = ModelOhms(Model, orvi::sim::PointHz(Request, static_cast<int32_t>(i), ClockHz));
+        if (e.FZ < r.Low * (1 - 1e-9) || e.FZ > r.High * (1 + 1e-9))
+            return "point " + std::to_string(i) + ": the conversion lies outside its own cell";
+        if (model < r.Low * (1 - 1e-9) || model > r.High * (1 + 1e-9))
+            return "point " + std::to_string(i) + ": model |Z| " + text(model) + ", read " + text(e.FZ) +
+                   ", cell " + text(r.Low) + " .. " + text(r.High);
+        if (std::isfinite(r.High)) ++bounded;
+    }
+    // Only cells that hold the open circuit itself are unbounded: a handful at the lowest frequencies.
+    if (bounded + 10 < Points.size())
+        return "only " + std::to_string(bounded) + " points with a bounded cell";
+    return {};
 }
 
 } // namespace simtest

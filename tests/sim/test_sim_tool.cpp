@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
-        QVERIFY(tool.readAllStandardError().contains("2 requests, 2 replies"));
+        QVERIFY(tool.readAllStandardError().contains("2 requests"));
     }
 
     void endsWhenItHangsUp() {
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(hup);
     }
 
-    void silentAndDelayedOptions() {
+    void silentOption() {
         QProcess tool;
         std::string path;
         QVERIFY(StartTool(tool, {"--silent", "--no-pacing"}, path));

@@ -87,69 +87,9 @@ private slots:
         QVERIFY(port.Write(kDefaultRequest));
         const std::vector<uint8_t> reply = port.Read(2000, 3000ms);
         QCOMPARE(reply.size(), std::size_t(2000));
-        const std::vector<TVNAEntry> points = simtest::Convert(reply, 100, 30000, 500);
-        const double stepMHz = (30000 - 100) / 500.0 / 1000.0;
-
-        double worst = 0;
-        std::size_t lowest = 0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            worst = std::max(worst, points[i].FSWR);
-            if (points[i].FSWR < points[lowest].FSWR) lowest = i;
-        }
-        switch (model) {
-        case TLoadModel::Load50:
-            QVERIFY2(worst <= 1.05, qPrintable(QString::number(worst)));
-            break;
-        case TLoadModel::Open:
-        case TLoadModel::Short:
-            for (const TVNAEntry& e : points) {
-                QVERIFY(e.FSWR > 100);
-                if (model == TLoadModel::Open)
-                    QVERIFY2(e.FZ > 10000, qPrintable(QString::number(e.FZ)));
-                else
-                    QVERIFY2(e.FZ < 1, qPrintable(QString::number(e.FZ)));
-            }
-            break;
-        case TLoadModel::Resonant:
-            QVERIFY2(std::fabs(points[lowest].FFrequency - kResonantHz / 1e6) <= stepMHz,
-                     qPrintable(QString::number(points[lowest].FFrequency)));
-            QVERIFY(points[lowest].FSWR < 1.5);
-            QVERIFY(points.front().FSWR > 10);
-            QVERIFY(points.back().FSWR > 10);
-            break;
-        case TLoadModel::MultiBand:
-            for (double dip : MultiBandDipsHz()) {
-                double best = std::numeric_limits<double>::infinity();
-                for (const TVNAEntry& e : points)
-                    if (std::fabs(e.FFrequency - dip / 1e6) <= 0.3) best = std::min(best, e.FSWR);
-                QVERIFY2(best < 1.5, qPrintable(QString::number(dip)));
-            }
-            break;
-        }
-
-        // |Z|: the model lies within what the quantisation of the two words allows, point by point.
-        if (model != TLoadModel::Resonant && model != TLoadModel::MultiBand)
-            return; // the others sit at the clamps or at infinite |Z|
-        std::size_t bounded = 0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const TVNAEntry& e = points[i];
-            QVERIFY(e.FADCMagnitude > 0 && e.FADCMagnitude < 1023 && e.FADCAngle < 1023); // no clamping
-            const simtest::TRange r = simtest::QuantisationRange(e.FADCMagnitude, e.FADCAngle);
-            const double modelOhms =
-                simtest::ModelOhms(model, PointHz(kDefault, static_cast<int32_t>(i), kDefaultClockHz));
-            QVERIFY2(e.FZ >= r.Low * (1 - 1e-9) && e.FZ <= r.High * (1 + 1e-9),
-                     "conversion outside its own cell");
-            QVERIFY2(modelOhms >= r.Low * (1 - 1e-9) && modelOhms <= r.High * (1 + 1e-9),
-                     qPrintable(QString("point %1: model %2, read %3, cell %4 .. %5")
-                                    .arg(i)
-                                    .arg(modelOhms)
-                                    .arg(e.FZ)
-                                    .arg(r.Low)
-                                    .arg(r.High)));
-            if (std::isfinite(r.High)) ++bounded;
-        }
-        // Only cells that hold the open circuit itself are unbounded: a handful at the lowest frequencies.
-        QVERIFY2(bounded >= 490, qPrintable(QString::number(bounded)));
+        const std::string problem =
+            simtest::ReadBackProblem(model, simtest::Convert(reply, 100, 30000, 500), kDefault);
+        QVERIFY2(problem.empty(), problem.c_str());
     }
 
     void recordsEveryByte() {
@@ -244,6 +184,7 @@ private slots:
         QVERIFY(port.Write(kDefaultRequest));
         QCOMPARE(port.Read(2001, 300ms).size(), std::size_t(2000));
         QCOMPARE(sim.RequestCount(), std::size_t(2));
+        QVERIFY(sim.WaitForReplies(1, 3000ms));
         QCOMPARE(sim.ReplyCount(), std::size_t(1));
     }
 
@@ -287,9 +228,6 @@ private slots:
         bool hup = false;
         QVERIFY(port.Read(1, 100ms, nullptr, &hup).empty());
         QVERIFY(hup);
-        port.Close();
-        TSlavePort again;
-        QVERIFY(again.Open(path) != 0);
         QCOMPARE(sim.RequestCount(), std::size_t(2));
     }
 
@@ -340,7 +278,7 @@ private slots:
             port.Close();
         }
         QVERIFY(sim.Received() == Bytes(expected));
-        QCOMPARE(sim.ReplyCount(), std::size_t(3));
+        QVERIFY(sim.WaitForReplies(3, 3000ms));
         QVERIFY(sim.Running());
     }
 

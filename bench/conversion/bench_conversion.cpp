@@ -1,0 +1,117 @@
+// One sweep's way through the program, without the instrument: the conversion of its samples alone,
+// and the whole processing pass that the window runs per sweep (conversion, scales, all six curves,
+// read-outs, composition and the panel's repaint), at 500 and 4000 points on the design-size panel.
+// The samples are what the simulator answers for the resonant antenna over 0.1 - 30 MHz.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/readouts.h"
+#include "core/request.h"
+#include "core/vnalist.h"
+#include "mainform.h"
+#include "panelplus.h"
+#include "sim/request.h"
+
+namespace {
+
+constexpr int32_t kStartKHz = 100;
+constexpr int32_t kEndKHz = 30000;
+constexpr double kClockHz = 400000000.0;
+
+std::vector<uint8_t> Reply(int32_t Steps) {
+    const orvi::TRequestWords words =
+        orvi::RequestWords(kStartKHz, kEndKHz, Steps, orvi::DDSStepForClock(static_cast<int32_t>(kClockHz)));
+    return orvi::sim::BuildReply({words.Start, Steps, words.Step}, orvi::sim::TLoadModel::Resonant, kClockHz);
+}
+
+// The conversion as the processing pass runs it: the list refilled, every point decoded, converted
+// and offered to the lowest-SWR search.
+void BM_Conversion(benchmark::State& State) {
+    const auto steps = static_cast<int32_t>(State.range(0));
+    const std::vector<uint8_t> raw = Reply(steps);
+    TVNAList list;
+    for (auto _ : State) {
+        list.ClearAndFree();
+        orvi::TLowSWRSearch lowSWR;
+        for (int32_t i = 0; i < steps; ++i) {
+            const orvi::TRawSample sample = orvi::DecodeSample(raw.data() + 4 * i);
+            TVNAEntry* entry = list.CreateAndAdd();
+            orvi::ConvertPoint(*entry, sample.Phase, sample.Magnitude,
+                               orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i), -0.7, orvi::kDegPerCount);
+            lowSWR.Offer(i, entry->FSWR);
+        }
+        benchmark::DoNotOptimize(lowSWR.Index());
+        benchmark::ClobberMemory();
+    }
+    State.counters["points"] = steps;
+}
+BENCHMARK(BM_Conversion)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+TMainForm* Form = nullptr;
+
+// A sweep handed over as the sweep thread does it, then processed once so that markers exist.
+void Deliver(TMainForm& F, int32_t Steps) {
+    const std::vector<uint8_t> raw = Reply(Steps);
+    {
+        std::lock_guard<std::recursive_mutex> lock(F.CS);
+        F.FStart = kStartKHz;
+        F.FEnd = kEndKHz;
+        F.FSteps = Steps;
+        std::memcpy(F.WorkBuf.get(), raw.data(), raw.size());
+    }
+    F.EventProcessData();
+    F.PanelMouseDown(Qt::LeftButton, {}, 300, 0);
+    F.PanelMouseDown(Qt::RightButton, {}, 800, 0);
+}
+
+// The window's pass per sweep: scales, conversion, all six curves, read-outs, composition, repaint.
+void BM_ProcessingPass(benchmark::State& State) {
+    Deliver(*Form, static_cast<int32_t>(State.range(0)));
+    for (auto _ : State)
+        Form->InternalProcessData();
+    State.counters["points"] = static_cast<double>(State.range(0));
+}
+BENCHMARK(BM_ProcessingPass)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The composition with the marker lines and the panel's repaint, as after a marker click.
+void BM_InternalPaint(benchmark::State& State) {
+    Deliver(*Form, static_cast<int32_t>(State.range(0)));
+    for (auto _ : State)
+        Form->InternalPaint();
+    State.counters["points"] = static_cast<double>(State.range(0));
+}
+BENCHMARK(BM_InternalPaint)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    TMainForm form;
+    form.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (form.Panel->size() != QSize(1168, 550)) {
+        std::fprintf(stderr, "bench_conversion: the panel is not at its design size\n");
+        return 1;
+    }
+    for (QCheckBox* box : {form.cbSWR, form.cbRL, form.cbPhase, form.cbZ, form.cbXs, form.cbRs})
+        box->setChecked(true);
+    Form = &form;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
