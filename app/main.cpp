@@ -7,6 +7,7 @@
 
 #include "firstpaint.h"
 #include "mainform.h"
+#include "panelplus.h"
 #include "qtdispatcher.h"
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"

@@ -7,7 +7,7 @@ namespace orvi::sim {
 std::vector<TChunk> ChunkSchedule(std::size_t Bytes, const TPacing& Pacing) {
     std::vector<TChunk> out;
     if (Bytes == 0) return out;
-    if (true || Pacing.BitsPerSecond == 0 || Pacing.PacketBytes == 0) {
+    if (!Pacing.Enabled || Pacing.BitsPerSecond == 0 || Pacing.PacketBytes == 0) {
         out.push_back({0, Bytes, std::chrono::nanoseconds(0)});
         return out;
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <pthread.h>
@@ -179,9 +180,9 @@ int main(int argc, char** argv) {
     if (!args->Link.empty() && !MakeLink(args->Link, path)) return 1;
 
     std::cout << path << '\n' << std::flush;
-    std::cerr << "orvivna-sim: model " << ModelName(options.Model) << ", clock " << options.ClockHz << " Hz, "
-              << (options.Pacing.Enabled ? "paced" : "unpaced") << "; serving " << path
-              << (args->Link.empty() ? "" : " (" + args->Link + ")") << " until interrupted\n";
+    std::cerr << "orvivna-sim: model " << ModelName(options.Model) << ", clock " << std::setprecision(15)
+              << options.ClockHz << " Hz, " << (options.Pacing.Enabled ? "paced" : "unpaced") << "; serving "
+              << path << (args->Link.empty() ? "" : " (" + args->Link + ")") << " until interrupted\n";
 
     int sig = 0;
     while (sigwait(&signals, &sig) != 0) {

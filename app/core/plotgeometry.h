@@ -75,7 +75,7 @@ struct ScaleTicks {
 };
 ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame);
 
-// Where a scale's parts go horizontally. Lines are given as drawn with move-to/line-to: the start
+// Where the pieces of a scale go horizontally. Lines are given as drawn with move-to/line-to: the start
 // pixel is painted, the end pixel is not.
 struct ScaleLayout {
     int32_t TitleX = 0;           // top-left corner of the title, at y = Top - 25

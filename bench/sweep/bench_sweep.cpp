@@ -199,6 +199,7 @@ void BM_StartToFirstPaint(benchmark::State& State) {
         env.insert(QStringLiteral("ORVI_REPORT_FIRST_PAINT"), QStringLiteral("1"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setReadChannel(QProcess::StandardError);
         const auto launched = std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch());
         program.start(QStringLiteral(ORVI_PROGRAM), {QStringLiteral("--port"), QString::fromStdString(SimPort)});
         QByteArray err;
@@ -206,7 +207,7 @@ void BM_StartToFirstPaint(benchmark::State& State) {
         QElapsedTimer waited;
         waited.start();
         while (paintedNs < 0 && waited.elapsed() < 10000 && program.state() != QProcess::NotRunning) {
-            program.waitForReadyReadStandardError(1000);
+            program.waitForReadyRead(1000);
             err += program.readAllStandardError();
             for (const QByteArray& line : err.split('\n'))
                 if (line.startsWith("first-paint "))

@@ -314,33 +314,24 @@ private slots:
         QFETCH(QList<int>, bare);
         TMainForm form;
         QVERIFY(Show(form));
+        const struct {
+            QCheckBox* Box;
+            double TVNAEntry::*Field;
+            uint32_t Colour;
+        } curves[] = {{form.cbSWR, &TVNAEntry::FSWR, form.FSWRColor},
+                      {form.cbRL, &TVNAEntry::FReturnLoss, form.FRLColor},
+                      {form.cbPhase, &TVNAEntry::FAngle, form.FPhaseColor},
+                      {form.cbZ, &TVNAEntry::FZ, form.FZColor},
+                      {form.cbXs, &TVNAEntry::FXs, form.FXsColor},
+                      {form.cbRs, &TVNAEntry::FRs, form.FRsColor}};
         double TVNAEntry::*field = nullptr;
         uint32_t colour = 0;
-        for (QCheckBox* b : {form.cbSWR, form.cbRL, form.cbPhase, form.cbZ, form.cbXs, form.cbRs})
-            b->setChecked(b->objectName() == box);
-        if (box == "cbSWR") {
-            field = &TVNAEntry::FSWR;
-            colour = form.FSWRColor;
-        }
-        if (box == "cbRL") {
-            field = &TVNAEntry::FReturnLoss;
-            colour = form.FRLColor;
-        }
-        if (box == "cbPhase") {
-            field = &TVNAEntry::FAngle;
-            colour = form.FPhaseColor;
-        }
-        if (box == "cbZ") {
-            field = &TVNAEntry::FZ;
-            colour = form.FZColor;
-        }
-        if (box == "cbXs") {
-            field = &TVNAEntry::FXs;
-            colour = form.FXsColor;
-        }
-        if (box == "cbRs") {
-            field = &TVNAEntry::FRs;
-            colour = form.FRsColor;
+        for (const auto& c : curves) {
+            c.Box->setChecked(c.Box->objectName() == box);
+            if (c.Box->objectName() == box) {
+                field = c.Field;
+                colour = c.Colour;
+            }
         }
         QVERIFY(field);
 
