@@ -122,8 +122,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::vector<orvi::PortRecord>)
-Q_DECLARE_METATYPE(std::string)
 
 QTEST_APPLESS_MAIN(TestRecords)
 #include "test_records.moc"
