@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,11 +84,21 @@ void TMainForm::CreateControls() {
     setMinimumSize(900, 600);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
+    // Where Tahoma is missing, a condensed face keeps the read-outs inside their fixed columns.
+    if (QFontInfo(font).family() != QStringLiteral("Tahoma")) {
+        QFont condensed(QStringLiteral("DejaVu Sans Condensed"));
+        condensed.setPixelSize(11);
+        if (QFontInfo(condensed).family() == condensed.family())
+            font = condensed;
+    }
     setFont(font);
     // Frame line through the middle of the title, so that the controls placed just below the title
     // sit inside the frame.
-    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }"));
+    // A style sheet overrides inherited fonts, so the window's font is named in it too.
+    setStyleSheet(QStringLiteral("QWidget { font-family: \"%1\"; font-size: 11px; }"
+                                 "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
+                      .arg(font.family()));
 
     // Top row.
     btnStart = new QPushButton(QStringLiteral("Start"), this);

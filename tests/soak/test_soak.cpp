@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,7 +119,6 @@ class TestSoak : public QObject {
 
     // One Start/Stop cycle with one kind of fault.
     void Cycle(TKind Kind, int Number) {
-        if (Number == 20) { static std::vector<char>* leak = new std::vector<char>(300000, 1); (void)leak; }
         const int before = deliveries.Count;
         const size_t requests = sim.RequestCount();
         const size_t replies = sim.ReplyCount();
@@ -167,7 +167,8 @@ class TestSoak : public QObject {
             QCOMPARE(deliveries.Count, before);
             break;
         case TKind::StopMidReply:
-            QVERIFY(QTest::qWaitFor([&] { return form->ComThread && form->ComThread->Progress().Received > 0; }, 10000));
+            QVERIFY2(QTest::qWaitFor([&] { return form->ComThread && form->ComThread->Progress().Received > 0; }, 10000),
+                     qPrintable(QString("cycle %1: requests %2 -> %3, replies %4 -> %5, thread %6, status %7").arg(Number).arg(requests).arg(sim.RequestCount()).arg(replies).arg(sim.ReplyCount()).arg(form->ComThread != nullptr).arg(form->lblStatus->text())));
             QTest::qWait(Number % 300);
             break;
         case TKind::HangUp:
