@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <pthread.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,9 +54,9 @@ double FloorSeconds(int Steps) {
     return 0.2 + 0.05 * std::ceil(transfer / 0.05);
 }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t Clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(Clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -100,6 +101,8 @@ protected:
 // The main window on the simulator's port, all six curves ticked, sweeping Steps points.
 class TSweeping {
 public:
+    TMainForm& Form() { return *FForm; }
+
     explicit TSweeping(int Steps) {
         TStartOptions options;
         options.ExtraPorts = {SimPort};
@@ -160,28 +163,39 @@ void BM_SweepCycle(benchmark::State& State) {
     State.counters["median_ms"] = median * 1e3;
     State.counters["floor_ms"] = FloorSeconds(steps) * 1e3;
     State.counters["ratio"] = median / FloorSeconds(steps);
-    State.counters["peak_rss_MB"] = StatusMB("self", "VmHWM");
+    if (steps == 4000)
+        State.counters["peak_rss_MB"] = StatusMB("self", "VmHWM");
 }
 BENCHMARK(BM_SweepCycle)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepCycle)->Arg(4000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// CPU time of the whole program (GUI thread, sweep thread, serial event thread) per second of
-// continuous 500-step sweeping, over about 10 s. The simulator runs in its own process.
+// CPU time of the whole program per second of continuous 500-step sweeping, over about 10 s, and
+// how it divides: the GUI thread (port events, processing pass, status line, painting), the sweep
+// thread, and the rest (the serial port's event thread). The simulator runs in its own process.
 void BM_SweepCpu(benchmark::State& State) {
     TSweeping run(500);
     if (!run.WaitForSweeps(1, 5000)) {
         State.SkipWithError(("no sweep arrived: " + run.Error).c_str());
         return;
     }
+    clockid_t sweepClock{};
+    pthread_getcpuclockid(run.Form().ComThread->NativeHandle(), &sweepClock);
     for (auto _ : State) {
-        const double cpu0 = ProcessCpuSeconds();
+        const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double sweep0 = CpuSeconds(sweepClock);
         const TClock::time_point t0 = TClock::now();
         const size_t sweeps0 = run.Clock.Times.size();
         Serve([] { return false; }, 10000);
         const double wall = Seconds(TClock::now() - t0);
-        const double cpu = ProcessCpuSeconds() - cpu0;
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double gui = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui0;
+        const double sweep = CpuSeconds(sweepClock) - sweep0;
         State.SetIterationTime(wall);
         State.counters["cpu_percent"] = 100.0 * cpu / wall;
+        State.counters["gui_percent"] = 100.0 * gui / wall;
+        State.counters["sweep_thread_percent"] = 100.0 * sweep / wall;
+        State.counters["other_percent"] = 100.0 * (cpu - gui - sweep) / wall;
         State.counters["sweeps"] = static_cast<double>(run.Clock.Times.size() - sweeps0);
     }
     if (!run.Error.empty())

@@ -45,6 +45,17 @@ class TestSweep : public QObject {
         return form;
     }
 
+    // A window on the simulator's port, sweeping, with at least one sweep delivered.
+    std::unique_ptr<TMainForm> StartSweeping(TSimulator& sim) {
+        auto form = MakeForm(sim.SlavePath());
+        if (!form)
+            return nullptr;
+        form->btnStart->click();
+        if (!QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000))
+            return nullptr;
+        return form;
+    }
+
     // Every point of a 50-ohm load reads the same pair of words; a reply read from the wrong byte
     // does not.
     static bool AllPointsMatch(const TMainForm& form, int steps) {
@@ -112,10 +123,8 @@ private slots:
     void settingsReachTheNextRequest() {
         TSimulator sim(Fast());
         sim.Start();
-        auto form = MakeForm(sim.SlavePath());
+        auto form = StartSweeping(sim);
         QVERIFY(form);
-        form->btnStart->click();
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
 
         // A change of steps through the edit, while sweeping.
         form->eSteps->setText("200");
@@ -139,10 +148,8 @@ private slots:
         o.Faults.LongBy = 7;
         TSimulator sim(o);
         sim.Start();
-        auto form = MakeForm(sim.SlavePath());
+        auto form = StartSweeping(sim);
         QVERIFY(form);
-        form->btnStart->click();
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
         sim.SetFaults({});
         const uint64_t seen = Delivered(*form);
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= seen + 3; }, 10000));
@@ -153,10 +160,8 @@ private slots:
     void shortReplyKeepsTheLastSweepAndSaysSo() {
         TSimulator sim(Fast());
         sim.Start();
-        auto form = MakeForm(sim.SlavePath());
+        auto form = StartSweeping(sim);
         QVERIFY(form);
-        form->btnStart->click();
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
         TFaults faults;
         faults.ShortBy = 10;
         sim.SetFaults(faults);
@@ -237,10 +242,8 @@ private slots:
     void closingWhileSweepingStopsFirst() {
         TSimulator sim(Fast());
         sim.Start();
-        auto form = MakeForm(sim.SlavePath());
+        auto form = StartSweeping(sim);
         QVERIFY(form);
-        form->btnStart->click();
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
         QVERIFY(form->close());
         QVERIFY(!form->ComThread);
         form.reset();
