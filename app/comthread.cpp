@@ -76,9 +76,20 @@ void TComThread::Execute() {
         return;
     }
 
-    ComPort->PurgeTx();
+    try {
+        Sweep(*ComPort, Buf.get());
+    } catch (const std::exception& e) {
+        // The window must not go on showing "Stop" for a thread that is gone.
+        Fail(TFailure::DeviceLost, std::string("The sweep stopped: ") + e.what());
+    }
+    FRequesting.store(false, std::memory_order_relaxed);
+    ComPort->SetOpen(false);
+}
+
+void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
+    ComPort.PurgeTx();
     Sleep(std::chrono::milliseconds(100));
-    ComPort->PurgeRx();
+    ComPort.PurgeRx();
     FRequesting.store(true, std::memory_order_relaxed);
 
     bool Processing = false;
@@ -93,34 +104,32 @@ void TComThread::Execute() {
             FSteps = request.Steps;
             FDDSStep = request.DDSStep;
             const orvi::TRequestWords words = orvi::RequestWords(FStart, FEnd, FSteps, FDDSStep);
-            DiscardInput(*ComPort, Buf.get());
+            DiscardInput(ComPort, Buf);
             FExpected.store(static_cast<uint32_t>(FSteps) * 4, std::memory_order_relaxed);
             FReceived.store(0, std::memory_order_relaxed);
             FLastProgressMs.store(NowMs(), std::memory_order_relaxed);
-            ComPort->SendStr("0\r");
-            ComPort->SendStr(std::to_string(words.Start) + "\r");
-            ComPort->SendStr(std::to_string(FSteps) + "\r");
-            ComPort->SendStr(std::to_string(words.Step) + "\r");
+            ComPort.SendStr("0\r");
+            ComPort.SendStr(std::to_string(words.Start) + "\r");
+            ComPort.SendStr(std::to_string(FSteps) + "\r");
+            ComPort.SendStr(std::to_string(words.Step) + "\r");
         }
         Sleep(std::chrono::milliseconds(50));
-        if (ComPort->DeviceLost()) {
-            Fail(TFailure::DeviceLost, "The instrument on '" + ComPort->PortPath() +
+        if (ComPort.DeviceLost()) {
+            Fail(TFailure::DeviceLost, "The instrument on '" + ComPort.PortPath() +
                                            "' went away (unplugged or hung up). The sweep has stopped.");
             break;
         }
         const uint32_t want = static_cast<uint32_t>(FSteps) * 4;
-        const uint32_t have = ComPort->GetRxCount();
+        const uint32_t have = ComPort.GetRxCount();
         if (have != FReceived.load(std::memory_order_relaxed)) {
             FReceived.store(have, std::memory_order_relaxed);
             FLastProgressMs.store(NowMs(), std::memory_order_relaxed);
         }
         if (!Terminated() && have >= want) {
-            ComPort->Receive(Buf.get(), static_cast<int32_t>(want));
-            OwnerForm->ProcessData(request, Buf.get());
+            ComPort.Receive(Buf, static_cast<int32_t>(want));
+            OwnerForm->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);
             Processing = false;
         }
     }
-    FRequesting.store(false, std::memory_order_relaxed);
-    ComPort->SetOpen(false);
 }

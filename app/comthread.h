@@ -65,6 +65,8 @@ protected:
     void Execute() override;
 
 private:
+    // The request/reply cycle on an open port, until told to stop or the device goes.
+    void Sweep(TVokComPort& ComPort, uint8_t* Buf);
     void Fail(TFailure Kind, std::string Message);
     void DiscardInput(TVokComPort& Port, uint8_t* Scratch);
     static int64_t NowMs();

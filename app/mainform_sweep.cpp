@@ -79,6 +79,9 @@ void TMainForm::SweepEnded(const TComThread* Thread) {
     // A late event from a run already stopped and replaced by the user is not ours to act on.
     if (!ComThread || ComThread.get() != Thread)
         return;
+    // Join before reading what the thread left behind.
+    ComThread->Terminate();
+    ComThread->WaitFor();
     const QString message = QString::fromStdString(ComThread->FailureMessage());
     CloseComPort();
     ShowSweepState();
