@@ -36,8 +36,8 @@ TComThread::TProgress TComThread::Progress() const {
 }
 
 void TComThread::Fail(TFailure Kind, std::string Message) {
-    FFailure = Kind;
     FFailureMessage = std::move(Message);
+    FFailure.store(Kind);
     // Tell the window; it joins this thread and returns to idle.
     QCoreApplication::postEvent(OwnerForm, new TSweepEndedEvent(this));
 }
@@ -93,6 +93,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     FRequesting.store(true, std::memory_order_relaxed);
 
     bool Processing = false;
+    uint32_t taken = 0; // bytes of the reply in flight already in Buf
     TScanParameters request;
     while (!Terminated()) {
         if (!Processing) {
@@ -105,6 +106,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             FDDSStep = request.DDSStep;
             const orvi::TRequestWords words = orvi::RequestWords(FStart, FEnd, FSteps, FDDSStep);
             DiscardInput(ComPort, Buf);
+            taken = 0;
             FExpected.store(static_cast<uint32_t>(FSteps) * 4, std::memory_order_relaxed);
             FReceived.store(0, std::memory_order_relaxed);
             FLastProgressMs.store(NowMs(), std::memory_order_relaxed);
@@ -121,12 +123,17 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         }
         const uint32_t want = static_cast<uint32_t>(FSteps) * 4;
         const uint32_t have = ComPort.GetRxCount();
-        if (have != FReceived.load(std::memory_order_relaxed)) {
-            FReceived.store(have, std::memory_order_relaxed);
+        if (taken + have != FReceived.load(std::memory_order_relaxed)) {
+            FReceived.store(taken + have, std::memory_order_relaxed);
             FLastProgressMs.store(NowMs(), std::memory_order_relaxed);
         }
-        if (!Terminated() && have >= want) {
-            ComPort.Receive(Buf, static_cast<int32_t>(want));
+        if (!Terminated() && have >= want - taken) {
+            // One read of the whole reply. It comes short only when the count was stale (bytes that
+            // arrived around the purge before the request): keep what came and wait for the rest.
+            taken += ComPort.Receive(Buf + taken, static_cast<int32_t>(want - taken));
+            if (taken < want)
+                continue;
+            taken = 0;
             OwnerForm->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);
             Processing = false;

@@ -57,8 +57,8 @@ public:
     TProgress Progress() const;
     uint64_t SweepsDelivered() const { return FSweeps.load(std::memory_order_relaxed); }
 
-    // Set before the thread ends on its own; read after it has ended.
-    TFailure Failure() const { return FFailure; }
+    // Set before the thread announces that it ends on its own; the message is read after it ended.
+    TFailure Failure() const { return FFailure.load(); }
     const std::string& FailureMessage() const { return FFailureMessage; }
 
 protected:
@@ -76,6 +76,6 @@ private:
     std::atomic<int64_t> FLastProgressMs{0};
     std::atomic<bool> FRequesting{false};
     std::atomic<uint64_t> FSweeps{0};
-    TFailure FFailure = TFailure::None;
+    std::atomic<TFailure> FFailure{TFailure::None};
     std::string FFailureMessage;
 };

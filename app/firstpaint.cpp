@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-
 #include <chrono>
 #include <cstdio>
 
@@ -35,6 +34,5 @@ protected:
 } // namespace
 
 void ReportFirstPaint(QWidget* Widget) {
-    if (qEnvironmentVariableIsSet("ORVI_REPORT_FIRST_PAINT"))
-        new TFirstPaintReporter(Widget);
+    if (qEnvironmentVariableIsSet("ORVI_REPORT_FIRST_PAINT")) new TFirstPaintReporter(Widget);
 }

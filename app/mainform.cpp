@@ -15,9 +15,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
-#include <QSettings>
 
 #include <clocale>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "comthread.h"
 #include "core/numtext.h"
@@ -308,10 +311,28 @@ void TMainForm::FormShow() {
 void TMainForm::BuildPortList() {
     std::vector<orvi::PortRecord> records;
 #ifdef Q_OS_WIN
-    // Value name: the device; value data: the port name (COM3).
-    QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM"), QSettings::NativeFormat);
-    for (const QString& name : key.childKeys())
-        records.push_back({name.toStdString(), key.value(name).toString().toStdString(), {}});
+    // Value name: the device (\Device\VCP0); value data: the port name (COM3). Read in the key's own
+    // order, which decides which of several VCPs is preselected.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        for (DWORD i = 0;; ++i) {
+            wchar_t name[256];
+            DWORD nameLen = 256;
+            wchar_t data[256] = {};
+            DWORD dataSize = sizeof(data) - sizeof(wchar_t); // room for a terminator
+            DWORD type = 0;
+            const LONG r = RegEnumValueW(key, i, name, &nameLen, nullptr, &type, reinterpret_cast<LPBYTE>(data),
+                                         &dataSize);
+            if (r == ERROR_NO_MORE_ITEMS)
+                break;
+            if (r != ERROR_SUCCESS || type != REG_SZ)
+                continue;
+            records.push_back({QString::fromWCharArray(name, static_cast<int>(nameLen)).toStdString(),
+                               QString::fromWCharArray(data).toStdString(),
+                               {}});
+        }
+        RegCloseKey(key);
+    }
 #else
     // A USB serial chip is the instrument's virtual COM port; it is marked the way the Windows
     // device names mark it.

@@ -66,9 +66,11 @@ void TMainForm::OpenComPort() {
 void TMainForm::CloseComPort() {
     if (!ComThread)
         return;
-    ComThread->Terminate();
-    ComThread->WaitFor(); // serves the port's events and our own queue meanwhile
-    ComThread.reset();
+    // Out of ComThread first: the wait below serves posted events, and a thread that ended on its
+    // own meanwhile must find nothing left to close.
+    const std::unique_ptr<TComThread> thread = std::move(ComThread);
+    thread->Terminate();
+    thread->WaitFor(); // serves the port's events and our own queue meanwhile
     if (FStatusTimer)
         FStatusTimer->stop();
     if (lblStatus && !lblStatus->text().startsWith(QStringLiteral("Stopped")))

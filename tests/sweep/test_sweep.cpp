@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <thread>
+
 #include "comthread.h"
 #include "core/conversion.h"
 #include "mainform.h"
@@ -225,6 +227,36 @@ private slots:
         // Still markable after the stop.
         form->PanelMouseDown(Qt::LeftButton, Qt::NoModifier, 584, 100);
         QCOMPARE(form->Marker1X, 250);
+    }
+
+    void stopWhileTheSweepEndsByItself() {
+        // The sweep thread has seen the hang-up and announced its end, but the window has not served
+        // that announcement yet when the user presses Stop. Whether the thread is still closing the
+        // port at that moment depends on timing, so a few attempts are made.
+        int raced = 0;
+        for (int attempt = 0; attempt < 5 && raced == 0; ++attempt) {
+            TSimOptions o = Fast();
+            o.Faults.HangUpAfter = 1;
+            TSimulator sim(o);
+            sim.Start();
+            auto form = MakeForm(sim.SlavePath());
+            QVERIFY(form);
+            form->btnStart->click();
+            QVERIFY(QTest::qWaitFor([&] { return sim.HungUp(); }, 10000));
+            for (int i = 0; i < 40 && form->ComThread->Failure() == TComThread::TFailure::None; ++i)
+                std::this_thread::sleep_for(25ms); // no events served meanwhile
+            if (form->ComThread->Failure() != TComThread::TFailure::None && !form->ComThread->Finished())
+                ++raced;
+            form->btnStart->click();
+            QVERIFY(!form->ComThread);
+            QCOMPARE(form->btnStart->text(), QString("Start"));
+            QVERIFY(form->cbComPort->isEnabled());
+            QTest::qWait(100); // a late announcement finds nothing to act on
+            QVERIFY(!form->ComThread);
+            QVERIFY(errors.isEmpty()); // the user stopped it: no error box
+        }
+        if (raced == 0)
+            QSKIP("the thread had always ended before Stop; the race was not reached");
     }
 
     void startWithoutAPort() {
