@@ -7,6 +7,13 @@
 // and height (uint16 each), marker 1 and marker 2 click x (int16 each), then the sample bytes, four
 // a point, repeated as far as the sweep needs. Settings go through the program's own checks, so
 // only what a user can set reaches the conversion.
+#include "core/conversion.h"
+#include "core/numtext.h"
+#include "core/plotgeometry.h"
+#include "core/readouts.h"
+#include "core/settings.h"
+#include "core/vnalist.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,13 +23,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "core/conversion.h"
-#include "core/numtext.h"
-#include "core/plotgeometry.h"
-#include "core/readouts.h"
-#include "core/settings.h"
-#include "core/vnalist.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ using orvi::PlotScale;
 }
 
 void Check(bool Ok, const char* What, int32_t Index, double Value) {
-    if (!Ok)
-        Fail(What, Index, Value);
+    if (!Ok) Fail(What, Index, Value);
 }
 
 class TInput {
@@ -59,8 +58,7 @@ private:
 
 // A read-out text is "∞" or a finite number written with a point.
 bool ReadoutValid(const std::string& Text) {
-    if (Text == orvi::kInfinityText)
-        return true;
+    if (Text == orvi::kInfinityText) return true;
     const auto value = orvi::ParseDouble(Text);
     return value && std::isfinite(*value);
 }
@@ -73,7 +71,8 @@ void CheckRow(const TVNAEntry& E, int32_t Index) {
     Check(std::isfinite(E.FFrequency), "frequency not finite", Index, E.FFrequency);
     const orvi::TRowTexts texts = orvi::FormatValueRow(E);
     for (size_t c = 0; c < texts.size(); ++c)
-        Check(ReadoutValid(texts[c]), "read-out text neither a number nor the infinity sign", Index, fields[c]);
+        Check(ReadoutValid(texts[c]), "read-out text neither a number nor the infinity sign", Index,
+              fields[c]);
 }
 
 // Every curve vertex of a point. SWR is at least 1 and the phase and impedances are never negative,
@@ -116,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const uint16_t panelHeight = in.Take<uint16_t>();
     const int16_t click1 = in.Take<int16_t>();
     const int16_t click2 = in.Take<int16_t>();
-    if (in.RestSize() < 4)
-        return 0;
+    if (in.RestSize() < 4) return 0;
 
     const auto start = orvi::CheckStartKHz(orvi::FormatMHz(startKHz));
     const auto end = orvi::CheckEndKHz(orvi::FormatMHz(endKHz));
@@ -147,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         CheckRow(*e, i);
         CheckVertices(*e, i, steps.Value, frame);
     }
-    Check(lowSWR.Index() >= -1 && lowSWR.Index() < count, "lowest-SWR index outside the sweep", lowSWR.Index(),
-          lowSWR.LowSWR());
+    Check(lowSWR.Index() >= -1 && lowSWR.Index() < count, "lowest-SWR index outside the sweep",
+          lowSWR.Index(), lowSWR.LowSWR());
 
     // Markers placed by clicks, then looked up again as the next pass does.
     int32_t markerX[2] = {-1, -1};
@@ -160,8 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const double freq = index >= 0 ? list.Get(index)->FFrequency : 0.0;
         const orvi::TMarkerPos pos = orvi::LookUpMarker({index, freq}, start.Value, end.Value, steps.Value);
         Check(pos.Index >= -1 && pos.Index < count, "marker index outside the sweep", pos.Index, pos.FreqMHz);
-        if (pos.Index >= 0)
-            CheckRow(*list.Get(pos.Index), pos.Index);
+        if (pos.Index >= 0) CheckRow(*list.Get(pos.Index), pos.Index);
         markerX[m] = pos.Index;
         markerFreq[m] = pos.FreqMHz;
     }

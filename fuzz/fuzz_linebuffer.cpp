@@ -11,6 +11,10 @@
 //   4     a new line end of 1..3 bytes
 //   5     line mode off and on again (held lines are offered once, the rest is dropped)
 // Line ends are never empty here: an empty one is not a line end at all.
+#include "serial/dispatcher.h"
+#include "serial/vokcommthread.h"
+#include "serial/vokcomport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -19,16 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
-
-#include "serial/dispatcher.h"
-#include "serial/vokcommthread.h"
-#include "serial/vokcomport.h"
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -40,8 +39,7 @@ namespace {
 }
 
 void Check(bool Ok, const char* What, long A = 0, long B = 0) {
-    if (!Ok)
-        Fail(What, A, B);
+    if (!Ok) Fail(What, A, B);
 }
 
 // The far end: the master of a pseudo-terminal whose slave the port opens. The test keeps a
@@ -54,7 +52,8 @@ struct TFarEnd {
     TFarEnd() {
         Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[128] = {};
-        if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0 || ptsname_r(Master, name, sizeof name) != 0)
+        if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0 ||
+            ptsname_r(Master, name, sizeof name) != 0)
             Fail("no pseudo-terminal");
         termios tio{};
         tcgetattr(Master, &tio);
@@ -106,7 +105,8 @@ public:
         }
         FFar.Write(Data, Len);
         const bool in = FGui.ServeUntil([this] { return FTaken + Stored() == FStream.size(); }, 10s);
-        Check(in, "arrival not taken in", static_cast<long>(FTaken + Stored()), static_cast<long>(FStream.size()));
+        Check(in, "arrival not taken in", static_cast<long>(FTaken + Stored()),
+              static_cast<long>(FStream.size()));
         Check(FExpectedEnds.empty(), "line end not offered", static_cast<long>(FExpectedEnds.size()));
         const TVokCommBuffer& b = Buffer();
         Check(b.WritePtr() - b.LineEndPtr() < static_cast<int32_t>(FLineEnd.size()), "scan stopped short",
@@ -136,8 +136,8 @@ public:
         // What was held and not taken is gone; counting and scanning start again after it.
         FTaken = FScanPos = FStream.size();
         FPort.SetLineMode(true);
-        Check(Buffer().WritePtr() == 0 && FPort.GetRxCount() == 0, "line mode off left bytes", Buffer().WritePtr(),
-              FPort.GetRxCount());
+        Check(Buffer().WritePtr() == 0 && FPort.GetRxCount() == 0, "line mode off left bytes",
+              Buffer().WritePtr(), FPort.GetRxCount());
         Invariants();
     }
 
@@ -182,21 +182,22 @@ private:
                   static_cast<uint32_t>(b.WritePtr()) <= b.Size(),
               "buffer indices out of order", b.ReadPtr(), b.WritePtr());
         Check(b.ReadPtr() != b.WritePtr() || b.WritePtr() == 0, "emptied buffer not back at 0", b.WritePtr());
-        Check(FTaken + Stored() <= FStream.size(), "more stored than sent", static_cast<long>(FTaken + Stored()),
-              static_cast<long>(FStream.size()));
+        Check(FTaken + Stored() <= FStream.size(), "more stored than sent",
+              static_cast<long>(FTaken + Stored()), static_cast<long>(FStream.size()));
         const uint32_t count = FPort.GetRxCount();
         Check(count <= Stored(), "count beyond the stored bytes", count, static_cast<long>(Stored()));
-        Check(count == 0 || FTaken + count == FLastOfferedEnd, "count does not reach the last line end offered",
-              static_cast<long>(FTaken + count), static_cast<long>(FLastOfferedEnd));
+        Check(count == 0 || FTaken + count == FLastOfferedEnd,
+              "count does not reach the last line end offered", static_cast<long>(FTaken + count),
+              static_cast<long>(FLastOfferedEnd));
     }
 
     TFarEnd& FFar;
     TQueueDispatcher& FGui;
     TVokComPort FPort;
     std::string FLineEnd = "\r\n";
-    std::vector<uint8_t> FStream; // every byte sent, in order
-    size_t FTaken = 0;            // stream position of the next byte the port hands out
-    size_t FScanPos = 0;          // reference scan: next position to test for a line end
+    std::vector<uint8_t> FStream;     // every byte sent, in order
+    size_t FTaken = 0;                // stream position of the next byte the port hands out
+    size_t FScanPos = 0;              // reference scan: next position to test for a line end
     std::deque<size_t> FExpectedEnds; // line ends found and not yet offered
     size_t FLastOfferedEnd = 0;
     uint8_t FPolicy = 255;
@@ -216,8 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         case 0:
         case 1: {
             const size_t len = std::min<size_t>(1 + next() % 128, Size - i);
-            if (len > 0)
-                run.Arrive(Data + i, len);
+            if (len > 0) run.Arrive(Data + i, len);
             i += len;
             break;
         }

@@ -2,17 +2,6 @@
 // and the whole processing pass that the window runs per sweep (conversion, scales, all six curves,
 // read-outs, composition and the panel's repaint), at 500 and 4000 points on the design-size panel.
 // The samples are what the simulator answers for the resonant antenna over 0.1 - 30 MHz.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QElapsedTimer>
-#include <QWindow>
-
-#include <cstring>
-#include <mutex>
-#include <vector>
-
 #include "core/conversion.h"
 #include "core/readouts.h"
 #include "core/request.h"
@@ -20,6 +9,15 @@
 #include "mainform.h"
 #include "panelplus.h"
 #include "sim/request.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -46,7 +44,8 @@ void BM_Conversion(benchmark::State& State) {
             const orvi::TRawSample sample = orvi::DecodeSample(raw.data() + 4 * i);
             TVNAEntry* entry = list.CreateAndAdd();
             orvi::ConvertPoint(*entry, sample.Phase, sample.Magnitude,
-                               orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i), -0.7, orvi::kDegPerCount);
+                               orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i), -0.7,
+                               orvi::kDegPerCount);
             lowSWR.Offer(i, entry->FSWR);
         }
         benchmark::DoNotOptimize(lowSWR.Index());
@@ -94,8 +93,7 @@ BENCHMARK(BM_InternalPaint)->Arg(4000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     TMainForm form;

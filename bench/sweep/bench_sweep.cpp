@@ -7,7 +7,10 @@
 // steps x 4 bytes takes steps x 4 x 10 / 115200 s on the line, and the thread looks at the count
 // every 50 ms, so the reply is seen at the first 50 ms mark after it is complete:
 //   floor = 200 ms + 50 ms x ceil(transfer / 50 ms).
-#include <benchmark/benchmark.h>
+// usb_floor is the same with the transfer as the USB serial chip delivers it (see UsbFloorSeconds).
+#include "comthread.h"
+#include "mainform.h"
+#include "sim/pacing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,21 +20,18 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <pthread.h>
 #include <functional>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <vector>
-
-#include "comthread.h"
-#include "mainform.h"
 
 namespace {
 
@@ -39,11 +39,12 @@ using TClock = std::chrono::steady_clock;
 
 std::string SimPort; // the simulator's slave side
 
-double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+double Seconds(TClock::duration D) {
+    return std::chrono::duration<double>(D).count();
+}
 
 double Median(std::vector<double> V) {
-    if (V.empty())
-        return 0.0;
+    if (V.empty()) return 0.0;
     std::sort(V.begin(), V.end());
     const size_t n = V.size();
     return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
@@ -51,6 +52,15 @@ double Median(std::vector<double> V) {
 
 double FloorSeconds(int Steps) {
     const double transfer = Steps * 4.0 * 10.0 / 115200.0;
+    return 0.2 + 0.05 * std::ceil(transfer / 0.05);
+}
+
+// The same with the reply handed over as a USB serial chip does it (and the simulator plays it): a
+// last, part-filled packet waits for the chip's latency timer.
+double UsbFloorSeconds(int Steps) {
+    const std::vector<orvi::sim::TChunk> chunks =
+        orvi::sim::ChunkSchedule(static_cast<size_t>(Steps) * 4, {});
+    const double transfer = chunks.empty() ? 0.0 : std::chrono::duration<double>(chunks.back().Due).count();
     return 0.2 + 0.05 * std::ceil(transfer / 0.05);
 }
 
@@ -65,8 +75,7 @@ double StatusMB(const std::string& Pid, const std::string& Field) {
     std::ifstream in("/proc/" + Pid + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(Field + ":", 0) == 0)
-            return std::stod(line.substr(Field.size() + 1)) / 1024.0; // kB
+        if (line.rfind(Field + ":", 0) == 0) return std::stod(line.substr(Field.size() + 1)) / 1024.0; // kB
     return 0.0;
 }
 
@@ -78,8 +87,7 @@ bool Serve(const std::function<bool()>& Done, int TimeoutMs) {
     deadline.setSingleShot(true);
     deadline.start(TimeoutMs);
     while (!Done()) {
-        if (elapsed.elapsed() >= TimeoutMs)
-            return false;
+        if (elapsed.elapsed() >= TimeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
@@ -111,20 +119,21 @@ public:
         Serve([&] { return FForm->windowHandle() && FForm->windowHandle()->isExposed(); }, 5000);
         FForm->eSteps->setText(QString::number(Steps));
         FForm->eStepsExit();
-        for (QCheckBox* box : {FForm->cbSWR, FForm->cbRL, FForm->cbPhase, FForm->cbZ, FForm->cbXs, FForm->cbRs})
+        for (QCheckBox* box :
+             {FForm->cbSWR, FForm->cbRL, FForm->cbPhase, FForm->cbZ, FForm->cbXs, FForm->cbRs})
             box->setChecked(true);
         FForm->installEventFilter(&Clock);
         TMainForm::ErrorBoxHook = [this](const QString& Message) { Error = Message.toStdString(); };
         FForm->btnStart->click();
     }
     ~TSweeping() {
-        if (FForm->ComThread)
-            FForm->btnStart->click();
+        if (FForm->ComThread) FForm->btnStart->click();
         TMainForm::ErrorBoxHook = nullptr;
     }
     // Waits for sweep number Count (from 1) to arrive.
     bool WaitForSweeps(size_t Count, int TimeoutMs) {
-        return Serve([&] { return Clock.Times.size() >= Count || !Error.empty(); }, TimeoutMs) && Error.empty();
+        return Serve([&] { return Clock.Times.size() >= Count || !Error.empty(); }, TimeoutMs) &&
+               Error.empty();
     }
 
     TDeliveryClock Clock;
@@ -163,8 +172,9 @@ void BM_SweepCycle(benchmark::State& State) {
     State.counters["median_ms"] = median * 1e3;
     State.counters["floor_ms"] = FloorSeconds(steps) * 1e3;
     State.counters["ratio"] = median / FloorSeconds(steps);
-    if (steps == 4000)
-        State.counters["peak_rss_MB"] = StatusMB("self", "VmHWM");
+    State.counters["usb_floor_ms"] = UsbFloorSeconds(steps) * 1e3;
+    State.counters["usb_ratio"] = median / UsbFloorSeconds(steps);
+    if (steps == 4000) State.counters["peak_rss_MB"] = StatusMB("self", "VmHWM");
 }
 BENCHMARK(BM_SweepCycle)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepCycle)->Arg(4000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -198,10 +208,9 @@ void BM_SweepCpu(benchmark::State& State) {
         State.counters["other_percent"] = 100.0 * (cpu - gui - sweep) / wall;
         State.counters["sweeps"] = static_cast<double>(run.Clock.Times.size() - sweeps0);
     }
-    if (!run.Error.empty())
-        State.SkipWithError(run.Error.c_str());
+    if (!run.Error.empty()) State.SkipWithError(run.Error.c_str());
 }
-BENCHMARK(BM_SweepCpu)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepCpu)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From launching orvivna (offscreen) to the end of its first paint of the plot panel, as the
 // program reports it with ORVI_REPORT_FIRST_PAINT on the same steady clock.
@@ -214,8 +223,10 @@ void BM_StartToFirstPaint(benchmark::State& State) {
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.setReadChannel(QProcess::StandardError);
-        const auto launched = std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch());
-        program.start(QStringLiteral(ORVI_PROGRAM), {QStringLiteral("--port"), QString::fromStdString(SimPort)});
+        const auto launched =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch());
+        program.start(QStringLiteral(ORVI_PROGRAM),
+                      {QStringLiteral("--port"), QString::fromStdString(SimPort)});
         QByteArray err;
         long long paintedNs = -1;
         QElapsedTimer waited;
@@ -224,8 +235,7 @@ void BM_StartToFirstPaint(benchmark::State& State) {
             program.waitForReadyRead(1000);
             err += program.readAllStandardError();
             for (const QByteArray& line : err.split('\n'))
-                if (line.startsWith("first-paint "))
-                    paintedNs = line.mid(12).toLongLong();
+                if (line.startsWith("first-paint ")) paintedNs = line.mid(12).toLongLong();
         }
         State.counters["startup_rss_MB"] = StatusMB(std::to_string(program.processId()), "VmHWM");
         program.terminate();
@@ -247,8 +257,7 @@ BENCHMARK(BM_StartToFirstPaint)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
 

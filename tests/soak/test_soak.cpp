@@ -5,15 +5,18 @@
 //
 // Opt-in: it runs for minutes. Without ORVI_SOAK=1 it reports itself skipped (exit code 77).
 // ORVI_SOAK_CYCLES sets the number of cycles (default 300).
-#include <QtTest>
+#include "comthread.h"
+#include "mainform.h"
+#include "sim/model.h"
+#include "sim/simulator.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
+#include <QtTest>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,25 +24,22 @@
 #include <string>
 #include <unistd.h>
 
-#include "comthread.h"
-#include "mainform.h"
-#include "sim/model.h"
-#include "sim/simulator.h"
-
 using namespace std::chrono_literals;
 using orvi::sim::TFaults;
 using orvi::sim::TSimulator;
 
 namespace {
 
-int Entries(const char* Dir) { return static_cast<int>(QDir(Dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()); }
+int Entries(const char* Dir) {
+    return static_cast<int>(
+        QDir(Dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
 
 long StatusKB(const std::string& Field) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(Field + ":", 0) == 0)
-            return std::stol(line.substr(Field.size() + 1));
+        if (line.rfind(Field + ":", 0) == 0) return std::stol(line.substr(Field.size() + 1));
     return -1;
 }
 
@@ -50,7 +50,8 @@ struct TResources {
     size_t HeapBytes = 0; // in use by malloc, large blocks (mapped on their own) included
     static TResources Now() {
         const struct mallinfo2 heap = mallinfo2();
-        return {Entries("/proc/self/task"), Entries("/proc/self/fd"), StatusKB("VmRSS"), heap.uordblks + heap.hblkhd};
+        return {Entries("/proc/self/task"), Entries("/proc/self/fd"), StatusKB("VmRSS"),
+                heap.uordblks + heap.hblkhd};
     }
 };
 
@@ -61,8 +62,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == static_cast<QEvent::Type>(TMainForm::VNA_PROCESSDATA))
-            ++Count;
+        if (Event->type() == static_cast<QEvent::Type>(TMainForm::VNA_PROCESSDATA)) ++Count;
         return false;
     }
 };
@@ -94,11 +94,12 @@ class TestSoak : public QObject {
         form->eStepsExit();
     }
 
-    bool Idle() const { return !form->ComThread && form->btnStart->text() == "Start" && form->cbComPort->isEnabled(); }
+    bool Idle() const {
+        return !form->ComThread && form->btnStart->text() == "Start" && form->cbComPort->isEnabled();
+    }
 
     void Stop() {
-        if (form->ComThread)
-            form->btnStart->click();
+        if (form->ComThread) form->btnStart->click();
         QVERIFY(Idle());
     }
 
@@ -106,8 +107,7 @@ class TestSoak : public QObject {
     // wrong byte, or carrying garbage, does not.
     bool LastSweepClean() const {
         const TVNAList& list = *form->FVNAList;
-        if (list.Count() != form->FSteps || list.Count() == 0)
-            return false;
+        if (list.Count() != form->FSteps || list.Count() == 0) return false;
         const TVNAEntry& first = *list.Get(0);
         for (int i = 0; i < list.Count(); ++i) {
             const TVNAEntry& e = *list.Get(i);
@@ -125,11 +125,21 @@ class TestSoak : public QObject {
         const qsizetype errorsBefore = errors.size();
         TFaults faults;
         switch (Kind) {
-        case TKind::Short: faults.ShortBy = 1 + static_cast<size_t>(Number % 399); break;
-        case TKind::Long: faults.LongBy = 1 + static_cast<size_t>(Number % 700); break;
-        case TKind::Garbage: faults.GarbageBefore = 1 + static_cast<size_t>(Number % 300); break;
-        case TKind::Silent: faults.Silent = true; break;
-        case TKind::Slow: faults.Delay = std::chrono::milliseconds(100 + Number % 400); break;
+        case TKind::Short:
+            faults.ShortBy = 1 + static_cast<size_t>(Number % 399);
+            break;
+        case TKind::Long:
+            faults.LongBy = 1 + static_cast<size_t>(Number % 700);
+            break;
+        case TKind::Garbage:
+            faults.GarbageBefore = 1 + static_cast<size_t>(Number % 300);
+            break;
+        case TKind::Silent:
+            faults.Silent = true;
+            break;
+        case TKind::Slow:
+            faults.Delay = std::chrono::milliseconds(100 + Number % 400);
+            break;
         case TKind::HangUp:
             // A fresh simulator counts its sweeps from 0.
             sim.Stop();
@@ -138,11 +148,11 @@ class TestSoak : public QObject {
             sim.Start();
             Relink();
             break;
-        default: break;
+        default:
+            break;
         }
         sim.SetFaults(faults);
-        if (Kind == TKind::StopMidReply)
-            SetSteps(4000);
+        if (Kind == TKind::StopMidReply) SetSteps(4000);
 
         form->btnStart->click();
         QVERIFY(form->ComThread);
@@ -161,14 +171,16 @@ class TestSoak : public QObject {
         case TKind::Silent:
             // The reply never completes: nothing is delivered, the thread waits until stopped.
             QVERIFY(sim.WaitForRequests(requests + 1, 5000ms));
-            if (Kind == TKind::Short)
-                QVERIFY(sim.WaitForReplies(replies + 1, 5000ms));
+            if (Kind == TKind::Short) QVERIFY(sim.WaitForReplies(replies + 1, 5000ms));
             QTest::qWait(50 + Number % 150);
             QCOMPARE(deliveries.Count, before);
             break;
         case TKind::StopMidReply:
-            QVERIFY2(QTest::qWaitFor([&] { return form->ComThread && form->ComThread->Progress().Received > 0; }, 10000),
-                     qPrintable(QString("cycle %1: requests %2 -> %3, replies %4 -> %5, thread %6, status %7").arg(Number).arg(requests).arg(sim.RequestCount()).arg(replies).arg(sim.ReplyCount()).arg(form->ComThread != nullptr).arg(form->lblStatus->text())));
+            QVERIFY2(QTest::qWaitFor([&] { return form->ComThread && form->ComThread->Progress().Received; },
+                                     10000),
+                     qPrintable(QString("cycle %1: status '%2', errors: %3")
+                                    .arg(Number)
+                                    .arg(form->lblStatus->text(), errors.join(" | "))));
             QTest::qWait(Number % 300);
             break;
         case TKind::HangUp:
@@ -182,13 +194,12 @@ class TestSoak : public QObject {
             sim.Start();
             Relink();
             break;
-        case TKind::Count: break;
+        case TKind::Count:
+            break;
         }
         Stop();
-        if (Kind == TKind::StopMidReply)
-            SetSteps(100);
-        if (Kind != TKind::HangUp)
-            QCOMPARE(errors.size(), errorsBefore);
+        if (Kind == TKind::StopMidReply) SetSteps(100);
+        if (Kind != TKind::HangUp) QCOMPARE(errors.size(), errorsBefore);
     }
 
 private slots:
@@ -216,7 +227,9 @@ private slots:
     }
 
     void startStopWithFaults() {
-        const int cycles = qEnvironmentVariableIsSet("ORVI_SOAK_CYCLES") ? qEnvironmentVariableIntValue("ORVI_SOAK_CYCLES") : 300;
+        const int cycles = qEnvironmentVariableIsSet("ORVI_SOAK_CYCLES")
+                               ? qEnvironmentVariableIntValue("ORVI_SOAK_CYCLES")
+                               : 300;
         const int kinds = static_cast<int>(TKind::Count);
         QVERIFY(cycles >= 4 * kinds);
 
@@ -224,15 +237,13 @@ private slots:
         const int warmUp = 2 * kinds;
         for (int i = 0; i < warmUp; ++i) {
             Cycle(static_cast<TKind>(i % kinds), i);
-            if (QTest::currentTestFailed())
-                return;
+            if (QTest::currentTestFailed()) return;
         }
         const TResources start = TResources::Now();
         const int hangUpsBefore = static_cast<int>(errors.size());
         for (int i = warmUp; i < cycles; ++i) {
             Cycle(static_cast<TKind>(i % kinds), i);
-            if (QTest::currentTestFailed())
-                return;
+            if (QTest::currentTestFailed()) return;
         }
         // The window still sweeps correctly after it all.
         Cycle(TKind::Clean, cycles);
@@ -255,8 +266,7 @@ int main(int argc, char** argv) {
         std::puts("test_soak: opt-in; run with ORVI_SOAK=1 (ORVI_SOAK_CYCLES=N for N cycles)");
         return 77;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestSoak test;
     return QTest::qExec(&test, argc, argv);
