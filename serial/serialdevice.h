@@ -12,6 +12,21 @@
 inline constexpr std::uint32_t VOK_EV_RXCHAR = 0x0001;
 inline constexpr std::uint32_t VOK_EV_TXEMPTY = 0x0004;
 
+// Fields of the driver's flags word, as the Win32 DCB lays out its bit fields.
+namespace vokdcb {
+inline constexpr std::int32_t fBinary = 0x0001;
+inline constexpr std::int32_t fParity = 0x0002;
+inline constexpr std::int32_t fOutxCtsFlow = 0x0004;
+inline constexpr std::int32_t fOutxDsrFlow = 0x0008;
+inline constexpr std::int32_t fDtrControl = 0x0030;
+inline constexpr std::int32_t fDsrSensitivity = 0x0040;
+inline constexpr std::int32_t fTXContinueOnXoff = 0x0080;
+inline constexpr std::int32_t fOutX = 0x0100;
+inline constexpr std::int32_t fInX = 0x0200;
+inline constexpr std::int32_t fRtsControl = 0x3000;
+inline constexpr std::int32_t fRtsHandshake = 0x2000;
+} // namespace vokdcb
+
 // The settings record of the driver: the fields the component writes, in the driver's codes
 // (Parity and StopBits are the ordinals of TParity and TStopBits, Flags the DCB flags word).
 struct TCommState {

@@ -77,14 +77,7 @@ tcflag_t SizeFlag(std::uint8_t ByteSize) {
     }
 }
 
-// Flags-word fields, as the DCB has them.
-constexpr std::uint32_t fParity = 0x0002;
-constexpr std::uint32_t fOutxCtsFlow = 0x0004;
-constexpr std::uint32_t fDtrControlMask = 0x0030;
-constexpr std::uint32_t fOutX = 0x0100;
-constexpr std::uint32_t fInX = 0x0200;
-constexpr std::uint32_t fRtsControlMask = 0x3000;
-constexpr std::uint32_t fRtsHandshake = 0x2000;
+using namespace vokdcb;
 
 constexpr std::uint32_t MinRxQueue = 65536;
 constexpr int MaxEmptyWakes = 64;
@@ -438,7 +431,7 @@ private:
         }
         if (s.StopBits != 0)
             cflag |= CSTOPB; // one and a half is two here
-        if ((s.Flags & fOutxCtsFlow) != 0 || (s.Flags & fRtsControlMask) == fRtsHandshake)
+        if ((s.Flags & fOutxCtsFlow) != 0 || (s.Flags & fRtsControl) == fRtsHandshake)
             cflag |= CRTSCTS;
         tio.c_cflag = cflag;
         tio.c_cc[VMIN] = 0;
@@ -452,8 +445,8 @@ private:
         // Modem lines: these ioctls fail on a pseudo-terminal, which is fine.
         const int dtr = TIOCM_DTR;
         const int rts = TIOCM_RTS;
-        ioctl(FFd, (s.Flags & fDtrControlMask) != 0 ? TIOCMBIS : TIOCMBIC, &dtr);
-        ioctl(FFd, (s.Flags & fRtsControlMask) != 0 ? TIOCMBIS : TIOCMBIC, &rts);
+        ioctl(FFd, (s.Flags & fDtrControl) != 0 ? TIOCMBIS : TIOCMBIC, &dtr);
+        ioctl(FFd, (s.Flags & fRtsControl) != 0 ? TIOCMBIS : TIOCMBIC, &rts);
         return ok;
     }
 

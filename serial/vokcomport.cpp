@@ -10,15 +10,7 @@ EVokComPort::EVokComPort(const std::string& Message, int ErrorCode, const std::s
 
 // TFlowCtrl
 
-namespace {
-constexpr std::int32_t fOutxCtsFlow = 0x0004;
-constexpr std::int32_t fOutxDsrFlow = 0x0008;
-constexpr std::int32_t fDtrControl = 0x0030;
-constexpr std::int32_t fDsrSensitivity = 0x0040;
-constexpr std::int32_t fTXContinueOnXoff = 0x0080;
-constexpr std::int32_t fOutXInX = 0x0300;
-constexpr std::int32_t fRtsControl = 0x3000;
-} // namespace
+using namespace vokdcb;
 
 TFlowCtrl::TFlowCtrl(TVokComPort* Port) : FComPort(Port) {}
 
@@ -78,7 +70,7 @@ void TFlowCtrl::SetXonOff(bool Value) {
     if (Value == FXonOff)
         return;
     FXonOff = Value;
-    SetBit(fOutXInX, Value);
+    SetBit(fOutX | fInX, Value);
 }
 
 void TFlowCtrl::Assign(const TFlowCtrl& Source) {
