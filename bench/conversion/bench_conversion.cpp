@@ -2,6 +2,7 @@
 // and the whole processing pass that the window runs per sweep (conversion, scales, all six curves,
 // read-outs, composition and the panel's repaint), at 500 and 4000 points on the design-size panel.
 // The samples are what the simulator answers for the resonant antenna over 0.1 - 30 MHz.
+#include "../benchwindow.h"
 #include "core/conversion.h"
 #include "core/readouts.h"
 #include "core/request.h"
@@ -93,16 +94,11 @@ BENCHMARK(BM_InternalPaint)->Arg(4000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     TMainForm form;
-    form.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (form.Panel->size() != QSize(1168, 550)) {
+    if (!ShowAtDesignSize(form)) {
         std::fprintf(stderr, "bench_conversion: the panel is not at its design size\n");
         return 1;
     }

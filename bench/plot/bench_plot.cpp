@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "../benchwindow.h"
 #include "mainform.h"
 #include "panelplus.h"
 
@@ -67,18 +68,14 @@ BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     TMainForm form;
-    form.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (form.Panel->size() != QSize(1168, 550))
+    if (!ShowAtDesignSize(form)) {
+        std::fprintf(stderr, "bench_plot: the panel is not at its design size\n");
         return 1;
+    }
     DeliverSweep(form);
     Form = &form;
     benchmark::RunSpecifiedBenchmarks();
