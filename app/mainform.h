@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/portlist.h"
 #include "core/vnalist.h"
 
@@ -128,6 +129,8 @@ public:
 
     // ---- fields ----
     std::unique_ptr<TVNAList> FVNAList;
+    // Per-word conversion results for the calibration in use; rebuilt when it changes.
+    std::unique_ptr<orvi::TConversionTables> FConversion = std::make_unique<orvi::TConversionTables>();
     int32_t FStart = 100;
     int32_t FEnd = 30000;
     int32_t FSteps = 500;

@@ -54,11 +54,11 @@ void TMainForm::InternalProcessData() {
     // WorkBuf holds 4000 points; never read past it whatever FSteps says.
     const int32_t count = std::clamp<int32_t>(FSteps, 0, kWorkBufSize / 4);
     const uint8_t* raw = WorkBuf.get();
+    FConversion->Prepare(FCalRL, FADCToAngle);
     for (int32_t i = 0; i < count; ++i) {
         const orvi::TRawSample sample = orvi::DecodeSample(raw + 4 * i);
         TVNAEntry* entry = FVNAList->CreateAndAdd();
-        orvi::ConvertPoint(*entry, sample.Phase, sample.Magnitude,
-                           orvi::PointFrequencyMHz(FStart, FEnd, FSteps, i), FCalRL, FADCToAngle);
+        FConversion->Convert(*entry, sample.Phase, sample.Magnitude, orvi::PointFrequencyMHz(FStart, FEnd, FSteps, i));
         lowSWR.Offer(i, entry->FSWR);
     }
     // No qualifying point means no lowest-SWR point: an index left over from an earlier sweep would

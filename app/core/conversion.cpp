@@ -25,16 +25,9 @@ double PointFrequencyMHz(int32_t Start, int32_t End, int32_t Steps, int32_t I) {
     return (span / perStep) * I + Start / 1000.0;
 }
 
-void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz, double CalRL,
-                  double AdcToAngle) {
-    E.FFrequency = FrequencyMHz;
-    E.FADCAngle = AdcAngle;
-    E.FADCMagnitude = AdcMagnitude;
-    E.FReturnLoss = AdcMagnitude * kDbPerCount - kDbOffset + CalRL;
-    E.FMagnitude = 1.0 / std::pow(10.0, E.FReturnLoss / 20.0);
-    E.FAngle = AdcAngle * AdcToAngle;
-    const double F = std::cos(E.FAngle / kDegPerRad);
-    const double G = std::sin(E.FAngle / kDegPerRad);
+namespace {
+// The steps after the readings have become a magnitude and an angle, in the documented order.
+void Derive(TVNAEntry& E, double F, double G, double FrequencyMHz) {
     const double RR = F * E.FMagnitude;
     const double SS = G * E.FMagnitude;
     const double D = (1 - RR) * (1 - RR) + SS * SS;
@@ -45,6 +38,52 @@ void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double F
     E.FQ = E.FRs > 0 ? Bounded(std::fabs(E.FXs / E.FRs)) : kQUnbounded;
     E.FL = Bounded(E.FXs / (kTwoPi * FrequencyMHz));
     E.FC = Bounded(1 / (kTwoPi * FrequencyMHz * E.FXs) * 1000000);
+}
+} // namespace
+
+void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz, double CalRL,
+                  double AdcToAngle) {
+    E.FFrequency = FrequencyMHz;
+    E.FADCAngle = AdcAngle;
+    E.FADCMagnitude = AdcMagnitude;
+    E.FReturnLoss = AdcMagnitude * kDbPerCount - kDbOffset + CalRL;
+    E.FMagnitude = 1.0 / std::pow(10.0, E.FReturnLoss / 20.0);
+    E.FAngle = AdcAngle * AdcToAngle;
+    Derive(E, std::cos(E.FAngle / kDegPerRad), std::sin(E.FAngle / kDegPerRad), FrequencyMHz);
+}
+
+void TConversionTables::Prepare(double CalRL, double AdcToAngle) {
+    if (FReady && CalRL == FCalRL && AdcToAngle == FAdcToAngle)
+        return;
+    for (int32_t w = 0; w < kWords; ++w) {
+        TVNAEntry e;
+        ConvertPoint(e, w, w, 1.0, CalRL, AdcToAngle);
+        const auto i = static_cast<size_t>(w);
+        FReturnLoss[i] = e.FReturnLoss;
+        FMagnitude[i] = e.FMagnitude;
+        FAngle[i] = e.FAngle;
+        FCos[i] = std::cos(e.FAngle / kDegPerRad);
+        FSin[i] = std::sin(e.FAngle / kDegPerRad);
+    }
+    FCalRL = CalRL;
+    FAdcToAngle = AdcToAngle;
+    FReady = true;
+}
+
+void TConversionTables::Convert(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz) const {
+    if (!FReady || AdcAngle < 0 || AdcAngle >= kWords || AdcMagnitude < 0 || AdcMagnitude >= kWords) {
+        ConvertPoint(E, AdcAngle, AdcMagnitude, FrequencyMHz, FCalRL, FAdcToAngle);
+        return;
+    }
+    const auto a = static_cast<size_t>(AdcAngle);
+    const auto m = static_cast<size_t>(AdcMagnitude);
+    E.FFrequency = FrequencyMHz;
+    E.FADCAngle = AdcAngle;
+    E.FADCMagnitude = AdcMagnitude;
+    E.FReturnLoss = FReturnLoss[m];
+    E.FMagnitude = FMagnitude[m];
+    E.FAngle = FAngle[a];
+    Derive(E, FCos[a], FSin[a], FrequencyMHz);
 }
 
 } // namespace orvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/vnalist.h"
@@ -31,5 +32,27 @@ double PointFrequencyMHz(int32_t Start, int32_t End, int32_t Steps, int32_t I);
 // from one) is stored as +infinity, never NaN; see IsUnbounded.
 void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz, double CalRL,
                   double AdcToAngle);
+
+// ConvertPoint for a whole sweep: the power and the sine and cosine depend on one 10-bit word each,
+// so they are worked out once per word for the calibration and phase scale in use. The results are
+// the same bits ConvertPoint gives: the same expressions, evaluated once per word, not per point.
+class TConversionTables {
+public:
+    // Rebuilds the tables only when the calibration or the phase scale changed.
+    void Prepare(double CalRL, double AdcToAngle);
+    // As ConvertPoint with the prepared calibration and phase scale.
+    void Convert(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz) const;
+
+private:
+    static constexpr int32_t kWords = 1024;
+    bool FReady = false;
+    double FCalRL = 0.0;
+    double FAdcToAngle = 0.0;
+    std::array<double, kWords> FReturnLoss{};
+    std::array<double, kWords> FMagnitude{};
+    std::array<double, kWords> FAngle{};
+    std::array<double, kWords> FCos{};
+    std::array<double, kWords> FSin{};
+};
 
 } // namespace orvi

@@ -38,15 +38,15 @@ void BM_Conversion(benchmark::State& State) {
     const auto steps = static_cast<int32_t>(State.range(0));
     const std::vector<uint8_t> raw = Reply(steps);
     TVNAList list;
+    orvi::TConversionTables tables;
     for (auto _ : State) {
         list.ClearAndFree();
         orvi::TLowSWRSearch lowSWR;
+        tables.Prepare(-0.7, orvi::kDegPerCount); // built once; later passes only compare
         for (int32_t i = 0; i < steps; ++i) {
             const orvi::TRawSample sample = orvi::DecodeSample(raw.data() + 4 * i);
             TVNAEntry* entry = list.CreateAndAdd();
-            orvi::ConvertPoint(*entry, sample.Phase, sample.Magnitude,
-                               orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i), -0.7,
-                               orvi::kDegPerCount);
+            tables.Convert(*entry, sample.Phase, sample.Magnitude, orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i));
             lowSWR.Offer(i, entry->FSWR);
         }
         benchmark::DoNotOptimize(lowSWR.Index());

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -199,6 +200,30 @@ private slots:
                         QStringLiteral("phase %1 magnitude %2: SWR %3").arg(ph).arg(mg).arg(e.FSWR)));
             }
         }
+    }
+
+    // The per-word tables of a sweep give the very bits of the point conversion, for every pair of
+    // words, also after the calibration changed back and forth; a word out of range falls back.
+    void tablesGiveTheSameBits_data() { everyWordGivesAUsableValue_data(); }
+    void tablesGiveTheSameBits() {
+        QFETCH(double, cal);
+        QFETCH(double, mhz);
+        orvi::TConversionTables tables;
+        tables.Prepare(cal + 3.0, orvi::kDegPerCount);
+        tables.Prepare(cal, orvi::kDegPerCount);
+        for (int32_t ph = 0; ph < 1024; ++ph) {
+            for (int32_t mg = 0; mg < 1024; ++mg) {
+                const TVNAEntry want = Convert(ph, mg, mhz, cal);
+                TVNAEntry got;
+                tables.Convert(got, ph, mg, mhz);
+                if (std::memcmp(&want, &got, sizeof want) != 0)
+                    QFAIL(qPrintable(QStringLiteral("phase %1 magnitude %2 differ").arg(ph).arg(mg)));
+            }
+        }
+        const TVNAEntry want = Convert(2000, -5, mhz, cal);
+        TVNAEntry got;
+        tables.Convert(got, 2000, -5, mhz);
+        QVERIFY(std::memcmp(&want, &got, sizeof want) == 0);
     }
 };
 
