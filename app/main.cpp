@@ -8,7 +8,6 @@
 #include "firstpaint.h"
 #include "mainform.h"
 #include "panelplus.h"
-#include "qtdispatcher.h"
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif
@@ -70,20 +69,13 @@ int main(int argc, char* argv[]) {
     }
 #endif
 
-    TQtDispatcher dispatcher;
-    TGuiDispatcher::SetMain(&dispatcher);
-
-    int result = 0;
-    {
-        TMainForm MainForm(options);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
-        }
-        ReportFirstPaint(MainForm.Panel);
-        MainForm.show();
-        result = QApplication::exec();
+    // The window installs the dispatcher that runs the serial port's events on this thread.
+    TMainForm MainForm(options);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
     }
-    TGuiDispatcher::SetMain(nullptr);
-    return result;
+    ReportFirstPaint(MainForm.Panel);
+    MainForm.show();
+    return QApplication::exec();
 }

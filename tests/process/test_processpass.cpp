@@ -1,5 +1,6 @@
 // The processing pass on the main window: a sweep in WorkBuf announced by VNA_PROCESSDATA, the list,
 // the value rows and the L/C calculator, through the window's own event path.
+#include "rowtexts.h"
 #include "core/readouts.h"
 #include "mainform.h"
 #include "panelplus.h"
@@ -63,12 +64,6 @@ QStringList Row(const TMainForm& Form, const QString& Prefix) {
     return texts;
 }
 
-QStringList Texts(const orvi::TRowTexts& Row) {
-    QStringList out;
-    for (const std::string& s : Row)
-        out << QString::fromStdString(s);
-    return out;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // Lowest-SWR search, marker look-up, value row texts and the L/C calculator: plain values, no widgets.
+#include "rowtexts.h"
 #include "core/conversion.h"
 #include "core/readouts.h"
 
@@ -11,12 +12,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const QString kInfText = QString::fromUtf8(orvi::kInfinityText);
 
-QStringList Texts(const orvi::TRowTexts& Row) {
-    QStringList out;
-    for (const std::string& s : Row)
-        out << QString::fromStdString(s);
-    return out;
-}
 } // namespace
 
 class TestReadouts : public QObject {

@@ -29,6 +29,12 @@ TSimOptions Fast(TLoadModel model = TLoadModel::Load50) {
     return o;
 }
 
+// The window as it is between sweeps: no thread, "Start", the port list enabled, Zoom disabled.
+bool Idle(const TMainForm& form) {
+    return !form.ComThread && form.btnStart->text() == "Start" && form.cbComPort->isEnabled() &&
+           !form.btnZoom->isEnabled();
+}
+
 uint64_t Delivered(const TMainForm& form) { return form.ComThread ? form.ComThread->SweepsDelivered() : 0; }
 } // namespace
 
@@ -107,10 +113,7 @@ private slots:
         form->btnStart->click();
         // Generous: about 300 ms plus the close is what a stop takes; a hang would take forever.
         QVERIFY2(stop.elapsed() < 2000, qPrintable(QString::number(stop.elapsed())));
-        QVERIFY(!form->ComThread);
-        QCOMPARE(form->btnStart->text(), QString("Start"));
-        QVERIFY(form->cbComPort->isEnabled());
-        QVERIFY(!form->btnZoom->isEnabled());
+        QVERIFY(Idle(*form));
         QCOMPARE(form->FVNAList->Count(), 500); // the last sweep stays
 
         // Start again: the port is opened anew and a fresh request goes out.
@@ -202,10 +205,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
         QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port'"), qPrintable(errors.front()));
         QVERIFY(errors.front().contains('\n')); // the system's reason follows
-        QVERIFY(!form->ComThread);
-        QCOMPARE(form->btnStart->text(), QString("Start"));
-        QVERIFY(form->cbComPort->isEnabled());
-        QVERIFY(!form->btnZoom->isEnabled());
+        QVERIFY(Idle(*form));
     }
 
     void hangUpEndsTheSweepAndKeepsTheLastOne() {
@@ -218,10 +218,7 @@ private slots:
         form->btnStart->click();
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
         QVERIFY2(errors.front().contains("went away"), qPrintable(errors.front()));
-        QVERIFY(!form->ComThread);
-        QCOMPARE(form->btnStart->text(), QString("Start"));
-        QVERIFY(form->cbComPort->isEnabled());
-        QVERIFY(!form->btnZoom->isEnabled());
+        QVERIFY(Idle(*form));
         QVERIFY(form->FDataAvailable);
         QCOMPARE(form->FVNAList->Count(), 500);
         // Still markable after the stop.
@@ -248,9 +245,7 @@ private slots:
             if (form->ComThread->Failure() != TComThread::TFailure::None && !form->ComThread->Finished())
                 ++raced;
             form->btnStart->click();
-            QVERIFY(!form->ComThread);
-            QCOMPARE(form->btnStart->text(), QString("Start"));
-            QVERIFY(form->cbComPort->isEnabled());
+            QVERIFY(Idle(*form));
             QTest::qWait(100); // a late announcement finds nothing to act on
             QVERIFY(!form->ComThread);
             QVERIFY(errors.isEmpty()); // the user stopped it: no error box
@@ -266,8 +261,7 @@ private slots:
         form.cbComPort->setCurrentIndex(-1);
         form.btnStart->click();
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!form.ComThread);
-        QCOMPARE(form.btnStart->text(), QString("Start"));
+        QVERIFY(Idle(form));
         QVERIFY(form.close());
     }
 

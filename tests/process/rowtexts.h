@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+#include "core/readouts.h"
+
+// The ten texts of a value row as Qt strings, for comparing with labels and expected rows.
+inline QStringList Texts(const orvi::TRowTexts& Row) {
+    QStringList out;
+    for (const std::string& s : Row)
+        out << QString::fromStdString(s);
+    return out;
+}
