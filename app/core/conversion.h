@@ -1,19 +1,19 @@
 #pragma once
 
+#include "core/vnalist.h"
+
 #include <array>
 #include <cstdint>
-
-#include "core/vnalist.h"
 
 namespace orvi {
 
 // Conversion constants of the instrument's readings.
-inline constexpr double kDbPerCount = 0.05859375;    // 60 dB over 1024 counts
-inline constexpr double kDbOffset = 20.0;            // subtracted from the scaled magnitude count
-inline constexpr double kDegPerCount = 0.17578125;   // 180 degrees over 1024 counts
+inline constexpr double kDbPerCount = 0.05859375;  // 60 dB over 1024 counts
+inline constexpr double kDbOffset = 20.0;          // subtracted from the scaled magnitude count
+inline constexpr double kDegPerCount = 0.17578125; // 180 degrees over 1024 counts
 inline constexpr double kDegPerRad = 57.29577951308232;
 inline constexpr double kTwoPi = 6.283185307179586;
-inline constexpr double kQUnbounded = 9999.0;        // Q when the series resistance is not positive
+inline constexpr double kQUnbounded = 9999.0; // Q when the series resistance is not positive
 
 // A 10-bit word from its low and high byte: the high byte counts only when it is 1, 2 or 3.
 int32_t DecodeWord(uint8_t Lo, uint8_t Hi);
@@ -32,6 +32,16 @@ double PointFrequencyMHz(int32_t Start, int32_t End, int32_t Steps, int32_t I);
 // from one) is stored as +infinity, never NaN; see IsUnbounded.
 void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz, double CalRL,
                   double AdcToAngle);
+
+// |reflection coefficient| of a return loss in dB, as the conversion computes it.
+double MagnitudeFromReturnLoss(double ReturnLoss);
+// The return loss in dB of a |reflection coefficient|; +infinity for 0.
+double ReturnLossFromMagnitude(double Magnitude);
+
+// The part of ConvertPoint that follows from |reflection| and its angle in degrees: sets FFrequency,
+// FMagnitude and FAngle and derives Xs, Rs, SWR, Z, Q, L and C from them. The raw words and the return
+// loss are left as they are.
+void DeriveFromReflection(TVNAEntry& E, double Magnitude, double AngleDeg, double FrequencyMHz);
 
 // ConvertPoint for a whole sweep: the power and the sine and cosine depend on one 10-bit word each,
 // so they are worked out once per word for the calibration and phase scale in use. The results are

@@ -18,6 +18,15 @@ std::string FormatFixed(double Value, int Decimals);
 // for the values a frequency edit holds: 0.1, 30, 14.2, 0.002.
 std::string FormatShortest(double Value);
 
+// The shortest decimal text that reads back as exactly Value (point as separator, an exponent where
+// that is shorter); "inf" for any non-finite value.
+std::string FormatRoundTrip(double Value);
+
+// The decimal text of Value times 10^Pow10 without an exponent, made by moving the point of Value's
+// shortest round-trip digits: read back and scaled by 10^-Pow10 on its decimal digits it gives Value
+// again exactly. Value must be finite and not negative.
+std::string FormatRoundTripScaled(double Value, int Pow10);
+
 // A kHz setting as the MHz text its edit shows.
 std::string FormatMHz(int32_t KHz);
 

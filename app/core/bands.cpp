@@ -1,0 +1,120 @@
+#include "core/bands.h"
+
+#include "core/settings.h"
+
+#include <algorithm>
+
+namespace orvi {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The next blank-separated field of Text, taken off its front.
+std::string_view NextField(std::string_view& Text) {
+    size_t i = 0;
+    while (i < Text.size() && IsBlank(Text[i]))
+        ++i;
+    size_t end = i;
+    while (end < Text.size() && !IsBlank(Text[end]))
+        ++end;
+    const std::string_view field = Text.substr(i, end - i);
+    Text.remove_prefix(end);
+    return field;
+}
+
+std::string_view Trim(std::string_view Text) {
+    while (!Text.empty() && IsBlank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back()))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+// "1", "2", "3" or a comma-separated list of them, each once.
+std::vector<int> ReadRegions(std::string_view Field) {
+    std::vector<int> regions;
+    while (true) {
+        const size_t comma = Field.find(',');
+        const std::string_view one = Field.substr(0, comma);
+        if (one.size() != 1 || one[0] < '1' || one[0] > '0' + kIaruRegions) return {};
+        const int region = one[0] - '0';
+        if (std::find(regions.begin(), regions.end(), region) != regions.end()) return {};
+        regions.push_back(region);
+        if (comma == std::string_view::npos) return regions;
+        Field.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
+TBandList ReadBandList(std::string_view Text) {
+    TBandList list;
+    int line = 0;
+    while (!Text.empty() || line == 0) {
+        ++line;
+        const size_t end = Text.find('\n');
+        std::string_view rest = Text.substr(0, end);
+        Text.remove_prefix(end == std::string_view::npos ? Text.size() : end + 1);
+        if (line == 1 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+        if (rest.ends_with('\r')) rest.remove_suffix(1);
+        rest = Trim(rest.substr(0, rest.find('#')));
+        if (rest.empty()) continue;
+        auto issue = [&](const std::string& Why) {
+            list.Issues.push_back({line, "Line " + std::to_string(line) + ": " + Why});
+        };
+        const std::string_view regionField = NextField(rest);
+        const std::string_view startField = NextField(rest);
+        const std::string_view endField = NextField(rest);
+        const std::string name(Trim(rest));
+        if (name.empty()) {
+            issue("a band needs its regions, start and end in MHz, and a name.");
+            continue;
+        }
+        const std::vector<int> regions = ReadRegions(regionField);
+        if (regions.empty()) {
+            issue("the regions must be 1, 2 or 3, or several of them joined by commas.");
+            continue;
+        }
+        if (!ReadDecimal(startField) || !ReadDecimal(endField)) {
+            issue("start and end must be numbers in MHz.");
+            continue;
+        }
+        const SettingCheck<int32_t> start = CheckStartKHz(startField);
+        if (!start.Accepted()) {
+            issue("start " + std::string(startField) + ": " + start.Message);
+            continue;
+        }
+        const SettingCheck<int32_t> stop = CheckEndKHz(endField);
+        if (!stop.Accepted()) {
+            issue("end " + std::string(endField) + ": " + stop.Message);
+            continue;
+        }
+        if (start.Value >= stop.Value) {
+            issue("the start must lie below the end.");
+            continue;
+        }
+        for (int region : regions) {
+            const bool twice = std::any_of(list.Bands.begin(), list.Bands.end(), [&](const TBandPreset& b) {
+                return b.Region == region && b.Name == name;
+            });
+            if (twice) {
+                issue("\"" + name + "\" is listed twice for region " + std::to_string(region) + ".");
+                continue;
+            }
+            list.Bands.push_back({region, name, start.Value, stop.Value});
+        }
+    }
+    return list;
+}
+
+std::vector<TBandPreset> BandsOfRegion(const TBandList& List, int Region) {
+    std::vector<TBandPreset> bands;
+    std::copy_if(List.Bands.begin(), List.Bands.end(), std::back_inserter(bands),
+                 [Region](const TBandPreset& b) { return b.Region == Region; });
+    return bands;
+}
+
+} // namespace orvi

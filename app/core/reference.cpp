@@ -1,0 +1,352 @@
+#include "core/reference.h"
+
+#include "core/conversion.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "core/sweepexport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <utility>
+
+namespace orvi {
+
+namespace {
+
+constexpr double kReferenceOhms = 50.0;
+constexpr int kCsvColumns = 12;
+constexpr int32_t kMaxWord = 1023;
+// Past this a decimal exponent is far beyond the double range either way.
+constexpr int64_t kExponentClamp = 100000;
+
+struct TFailure {
+    int Line;
+    std::string Message;
+};
+
+TReferenceRead Refuse(const TFailure& F) {
+    TReferenceRead r;
+    r.Line = F.Line;
+    r.Message = F.Line > 0 ? "Line " + std::to_string(F.Line) + ": " + F.Message : F.Message;
+    return r;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view Text) {
+    while (!Text.empty() && IsBlank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back()))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+// The lines of a text, without their ends ("\n" or "\r\n") and without a leading UTF-8 byte order mark.
+std::vector<std::string_view> SplitLines(std::string_view Text) {
+    if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    while (!Text.empty()) {
+        const size_t end = Text.find('\n');
+        std::string_view line = Text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        Text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> Tokens(std::string_view Text) {
+    std::vector<std::string_view> tokens;
+    size_t i = 0;
+    while (i < Text.size()) {
+        while (i < Text.size() && IsBlank(Text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < Text.size() && !IsBlank(Text[i]))
+            ++i;
+        if (i > start) tokens.push_back(Text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+std::string Upper(std::string_view Text) {
+    std::string out(Text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string Quoted(std::string_view Text) {
+    return "\"" + std::string(Text) + "\"";
+}
+
+// A decimal number times 10^Pow10, worked on its decimal digits so that the scaling adds no rounding
+// of its own: "14200000" Hz read as MHz is exactly 14.2.
+std::optional<double> ReadScaled(std::string_view Token, int Pow10) {
+    const size_t e = Token.find_first_of("eE");
+    const std::string_view mantissa = Token.substr(0, e);
+    int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        const auto read = ReadInteger(Token.substr(e + 1));
+        if (!read) return std::nullopt;
+        exponent = std::clamp(*read, -kExponentClamp, kExponentClamp);
+    }
+    if (mantissa.empty() || !ReadDecimal(mantissa)) return std::nullopt;
+    return ReadDecimal(std::string(mantissa) + "e" + std::to_string(exponent + Pow10));
+}
+
+// Angles of the other sign are taken as their magnitude; the first line where that happened is kept.
+double FoldAngle(double Angle, int Line, int& FirstNegativeLine) {
+    if (!(Angle > -180.0 && Angle <= 180.0)) {
+        Angle = std::remainder(Angle, 360.0);
+        if (Angle == -180.0) Angle = 180.0;
+    }
+    if (Angle < 0.0 && FirstNegativeLine == 0) FirstNegativeLine = Line;
+    return std::fabs(Angle);
+}
+
+std::string NegativeAngleWarning(int FirstNegativeLine) {
+    if (FirstNegativeLine == 0) return {};
+    return "Negative phase angles (the first on line " + std::to_string(FirstNegativeLine) +
+           ") were taken as their magnitude: this instrument shows the phase from 0 to 180 degrees only.";
+}
+
+TVNAEntry ReferencePoint(double FrequencyMHz, double Magnitude, double AngleDeg) {
+    TVNAEntry e;
+    e.FReturnLoss = ReturnLossFromMagnitude(Magnitude);
+    DeriveFromReflection(e, Magnitude, AngleDeg, FrequencyMHz);
+    return e;
+}
+
+// ---- Touchstone 1.1 ----
+
+enum class TFormat { MA, DB, RI };
+
+struct TOptions {
+    int Pow10 = 3; // GHz to MHz
+    char Parameter = 'S';
+    TFormat Format = TFormat::MA;
+    double R = kReferenceOhms;
+};
+
+std::optional<TFailure> ReadOptionLine(std::string_view Text, int Line, TOptions& Options) {
+    bool unit = false, parameter = false, format = false, resistance = false;
+    const auto tokens = Tokens(Text.substr(1));
+    auto twice = [Line](const char* What) {
+        return TFailure{Line, std::string("the option line names ") + What + " twice."};
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string t = Upper(tokens[i]);
+        static constexpr std::array<std::pair<const char*, int>, 4> kUnits{
+            {{"HZ", -6}, {"KHZ", -3}, {"MHZ", 0}, {"GHZ", 3}}};
+        const auto u =
+            std::find_if(kUnits.begin(), kUnits.end(), [&](const auto& k) { return t == k.first; });
+        if (u != kUnits.end()) {
+            if (std::exchange(unit, true)) return twice("a frequency unit");
+            Options.Pow10 = u->second;
+        } else if (t == "S" || t == "Y" || t == "Z") {
+            if (std::exchange(parameter, true)) return twice("a parameter");
+            Options.Parameter = t[0];
+        } else if (t == "H" || t == "G") {
+            return TFailure{Line,
+                            t + "-parameters belong to a 2-port file; only one-port files can be read."};
+        } else if (t == "MA" || t == "DB" || t == "RI") {
+            if (std::exchange(format, true)) return twice("a format");
+            Options.Format = t == "MA" ? TFormat::MA : t == "DB" ? TFormat::DB : TFormat::RI;
+        } else if (t == "R") {
+            if (std::exchange(resistance, true)) return twice("the reference resistance");
+            const auto r = i + 1 < tokens.size() ? ReadDecimal(tokens[i + 1]) : std::nullopt;
+            if (!r || !(*r > 0.0))
+                return TFailure{Line, "R must be followed by a reference resistance above 0 ohms."};
+            Options.R = *r;
+            ++i;
+        } else {
+            return TFailure{Line, "unknown unit or format " + Quoted(tokens[i]) +
+                                      " in the option line (known: Hz kHz MHz GHz, S Y Z, MA DB RI, R)."};
+        }
+    }
+    return std::nullopt;
+}
+
+// |reflection| and angle in degrees at 50 ohms from the two values of a data line.
+std::optional<std::pair<double, double>> ToReflection50(const TOptions& O, double A, double B) {
+    const bool polar = O.Format != TFormat::RI;
+    const double magnitude = O.Format == TFormat::DB ? std::pow(10.0, A / 20.0) : A;
+    if (O.Parameter == 'S' && O.R == kReferenceOhms) {
+        if (polar) return magnitude < 0.0 ? std::pair{-magnitude, B + 180.0} : std::pair{magnitude, B};
+        return std::pair{std::hypot(A, B), std::atan2(B, A) * kDegPerRad};
+    }
+    using C = std::complex<double>;
+    const C v = polar ? magnitude * C(std::cos(B / kDegPerRad), std::sin(B / kDegPerRad)) : C(A, B);
+    C num, den;
+    switch (O.Parameter) {
+    case 'S': // to an impedance at R, then back at 50 ohms, without the pole at v = 1
+        num = O.R * (1.0 + v) - kReferenceOhms * (1.0 - v);
+        den = O.R * (1.0 + v) + kReferenceOhms * (1.0 - v);
+        break;
+    case 'Z': // normalised to R
+        num = O.R * v - kReferenceOhms;
+        den = O.R * v + kReferenceOhms;
+        break;
+    default: // Y, normalised to 1/R
+        num = O.R - kReferenceOhms * v;
+        den = O.R + kReferenceOhms * v;
+        break;
+    }
+    if (den == C(0.0, 0.0)) return std::nullopt;
+    const C g = num / den;
+    return std::pair{std::abs(g), std::arg(g) * kDegPerRad};
+}
+
+TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
+    TOptions options;
+    bool optionSeen = false;
+    int firstNegative = 0;
+    TReferenceTrace trace;
+    for (size_t n = 0; n < Lines.size(); ++n) {
+        const int line = static_cast<int>(n) + 1;
+        const std::string_view text = Trim(Lines[n].substr(0, Lines[n].find('!')));
+        if (text.empty()) continue;
+        if (text.front() == '#') {
+            if (optionSeen) continue; // only the first option line counts
+            if (!trace.Points.empty()) return Refuse({line, "the option line must come before the data."});
+            if (auto failure = ReadOptionLine(text, line, options)) return Refuse(*failure);
+            optionSeen = true;
+            continue;
+        }
+        if (text.front() == '[')
+            return Refuse({line, "keyword " + Quoted(Tokens(text).front()) +
+                                     ": only Touchstone 1.1 one-port files can be read."});
+        const auto tokens = Tokens(text);
+        std::array<double, 3> v{};
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const auto value = i == 0 ? ReadScaled(tokens[i], options.Pow10) : ReadDecimal(tokens[i]);
+            if (!value) return Refuse({line, Quoted(tokens[i]) + " is not a number."});
+            if (i < v.size()) v[i] = *value;
+        }
+        if (tokens.size() < 3)
+            return Refuse({line, "too few values: a one-port line holds a frequency and two values."});
+        if (tokens.size() > 3)
+            return Refuse({line, std::to_string(tokens.size()) +
+                                     " values: this is a file of 2 or more ports; only one-port files "
+                                     "(a frequency and two values a line) can be read."});
+        if (v[0] < 0.0) return Refuse({line, "the frequency is negative."});
+        if (!trace.Points.empty() && !(v[0] > trace.Points.back().FFrequency))
+            return Refuse({line, "the frequency " + FormatRoundTrip(v[0]) +
+                                     " MHz is not above the one before (" +
+                                     FormatRoundTrip(trace.Points.back().FFrequency) +
+                                     " MHz): the frequencies must ascend."});
+        const auto reflection = ToReflection50(options, v[1], v[2]);
+        if (!reflection || !std::isfinite(reflection->first) || !std::isfinite(reflection->second))
+            return Refuse({line, "the values give no finite reflection at 50 ohms."});
+        trace.Points.push_back(
+            ReferencePoint(v[0], reflection->first, FoldAngle(reflection->second, line, firstNegative)));
+    }
+    if (trace.Points.empty()) return Refuse({0, "The file holds no data points."});
+    trace.Warning = NegativeAngleWarning(firstNegative);
+    return {std::move(trace), 0, {}};
+}
+
+// ---- this program's CSV ----
+
+std::vector<std::string_view> CsvFields(std::string_view Line) {
+    std::vector<std::string_view> fields;
+    while (true) {
+        const size_t comma = Line.find(',');
+        std::string_view field = Trim(Line.substr(0, comma));
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+            field = field.substr(1, field.size() - 2);
+        fields.push_back(field);
+        if (comma == std::string_view::npos) return fields;
+        Line.remove_prefix(comma + 1);
+    }
+}
+
+TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
+    const auto header = CsvFields(CsvHeader());
+    TReferenceTrace trace;
+    bool headerSeen = false;
+    int direction = 0; // +1 rising, -1 falling, 0 not yet known
+    int firstNegative = 0;
+    for (size_t n = 0; n < Lines.size(); ++n) {
+        const int line = static_cast<int>(n) + 1;
+        if (Trim(Lines[n]).empty()) continue;
+        const auto fields = CsvFields(Lines[n]);
+        if (!headerSeen) {
+            if (fields != header)
+                return Refuse({line, "this is not a CSV export of this program: its first row must be " +
+                                         std::string(CsvHeader()) + "."});
+            headerSeen = true;
+            continue;
+        }
+        if (fields.size() != kCsvColumns)
+            return Refuse({line, std::string(fields.size() < kCsvColumns ? "too few" : "too many") +
+                                     " values: " + std::to_string(fields.size()) + " instead of " +
+                                     std::to_string(kCsvColumns) + "."});
+        // Frequency, R.L. and phase are what the point is made of; the derived columns are checked as
+        // numbers and derived again, so they agree with the conversion whatever an editor did to them.
+        std::array<double, kCsvColumns - 2> v{};
+        for (size_t i = 0; i < v.size(); ++i) {
+            const bool mayBeUnbounded = i != 0 && i != 2 && i != 3;
+            if (mayBeUnbounded && fields[i] == "inf") continue;
+            const auto value = ReadDecimal(fields[i]);
+            if (!value)
+                return Refuse(
+                    {line, Quoted(fields[i]) + " in the column " + Quoted(header[i]) + " is not a number."});
+            v[i] = *value;
+        }
+        std::array<int32_t, 2> words{};
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::string_view field = fields[v.size() + i];
+            const auto word = ReadInteger(field);
+            if (!word || *word < 0 || *word > kMaxWord)
+                return Refuse({line, Quoted(field) + " in the column " + Quoted(header[v.size() + i]) +
+                                         " is not a word from 0 to 1023."});
+            words[i] = static_cast<int32_t>(*word);
+        }
+        const double frequency = v[0];
+        if (frequency < 0.0) return Refuse({line, "the frequency is negative."});
+        if (!trace.Points.empty()) {
+            const double before = trace.Points.back().FFrequency;
+            const int step = frequency > before ? 1 : frequency < before ? -1 : 0;
+            if (step == 0 || (direction != 0 && step != direction))
+                return Refuse({line, "the frequency " + FormatRoundTrip(frequency) +
+                                         " MHz breaks the order of the sweep: the frequencies must all "
+                                         "rise or all fall."});
+            direction = step;
+        }
+        const double magnitude = MagnitudeFromReturnLoss(v[2]);
+        if (!std::isfinite(magnitude))
+            return Refuse(
+                {line, "the return loss " + FormatRoundTrip(v[2]) + " dB gives no finite reflection."});
+        TVNAEntry e;
+        e.FADCMagnitude = words[0];
+        e.FADCAngle = words[1];
+        e.FReturnLoss = v[2];
+        DeriveFromReflection(e, magnitude, FoldAngle(v[3], line, firstNegative), frequency);
+        trace.Points.push_back(e);
+    }
+    if (!headerSeen) return Refuse({0, "The file is empty."});
+    if (trace.Points.empty()) return Refuse({0, "The file holds no data points."});
+    if (direction < 0) std::reverse(trace.Points.begin(), trace.Points.end());
+    trace.Warning = NegativeAngleWarning(firstNegative);
+    return {std::move(trace), 0, {}};
+}
+
+} // namespace
+
+TReferenceKind ReferenceKindOf(std::string_view FileName) {
+    return ExportKindOf(FileName) == TExportKind::Csv ? TReferenceKind::Csv : TReferenceKind::Touchstone;
+}
+
+TReferenceRead ReadReference(std::string_view Text, TReferenceKind Kind) {
+    const auto lines = SplitLines(Text);
+    return Kind == TReferenceKind::Csv ? ReadCsv(lines) : ReadTouchstone(lines);
+}
+
+} // namespace orvi

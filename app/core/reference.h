@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/vnalist.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading a saved sweep back as a reference trace: this program's CSV export, and any one-port
+// Touchstone 1.1 file. Widget-free: the window reads the file and shows the message.
+namespace orvi {
+
+enum class TReferenceKind { Touchstone, Csv };
+
+// The kind a file name suggests: ".csv" (any case) is CSV, anything else is read as Touchstone.
+TReferenceKind ReferenceKindOf(std::string_view FileName);
+
+// A sweep read from a file, ascending in frequency, every point converted to 50 ohms and derived with
+// the program's own conversion. The raw words are those of the CSV export; a Touchstone file has none
+// (0).
+struct TReferenceTrace {
+    std::vector<TVNAEntry> Points;
+    // Said once when a value had to be changed to be shown (a negative angle taken as its magnitude);
+    // empty otherwise.
+    std::string Warning;
+};
+
+// The trace, or the refusal: Line is the 1-based line that is wrong (0 when the file as a whole is,
+// as an empty one), Message says so and names the line. A refused file gives no trace at all.
+struct TReferenceRead {
+    std::optional<TReferenceTrace> Trace;
+    int Line = 0;
+    std::string Message;
+};
+
+TReferenceRead ReadReference(std::string_view Text, TReferenceKind Kind);
+
+} // namespace orvi

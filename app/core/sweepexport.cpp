@@ -1,0 +1,127 @@
+#include "core/sweepexport.h"
+
+#include "core/numtext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace orvi {
+
+namespace {
+
+constexpr const char* kNoSweep = "There is no sweep to export.";
+constexpr const char* kSameFrequency =
+    "A Touchstone file needs ascending frequencies; a sweep whose start equals its end can be exported "
+    "as CSV (.csv) instead.";
+constexpr const char* kNotFinite =
+    "A point without a finite reflection can't be written to a Touchstone file; export the sweep as CSV "
+    "(.csv) instead.";
+
+constexpr std::string_view kCsvHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),"
+                                        "|Xs| (Ohm),L (uH),C (pF),Q,Magnitude word,Phase word";
+
+bool EndsWithNoCase(std::string_view Text, std::string_view Suffix) {
+    if (Text.size() < Suffix.size()) return false;
+    return std::equal(Suffix.begin(), Suffix.end(), Text.end() - static_cast<std::ptrdiff_t>(Suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+// A comment line ends at its line end: a control character in a port name must not start a data line.
+std::string CommentText(std::string_view Text) {
+    std::string out(Text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+} // namespace
+
+std::optional<TExportKind> ExportKindOf(std::string_view FileName) {
+    if (EndsWithNoCase(FileName, ".s1p")) return TExportKind::Touchstone;
+    if (EndsWithNoCase(FileName, ".csv")) return TExportKind::Csv;
+    return std::nullopt;
+}
+
+std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time) {
+    using namespace std::chrono;
+    const auto day = floor<days>(Time);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<seconds>(Time - day)};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return buf;
+}
+
+std::vector<TVNAEntry> CopyPoints(const TVNAList& List) {
+    std::vector<TVNAEntry> points;
+    points.reserve(static_cast<size_t>(List.Count()));
+    for (int32_t i = 0; i < List.Count(); ++i)
+        points.push_back(*List.Get(i));
+    return points;
+}
+
+TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points) {
+    if (Points.empty()) return {{}, kNoSweep};
+    std::vector<const TVNAEntry*> order;
+    order.reserve(Points.size());
+    for (const TVNAEntry& e : Points)
+        order.push_back(&e);
+    if (Points.front().FFrequency > Points.back().FFrequency) std::reverse(order.begin(), order.end());
+    for (size_t i = 1; i < order.size(); ++i)
+        if (!(order[i]->FFrequency > order[i - 1]->FFrequency)) return {{}, kSameFrequency};
+    for (const TVNAEntry* e : order)
+        if (!std::isfinite(e->FMagnitude) || !std::isfinite(e->FAngle)) return {{}, kNotFinite};
+
+    std::string text;
+    text.reserve(200 + order.size() * 48);
+    text += "! Orvi VNA " + CommentText(Info.Version) + "\n";
+    text += "! Date: " + IsoDateTimeUtc(Info.Time) + "\n";
+    text += "! Port: " + CommentText(Info.Port) + "\n";
+    text += "! Start: " + FormatMHz(Info.StartKHz) + " MHz\n";
+    text += "! End: " + FormatMHz(Info.EndKHz) + " MHz\n";
+    text += "! Steps: " + std::to_string(Info.Steps) + "\n";
+    text += "! DDS clock: " + std::to_string(Info.ClockHz) + " Hz\n";
+    text += "! R.L. calibration: " + FormatRoundTrip(Info.CalRL) + " dB\n";
+    text +=
+        "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 degrees.\n";
+    text += "# Hz S MA R 50\n";
+    for (const TVNAEntry* e : order) {
+        text += FormatRoundTripScaled(e->FFrequency, 6);
+        text += ' ';
+        text += FormatRoundTrip(e->FMagnitude);
+        text += ' ';
+        text += FormatRoundTrip(e->FAngle);
+        text += '\n';
+    }
+    return {std::move(text), {}};
+}
+
+std::string_view CsvHeader() {
+    return kCsvHeader;
+}
+
+TExportText WriteCsv(std::span<const TVNAEntry> Points) {
+    if (Points.empty()) return {{}, kNoSweep};
+    std::string text;
+    text.reserve(kCsvHeader.size() + 1 + Points.size() * 200);
+    text += kCsvHeader;
+    text += '\n';
+    for (const TVNAEntry& e : Points) {
+        for (double v :
+             {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
+            text += FormatRoundTrip(v);
+            text += ',';
+        }
+        text += std::to_string(e.FADCMagnitude);
+        text += ',';
+        text += std::to_string(e.FADCAngle);
+        text += '\n';
+    }
+    return {std::move(text), {}};
+}
+
+} // namespace orvi

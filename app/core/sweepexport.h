@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/vnalist.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text of an exported sweep: a Touchstone one-port file or CSV. Widget-free; the window writes
+// the text to the file.
+namespace orvi {
+
+// What the file says about the sweep besides its points.
+struct TSweepInfo {
+    std::string Version; // the program's version
+    std::chrono::system_clock::time_point Time;
+    std::string Port; // the port as the list shows it
+    int32_t StartKHz = 0;
+    int32_t EndKHz = 0;
+    int32_t Steps = 0;
+    int32_t ClockHz = 0;
+    double CalRL = 0.0; // dB
+};
+
+// The file's text, or the message that says why the sweep can't be written in that format.
+struct TExportText {
+    std::string Text;
+    std::string Message;
+    bool Ok() const { return Message.empty(); }
+};
+
+enum class TExportKind { Touchstone, Csv };
+
+// The format a file name asks for by its extension (".s1p" or ".csv", any case); none for others.
+std::optional<TExportKind> ExportKindOf(std::string_view FileName);
+
+// ISO 8601 date and time in UTC to the second, "2026-12-16T08:42:21Z".
+std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time);
+
+// A copy of the points of a list, in sweep order, for the writers.
+std::vector<TVNAEntry> CopyPoints(const TVNAList& List);
+
+// Touchstone 1.1 one-port, "# Hz S MA R 50": comment lines with the sweep's settings, then frequency
+// in Hz, |reflection| and angle in degrees per point, frequencies ascending (a downward sweep is
+// turned round). Refused when the frequencies are not all different (start equal to end) or there
+// are no points.
+TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points);
+
+// A header row, then one row per point in sweep order; the point as decimal separator, "inf" for a
+// value without a finite result.
+TExportText WriteCsv(std::span<const TVNAEntry> Points);
+
+// The CSV header row as written, without its line end.
+std::string_view CsvHeader();
+
+} // namespace orvi
