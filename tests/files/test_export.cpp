@@ -1,0 +1,283 @@
+// The text of an exported sweep: Touchstone one-port and CSV.
+#include "core/sweepexport.h"
+#include "sweepmaker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+using namespace std::chrono;
+
+namespace {
+
+const char* const kHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),|Xs| (Ohm),L (uH),"
+                            "C (pF),Q,Magnitude word,Phase word";
+
+orvi::TSweepInfo Info(int32_t Start, int32_t End, int32_t Steps, double CalRL = -0.7) {
+    orvi::TSweepInfo info;
+    info.Version = "0.1.0";
+    info.Time = sys_days{year{2026} / 12 / 16} + hours{8} + minutes{42} + seconds{21};
+    info.Port = "/dev/ttyUSB0";
+    info.StartKHz = Start;
+    info.EndKHz = End;
+    info.Steps = Steps;
+    info.ClockHz = 400000000;
+    info.CalRL = CalRL;
+    return info;
+}
+
+QStringList Lines(const std::string& Text) {
+    QStringList lines = QString::fromStdString(Text).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// The value of a number text, read by Qt's own parser, not by the program's.
+double Number(const QString& Text) {
+    bool ok = false;
+    const double v = Text.toDouble(&ok);
+    if (!ok) qFatal("not a number: %s", qPrintable(Text));
+    return v;
+}
+
+#define QVERIFY_SAME_BITS(actual, expected)                                                                  \
+    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("%1 is %2, expected %3")                      \
+                                                    .arg(#actual)                                            \
+                                                    .arg(actual, 0, 'g', 17)                                 \
+                                                    .arg(expected, 0, 'g', 17)))
+
+} // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void touchstoneHead() {
+        const auto points = MakeSweep(1800, 30000, 500);
+        const auto out = orvi::WriteTouchstone(Info(1800, 30000, 500), points);
+        QVERIFY(out.Ok());
+        const QStringList lines = Lines(out.Text);
+        const QStringList head{
+            "! Orvi VNA 0.1.0",
+            "! Date: 2026-12-16T08:42:21Z",
+            "! Port: /dev/ttyUSB0",
+            "! Start: 1.8 MHz",
+            "! End: 30 MHz",
+            "! Steps: 500",
+            "! DDS clock: 400000000 Hz",
+            "! R.L. calibration: -0.7 dB",
+            "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 "
+            "degrees.",
+            "# Hz S MA R 50",
+        };
+        QCOMPARE(lines.mid(0, head.size()), head);
+        QCOMPARE(lines.size(), head.size() + 500);
+    }
+
+    void touchstonePoints_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("upward HF") << 100 << 30000 << 500;
+        QTest::newRow("downward, written ascending") << 30000 << 100 << 500;
+        QTest::newRow("from 0 MHz") << 0 << 100 << 2;
+        QTest::newRow("top of the range, most steps") << 180000 << 200000 << 4000;
+        QTest::newRow("kHz steps") << 14000 << 14350 << 350;
+    }
+    void touchstonePoints() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, steps);
+        const auto points = MakeSweep(start, end, steps);
+        const auto out = orvi::WriteTouchstone(Info(start, end, steps), points);
+        QVERIFY2(out.Ok(), out.Message.c_str());
+        const QStringList data = Lines(out.Text).mid(10);
+        QCOMPARE(data.size(), steps);
+        const bool downward = start > end;
+        double before = -1.0;
+        for (int k = 0; k < steps; ++k) {
+            const TVNAEntry& e = points[static_cast<size_t>(downward ? steps - 1 - k : k)];
+            const QStringList fields = data[k].split(' ');
+            QCOMPARE(fields.size(), 3);
+            // Hz as plain digits; moved back by six decimal places it is the point's MHz exactly.
+            QVERIFY2(!fields[0].contains('e') && !fields[0].contains(','), qPrintable(fields[0]));
+            const double mhz = Number(fields[0] + "e-6");
+            QVERIFY_SAME_BITS(mhz, e.FFrequency);
+            QVERIFY(mhz > before);
+            before = mhz;
+            QVERIFY_SAME_BITS(Number(fields[1]), e.FMagnitude);
+            QVERIFY_SAME_BITS(Number(fields[2]), e.FAngle);
+            QVERIFY(e.FAngle >= 0.0 && e.FAngle <= 180.0);
+        }
+    }
+
+    void touchstoneRefused_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<double>("calRL");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("start equals end") << 14200 << 14200 << 50 << -0.7 << "CSV";
+        QTest::newRow("no points") << 100 << 30000 << 0 << -0.7 << "no sweep";
+        QTest::newRow("unbounded reflection") << 100 << 30000 << 20 << -1e308 << "CSV";
+    }
+    void touchstoneRefused() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, steps);
+        QFETCH(double, calRL);
+        QFETCH(QString, needle);
+        const auto points = MakeSweep(start, end, steps, calRL);
+        const auto out = orvi::WriteTouchstone(Info(start, end, steps, calRL), points);
+        QVERIFY(!out.Ok());
+        QVERIFY(out.Text.empty());
+        QVERIFY2(QString::fromStdString(out.Message).contains(needle), out.Message.c_str());
+    }
+
+    void touchstoneCommentStaysOneLine() {
+        auto info = Info(100, 200, 2);
+        info.Port = "COM3\n14000000 0.5 10\r";
+        info.Version = "1\n2";
+        const auto out = orvi::WriteTouchstone(info, MakeSweep(100, 200, 2));
+        const QStringList lines = Lines(out.Text);
+        QCOMPARE(lines[0], QStringLiteral("! Orvi VNA 1 2"));
+        QCOMPARE(lines[2], QStringLiteral("! Port: COM3 14000000 0.5 10 "));
+        QCOMPARE(lines[9], QStringLiteral("# Hz S MA R 50"));
+        QCOMPARE(lines.size(), 12);
+    }
+
+    void csvRows_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<double>("calRL");
+        QTest::newRow("upward") << 100 << 30000 << 500 << -0.7;
+        QTest::newRow("downward stays in sweep order") << 30000 << 100 << 300 << -0.7;
+        QTest::newRow("start equals end") << 14200 << 14200 << 10 << -0.7;
+        QTest::newRow("0 dB: unbounded SWR, from 0 MHz") << 0 << 2000 << 1024 << kCalZeroDb;
+    }
+    void csvRows() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, steps);
+        QFETCH(double, calRL);
+        const auto points = MakeSweep(start, end, steps, calRL);
+        const auto out = orvi::WriteCsv(points);
+        QVERIFY(out.Ok());
+        const QStringList lines = Lines(out.Text);
+        QCOMPARE(lines.size(), steps + 1);
+        QCOMPARE(lines[0], QString::fromLatin1(kHeader));
+        QCOMPARE(QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size())),
+                 QString::fromLatin1(kHeader));
+        int unbounded = 0;
+        for (int i = 0; i < steps; ++i) {
+            const TVNAEntry& e = points[static_cast<size_t>(i)];
+            const QStringList f = lines[i + 1].split(',');
+            QCOMPARE(f.size(), 12);
+            const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
+                                       e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
+            for (int c = 0; c < 10; ++c) {
+                if (!std::isfinite(values[c])) {
+                    QCOMPARE(f[c], QStringLiteral("inf"));
+                    ++unbounded;
+                } else {
+                    QVERIFY_SAME_BITS(Number(f[c]), values[c]);
+                }
+            }
+            QCOMPARE(f[10].toInt(), e.FADCMagnitude);
+            QCOMPARE(f[11].toInt(), e.FADCAngle);
+        }
+        // Phase word 0 leaves no reactance, so every sweep here has an unbounded C.
+        QVERIFY(unbounded > 0);
+    }
+
+    // Python's csv module reads the file into the same numbers.
+    void csvReadByPython() {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty()) QSKIP("python3 is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto points = MakeSweep(0, 2000, 1024, kCalZeroDb);
+        const auto out = orvi::WriteCsv(points);
+        const QString path = dir.filePath("sweep.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(out.Text.data(), qint64(out.Text.size()));
+        file.close();
+
+        const char* script = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='') as f:
+    rows = list(csv.reader(f))
+print(json.dumps({"header": rows[0],
+                  "rows": [[repr(float(x)) for x in r[:10]] + [int(r[10]), int(r[11])] for r in rows[1:]]}))
+)";
+        QProcess proc;
+        proc.start(python, {"-c", script, path});
+        QVERIFY(proc.waitForFinished(60000));
+        QCOMPARE(proc.exitCode(), 0);
+        const QJsonObject doc = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        QCOMPARE(doc["header"].toVariant().toStringList().join(','), QString::fromLatin1(kHeader));
+        const QJsonArray rows = doc["rows"].toArray();
+        QCOMPARE(rows.size(), 1024);
+        for (int i = 0; i < rows.size(); ++i) {
+            const TVNAEntry& e = points[static_cast<size_t>(i)];
+            const QJsonArray r = rows[i].toArray();
+            const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
+                                       e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
+            for (int c = 0; c < 10; ++c) {
+                const QString text = r[c].toString();
+                if (std::isfinite(values[c]))
+                    QVERIFY_SAME_BITS(Number(text), values[c]);
+                else
+                    QCOMPARE(text, QStringLiteral("inf"));
+            }
+            QCOMPARE(r[10].toInt(), e.FADCMagnitude);
+            QCOMPARE(r[11].toInt(), e.FADCAngle);
+        }
+    }
+
+    void exportKind_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind"); // -1 none
+        QTest::newRow("s1p") << "/home/me/dipole.s1p" << int(orvi::TExportKind::Touchstone);
+        QTest::newRow("S1P") << "DIPOLE.S1P" << int(orvi::TExportKind::Touchstone);
+        QTest::newRow("csv") << "sweep.csv" << int(orvi::TExportKind::Csv);
+        QTest::newRow("Csv") << "sweep.Csv" << int(orvi::TExportKind::Csv);
+        QTest::newRow("s2p") << "amp.s2p" << -1;
+        QTest::newRow("no extension") << "sweep" << -1;
+        QTest::newRow("extension alone is a name") << "s1p" << -1;
+        QTest::newRow("csv inside the name") << "sweep.csv.txt" << -1;
+    }
+    void exportKind() {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        const auto got = orvi::ExportKindOf(name.toStdString());
+        QCOMPARE(got ? int(*got) : -1, kind);
+    }
+
+    void isoDateTime_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("epoch") << qint64(0) << "1970-01-01T00:00:00Z";
+        QTest::newRow("leap day, last second")
+            << qint64(sys_seconds{sys_days{year{2024} / 2 / 29}}.time_since_epoch().count() + 86399)
+            << "2024-02-29T23:59:59Z";
+        QTest::newRow("before 1970") << qint64(-1) << "1969-12-31T23:59:59Z";
+    }
+    void isoDateTime() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        const system_clock::time_point t{
+            duration_cast<system_clock::duration>(std::chrono::seconds{seconds})};
+        QCOMPARE(QString::fromStdString(orvi::IsoDateTimeUtc(t + milliseconds{999})), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "test_export.moc"
