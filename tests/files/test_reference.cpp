@@ -1,0 +1,397 @@
+// Reading a saved sweep back: this program's export in both formats, and foreign one-port Touchstone.
+#include "core/reference.h"
+#include "core/sweepexport.h"
+#include "sim/model.h"
+#include "sweepmaker.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace {
+
+const QString kHeader = QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size()));
+
+// The text goes through a real file, as the window will read it.
+orvi::TReferenceRead ReadThroughFile(const std::string& Text, const QString& Name) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(Name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
+        qFatal("can't write %s", qPrintable(path));
+    out.close();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) qFatal("can't read %s", qPrintable(path));
+    const QByteArray bytes = in.readAll();
+    return orvi::ReadReference(std::string_view(bytes.constData(), size_t(bytes.size())),
+                               orvi::ReferenceKindOf(Name.toStdString()));
+}
+
+orvi::TSweepInfo Info(int32_t Start, int32_t End, int32_t Steps, double CalRL) {
+    orvi::TSweepInfo info;
+    info.Version = "0.1.0";
+    info.Port = "/dev/ttyUSB0";
+    info.StartKHz = Start;
+    info.EndKHz = End;
+    info.Steps = Steps;
+    info.ClockHz = 400000000;
+    info.CalRL = CalRL;
+    return info;
+}
+
+// Impedance at 50 ohms from |reflection| and angle, worked out here with complex numbers rather than
+// by the program's formulas.
+double ImpedanceMagnitude(double Magnitude, double AngleDeg) {
+    const std::complex<double> g = std::polar(Magnitude, AngleDeg * M_PI / 180.0);
+    return std::abs(50.0 * (1.0 + g) / (1.0 - g));
+}
+
+bool Near(double Actual, double Expected, double Tolerance = 1e-9) {
+    return std::fabs(Actual - Expected) <= Tolerance * std::max(1.0, std::fabs(Expected));
+}
+
+// A CSV row whose derived columns hold placeholders: the reader derives them again.
+QString CsvRow(const QString& Frequency, const QString& RL, const QString& Phase,
+               const QString& Words = "600,300") {
+    return QStringLiteral("%1,1,%2,%3,1,1,1,1,1,1,%4").arg(Frequency, RL, Phase, Words);
+}
+
+#define QVERIFY_SAME(actual, expected)                                                                       \
+    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("point %1: %2 is %3, expected %4")            \
+                                                    .arg(i)                                                  \
+                                                    .arg(#actual)                                            \
+                                                    .arg(actual, 0, 'g', 17)                                 \
+                                                    .arg(expected, 0, 'g', 17)))
+
+} // namespace
+
+class TestReference : public QObject {
+    Q_OBJECT
+
+private slots:
+    // What the export wrote comes back as the same values, in ascending frequency.
+    void readsOwnExport_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<double>("calRL");
+        for (const char* name : {"sweep.s1p", "sweep.csv"}) {
+            QTest::addRow("%s upward", name) << name << 100 << 30000 << 500 << -0.7;
+            QTest::addRow("%s downward", name) << name << 30000 << 100 << 500 << -0.7;
+            QTest::addRow("%s from 0 MHz", name) << name << 0 << 2000 << 1024 << kCalZeroDb;
+            QTest::addRow("%s 4000 steps at the top", name) << name << 180000 << 200000 << 4000 << 3.5;
+        }
+    }
+    void readsOwnExport() {
+        QFETCH(QString, name);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, steps);
+        QFETCH(double, calRL);
+        const auto points = MakeSweep(start, end, steps, calRL);
+        const bool csv = name.endsWith(".csv");
+        const auto text =
+            csv ? orvi::WriteCsv(points) : orvi::WriteTouchstone(Info(start, end, steps, calRL), points);
+        QVERIFY(text.Ok());
+        const auto read = ReadThroughFile(text.Text, name);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(read.Line, 0);
+        QVERIFY(read.Trace->Warning.empty());
+        const auto& got = read.Trace->Points;
+        QCOMPARE(int(got.size()), steps);
+        for (int i = 0; i < steps; ++i) {
+            const TVNAEntry& e = points[size_t(start > end ? steps - 1 - i : i)];
+            const TVNAEntry& r = got[size_t(i)];
+            QVERIFY_SAME(r.FFrequency, e.FFrequency);
+            QVERIFY_SAME(r.FMagnitude, e.FMagnitude);
+            QVERIFY_SAME(r.FAngle, e.FAngle);
+            QVERIFY_SAME(r.FSWR, e.FSWR);
+            QVERIFY_SAME(r.FZ, e.FZ);
+            QVERIFY_SAME(r.FRs, e.FRs);
+            QVERIFY_SAME(r.FXs, e.FXs);
+            QVERIFY_SAME(r.FL, e.FL);
+            QVERIFY_SAME(r.FC, e.FC);
+            QVERIFY_SAME(r.FQ, e.FQ);
+            if (csv) {
+                QVERIFY_SAME(r.FReturnLoss, e.FReturnLoss);
+                QCOMPARE(r.FADCMagnitude, e.FADCMagnitude);
+                QCOMPARE(r.FADCAngle, e.FADCAngle);
+            } else {
+                // Touchstone holds |reflection|, not the return loss: that comes back to rounding.
+                QVERIFY2(Near(r.FReturnLoss, e.FReturnLoss, 1e-13), qPrintable(QString::number(i)));
+                QCOMPARE(r.FADCMagnitude, 0);
+                QCOMPARE(r.FADCAngle, 0);
+            }
+        }
+    }
+
+    // The simulator's loads, converted as the processing pass does and exported as Touchstone.
+    void readsSimulatedLoads() {
+        const int32_t start = 13000, end = 15400, steps = 240; // 10 kHz a step
+        auto sweepOf = [&](orvi::sim::TLoadModel Model) {
+            std::vector<TVNAEntry> points(size_t(steps), TVNAEntry{});
+            for (int32_t i = 0; i < steps; ++i) {
+                const double mhz = orvi::PointFrequencyMHz(start, end, steps, i);
+                const auto words = orvi::sim::ReflectionToWords(orvi::sim::Reflection(Model, mhz * 1e6));
+                orvi::ConvertPoint(points[size_t(i)], words.Phase, words.Magnitude, mhz, -0.7,
+                                   orvi::kDegPerCount);
+            }
+            const auto text = orvi::WriteTouchstone(Info(start, end, steps, -0.7), points);
+            return ReadThroughFile(text.Text, "load.s1p");
+        };
+        // A matched load reads as the smallest reflection the instrument can report: its return loss
+        // ends at the top magnitude word, 39.2 dB.
+        const double floor = orvi::MagnitudeFromReturnLoss(1023 * orvi::kDbPerCount - orvi::kDbOffset - 0.7);
+        const auto load = sweepOf(orvi::sim::TLoadModel::Load50);
+        QVERIFY(load.Trace);
+        for (const TVNAEntry& p : load.Trace->Points)
+            QVERIFY2(p.FMagnitude <= floor * (1 + 1e-12) && floor < 0.011,
+                     qPrintable(QString::number(p.FMagnitude)));
+        const auto resonant = sweepOf(orvi::sim::TLoadModel::Resonant);
+        QVERIFY(resonant.Trace);
+        const auto& pts = resonant.Trace->Points;
+        const auto dip = std::min_element(
+            pts.begin(), pts.end(), [](const TVNAEntry& a, const TVNAEntry& b) { return a.FSWR < b.FSWR; });
+        QVERIFY2(std::fabs(dip->FFrequency - 14.2) <= 0.01,
+                 qPrintable(QString::number(dip->FFrequency, 'g', 10)));
+    }
+
+    void touchstone_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<double>("freq"); // MHz, of the point checked
+        QTest::addColumn<double>("magnitude");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<int>("checked");  // index of the point checked
+        QTest::addColumn<int>("warnLine"); // 0: no warning
+
+        QTest::newRow("Hz MA") << "# Hz S MA R 50\n14200000 0.5 45\n14300000 0.25 90\n"
+                               << 2 << 14.2 << 0.5 << 45.0 << 0 << 0;
+        QTest::newRow("kHz DB") << "# kHz S DB R 50\n14200 -6.0205999132796239 45\n"
+                                << 1 << 14.2 << 0.5 << 45.0 << 0 << 0;
+        QTest::newRow("MHz RI") << "# MHz S RI R 50\n14.2 0 0.5\n14.3 -0.5 0\n"
+                                << 2 << 14.3 << 0.5 << 180.0 << 1 << 0;
+        QTest::newRow("GHz and MA by default") << "0.0142 0.5 45\n" << 1 << 14.2 << 0.5 << 45.0 << 0 << 0;
+        QTest::newRow("option tokens in any order and case") << "# r 50 ma s mhz\n14.2 0.5 45\n"
+                                                             << 1 << 14.2 << 0.5 << 45.0 << 0 << 0;
+        QTest::newRow("R 75, matched") << "# MHz S MA R 75\n14.2 0 0\n" << 1 << 14.2 << 0.2 << 0.0 << 0 << 0;
+        QTest::newRow("R 75, 112.5 ohms") << "# MHz S RI R 75\n14.2 0.2 0\n"
+                                          << 1 << 14.2 << 62.5 / 162.5 << 0.0 << 0 << 0;
+        QTest::newRow("R 75, capacitive")
+            << "# MHz S RI R 75\n14.2 0 -1\n"
+            << 1 << 14.2 << 1.0 << 2 * std::atan2(50.0, 75.0) * 180 / M_PI << 0 << 2;
+        QTest::newRow("Z normalised to R")
+            << "# MHz Z RI R 50\n14.2 1 1\n"
+            << 1 << 14.2 << 50 / std::sqrt(12500.0) << 90 - std::atan2(50.0, 100.0) * 180 / M_PI << 0 << 0;
+        QTest::newRow("Y normalised to R") << "# MHz Y RI R 50\n14.2 0.5 0\n"
+                                           << 1 << 14.2 << 1.0 / 3 << 0.0 << 0 << 0;
+        QTest::newRow("comments, blank lines, tabs, CRLF, byte order mark")
+            << "\xEF\xBB\xBF! made by hand\r\n\r\n  # MHz S MA R 50 ! options\r\n\t14.2\t0.5\t45 ! end of "
+               "line\r\n! between\r\n14.3 0.5 45"
+            << 2 << 14.3 << 0.5 << 45.0 << 1 << 0;
+        QTest::newRow("only the first option line counts")
+            << "# MHz S MA R 50\n14.2 0.5 45\n# Hz S DB R 75\n14.3 0.25 30\n"
+            << 2 << 14.3 << 0.25 << 30.0 << 1 << 0;
+        QTest::newRow("negative angles taken as magnitude, said once")
+            << "# MHz S MA R 50\n! c\n14.2 0.5 -45\n14.3 0.5 -30\n14.4 0.5 30\n"
+            << 3 << 14.2 << 0.5 << 45.0 << 0 << 3;
+        QTest::newRow("angle past 180") << "# MHz S MA R 50\n14.2 0.5 270\n"
+                                        << 1 << 14.2 << 0.5 << 90.0 << 0 << 2;
+        QTest::newRow("-180 is 180") << "# MHz S MA R 50\n14.2 0.5 -180\n"
+                                     << 1 << 14.2 << 0.5 << 180.0 << 0 << 0;
+        QTest::newRow("exponents") << "# Hz S MA R 50\n1.42E7 5e-1 4.5e1\n"
+                                   << 1 << 14.2 << 0.5 << 45.0 << 0 << 0;
+        QTest::newRow("a point at 0 Hz") << "# Hz S MA R 50\n0 0.5 45\n1000 0.5 45\n"
+                                         << 2 << 0.0 << 0.5 << 45.0 << 0 << 0;
+    }
+    void touchstone() {
+        QFETCH(QString, text);
+        QFETCH(int, points);
+        QFETCH(double, freq);
+        QFETCH(double, magnitude);
+        QFETCH(double, angle);
+        QFETCH(int, checked);
+        QFETCH(int, warnLine);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Touchstone);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(int(read.Trace->Points.size()), points);
+        const TVNAEntry& p = read.Trace->Points[size_t(checked)];
+        QVERIFY2(p.FFrequency == freq, qPrintable(QString::number(p.FFrequency, 'g', 17)));
+        QVERIFY2(Near(p.FMagnitude, magnitude), qPrintable(QString::number(p.FMagnitude, 'g', 17)));
+        QVERIFY2(Near(p.FAngle, angle), qPrintable(QString::number(p.FAngle, 'g', 17)));
+        QVERIFY2(Near(p.FReturnLoss, -20 * std::log10(magnitude)),
+                 qPrintable(QString::number(p.FReturnLoss)));
+        if (magnitude < 1.0) {
+            QVERIFY(Near(p.FSWR, (1 + magnitude) / (1 - magnitude)));
+            QVERIFY2(Near(p.FZ, ImpedanceMagnitude(magnitude, angle)),
+                     qPrintable(QString::number(p.FZ, 'g', 17)));
+        }
+        const QString warning = QString::fromStdString(read.Trace->Warning);
+        if (warnLine == 0)
+            QVERIFY2(warning.isEmpty(), qPrintable(warning));
+        else
+            QVERIFY2(warning.contains(QStringLiteral("line %1)").arg(warnLine)), qPrintable(warning));
+        for (const TVNAEntry& e : read.Trace->Points)
+            QVERIFY(e.FAngle >= 0.0 && e.FAngle <= 180.0);
+    }
+
+    void touchstoneRefused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("empty file") << "" << 0 << "no data";
+        QTest::newRow("comments only") << "! a\n\n! b\n" << 0 << "no data";
+        QTest::newRow("option line only") << "# MHz S MA R 50\n" << 0 << "no data";
+        QTest::newRow("not a number") << "# MHz S MA R 50\n14.2 0.5 45\n14.3 abc 45\n"
+                                      << 3 << "\"abc\" is not a number";
+        QTest::newRow("decimal comma") << "14,2 0.5 45\n" << 1 << "not a number";
+        QTest::newRow("beyond the double range") << "14.2 1e999 0\n" << 1 << "not a number";
+        QTest::newRow("truncated line") << "# MHz S MA R 50\n14.2 0.5 45\n14.3 0.5\n"
+                                        << 3 << "too few values";
+        QTest::newRow("frequency alone") << "# MHz S MA R 50\n14.2\n" << 2 << "too few values";
+        QTest::newRow("out-of-order frequency") << "# MHz S MA R 50\n14.3 0.5 45\n! x\n14.2 0.5 45\n"
+                                                << 4 << "ascend";
+        QTest::newRow("repeated frequency") << "# MHz S MA R 50\n14.2 0.5 45\n14.2 0.5 45\n" << 3 << "ascend";
+        QTest::newRow("negative frequency") << "# MHz S MA R 50\n-1 0.5 45\n" << 2 << "negative";
+        QTest::newRow("2-port data line") << "# GHz S MA R 50\n1 0.1 10 0.9 -20 0.9 -20 0.1 10\n"
+                                          << 2 << "2 or more ports";
+        QTest::newRow("one value too many") << "# GHz S MA R 50\n1 0.1 10 0.9\n" << 2 << "2 or more ports";
+        QTest::newRow("H parameters") << "# MHz H MA R 50\n" << 1 << "2-port";
+        QTest::newRow("unknown unit") << "! c\n# THz S MA R 50\n1 0.5 45\n"
+                                      << 2 << "unknown unit or format \"THz\"";
+        QTest::newRow("unknown format") << "# MHz S XY R 50\n" << 1 << "\"XY\"";
+        QTest::newRow("two units") << "# MHz GHz S MA\n" << 1 << "twice";
+        QTest::newRow("R without a value") << "# MHz S MA R\n" << 1 << "reference resistance";
+        QTest::newRow("R 0") << "# MHz S MA R 0\n" << 1 << "reference resistance";
+        QTest::newRow("option line after the data") << "14.2 0.5 45\n# MHz S MA R 50\n"
+                                                    << 2 << "before the data";
+        QTest::newRow("Touchstone 2 keyword") << "[Version] 2.0\n" << 1 << "Touchstone 1.1";
+        QTest::newRow("dB beyond any reflection") << "# MHz S DB R 50\n14.2 1e308 0\n" << 2 << "finite";
+    }
+    void touchstoneRefused() {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(QString, needle);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Touchstone);
+        QVERIFY(!read.Trace);
+        QCOMPARE(read.Line, line);
+        const QString message = QString::fromStdString(read.Message);
+        QVERIFY2(message.contains(needle), qPrintable(message));
+        if (line > 0)
+            QVERIFY2(message.startsWith(QStringLiteral("Line %1: ").arg(line)), qPrintable(message));
+    }
+
+    void csv_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<double>("lowest"); // MHz of the first point read
+        QTest::addColumn<int>("warnLine");
+        QTest::newRow("rising") << kHeader + "\n" + CsvRow("1.5", "14.45625", "52.734375") + "\n" +
+                                       CsvRow("2", "10", "0") + "\n"
+                                << 2 << 1.5 << 0;
+        QTest::newRow("falling read ascending")
+            << kHeader + "\n" + CsvRow("2", "10", "0") + "\n" + CsvRow("1.5", "10", "0") + "\n" +
+                   CsvRow("1", "10", "0")
+            << 3 << 1.0 << 0;
+        QTest::newRow("quoted by a spreadsheet, CRLF, blank lines")
+            << "\"" + QString(kHeader).replace(",", "\",\"") +
+                   "\"\r\n\r\n\"1.5\",\"1\",\"10\",\"0\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"600\","
+                   "\"300\"\r\n"
+            << 1 << 1.5 << 0;
+        QTest::newRow("inf in a derived column") << kHeader + "\n1.5,inf,10,0,1,1,1,1,inf,1,600,300\n"
+                                                 << 1 << 1.5 << 0;
+        QTest::newRow("negative phase")
+            << kHeader + "\n" + CsvRow("1.5", "10", "0") + "\n" + CsvRow("2", "10", "-30") + "\n"
+            << 2 << 1.5 << 3;
+    }
+    void csv() {
+        QFETCH(QString, text);
+        QFETCH(int, points);
+        QFETCH(double, lowest);
+        QFETCH(int, warnLine);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const auto& pts = read.Trace->Points;
+        QCOMPARE(int(pts.size()), points);
+        QCOMPARE(pts.front().FFrequency, lowest);
+        for (size_t i = 1; i < pts.size(); ++i)
+            QVERIFY(pts[i].FFrequency > pts[i - 1].FFrequency);
+        for (const TVNAEntry& p : pts) {
+            // Derived again from R.L. and phase, not taken from the placeholders.
+            QVERIFY(p.FAngle >= 0.0);
+            QCOMPARE(p.FMagnitude, std::pow(10.0, -p.FReturnLoss / 20.0));
+            QVERIFY(Near(p.FSWR, (1 + p.FMagnitude) / (1 - p.FMagnitude)));
+            QVERIFY(Near(p.FZ, ImpedanceMagnitude(p.FMagnitude, p.FAngle)));
+        }
+        const QString warning = QString::fromStdString(read.Trace->Warning);
+        QCOMPARE(warning.isEmpty(), warnLine == 0);
+        if (warnLine)
+            QVERIFY2(warning.contains(QStringLiteral("line %1)").arg(warnLine)), qPrintable(warning));
+    }
+
+    void csvRefused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("empty file") << "" << 0 << "empty";
+        QTest::newRow("blank lines only") << "\n \n" << 0 << "empty";
+        QTest::newRow("another program's CSV") << "f,swr\n1,2\n" << 1 << "first row";
+        QTest::newRow("header only") << kHeader + "\n" << 0 << "no data";
+        QTest::newRow("too few values") << kHeader + "\n" + CsvRow("1", "10", "0") + "\n1.5,1,10,0\n"
+                                        << 3 << "too few values";
+        QTest::newRow("too many values") << kHeader + "\n" + CsvRow("1", "10", "0") + ",7\n"
+                                         << 2 << "too many values";
+        QTest::newRow("frequency not a number")
+            << kHeader + "\n" + CsvRow("abc", "10", "0") << 2 << "\"abc\" in the column \"Frequency (MHz)\"";
+        QTest::newRow("unbounded frequency")
+            << kHeader + "\n" + CsvRow("inf", "10", "0") << 2 << "not a number";
+        QTest::newRow("unbounded return loss")
+            << kHeader + "\n" + CsvRow("1", "inf", "0") << 2 << "R.L. (dB)";
+        QTest::newRow("return loss without a reflection")
+            << kHeader + "\n" + CsvRow("1", "-1e308", "0") << 2 << "finite";
+        QTest::newRow("decimal comma") << kHeader + "\n1,5,1,10,0,1,1,1,1,1,1,600,300\n"
+                                       << 2 << "too many values";
+        QTest::newRow("word past 10 bits")
+            << kHeader + "\n" + CsvRow("1", "10", "0", "1024,0") << 2 << "0 to 1023";
+        QTest::newRow("word not whole")
+            << kHeader + "\n" + CsvRow("1", "10", "0", "600,1.5") << 2 << "\"Phase word\"";
+        QTest::newRow("frequency turning back")
+            << kHeader + "\n" + CsvRow("1", "10", "0") + "\n" + CsvRow("2", "10", "0") + "\n" +
+                   CsvRow("1.5", "10", "0")
+            << 4 << "rise or all fall";
+        QTest::newRow("repeated frequency")
+            << kHeader + "\n" + CsvRow("1", "10", "0") + "\n" + CsvRow("1", "10", "0") << 3
+            << "rise or all fall";
+    }
+    void csvRefused() {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(QString, needle);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY(!read.Trace);
+        QCOMPARE(read.Line, line);
+        const QString message = QString::fromStdString(read.Message);
+        QVERIFY2(message.contains(needle), qPrintable(message));
+        if (line > 0)
+            QVERIFY2(message.startsWith(QStringLiteral("Line %1: ").arg(line)), qPrintable(message));
+    }
+
+    void kindOfName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("csv") << "a.CSV" << true;
+        QTest::newRow("s1p") << "a.s1p" << false;
+        QTest::newRow("other Touchstone name") << "a.ts" << false;
+    }
+    void kindOfName() {
+        QFETCH(QString, name);
+        QFETCH(bool, csv);
+        QCOMPARE(orvi::ReferenceKindOf(name.toStdString()) == orvi::TReferenceKind::Csv, csv);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReference)
+#include "test_reference.moc"
