@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-targets=(fuzz_conversion fuzz_linebuffer)
+targets=(fuzz_conversion fuzz_linebuffer fuzz_sweepfiles)
 
 scripts/deps.sh
 cmake --preset fuzz >/dev/null
