@@ -52,13 +52,11 @@ std::vector<int> ReadRegions(std::string_view Field) {
 
 TBandList ReadBandList(std::string_view Text) {
     TBandList list;
-    int line = 0;
-    while (!Text.empty() || line == 0) {
-        ++line;
+    if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+    for (int line = 1; !Text.empty(); ++line) {
         const size_t end = Text.find('\n');
         std::string_view rest = Text.substr(0, end);
         Text.remove_prefix(end == std::string_view::npos ? Text.size() : end + 1);
-        if (line == 1 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
         if (rest.ends_with('\r')) rest.remove_suffix(1);
         rest = Trim(rest.substr(0, rest.find('#')));
         if (rest.empty()) continue;

@@ -127,6 +127,10 @@ TVNAEntry ReferencePoint(double FrequencyMHz, double Magnitude, double AngleDeg)
 
 enum class TFormat { MA, DB, RI };
 
+// Frequency units and the power of ten that turns them into MHz.
+constexpr std::array<std::pair<const char*, int>, 4> kUnits{
+    {{"HZ", -6}, {"KHZ", -3}, {"MHZ", 0}, {"GHZ", 3}}};
+
 struct TOptions {
     int Pow10 = 3; // GHz to MHz
     char Parameter = 'S';
@@ -142,8 +146,6 @@ std::optional<TFailure> ReadOptionLine(std::string_view Text, int Line, TOptions
     };
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string t = Upper(tokens[i]);
-        static constexpr std::array<std::pair<const char*, int>, 4> kUnits{
-            {{"HZ", -6}, {"KHZ", -3}, {"MHZ", 0}, {"GHZ", 3}}};
         const auto u =
             std::find_if(kUnits.begin(), kUnits.end(), [&](const auto& k) { return t == k.first; });
         if (u != kUnits.end()) {
