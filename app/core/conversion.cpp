@@ -31,8 +31,8 @@ void Derive(TVNAEntry& E, double F, double G, double FrequencyMHz) {
     const double RR = F * E.FMagnitude;
     const double SS = G * E.FMagnitude;
     const double D = (1 - RR) * (1 - RR) + SS * SS;
-    E.FXs = Bounded(std::fabs((2 * SS) / D * 50));
-    E.FRs = Bounded(std::fabs((1 - RR * RR - SS * SS) / D * 50));
+    E.FXs = Bounded(std::fabs((2 * SS) / D * kReferenceOhms));
+    E.FRs = Bounded(std::fabs((1 - RR * RR - SS * SS) / D * kReferenceOhms));
     E.FSWR = Bounded(std::fabs((1 + E.FMagnitude) / (1 - E.FMagnitude)));
     E.FZ = Bounded(std::sqrt(E.FXs * E.FXs + E.FRs * E.FRs));
     E.FQ = E.FRs > 0 ? Bounded(std::fabs(E.FXs / E.FRs)) : kQUnbounded;

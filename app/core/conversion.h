@@ -14,6 +14,7 @@ inline constexpr double kDegPerCount = 0.17578125;   // 180 degrees over 1024 co
 inline constexpr double kDegPerRad = 57.29577951308232;
 inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kQUnbounded = 9999.0;        // Q when the series resistance is not positive
+inline constexpr double kReferenceOhms = 50.0;       // the impedance the reflection is measured against
 
 // A 10-bit word from its low and high byte: the high byte counts only when it is 1, 2 or 3.
 int32_t DecodeWord(uint8_t Lo, uint8_t Hi);

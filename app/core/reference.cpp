@@ -15,7 +15,6 @@ namespace orvi {
 
 namespace {
 
-constexpr double kReferenceOhms = 50.0;
 constexpr int kCsvColumns = 12;
 constexpr int32_t kMaxWord = 1023;
 // Past this a decimal exponent is far beyond the double range either way.
