@@ -28,7 +28,9 @@ std::string FormatRoundTrip(double Value) {
 }
 
 std::string FormatRoundTripScaled(double Value, int Pow10) {
+    if (!std::isfinite(Value)) return "inf";
     if (Value == 0.0) return "0";
+    if (Value < 0.0) return "-" + FormatRoundTripScaled(-Value, Pow10);
     // Shortest scientific text "d.ddde+XX": the digits and where the point belongs.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);

@@ -24,7 +24,7 @@ std::string FormatRoundTrip(double Value);
 
 // The decimal text of Value times 10^Pow10 without an exponent, made by moving the point of Value's
 // shortest round-trip digits: read back and scaled by 10^-Pow10 on its decimal digits it gives Value
-// again exactly. Value must be finite and not negative.
+// again exactly; "inf" for any non-finite value.
 std::string FormatRoundTripScaled(double Value, int Pow10);
 
 // A kHz setting as the MHz text its edit shows.

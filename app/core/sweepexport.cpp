@@ -74,7 +74,8 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     for (size_t i = 1; i < order.size(); ++i)
         if (!(order[i]->FFrequency > order[i - 1]->FFrequency)) return {{}, kSameFrequency};
     for (const TVNAEntry* e : order)
-        if (!std::isfinite(e->FMagnitude) || !std::isfinite(e->FAngle)) return {{}, kNotFinite};
+        if (!std::isfinite(e->FFrequency) || !std::isfinite(e->FMagnitude) || !std::isfinite(e->FAngle))
+            return {{}, kNotFinite};
 
     std::string text;
     text.reserve(200 + order.size() * 48);

@@ -1,4 +1,5 @@
 // The text of an exported sweep: Touchstone one-port and CSV.
+#include "core/numtext.h"
 #include "core/sweepexport.h"
 #include "sweepmaker.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 using namespace std::chrono;
 
@@ -240,6 +242,47 @@ print(json.dumps({"header": rows[0],
             QCOMPARE(r[10].toInt(), e.FADCMagnitude);
             QCOMPARE(r[11].toInt(), e.FADCAngle);
         }
+    }
+
+    // Number texts: the shortest that reads back exactly, and the same digits with the point moved.
+    void numberText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("pow10");
+        QTest::addColumn<QString>("shortest");
+        QTest::addColumn<QString>("scaled");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("14.2 MHz") << 14.2 << 6 << "14.2"
+                                  << "14200000";
+        QTest::newRow("step of 59.8 kHz") << 0.0598 << 6 << "0.0598"
+                                          << "59800";
+        QTest::newRow("no short decimal") << 29.940199999999997 << 6 << "29.940199999999997"
+                                          << "29940199.999999997";
+        QTest::newRow("below 1 Hz") << 1e-9 << 6 << "1e-09"
+                                    << "0.001";
+        QTest::newRow("point moved left") << 123.456 << -2 << "123.456"
+                                          << "1.23456";
+        QTest::newRow("point moved past the digits") << 123.456 << -5 << "123.456"
+                                                     << "0.00123456";
+        QTest::newRow("zero") << 0.0 << 6 << "0"
+                              << "0";
+        QTest::newRow("negative") << -1.5 << 6 << "-1.5"
+                                  << "-1500000";
+        QTest::newRow("unbounded") << inf << 6 << "inf"
+                                   << "inf";
+        QTest::newRow("minus unbounded") << -inf << 6 << "inf"
+                                         << "inf";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0 << "inf"
+                             << "inf";
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << 0 << "1.7976931348623157e+308"
+                                 << "17976931348623157" + QString(292, '0');
+    }
+    void numberText() {
+        QFETCH(double, value);
+        QFETCH(int, pow10);
+        QFETCH(QString, shortest);
+        QFETCH(QString, scaled);
+        QCOMPARE(QString::fromStdString(orvi::FormatRoundTrip(value)), shortest);
+        QCOMPARE(QString::fromStdString(orvi::FormatRoundTripScaled(value, pow10)), scaled);
     }
 
     void exportKind_data() {
