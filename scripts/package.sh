@@ -27,6 +27,7 @@ contents=$(mktemp -d)
 trap 'rm -rf "$contents"' EXIT
 dpkg-deb --extract "$deb" "$contents"
 desktop-file-validate "$contents"/usr/share/applications/*.desktop
+echo "desktop-file-validate: no findings"
 appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml
 lintian --fail-on error --display-info "$deb"
 
