@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and running need, when they are missing.
+# Installs the Debian 12 packages that building, testing, packaging and running need, when they are missing.
 # Runs as root, or as a normal user through sudo.
 set -euo pipefail
 
@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-dejavu-extra
+  librsvg2-bin dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -483,7 +483,10 @@ std::string TSerialDevice::DescribeError(int Code) {
     char buffer[256] = {};
     std::string reason = ErrorText(strerror_r(Code, buffer, sizeof buffer), buffer);
     if (Code == EACCES || Code == EPERM)
-        reason += "; add your user to the 'dialout' group and log in again";
+        // The group applies to new logins only, so the command alone is not enough.
+        reason +=
+            "; add your user to the 'dialout' group with 'sudo usermod -aG dialout $USER', then log out "
+            "and log in again";
     else if (Code == EBUSY)
         reason += "; the port is in use by another program";
     return reason;

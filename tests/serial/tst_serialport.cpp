@@ -367,11 +367,15 @@ void TestSerialPort::permissionDeniedNamesTheGroup() {
             int code = 0;
             std::string reason;
             const std::string message = OpenError(port, &code, &reason);
+            // The hint names the group, the exact command and the new login it needs.
+            const bool hinted = reason.find("'dialout' group") != std::string::npos &&
+                                reason.find("'sudo usermod -aG dialout $USER'") != std::string::npos &&
+                                reason.find("log out and log in again") != std::string::npos;
             status = message != "Cannot open port '" + pty.SlavePath() + "'" ? 1
-                     : code != EACCES                                       ? 2
-                     : reason.find("'dialout' group") == std::string::npos  ? 3
-                     : port.Open()                                          ? 4
-                                                                            : 0;
+                     : code != EACCES                                        ? 2
+                     : !hinted                                               ? 3
+                     : port.Open()                                           ? 4
+                                                                             : 0;
         }
         _exit(status);
     }
