@@ -1,7 +1,5 @@
 #include "comthread.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 #include "core/request.h"
@@ -38,22 +36,22 @@ TComThread::TProgress TComThread::Progress() const {
 void TComThread::Fail(TFailure Kind, std::string Message) {
     FFailureMessage = std::move(Message);
     FFailure.store(Kind);
-    // Tell the window; it joins this thread and returns to idle.
-    QCoreApplication::postEvent(OwnerForm, new TSweepEndedEvent(this));
+    // The owner joins this thread later, on its own thread.
+    Owner->SweepEnded(this);
 }
 
 void TComThread::DiscardInput(TVokComPort& Port, uint8_t* Scratch) {
     // Whatever waits now is not the reply to the request about to go out: a surplus, garbage or the
     // rest of a reply that never completed. Each reply must be read from its first byte.
     for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount())
-        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, TMainForm::kWorkBufSize))) == 0)
+        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, kWorkBufSize))) == 0)
             break;
     Port.PurgeRx();
 }
 
 void TComThread::Execute() {
     auto ComPort = std::make_unique<TVokComPort>();
-    auto Buf = std::make_unique<uint8_t[]>(TMainForm::kWorkBufSize);
+    auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize);
 
     ComPort->SetDispatcher(Dispatcher());
     ComPort->SetPort(FCom);
@@ -99,7 +97,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         if (!Processing) {
             Processing = true;
             Sleep(std::chrono::milliseconds(200));
-            request = OwnerForm->CheckingNewScanParameters();
+            request = Owner->CheckingNewScanParameters();
             FStart = request.Start;
             FEnd = request.End;
             FSteps = request.Steps;
@@ -134,7 +132,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             if (taken < want)
                 continue;
             taken = 0;
-            OwnerForm->ProcessData(request, Buf);
+            Owner->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);
             Processing = false;
         }

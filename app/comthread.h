@@ -7,27 +7,13 @@
 #include <mutex>
 #include <string>
 
-#include <QEvent>
-
-#include "mainform.h"
 #include "serial/vokthread.h"
+#include "sweepowner.h"
 
 class TVokComPort;
-class TComThread;
-
-// Posted by a sweep thread that ends on its own (the port failed); the window then joins it.
-class TSweepEndedEvent : public QEvent {
-public:
-    static constexpr int kType = TMainForm::VNA_PROCESSDATA + 1;
-    explicit TSweepEndedEvent(const TComThread* Thread) : QEvent(static_cast<QEvent::Type>(kType)), FThread(Thread) {}
-    const TComThread* Thread() const { return FThread; }
-
-private:
-    const TComThread* FThread;
-};
 
 // Drives the instrument while sweeping: sends one request, waits for its whole reply, hands it to
-// the main window and starts the next, until it is told to stop.
+// its owner and starts the next, until it is told to stop.
 class TComThread : public TThread {
 public:
     // Why a run ended before it was told to stop.
@@ -39,7 +25,7 @@ public:
     // The port's empty data handler: with a handler set, arriving bytes stay queued for Receive.
     void ComportDataAvailable(TVokComPort* Sender);
 
-    TMainForm* OwnerForm = nullptr;
+    TSweepOwner* Owner = nullptr; // set before Start; not owned
     int32_t FStart = 0;
     int32_t FEnd = 0;
     int32_t FSteps = 0;

@@ -395,8 +395,8 @@ bool TMainForm::event(QEvent* Event) {
         EventProcessData();
         return true;
     }
-    if (Event->type() == static_cast<QEvent::Type>(TSweepEndedEvent::kType)) {
-        SweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {
+        EventSweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
         return true;
     }
     return QWidget::event(Event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "core/conversion.h"
 #include "core/portlist.h"
 #include "core/vnalist.h"
+#include "sweepowner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,14 +39,6 @@ struct TStartOptions {
     std::string DemoPort;                // slave path of the built-in simulated instrument, if any
 };
 
-// The settings the sweep thread takes at the start of every request.
-struct TScanParameters {
-    int32_t Start = 0; // kHz
-    int32_t End = 0;   // kHz
-    int32_t Steps = 0;
-    double DDSStep = 0.0; // DDS word per kHz
-};
-
 // The ten value labels of one read-out row.
 struct TValueRow {
     QLabel* F = nullptr;
@@ -61,13 +55,14 @@ struct TValueRow {
 };
 
 // The program's one window. Handlers carry the names of the controls and events they serve.
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public TSweepOwner {
     Q_OBJECT
 
 public:
     // Message posted by the sweep thread after each delivered sweep.
     static constexpr int VNA_PROCESSDATA = 1025;
-    static constexpr int kWorkBufSize = 16000;
+    // Posted to itself when a sweep thread ends on its own; the window then joins it.
+    static constexpr int VNA_SWEEPENDED = VNA_PROCESSDATA + 1;
 
     explicit TMainForm(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
     ~TMainForm() override;
@@ -192,11 +187,13 @@ public:
     void eCalRLExit();
     void eCalRLKeyPress(QLineEdit* Sender, QChar& Key);
     // Sweep thread: the settings for the next request, read under CS.
-    TScanParameters CheckingNewScanParameters();
+    TScanParameters CheckingNewScanParameters() override;
     void OpenComPort();
     void CloseComPort();
     // Sweep thread: hands one sweep over under CS and posts VNA_PROCESSDATA.
-    void ProcessData(const TScanParameters& Request, const uint8_t* Buf);
+    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override;
+    // Sweep thread: the run ended on its own; posts VNA_SWEEPENDED.
+    void SweepEnded(TComThread* Thread) override;
     void InternalProcessData();
     void eCorLExit();
     void eCorLKeyPress(QLineEdit* Sender, QChar& Key);
@@ -213,7 +210,7 @@ public:
     // Sweep status right of Zoom, refreshed by a timer while sweeping.
     void UpdateSweepStatus();
     // A sweep thread ended on its own (open failed, device gone): join it, go idle, tell the user.
-    void SweepEnded(const TComThread* Thread);
+    void EventSweepEnded(const TComThread* Thread);
     // Button, port list and Zoom as they belong to the current state (idle or sweeping).
     void ShowSweepState();
 
@@ -225,6 +222,17 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Carries the thread that ended on its own to the GUI thread.
+    class TSweepEndedEvent : public QEvent {
+    public:
+        explicit TSweepEndedEvent(const TComThread* Thread)
+            : QEvent(static_cast<QEvent::Type>(VNA_SWEEPENDED)), FThread(Thread) {}
+        const TComThread* Thread() const { return FThread; }
+
+    private:
+        const TComThread* FThread;
+    };
+
     void CreateControls();
     void BuildPortList();
     void AnchorControls();

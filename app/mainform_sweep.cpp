@@ -43,13 +43,7 @@ void TMainForm::OpenComPort() {
         return;
     const orvi::PortEntry& entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
     ComThread = std::make_unique<TComThread>(TGuiDispatcher::Main());
-    ComThread->OwnerForm = this;
-    {
-        std::lock_guard lock(CS);
-        ComThread->FStart = FUIStart;
-        ComThread->FEnd = FUIEnd;
-        ComThread->FSteps = FUISteps;
-    }
+    ComThread->Owner = this;
     ComThread->FCom = entry.ComNumber;
     ComThread->FDevicePath = entry.DevicePath;
     FSweepPortText = QString::fromStdString(entry.Text);
@@ -77,7 +71,7 @@ void TMainForm::CloseComPort() {
         lblStatus->setText(QStringLiteral("Stopped."));
 }
 
-void TMainForm::SweepEnded(const TComThread* Thread) {
+void TMainForm::EventSweepEnded(const TComThread* Thread) {
     // A late event from a run already stopped and replaced by the user is not ours to act on.
     if (!ComThread || ComThread.get() != Thread)
         return;
@@ -108,6 +102,10 @@ void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) 
     }
     // Posted, never sent: the sweep thread does not wait for the window.
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
+}
+
+void TMainForm::SweepEnded(TComThread* Thread) {
+    QCoreApplication::postEvent(this, new TSweepEndedEvent(Thread));
 }
 
 void TMainForm::UpdateSweepStatus() {

@@ -8,15 +8,6 @@ namespace orvi {
 
 namespace {
 
-constexpr int32_t kStartMinKHz = 0;
-constexpr int32_t kStartMaxKHz = 180000;
-constexpr int32_t kEndMinKHz = 100;
-constexpr int32_t kEndMaxKHz = 200000;
-constexpr int32_t kStepsMin = 2;
-constexpr int32_t kStepsMax = 4000;
-constexpr int32_t kClockMinHz = 1;
-constexpr int32_t kClockMaxHz = 500000000;
-
 // Past this a kHz value is saturated: far beyond every bound, and safe from overflow.
 constexpr int kMaxKHzDigits = 18;
 constexpr int64_t kSaturatedKHz = 1'000'000'000'000'000'000;

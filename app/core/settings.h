@@ -9,6 +9,16 @@
 // Widget-free: the window shows the message and writes the field.
 namespace orvi {
 
+// Bounds of the settings as the edits accept them.
+inline constexpr int32_t kStartMinKHz = 0;
+inline constexpr int32_t kStartMaxKHz = 180000;
+inline constexpr int32_t kEndMinKHz = 100;
+inline constexpr int32_t kEndMaxKHz = 200000;
+inline constexpr int32_t kStepsMin = 2;
+inline constexpr int32_t kStepsMax = 4000;
+inline constexpr int32_t kClockMinHz = 1;
+inline constexpr int32_t kClockMaxHz = 500000000;
+
 // The outcome of one check: the value to store, or the message to show (then Value is unused).
 template <typename T>
 struct SettingCheck {

@@ -123,7 +123,7 @@ private slots:
         QVERIFY(!form.ComThread);
         QCOMPARE(form.FVNAList->Count(), 0);
         const uint8_t* buf = form.WorkBuf.get();
-        QVERIFY(std::all_of(buf, buf + TMainForm::kWorkBufSize, [](uint8_t b) { return b == 0; }));
+        QVERIFY(std::all_of(buf, buf + kWorkBufSize, [](uint8_t b) { return b == 0; }));
         QCOMPARE(form.FBackgroundColor, 0xDCDCDCu);
         QCOMPARE(form.FSWRColor, 0x3030E0u);
         QCOMPARE(form.FRLColor, 0xFF6060u);

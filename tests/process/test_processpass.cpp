@@ -32,7 +32,7 @@ void Deliver(TMainForm& Form, int32_t Start, int32_t End, int32_t Steps, const T
         Form.FStart = Start;
         Form.FEnd = End;
         Form.FSteps = Steps;
-        for (int32_t i = 0; i < std::min(Steps, TMainForm::kWorkBufSize / 4); ++i) {
+        for (int32_t i = 0; i < std::min(Steps, kWorkBufSize / 4); ++i) {
             const auto [phase, magnitude] = Sample(i);
             uint8_t* p = Form.WorkBuf.get() + 4 * i;
             p[0] = static_cast<uint8_t>(phase & 0xFF);
@@ -87,7 +87,7 @@ private slots:
 
     void passWithoutDataTouchesNothing() {
         PlaceMarker1At14MHz();
-        std::fill_n(Form->WorkBuf.get(), TMainForm::kWorkBufSize, uint8_t{0x11});
+        std::fill_n(Form->WorkBuf.get(), kWorkBufSize, uint8_t{0x11});
         Form->cbRL->click(); // a plot check box runs a pass
         QCOMPARE(Form->FVNAList->Count(), 0);
         QCOMPARE(Form->MarkerLowSWRX, -1);
