@@ -7,7 +7,6 @@
 
 #include "firstpaint.h"
 #include "mainform.h"
-#include "panelplus.h"
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif
@@ -75,7 +74,7 @@ int main(int argc, char* argv[]) {
         const QRect area = screen->availableGeometry();
         MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
     }
-    ReportFirstPaint(MainForm.Panel);
+    ReportFirstPaint(MainForm.findChild<QWidget*>(QStringLiteral("Panel")));
     MainForm.show();
     return QApplication::exec();
 }

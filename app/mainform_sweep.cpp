@@ -11,6 +11,7 @@
 
 #include "comthread.h"
 #include "mainform.h"
+#include "core/settings.h"
 #include "serial/dispatcher.h"
 
 void TMainForm::btnStartClick() {
@@ -47,7 +48,7 @@ void TMainForm::OpenComPort() {
     ComThread->FCom = entry.ComNumber;
     ComThread->FDevicePath = entry.DevicePath;
     FSweepPortText = QString::fromStdString(entry.Text);
-    lblStatus->setText(QStringLiteral("Opening %1…").arg(FSweepPortText));
+    ShowStatus(QStringLiteral("Opening %1…").arg(FSweepPortText));
     if (!FStatusTimer) {
         FStatusTimer = new QTimer(this);
         FStatusTimer->setInterval(250);
@@ -67,8 +68,8 @@ void TMainForm::CloseComPort() {
     thread->WaitFor(); // serves the port's events and our own queue meanwhile
     if (FStatusTimer)
         FStatusTimer->stop();
-    if (lblStatus && !lblStatus->text().startsWith(QStringLiteral("Stopped")))
-        lblStatus->setText(QStringLiteral("Stopped."));
+    if (!FStatusText.startsWith(QStringLiteral("Stopped")))
+        ShowStatus(QStringLiteral("Stopped."));
 }
 
 void TMainForm::EventSweepEnded(const TComThread* Thread) {
@@ -81,24 +82,22 @@ void TMainForm::EventSweepEnded(const TComThread* Thread) {
     const QString message = QString::fromStdString(ComThread->FailureMessage());
     CloseComPort();
     ShowSweepState();
-    lblStatus->setText(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
+    ShowStatus(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
     ShowErrorBox(message);
 }
 
 TScanParameters TMainForm::CheckingNewScanParameters() {
     std::lock_guard lock(CS);
-    return {FUIStart, FUIEnd, FUISteps, FUIDDSStep};
+    return {FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
 }
 
 void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
     {
         std::lock_guard lock(CS);
-        FStart = Request.Start;
-        FEnd = Request.End;
-        FSteps = Request.Steps;
-        FDDSStep = Request.DDSStep;
-        const int bytes = std::clamp(FSteps, 0, kWorkBufSize / 4) * 4;
-        std::memcpy(WorkBuf.get(), Buf, static_cast<size_t>(bytes));
+        FDelivered = Request;
+        const int bytes = std::clamp(Request.Steps, 0, kWorkBufSize / kBytesPerSample) * kBytesPerSample;
+        std::memcpy(FDeliveredBuf.get(), Buf, static_cast<size_t>(bytes));
+        FDeliveredFresh = true;
     }
     // Posted, never sent: the sweep thread does not wait for the window.
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
@@ -126,6 +125,16 @@ void TMainForm::UpdateSweepStatus() {
                    .arg(p.SilentMs / 1000);
     else
         text = QStringLiteral("Sweeping on %1 (%2 sweeps)").arg(FSweepPortText).arg(ComThread->SweepsDelivered());
-    if (lblStatus->text() != text)
-        lblStatus->setText(text);
+    ShowStatus(text);
+}
+
+uint64_t TMainForm::SweepsDelivered() const { return ComThread ? ComThread->SweepsDelivered() : 0; }
+
+QString TMainForm::StatusText() const { return FStatusText; }
+
+void TMainForm::ShowStatus(const QString& Text) {
+    if (Text == FStatusText)
+        return;
+    FStatusText = Text;
+    lblStatus->setText(Text);
 }

@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
+#include "core/numtext.h"
+
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -74,9 +77,13 @@ std::optional<DecimalParts> SplitDecimal(std::string_view Text) {
 }
 
 template <typename T>
-SettingCheck<T> Refuse(const char* Message) {
-    return {T{}, Message};
+SettingCheck<T> Refuse(std::string Message) {
+    return {T{}, std::move(Message)};
 }
+
+std::string N(int32_t Value) { return std::to_string(Value); }
+// A kHz bound as the MHz text of the messages.
+std::string MHz(int32_t KHz) { return FormatMHz(KHz); }
 
 } // namespace
 
@@ -154,38 +161,46 @@ int64_t ReadKHz(std::string_view Text) {
 SettingCheck<int32_t> CheckStartKHz(std::string_view Text) {
     const int64_t kHz = ReadKHz(Text);
     if (kHz < kStartMinKHz)
-        return Refuse<int32_t>("Frequency can not be lower than 0 MHz.");
+        return Refuse<int32_t>("Frequency can not be lower than " + MHz(kStartMinKHz) + " MHz.");
     if (kHz > kStartMaxKHz)
-        return Refuse<int32_t>("Frequency can not be higher than 180 MHz.");
+        return Refuse<int32_t>("Frequency can not be higher than " + MHz(kStartMaxKHz) + " MHz.");
     return {static_cast<int32_t>(kHz), {}};
 }
 
 SettingCheck<int32_t> CheckEndKHz(std::string_view Text) {
     const int64_t kHz = ReadKHz(Text);
     if (kHz < kEndMinKHz)
-        return Refuse<int32_t>("Frequency can not be lower than 0.1 MHz.");
+        return Refuse<int32_t>("Frequency can not be lower than " + MHz(kEndMinKHz) + " MHz.");
     if (kHz > kEndMaxKHz)
-        return Refuse<int32_t>("Frequency can not be higher than 200 MHz.");
+        return Refuse<int32_t>("Frequency can not be higher than " + MHz(kEndMaxKHz) + " MHz.");
     return {static_cast<int32_t>(kHz), {}};
 }
 
 SettingCheck<int32_t> CheckSteps(std::string_view Text) {
     const int64_t steps = ReadInteger(Text).value_or(0);
     if (steps < kStepsMin || steps > kStepsMax)
-        return Refuse<int32_t>("Steps must be between 2 and 4000.");
+        return Refuse<int32_t>("Steps must be between " + N(kStepsMin) + " and " + N(kStepsMax) + ".");
     return {static_cast<int32_t>(steps), {}};
 }
 
 SettingCheck<int32_t> CheckDDSClock(std::string_view Text) {
     const int64_t hz = ReadInteger(Text).value_or(0);
     if (hz < kClockMinHz || hz > kClockMaxHz)
-        return Refuse<int32_t>("DDS frequency must be between 1 and 500000000 Hz.");
+        return Refuse<int32_t>("DDS frequency must be between " + N(kClockMinHz) + " and " + N(kClockMaxHz) +
+                               " Hz.");
     return {static_cast<int32_t>(hz), {}};
 }
 
 double DDSStepPerKHz(int32_t ClockHz) { return 4294967296000.0 / ClockHz; }
 
 double ReadCalibration(std::string_view Text) { return ReadDecimal(Text).value_or(0.0); }
+
+double ReadGivenValue(std::string_view Text) {
+    const std::optional<double> value = ParseDouble(Text);
+    return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+std::string StepsHint() { return "Steps between " + N(kStepsHintMin) + " and " + N(kStepsMax); }
 
 char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text) {
     if ((Key >= u'0' && Key <= u'9') || Key <= 31)
@@ -197,6 +212,14 @@ char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text) {
 
 char16_t FilterDigitKey(char16_t Key) {
     return (Key >= u'0' && Key <= u'9') || (Key >= 1 && Key <= 31) ? Key : char16_t{0};
+}
+
+char16_t FilterGivenValueKey(char16_t Key) {
+    if (Key == u',')
+        return u'.';
+    if ((Key >= u'0' && Key <= u'9') || Key == u'.' || (Key >= 1 && Key <= 31))
+        return Key;
+    return 0;
 }
 
 char16_t FilterCalibrationKey(char16_t Key) {

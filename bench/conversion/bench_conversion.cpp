@@ -6,6 +6,7 @@
 #include "core/conversion.h"
 #include "core/readouts.h"
 #include "core/request.h"
+#include "core/settings.h"
 #include "core/vnalist.h"
 #include "mainform.h"
 #include "panelplus.h"
@@ -28,7 +29,7 @@ constexpr double kClockHz = 400000000.0;
 
 std::vector<uint8_t> Reply(int32_t Steps) {
     const orvi::TRequestWords words =
-        orvi::RequestWords(kStartKHz, kEndKHz, Steps, orvi::DDSStepForClock(static_cast<int32_t>(kClockHz)));
+        orvi::RequestWords(kStartKHz, kEndKHz, Steps, orvi::DDSStepPerKHz(static_cast<int32_t>(kClockHz)));
     return orvi::sim::BuildReply({words.Start, Steps, words.Step}, orvi::sim::TLoadModel::Resonant, kClockHz);
 }
 

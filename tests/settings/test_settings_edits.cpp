@@ -6,19 +6,28 @@
 
 #include <memory>
 
+#include "../formdriver.h"
+#include "core/conversion.h"
+#include "core/settings.h"
 #include "mainform.h"
 
 namespace {
-double Field(const TMainForm& Form, const QString& Edit) {
+// The value the window now works with for the setting of that edit: what the sweep thread takes
+// for its next request, or for the calibration the return loss of a sweep handed over now.
+double Stored(TMainForm& Form, const QString& Edit) {
+    const TScanParameters next = NextRequest(Form);
     if (Edit == "eFstart")
-        return Form.FUIStart;
+        return next.Start;
     if (Edit == "eFend")
-        return Form.FUIEnd;
+        return next.End;
     if (Edit == "eSteps")
-        return Form.FUISteps;
+        return next.Steps;
     if (Edit == "eDDSFreq")
-        return Form.FUIDDSF;
-    return Form.FCalRL;
+        return 4294967296000.0 / next.DDSStep;
+    DeliverSweep(Form, {100, 30000, 2, next.DDSStep}, SweepBytes(2, [](int32_t) { return std::pair{0, 600}; }));
+    TVNAEntry none;
+    orvi::ConvertPoint(none, 0, 600, 0.1, 0.0, orvi::kDegPerCount);
+    return Form.Points().Get(0)->FReturnLoss - none.FReturnLoss;
 }
 } // namespace
 
@@ -109,13 +118,19 @@ private slots:
 
         QCOMPARE(FMessages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(e->text(), shown);
-        QCOMPARE(Field(*FForm, edit), field);
+        if (edit == "eCalRL")
+            QVERIFY2(std::fabs(Stored(*FForm, edit) - field) < 1e-12, qPrintable(QString::number(Stored(*FForm, edit))));
+        else if (edit == "eDDSFreq")
+            QVERIFY(std::fabs(Stored(*FForm, edit) - field) < 1e-3);
+        else
+            QCOMPARE(Stored(*FForm, edit), field);
         if (message.isEmpty())
             QVERIFY(QApplication::focusWidget() != e);
         else
             QCOMPARE(QApplication::focusWidget(), e);
-        // The word per kHz always follows the clock.
-        QCOMPARE(FForm->FUIDDSStep, 4294967296000.0 / FForm->FUIDDSF);
+        // The word per kHz always follows the clock the edit shows.
+        QCOMPARE(NextRequest(*FForm).DDSStep,
+                     orvi::DDSStepPerKHz(Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt()));
     }
 
     // A refusal restores the last accepted value, not the start value, and leaves the other fields.
@@ -124,7 +139,7 @@ private slots:
         e->setFocus(Qt::TabFocusReason);
         e->setText("14.0705");
         QTest::keyClick(e, Qt::Key_Tab);
-        QCOMPARE(FForm->FUIStart, 14070);
+        QCOMPARE(NextRequest(*FForm).Start, 14070);
         QVERIFY(FMessages.isEmpty());
 
         e->setFocus(Qt::TabFocusReason);
@@ -132,8 +147,8 @@ private slots:
         Edit("eSteps")->setFocus(Qt::TabFocusReason);
         QCOMPARE(FMessages, QStringList{"Frequency can not be lower than 0 MHz."});
         QCOMPARE(e->text(), QString("14.07"));
-        QCOMPARE(FForm->FUIStart, 14070);
-        QCOMPARE(FForm->FUIEnd, 30000);
+        QCOMPARE(NextRequest(*FForm).Start, 14070);
+        QCOMPARE(NextRequest(*FForm).End, 30000);
         QCOMPARE(QApplication::focusWidget(), e);
     }
 
@@ -144,9 +159,9 @@ private slots:
         e->selectAll();
         QTest::keyClicks(e, "1000");
         QCOMPARE(e->text(), QString("1000"));
-        QCOMPARE(FForm->FUISteps, 500);
+        QCOMPARE(NextRequest(*FForm).Steps, 500);
         QTest::keyClick(e, Qt::Key_Tab);
-        QCOMPARE(FForm->FUISteps, 1000);
+        QCOMPARE(NextRequest(*FForm).Steps, 1000);
     }
 };
 
