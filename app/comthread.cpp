@@ -1,9 +1,9 @@
 #include "comthread.h"
 
-#include <algorithm>
-
 #include "core/request.h"
 #include "serial/vokcomport.h"
+
+#include <algorithm>
 
 TComThread::TComThread(TGuiDispatcher* Dispatcher) : TThread(Dispatcher) {}
 
@@ -44,8 +44,7 @@ void TComThread::DiscardInput(TVokComPort& Port, uint8_t* Scratch) {
     // Whatever waits now is not the reply to the request about to go out: a surplus, garbage or the
     // rest of a reply that never completed. Each reply must be read from its first byte.
     for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount())
-        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, kWorkBufSize))) == 0)
-            break;
+        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, kWorkBufSize))) == 0) break;
     Port.PurgeRx();
 }
 
@@ -53,7 +52,7 @@ void TComThread::Execute() {
     auto ComPort = std::make_unique<TVokComPort>();
     auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize);
 
-    ComPort->SetDispatcher(Dispatcher());
+    ComPort->SetDispatcher(&FPortDispatcher);
     ComPort->SetPort(FCom);
     ComPort->SetDevicePath(FDevicePath);
     ComPort->SetBaudRate(115200);
@@ -68,8 +67,7 @@ void TComThread::Execute() {
         ComPort->SetOpen(true);
     } catch (const EVokComPort& e) {
         std::string message = e.what();
-        if (!e.Reason().empty())
-            message += "\n" + e.Reason();
+        if (!e.Reason().empty()) message += "\n" + e.Reason();
         Fail(TFailure::OpenFailed, std::move(message));
         return;
     }
@@ -129,8 +127,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             // One read of the whole reply. It comes short only when the count was stale (bytes that
             // arrived around the purge before the request): keep what came and wait for the rest.
             taken += ComPort.Receive(Buf + taken, static_cast<int32_t>(want - taken));
-            if (taken < want)
-                continue;
+            if (taken < want) continue;
             taken = 0;
             Owner->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);

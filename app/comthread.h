@@ -1,14 +1,15 @@
 #pragma once
 
+#include "serial/dispatcher.h"
+#include "serial/vokthread.h"
+#include "sweepowner.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "serial/vokthread.h"
-#include "sweepowner.h"
 
 class TVokComPort;
 
@@ -37,7 +38,7 @@ public:
     struct TProgress {
         uint32_t Received = 0;
         uint32_t Expected = 0;
-        int64_t SilentMs = 0;   // time since the request went out or the last byte came
+        int64_t SilentMs = 0;    // time since the request went out or the last byte came
         bool Requesting = false; // the port is open and requests are being sent
     };
     TProgress Progress() const;
@@ -57,6 +58,9 @@ private:
     void DiscardInput(TVokComPort& Port, uint8_t* Scratch);
     static int64_t NowMs();
 
+    // The port's events are counted on its own event thread: this thread polls the count, so no
+    // arrival needs the GUI thread.
+    TInlineDispatcher FPortDispatcher;
     std::atomic<uint32_t> FReceived{0};
     std::atomic<uint32_t> FExpected{0};
     std::atomic<int64_t> FLastProgressMs{0};

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
-
 #include <algorithm>
 #include <clocale>
 
@@ -34,7 +33,9 @@ constexpr int kDesignWidth = 1217;
 constexpr int kDesignHeight = 782;
 constexpr QRect kPanelRect(8, 39, 1168, 550);
 
-QString Str(const std::string& s) { return QString::fromStdString(s); }
+QString Str(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Value label columns, in the order of orvi::TValueColumn: key, left, width.
 struct TColumn {
@@ -42,9 +43,9 @@ struct TColumn {
     int Left;
     int Width;
 };
-constexpr TColumn kColumns[orvi::vcCount] = {{"F", 72, 62},   {"SWR", 140, 36}, {"RL", 182, 34}, {"Phase", 222, 34},
-                                             {"Z", 262, 38},  {"Rs", 306, 38},  {"Xs", 350, 38}, {"L", 394, 43},
-                                             {"C", 438, 43},  {"Q", 482, 38}};
+constexpr TColumn kColumns[orvi::vcCount] = {
+    {"F", 72, 62},   {"SWR", 140, 36}, {"RL", 182, 34}, {"Phase", 222, 34}, {"Z", 262, 38},
+    {"Rs", 306, 38}, {"Xs", 350, 38},  {"L", 394, 43},  {"C", 438, 43},     {"Q", 482, 38}};
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned = false) {
     auto* label = new QLabel(Text, Parent);
@@ -84,8 +85,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
 TMainForm::~TMainForm() {
     // A sweep still running (the window was never closed through the close event) ends first.
     CloseComPort();
-    if (FOwnDispatcher && TGuiDispatcher::Main() == FOwnDispatcher.get())
-        TGuiDispatcher::SetMain(nullptr);
+    if (FOwnDispatcher && TGuiDispatcher::Main() == FOwnDispatcher.get()) TGuiDispatcher::SetMain(nullptr);
 }
 
 void TMainForm::CreateControls() {
@@ -98,17 +98,17 @@ void TMainForm::CreateControls() {
     if (QFontInfo(font).family() != QStringLiteral("Tahoma")) {
         QFont condensed(QStringLiteral("DejaVu Sans Condensed"));
         condensed.setPixelSize(11);
-        if (QFontInfo(condensed).family() == condensed.family())
-            font = condensed;
+        if (QFontInfo(condensed).family() == condensed.family()) font = condensed;
     }
     setFont(font);
     // Frame line through the middle of the title, so that the controls placed just below the title
     // sit inside the frame.
     // A style sheet overrides inherited fonts, so the window's font is named in it too.
-    setStyleSheet(QStringLiteral("QWidget { font-family: \"%1\"; font-size: 11px; }"
-                                 "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
-                      .arg(font.family()));
+    setStyleSheet(
+        QStringLiteral("QWidget { font-family: \"%1\"; font-size: 11px; }"
+                       "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
+            .arg(font.family()));
 
     // Top row.
     btnStart = new QPushButton(QStringLiteral("Start"), this);
@@ -193,9 +193,10 @@ void TMainForm::CreateControls() {
         QPoint Pos;
         bool Checked;
     };
-    constexpr TCheck checks[cvCount] = {{"cbSWR", "SWR", {12, 16}, true},      {"cbRL", "Return loss", {12, 36}, false},
-                                        {"cbPhase", "Phase", {12, 56}, true},  {"cbZ", "Z", {12, 76}, true},
-                                        {"cbXs", "Xs", {108, 13}, false},      {"cbRs", "Rs", {108, 36}, false}};
+    constexpr TCheck checks[cvCount] = {
+        {"cbSWR", "SWR", {12, 16}, true},     {"cbRL", "Return loss", {12, 36}, false},
+        {"cbPhase", "Phase", {12, 56}, true}, {"cbZ", "Z", {12, 76}, true},
+        {"cbXs", "Xs", {108, 13}, false},     {"cbRs", "Rs", {108, 36}, false}};
     for (int c = 0; c < cvCount; ++c) {
         auto* box = new QCheckBox(QString::fromLatin1(checks[c].Text), plot);
         box->setObjectName(QString::fromLatin1(checks[c].Name));
@@ -207,7 +208,8 @@ void TMainForm::CreateControls() {
     }
 
     // Calculator frame.
-    QGroupBox* calc = MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), QRect(882, 676, 185, 98));
+    QGroupBox* calc =
+        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), QRect(882, 676, 185, 98));
     rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), calc);
     rbCalcL->setObjectName("rbCalcL");
     rbCalcL->move(8, 16);
@@ -232,8 +234,8 @@ void TMainForm::CreateControls() {
     lblResultCalcLorC->setObjectName("lblResultCalcLorC");
     lblResultCalcLorC->setGeometry(31, 76, 62, 13);
     Label27 = MakeLabel(calc, QStringLiteral("uH"), 95, 76);
-    for (const auto& [label, name] : {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"},
-                                      {Label27, "Label27"}})
+    for (const auto& [label, name] :
+         {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
         label->setObjectName(QString::fromLatin1(name));
 
     for (QGroupBox* box : {settings, values, plot, calc})
@@ -282,19 +284,18 @@ void TMainForm::BuildPortList() {
     // Value name: the device (\Device\VCP0); value data: the port name (COM3). Read in the key's own
     // order, which decides which of several VCPs is preselected.
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
         for (DWORD i = 0;; ++i) {
             wchar_t name[256];
             DWORD nameLen = 256;
             wchar_t data[256] = {};
             DWORD dataSize = sizeof(data) - sizeof(wchar_t); // room for a terminator
             DWORD type = 0;
-            const LONG r = RegEnumValueW(key, i, name, &nameLen, nullptr, &type, reinterpret_cast<LPBYTE>(data),
-                                         &dataSize);
-            if (r == ERROR_NO_MORE_ITEMS)
-                break;
-            if (r != ERROR_SUCCESS || type != REG_SZ)
-                continue;
+            const LONG r = RegEnumValueW(key, i, name, &nameLen, nullptr, &type,
+                                         reinterpret_cast<LPBYTE>(data), &dataSize);
+            if (r == ERROR_NO_MORE_ITEMS) break;
+            if (r != ERROR_SUCCESS || type != REG_SZ) continue;
             records.push_back({QString::fromWCharArray(name, static_cast<int>(nameLen)).toStdString(),
                                QString::fromWCharArray(data).toStdString(),
                                {}});
@@ -336,7 +337,9 @@ void TMainForm::EventProcessData() {
     InternalProcessData();
 }
 
-void TMainForm::cbPlotClick() { InternalProcessData(); }
+void TMainForm::cbPlotClick() {
+    InternalProcessData();
+}
 
 void TMainForm::ShowErrorBox(const QString& Message) {
     if (ErrorBoxHook) {
@@ -386,8 +389,7 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TMainForm::AnchorControls() {
-    if (!Panel)
-        return;
+    if (!Panel) return;
     const int w = width();
     const int h = height();
     for (const auto& [widget, fromBottom] : FBottomAnchored)
@@ -400,20 +402,17 @@ void TMainForm::AnchorControls() {
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     const auto binding = std::find_if(FEdits.begin(), FEdits.end(),
                                       [Watched](const TEditBinding& b) { return b.Edit == Watched; });
-    if (binding == FEdits.end())
-        return QWidget::eventFilter(Watched, Event);
+    if (binding == FEdits.end()) return QWidget::eventFilter(Watched, Event);
     QLineEdit* edit = binding->Edit;
 
     if (Event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(Event)->text();
         // Keys without a character (arrows, Delete) never reach the character filters.
-        if (text.size() != 1 || text[0].unicode() == 127)
-            return false;
+        if (text.size() != 1 || text[0].unicode() == 127) return false;
         const QChar typed = text[0];
         QChar key = typed;
         (this->*binding->KeyPress)(edit, key);
-        if (key.isNull())
-            return true; // swallowed
+        if (key.isNull()) return true; // swallowed
         if (key != typed) {
             edit->insert(QString(key));
             return true;
@@ -425,8 +424,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
         // Only a move of the focus inside the window counts as leaving the edit; the window losing
         // activation (an error box opening) does not.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || FInExit)
-            return false;
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || FInExit) return false;
         // The edit finishes its own focus-out first; a handler that hands the focus back then
         // leaves it looking focused, with its caret.
         static_cast<QObject*>(edit)->event(Event);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/conversion.h"
+#include "core/portlist.h"
+#include "core/readouts.h"
+#include "core/vnalist.h"
+#include "plotrenderer.h"
+#include "sweepowner.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,13 +17,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "core/conversion.h"
-#include "core/portlist.h"
-#include "core/readouts.h"
-#include "core/vnalist.h"
-#include "plotrenderer.h"
-#include "sweepowner.h"
 
 class QCheckBox;
 class QComboBox;

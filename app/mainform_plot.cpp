@@ -1,14 +1,16 @@
 // The plot: the window's side of the paint cycle (the drawing itself is TPlotRenderer's), clicks and
 // zoom.
-#include <QCheckBox>
-#include <QLineEdit>
-
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "mainform.h"
 #include "panelplus.h"
 
-void TMainForm::PanelResize() { InternalProcessData(); }
+#include <QCheckBox>
+#include <QLineEdit>
+
+void TMainForm::PanelResize() {
+    InternalProcessData();
+}
 
 void TMainForm::InternalPaint() {
     FPlot.Compose({FMarker1X, FMarker2X, FMarkerLowSWRX}, FShown.Steps, FDataAvailable);
@@ -16,7 +18,9 @@ void TMainForm::InternalPaint() {
     Panel->repaint();
 }
 
-void TMainForm::PaintScale() { FPlot.PaintScale(); }
+void TMainForm::PaintScale() {
+    FPlot.PaintScale();
+}
 
 void TMainForm::PaintCurves() {
     TCurveSelection ticked{};
@@ -26,8 +30,7 @@ void TMainForm::PaintCurves() {
 }
 
 void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int) {
-    if (!FDataAvailable)
-        return;
+    if (!FDataAvailable) return;
     const auto place = [&](int32_t& Index, double& Freq) {
         Index = orvi::ClickIndex(X, FShown.Steps, FVNAList.Count(), FPlot.Frame());
         Freq = Index >= 0 ? FVNAList.Get(Index)->FFrequency : 0.0;
@@ -42,8 +45,7 @@ void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, in
 void TMainForm::btnZoomClick() {
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(FMarker1X, FMarker1XFreq, FMarker2X, FMarker2XFreq);
-    if (!band)
-        return;
+    if (!band) return;
     {
         std::lock_guard lock(CS);
         FUIStart = band->Start;

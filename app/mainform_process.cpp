@@ -1,18 +1,17 @@
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
-#include <QCheckBox>
-#include <QLabel>
-#include <QRadioButton>
-
-#include <algorithm>
-#include <cstring>
-#include <utility>
-
 #include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "mainform.h"
 #include "panelplus.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 

@@ -1,14 +1,16 @@
 // The settings edits: key filters and the checks when the focus leaves an edit. The checks and the
 // filters themselves live in core/settings; the handlers show the message or store the value.
-#include <QLineEdit>
-
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "mainform.h"
 
+#include <QLineEdit>
+
 namespace {
 
-std::string Text(const QLineEdit* Edit) { return Edit->text().toStdString(); }
+std::string Text(const QLineEdit* Edit) {
+    return Edit->text().toStdString();
+}
 
 } // namespace
 
@@ -62,12 +64,22 @@ void TMainForm::eDDSFreqExit() {
     FUIDDSF = check.Value;
 }
 
-void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) { Key = QChar(orvi::FilterDigitKey(Key.unicode())); }
+void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
+    Key = QChar(orvi::FilterDigitKey(Key.unicode()));
+}
 
-void TMainForm::eCalRLExit() { FCalRL = orvi::ReadCalibration(Text(eCalRL)); }
+void TMainForm::eCalRLExit() {
+    FCalRL = orvi::ReadCalibration(Text(eCalRL));
+}
 
-void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) { Key = QChar(orvi::FilterCalibrationKey(Key.unicode())); }
+void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
+    Key = QChar(orvi::FilterCalibrationKey(Key.unicode()));
+}
 
-void TMainForm::eCorLExit() { FCalcCorL = orvi::ReadGivenValue(Text(eCorL)); }
+void TMainForm::eCorLExit() {
+    FCalcCorL = orvi::ReadGivenValue(Text(eCorL));
+}
 
-void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) { Key = QChar(orvi::FilterGivenValueKey(Key.unicode())); }
+void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) {
+    Key = QChar(orvi::FilterGivenValueKey(Key.unicode()));
+}

@@ -1,24 +1,25 @@
 // Start and Stop: the sweep thread's life, its hand-over of each sweep, and the status line.
+#include "comthread.h"
+#include "core/settings.h"
+#include "mainform.h"
+#include "serial/dispatcher.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstring>
 
-#include "comthread.h"
-#include "mainform.h"
-#include "core/settings.h"
-#include "serial/dispatcher.h"
-
 void TMainForm::btnStartClick() {
     if (!ComThread) {
-        if (cbComPort->currentIndex() < 0 || cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
-            ShowErrorBox(QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
-                                        "with --port PATH, or try the simulated instrument with --demo."));
+        if (cbComPort->currentIndex() < 0 ||
+            cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
+            ShowErrorBox(
+                QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
+                               "with --port PATH, or try the simulated instrument with --demo."));
             ShowSweepState();
             return;
         }
@@ -40,8 +41,7 @@ void TMainForm::ShowSweepState() {
 }
 
 void TMainForm::OpenComPort() {
-    if (ComThread)
-        return;
+    if (ComThread) return;
     const orvi::PortEntry& entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
     ComThread = std::make_unique<TComThread>(TGuiDispatcher::Main());
     ComThread->Owner = this;
@@ -59,23 +59,19 @@ void TMainForm::OpenComPort() {
 }
 
 void TMainForm::CloseComPort() {
-    if (!ComThread)
-        return;
+    if (!ComThread) return;
     // Out of ComThread first: the wait below serves posted events, and a thread that ended on its
     // own meanwhile must find nothing left to close.
     const std::unique_ptr<TComThread> thread = std::move(ComThread);
     thread->Terminate();
     thread->WaitFor(); // serves the port's events and our own queue meanwhile
-    if (FStatusTimer)
-        FStatusTimer->stop();
-    if (!FStatusText.startsWith(QStringLiteral("Stopped")))
-        ShowStatus(QStringLiteral("Stopped."));
+    if (FStatusTimer) FStatusTimer->stop();
+    if (!FStatusText.startsWith(QStringLiteral("Stopped"))) ShowStatus(QStringLiteral("Stopped."));
 }
 
 void TMainForm::EventSweepEnded(const TComThread* Thread) {
     // A late event from a run already stopped and replaced by the user is not ours to act on.
-    if (!ComThread || ComThread.get() != Thread)
-        return;
+    if (!ComThread || ComThread.get() != Thread) return;
     // Join before reading what the thread left behind.
     ComThread->Terminate();
     ComThread->WaitFor();
@@ -108,8 +104,7 @@ void TMainForm::SweepEnded(TComThread* Thread) {
 }
 
 void TMainForm::UpdateSweepStatus() {
-    if (!ComThread)
-        return;
+    if (!ComThread) return;
     const TComThread::TProgress p = ComThread->Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
@@ -124,17 +119,22 @@ void TMainForm::UpdateSweepStatus() {
                    .arg(p.Expected)
                    .arg(p.SilentMs / 1000);
     else
-        text = QStringLiteral("Sweeping on %1 (%2 sweeps)").arg(FSweepPortText).arg(ComThread->SweepsDelivered());
+        text = QStringLiteral("Sweeping on %1 (%2 sweeps)")
+                   .arg(FSweepPortText)
+                   .arg(ComThread->SweepsDelivered());
     ShowStatus(text);
 }
 
-uint64_t TMainForm::SweepsDelivered() const { return ComThread ? ComThread->SweepsDelivered() : 0; }
+uint64_t TMainForm::SweepsDelivered() const {
+    return ComThread ? ComThread->SweepsDelivered() : 0;
+}
 
-QString TMainForm::StatusText() const { return FStatusText; }
+QString TMainForm::StatusText() const {
+    return FStatusText;
+}
 
 void TMainForm::ShowStatus(const QString& Text) {
-    if (Text == FStatusText)
-        return;
+    if (Text == FStatusText) return;
     FStatusText = Text;
     lblStatus->setText(Text);
 }

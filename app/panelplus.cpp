@@ -24,8 +24,7 @@ void TPanelPlus::paintEvent(QPaintEvent* Event) {
 
 void TPanelPlus::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    if (OnResize)
-        OnResize();
+    if (OnResize) OnResize();
 }
 
 void TPanelPlus::mousePressEvent(QMouseEvent* Event) {

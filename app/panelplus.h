@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
 // The plot surface. It shows the picture its owner gives it and reports mouse presses and size

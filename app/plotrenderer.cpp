@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +14,12 @@ using orvi::PlotScale;
 constexpr int kDotsPerMeter96Dpi = 3780;
 
 QRgb ToQRgb(TGraphicsColor C) {
-    return qRgb(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF), static_cast<int>((C >> 16) & 0xFF));
+    return qRgb(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF),
+                static_cast<int>((C >> 16) & 0xFF));
 }
-QColor ToQColor(TGraphicsColor C) { return QColor(ToQRgb(C)); }
+QColor ToQColor(TGraphicsColor C) {
+    return QColor(ToQRgb(C));
+}
 
 enum class TLineStyle { Solid, Dashed, Dotted };
 
@@ -30,7 +32,8 @@ public:
         : FBits(reinterpret_cast<QRgb*>(Image.bits())), FStride(Image.bytesPerLine() / 4),
           FWidth(Image.width()), FHeight(Image.height()) {}
 
-    void Line(int X1, int Y1, int X2, int Y2, TGraphicsColor Color, TLineStyle Style = TLineStyle::Solid) const {
+    void Line(int X1, int Y1, int X2, int Y2, TGraphicsColor Color,
+              TLineStyle Style = TLineStyle::Solid) const {
         const QRgb c = ToQRgb(Color);
         orvi::ForEachLinePixel(X1, Y1, X2, Y2, FWidth, FHeight, [&](int32_t X, int32_t Y, int32_t K) {
             // dashes of 4 on and 2 off, dots of 1 on and 2 off, counted from the start
@@ -61,8 +64,7 @@ void TextOut(QPainter& P, int X, int Y, const QString& Text) {
 
 // A 32-bit bitmap of the given size at 96 dpi; its storage is kept while the size stays.
 void Fit(QImage& Image, QSize Size) {
-    if (Image.size() == Size && Image.format() == QImage::Format_RGB32)
-        return;
+    if (Image.size() == Size && Image.format() == QImage::Format_RGB32) return;
     Image = Size.isEmpty() ? QImage() : QImage(Size, QImage::Format_RGB32);
     Image.setDotsPerMeterX(kDotsPerMeter96Dpi);
     Image.setDotsPerMeterY(kDotsPerMeter96Dpi);
@@ -74,7 +76,9 @@ void CopyPixels(QImage& To, const QImage& From) {
 
 } // namespace
 
-void TPlotRenderer::SetPanelSize(QSize Size) { FFrame = orvi::FrameForPanel(Size.width(), Size.height()); }
+void TPlotRenderer::SetPanelSize(QSize Size) {
+    FFrame = orvi::FrameForPanel(Size.width(), Size.height());
+}
 
 void TPlotRenderer::PaintScale() {
     const QSize size(FFrame.Width(), FFrame.Height());
@@ -82,8 +86,7 @@ void TPlotRenderer::PaintScale() {
     if (FScales.size() != size || FScales.isNull()) {
         Fit(FScales, size);
         Fit(FPlot, size);
-        if (FScales.isNull())
-            return;
+        if (FScales.isNull()) return;
         DrawScales(FScales);
     }
     CopyPixels(FPlot, FScales);
@@ -122,8 +125,7 @@ void TPlotRenderer::DrawScales(QImage& Image) const {
         p.setFont(bold);
         TextOut(p, layout.TitleX, frame.Top - 25, QString::fromLatin1(s.Title));
         p.setFont(regular);
-        if (layout.AxisX)
-            lines.Line(*layout.AxisX, frame.Top, *layout.AxisX, yb, s.Color);
+        if (layout.AxisX) lines.Line(*layout.AxisX, frame.Top, *layout.AxisX, yb, s.Color);
         for (const orvi::ScaleTick& tick : orvi::TicksOf(s.Scale, frame)) {
             lines.Line(layout.TickFromX, tick.Y, layout.TickToX, tick.Y, s.Color);
             if (tick.Grid)
@@ -133,33 +135,29 @@ void TPlotRenderer::DrawScales(QImage& Image) const {
                             QPoint(layout.BoxRight - 1, tick.Y + textHeight / 2 - 1));
             p.save();
             p.setClipRect(box);
-            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf8(tick.Text));
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromUtf8(tick.Text));
             p.restore();
         }
     }
 }
 
 void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves) {
-    if (FPlot.isNull())
-        return;
+    if (FPlot.isNull()) return;
     FPlotChanged = true;
     const int32_t count = std::min(Steps, Points.Count());
-    if (count < 1)
-        return;
+    if (count < 1) return;
     struct TCurveSource {
         PlotScale Scale;
         double TVNAEntry::*Value;
     };
-    constexpr TCurveSource sources[cvCount] = {{PlotScale::SWR, &TVNAEntry::FSWR},
-                                               {PlotScale::ReturnLoss, &TVNAEntry::FReturnLoss},
-                                               {PlotScale::Phase, &TVNAEntry::FAngle},
-                                               {PlotScale::Impedance, &TVNAEntry::FZ},
-                                               {PlotScale::Impedance, &TVNAEntry::FXs},
-                                               {PlotScale::Impedance, &TVNAEntry::FRs}};
+    constexpr TCurveSource sources[cvCount] = {
+        {PlotScale::SWR, &TVNAEntry::FSWR},      {PlotScale::ReturnLoss, &TVNAEntry::FReturnLoss},
+        {PlotScale::Phase, &TVNAEntry::FAngle},  {PlotScale::Impedance, &TVNAEntry::FZ},
+        {PlotScale::Impedance, &TVNAEntry::FXs}, {PlotScale::Impedance, &TVNAEntry::FRs}};
     const TLinePainter lines(FPlot);
     for (int c = 0; c < cvCount; ++c) {
-        if (!Curves[c])
-            continue;
+        if (!Curves[c]) continue;
         const TCurveSource& s = sources[c];
         // Vertex 0 is the move-to; each further vertex a line-to from the one before.
         int x0 = orvi::CurveX(0, Steps, FFrame);
@@ -176,8 +174,7 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
 
 void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable) {
     const TComposed now{Markers, Steps, DataAvailable};
-    if (!FPlotChanged && now == FComposed && FPicture.size() == FPlot.size())
-        return;
+    if (!FPlotChanged && now == FComposed && FPicture.size() == FPlot.size()) return;
     FComposed = now;
     FPlotChanged = false;
     if (FPlot.isNull()) {
@@ -186,8 +183,7 @@ void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool Dat
     }
     Fit(FPicture, FPlot.size());
     CopyPixels(FPicture, FPlot);
-    if (!DataAvailable)
-        return;
+    if (!DataAvailable) return;
 
     const int top = FFrame.Top;
     const int yb = FFrame.BottomLine();
@@ -196,12 +192,10 @@ void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool Dat
     p.setFont(PlotFont(10));
     p.setPen(ToQColor(kMarkerColor));
     const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color) {
-        if (!orvi::MarkerLineShown(Index, Steps))
-            return;
+        if (!orvi::MarkerLineShown(Index, Steps)) return;
         const int x = orvi::MarkerLineX(Index, Steps, FFrame);
         lines.Line(x, top, x, yb, Color, TLineStyle::Dashed);
-        if (!Label.isEmpty())
-            TextOut(p, x - 5, yb, Label);
+        if (!Label.isEmpty()) TextOut(p, x - 5, yb, Label);
     };
     // Marker 2 over marker 1, the lowest-SWR line over both.
     marker(Markers.Marker1, QStringLiteral("m1"), kMarkerColor);

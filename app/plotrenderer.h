@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QImage>
-#include <QSize>
-
-#include <array>
-#include <cstdint>
-
 #include "core/plotgeometry.h"
 #include "core/vnalist.h"
+
+#include <QImage>
+#include <QSize>
+#include <array>
+#include <cstdint>
 
 // Colours are 0x00BBGGRR words, red in the lowest byte.
 using TGraphicsColor = uint32_t;

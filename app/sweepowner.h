@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "core/settings.h"
+
+#include <cstdint>
 
 class TComThread;
 

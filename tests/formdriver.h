@@ -3,18 +3,16 @@
 // Driving the main window from a test as a user and the sweep thread would: controls found by name
 // and worked with input events, sweeps handed over through the window's owner interface.
 
+#include "mainform.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
 #include <cstdint>
 #include <vector>
 
-#include "mainform.h"
-
 // The control of that object name; null when there is none.
-template <typename T>
-T* Control(const TMainForm& Form, const QString& Name) {
+template <typename T> T* Control(const TMainForm& Form, const QString& Name) {
     return Form.findChild<T*>(Name);
 }
 
@@ -25,8 +23,7 @@ inline void DeliverSweep(TMainForm& Form, const TScanParameters& Request, const 
 }
 
 // The raw bytes of a sweep: Sample(i) gives point i's phase and magnitude words.
-template <typename TSample>
-std::vector<uint8_t> SweepBytes(int32_t Steps, TSample&& Sample) {
+template <typename TSample> std::vector<uint8_t> SweepBytes(int32_t Steps, TSample&& Sample) {
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min(Steps, kWorkBufSize / kBytesPerSample)) * 4);
     for (size_t i = 0; i < bytes.size() / 4; ++i) {
         const auto [phase, magnitude] = Sample(static_cast<int32_t>(i));
@@ -47,14 +44,11 @@ inline TScanParameters NextRequest(TMainForm& Form) {
 // active one. False when the edit does not exist or never got the focus.
 inline bool EnterSetting(TMainForm& Form, const QString& Name, const QString& Text) {
     auto* edit = Control<QLineEdit>(Form, Name);
-    if (!edit)
-        return false;
+    if (!edit) return false;
     QApplication::setActiveWindow(&Form);
-    if (!QTest::qWaitForWindowActive(&Form))
-        return false;
+    if (!QTest::qWaitForWindowActive(&Form)) return false;
     edit->setFocus(Qt::TabFocusReason);
-    if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000))
-        return false;
+    if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000)) return false;
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, Text);

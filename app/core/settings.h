@@ -22,8 +22,7 @@ inline constexpr int32_t kClockMinHz = 1;
 inline constexpr int32_t kClockMaxHz = 500000000;
 
 // The outcome of one check: the value to store, or the message to show (then Value is unused).
-template <typename T>
-struct SettingCheck {
+template <typename T> struct SettingCheck {
     T Value{};
     std::string Message;
     bool Accepted() const { return Message.empty(); }

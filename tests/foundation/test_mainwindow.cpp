@@ -1,5 +1,10 @@
 // The main window as it starts: controls, start values, port list, anchoring, closing.
-#include <QtTest>
+#include "../formdriver.h"
+#include "core/conversion.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "mainform.h"
+#include "plotrenderer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,13 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include "../formdriver.h"
-#include "core/conversion.h"
-#include "core/numtext.h"
-#include "core/settings.h"
-#include "mainform.h"
-#include "plotrenderer.h"
+#include <QtTest>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -70,10 +69,11 @@ private slots:
 
     void captionsAndStates() {
         TMainForm form;
-        const QStringList expected = {"Comport", "Steps", "R.L. Cal", "dB", "DDS freq.", "Hz.",
-                                      "Frequency range", "Start", "End", "Lowest SWR", "Marker 1", "Marker 2",
-                                      "Frequency", "SWR", "R.L.", "Phase", "|Z|", "Rs", "|Xs|", "L(uH)",
-                                      "C(pF)", "Q", "C", "pF", "f", "MHz.", "L", "uH"};
+        const QStringList expected = {
+            "Comport", "Steps", "R.L. Cal",   "dB",       "DDS freq.", "Hz.",       "Frequency range",
+            "Start",   "End",   "Lowest SWR", "Marker 1", "Marker 2",  "Frequency", "SWR",
+            "R.L.",    "Phase", "|Z|",        "Rs",       "|Xs|",      "L(uH)",     "C(pF)",
+            "Q",       "C",     "pF",         "f",        "MHz.",      "L",         "uH"};
         QStringList present;
         for (QLabel* l : form.findChildren<QLabel*>())
             present << l->text();
@@ -139,7 +139,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.ComposedPicture().size(), QSize(1168, 550));
-        DeliverSweep(form, {100, 30000, 2, shown.DDSStep}, SweepBytes(2, [](int32_t) { return std::pair{512, 600}; }));
+        DeliverSweep(form, {100, 30000, 2, shown.DDSStep}, SweepBytes(2, [](int32_t) {
+                         return std::pair{512, 600};
+                     }));
         QCOMPARE(form.Points().Count(), 2);
         TVNAEntry expected;
         orvi::ConvertPoint(expected, 512, 600, 0.1, -0.7, 0.17578125);
@@ -152,7 +154,7 @@ private slots:
         // Under a comma locale the edits still use the point.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         TStartOptions options;
-        options.ExtraPorts = {"/dev/pts/98", "/dev/pts/99"};
+        options.ExtraPorts = {"/dev/orvi-no-such-port-98", "/dev/orvi-no-such-port-99"};
         TMainForm form(options);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -161,8 +163,8 @@ private slots:
         QCOMPARE(QLocale().decimalPoint(), QString("."));
         auto* ports = Control<QComboBox>(form, "cbComPort");
         QVERIFY(ports->count() >= 2);
-        QCOMPARE(ports->currentText(), QString("/dev/pts/99")); // the last one named
-        QVERIFY(ports->findText("/dev/pts/98") >= 0);
+        QCOMPARE(ports->currentText(), QString("/dev/orvi-no-such-port-99")); // the last one named
+        QVERIFY(ports->findText("/dev/orvi-no-such-port-98") >= 0);
         QCOMPARE(QString::fromStdString(orvi::FormatFixed(1.25, 1)), QString("1.2"));
         // Before any sweep the read-outs stay empty.
         QCOMPARE(Control<QLabel>(form, "lowswr_F")->text(), QString());
@@ -172,7 +174,8 @@ private slots:
         Control<QPushButton>(form, "btnStart")->click();
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
         TMainForm::ErrorBoxHook = nullptr;
-        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/pts/99'"), qPrintable(errors.front()));
+        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port-99'"),
+                 qPrintable(errors.front()));
     }
 
     void groupBoxesAndPanelFollowTheWindow() {

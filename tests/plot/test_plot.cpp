@@ -1,22 +1,19 @@
 // The plot on the bitmaps themselves: frame, scales and grid, curves, marker lines, clicks, zoom,
 // resizing and the paint cycle.
-#include <QtTest>
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-
-#include <QPushButton>
-
-#include <cmath>
-#include <functional>
-#include <limits>
-
 #include "../formdriver.h"
 #include "core/numtext.h"
 #include "mainform.h"
 #include "plotrenderer.h"
 #include "sim/simulator.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -90,7 +87,9 @@ QSize WindowFor(QSize PanelSize) {
 // is the point of lowest SWR.
 const TScanParameters kSweep{100, 30000, 500, 10737.41824};
 void DeliverSweep(TMainForm& Form) {
-    ::DeliverSweep(Form, kSweep, SweepBytes(500, [](int32_t i) { return std::pair{512, 900 - std::abs(i - 300)}; }));
+    ::DeliverSweep(Form, kSweep, SweepBytes(500, [](int32_t i) {
+                       return std::pair{512, 900 - std::abs(i - 300)};
+                   }));
 }
 
 // The pixel column of the marker line of point I at design size with 500 points.
@@ -333,9 +332,10 @@ private slots:
             const char* Box;
             double TVNAEntry::*Field;
             uint32_t Colour;
-        } curves[cvCount] = {{"cbSWR", &TVNAEntry::FSWR, kSWRColor},   {"cbRL", &TVNAEntry::FReturnLoss, kRLColor},
-                             {"cbPhase", &TVNAEntry::FAngle, kPhaseColor}, {"cbZ", &TVNAEntry::FZ, kZColor},
-                             {"cbXs", &TVNAEntry::FXs, kXsColor},      {"cbRs", &TVNAEntry::FRs, kRsColor}};
+        } curves[cvCount] = {
+            {"cbSWR", &TVNAEntry::FSWR, kSWRColor},       {"cbRL", &TVNAEntry::FReturnLoss, kRLColor},
+            {"cbPhase", &TVNAEntry::FAngle, kPhaseColor}, {"cbZ", &TVNAEntry::FZ, kZColor},
+            {"cbXs", &TVNAEntry::FXs, kXsColor},          {"cbRs", &TVNAEntry::FRs, kRsColor}};
         TCurveSelection ticked{};
         double TVNAEntry::*field = nullptr;
         uint32_t colour = 0;
@@ -665,10 +665,8 @@ private slots:
         Control<QPushButton>(form, "btnStart")->click();
         QVERIFY(form.IsSweeping());
         DeliverSweep(form);
-        if (x1 >= 0)
-            ClickPlot(form, Qt::LeftButton, x1, 0);
-        if (x2 >= 0)
-            ClickPlot(form, Qt::RightButton, x2, 0);
+        if (x1 >= 0) ClickPlot(form, Qt::LeftButton, x1, 0);
+        if (x2 >= 0) ClickPlot(form, Qt::RightButton, x2, 0);
         const int m1 = form.Marker1X(), m2 = form.Marker2X();
         Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
 

@@ -1,20 +1,19 @@
 // The processing pass on the main window: a sweep in WorkBuf announced by VNA_PROCESSDATA, the list,
 // the value rows and the L/C calculator, through the window's own event path.
+#include "../formdriver.h"
+#include "core/conversion.h"
+#include "core/readouts.h"
+#include "mainform.h"
+#include "rowtexts.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
-
-#include "../formdriver.h"
-#include "core/conversion.h"
-#include "core/readouts.h"
-#include "mainform.h"
-#include "rowtexts.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ using TSampleFn = std::function<std::pair<int, int>(int32_t)>; // point -> (phas
 
 const QStringList kKeys{"F", "SWR", "RL", "Phase", "Z", "Rs", "Xs", "L", "C", "Q"};
 const QStringList kEmptyRow{"", "", "", "", "", "", "", "", "", ""};
-const QStringList kWorkedRow{"14.000", "1.47", "14.5", "52.7", "62.62", "59.77", "18.68", "0.2", "608.6", "0.3"};
+const QStringList kWorkedRow{"14.000", "1.47",  "14.5", "52.7",  "62.62",
+                             "59.77",  "18.68", "0.2",  "608.6", "0.3"};
 const QString kInfText = QString::fromUtf8(orvi::kInfinityText);
 const double kDDSStep = 10737.41824;
 
@@ -36,7 +36,9 @@ void Deliver(TMainForm& Form, int32_t Start, int32_t End, int32_t Steps, const T
 constexpr int32_t kStart = 10000;
 constexpr int32_t kEnd = 20000;
 constexpr int32_t kSteps = 100;
-std::pair<int, int> TestSweep(int32_t I) { return I == 70 ? std::pair{512, 800} : std::pair{300, 600}; }
+std::pair<int, int> TestSweep(int32_t I) {
+    return I == 70 ? std::pair{512, 800} : std::pair{300, 600};
+}
 // The column of point 40 of that sweep at design size: 90 + Round(9.88 x 40).
 constexpr int kColumn14MHz = 485;
 
@@ -44,14 +46,15 @@ QStringList Row(const TMainForm& Form, const QString& Prefix) {
     QStringList texts;
     for (const QString& key : kKeys) {
         const auto* label = Control<QLabel>(Form, Prefix + key);
-        if (!label)
-            return {"missing label " + Prefix + key};
+        if (!label) return {"missing label " + Prefix + key};
         texts << label->text();
     }
     return texts;
 }
 
-QString Text(const TMainForm& Form, const char* Name) { return Control<QLabel>(Form, Name)->text(); }
+QString Text(const TMainForm& Form, const char* Name) {
+    return Control<QLabel>(Form, Name)->text();
+}
 
 } // namespace
 
@@ -147,7 +150,8 @@ private slots:
             Click("cbZ");
         QCOMPARE(Form->Points().Count(), 500);
         for (int32_t i = 0; i < 500; ++i)
-            QVERIFY2(std::fabs(Form->Points().Get(i)->FReturnLoss - before[static_cast<size_t>(i)] - 2.0) < 1e-9,
+            QVERIFY2(std::fabs(Form->Points().Get(i)->FReturnLoss - before[static_cast<size_t>(i)] - 2.0) <
+                         1e-9,
                      qPrintable(QStringLiteral("point %1").arg(i)));
         QCOMPARE(Form->ComposedPicture().size(), Control<QWidget>(*Form, "Panel")->size());
     }
@@ -163,8 +167,8 @@ private slots:
         QCOMPARE(Form->Points().Count(), kSteps);
         QCOMPARE(Form->MarkerLowSWRX(), -1);
         QCOMPARE(Row(*Form, "lowswr_"), kEmptyRow);
-        QCOMPARE(Row(*Form, "marker1_"), (QStringList{"14.000", kInfText, "0.0", "0.0", kInfText, kInfText, kInfText,
-                                                      kInfText, "0.0", kInfText}));
+        QCOMPARE(Row(*Form, "marker1_"), (QStringList{"14.000", kInfText, "0.0", "0.0", kInfText, kInfText,
+                                                      kInfText, kInfText, "0.0", kInfText}));
     }
 
     void markerOutsideTheNewSweepTurnsOff() {

@@ -90,9 +90,7 @@ class TestSoak : public QObject {
         QVERIFY(::rename(qPrintable(tmp), qPrintable(link)) == 0);
     }
 
-    void SetSteps(int Steps) {
-        QVERIFY(EnterSetting(*form, "eSteps", QString::number(Steps)));
-    }
+    void SetSteps(int Steps) { QVERIFY(EnterSetting(*form, "eSteps", QString::number(Steps))); }
 
     bool Idle() const {
         return !form->IsSweeping() && Control<QPushButton>(*form, "btnStart")->text() == "Start" &&
@@ -177,8 +175,12 @@ class TestSoak : public QObject {
             QCOMPARE(deliveries.Count, before);
             break;
         case TKind::StopMidReply:
-            QVERIFY2(QTest::qWaitFor([&] { return form->IsSweeping() && Control<QProgressBar>(*form, "pbSweep")->value() > 0; },
-                                     10000),
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return form->IsSweeping() &&
+                                    Control<QProgressBar>(*form, "pbSweep")->value() > 0;
+                         },
+                         10000),
                      qPrintable(QString("cycle %1: status '%2', errors: %3")
                                     .arg(Number)
                                     .arg(form->StatusText(), errors.join(" | "))));

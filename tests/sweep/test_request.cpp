@@ -1,9 +1,9 @@
 // The DDS words of a sweep request. The bytes on the wire are checked against the simulator in
 // test_sweep.
-#include <QtTest>
-
 #include "core/request.h"
 #include "core/settings.h"
+
+#include <QtTest>
 
 class TestRequest : public QObject {
     Q_OBJECT

@@ -1,20 +1,18 @@
 // Start and Stop against the simulated instrument on a pseudo-terminal: every byte through the real
 // serial component and the kernel's tty.
-#include <QtTest>
-
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
-#include <thread>
-
 #include "../formdriver.h"
 #include "comthread.h"
 #include "core/conversion.h"
 #include "mainform.h"
 #include "sim/model.h"
 #include "sim/simulator.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <thread>
 
 using namespace std::chrono_literals;
 using orvi::sim::TFaults;
@@ -33,12 +31,17 @@ TSimOptions Fast(TLoadModel model = TLoadModel::Load50) {
 // The window as it is between sweeps: no thread, "Start", the port list enabled, Zoom disabled.
 bool Idle(const TMainForm& form) {
     return !form.IsSweeping() && Control<QPushButton>(form, "btnStart")->text() == "Start" &&
-           Control<QComboBox>(form, "cbComPort")->isEnabled() && !Control<QPushButton>(form, "btnZoom")->isEnabled();
+           Control<QComboBox>(form, "cbComPort")->isEnabled() &&
+           !Control<QPushButton>(form, "btnZoom")->isEnabled();
 }
 
-uint64_t Delivered(const TMainForm& form) { return form.SweepsDelivered(); }
+uint64_t Delivered(const TMainForm& form) {
+    return form.SweepsDelivered();
+}
 
-QPushButton* StartButton(const TMainForm& form) { return Control<QPushButton>(form, "btnStart"); }
+QPushButton* StartButton(const TMainForm& form) {
+    return Control<QPushButton>(form, "btnStart");
+}
 
 // A window that notes the sweep thread that announced its own end, as the owner interface is called.
 class TWatchedForm : public TMainForm {
@@ -62,31 +65,28 @@ class TestSweep : public QObject {
         options.ExtraPorts = {port};
         auto form = std::make_unique<TWatchedForm>(options);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
+        if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
         return form;
     }
 
     // A window on the simulator's port, sweeping, with at least one sweep delivered.
     std::unique_ptr<TWatchedForm> StartSweeping(TSimulator& sim) {
         auto form = MakeForm(sim.SlavePath());
-        if (!form)
-            return nullptr;
+        if (!form) return nullptr;
         StartButton(*form)->click();
-        if (!QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000))
-            return nullptr;
+        if (!QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000)) return nullptr;
         return form;
     }
 
     // Every point of a 50-ohm load reads the same pair of words; a reply read from the wrong byte
     // does not.
     static bool AllPointsMatch(const TMainForm& form, int steps) {
-        if (form.Points().Count() != steps)
-            return false;
+        if (form.Points().Count() != steps) return false;
         const TVNAEntry* first = form.Points().Get(0);
         for (int i = 0; i < steps; ++i) {
             const TVNAEntry* e = form.Points().Get(i);
-            if (e->FADCMagnitude != first->FADCMagnitude || e->FADCAngle != first->FADCAngle || e->FSWR > 1.05)
+            if (e->FADCMagnitude != first->FADCMagnitude || e->FADCAngle != first->FADCAngle ||
+                e->FSWR > 1.05)
                 return false;
         }
         return true;
@@ -104,13 +104,15 @@ private slots:
         sim.Start();
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
-        QCOMPARE(Control<QComboBox>(*form, "cbComPort")->currentText(), QString::fromStdString(sim.SlavePath()));
+        QCOMPARE(Control<QComboBox>(*form, "cbComPort")->currentText(),
+                 QString::fromStdString(sim.SlavePath()));
 
         StartButton(*form)->click();
         QCOMPARE(StartButton(*form)->text(), QString("Stop"));
         QVERIFY(!Control<QComboBox>(*form, "cbComPort")->isEnabled());
         QVERIFY(Control<QPushButton>(*form, "btnZoom")->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 2 && form->Points().Count() == 500; }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Delivered(*form) >= 2 && form->Points().Count() == 500; }, 10000));
 
         const std::vector<uint8_t> wire = sim.Received();
         const QByteArray first21(reinterpret_cast<const char*>(wire.data()), 21);
@@ -204,8 +206,8 @@ private slots:
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
         StartButton(*form)->click();
-        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("No answer from the instrument"); },
-                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->StatusText().startsWith("No answer from the instrument"); }, 10000));
         QCOMPARE(sim.RequestCount(), size_t(1));
         StartButton(*form)->click();
         QCOMPARE(form->Points().Count(), 0); // nothing was ever delivered
@@ -216,7 +218,8 @@ private slots:
         QVERIFY(form);
         StartButton(*form)->click();
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
-        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port'"), qPrintable(errors.front()));
+        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port'"),
+                 qPrintable(errors.front()));
         QVERIFY(errors.front().contains('\n')); // the system's reason follows
         QVERIFY(Idle(*form));
     }
@@ -255,16 +258,14 @@ private slots:
             for (int i = 0; i < 40 && !form->Ended.load(); ++i)
                 std::this_thread::sleep_for(25ms); // no events served meanwhile
             const TComThread* ended = form->Ended.load();
-            if (ended && ended->Failure() != TComThread::TFailure::None && !ended->Finished())
-                ++raced;
+            if (ended && ended->Failure() != TComThread::TFailure::None && !ended->Finished()) ++raced;
             StartButton(*form)->click();
             QVERIFY(Idle(*form));
             QTest::qWait(100); // a late announcement finds nothing to act on
             QVERIFY(!form->IsSweeping());
             QVERIFY(errors.isEmpty()); // the user stopped it: no error box
         }
-        if (raced == 0)
-            QSKIP("the thread had always ended before Stop; the race was not reached");
+        if (raced == 0) QSKIP("the thread had always ended before Stop; the race was not reached");
     }
 
     void startWithoutAPort() {
