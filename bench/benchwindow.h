@@ -5,6 +5,7 @@
 
 #include "mainform.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
