@@ -3,8 +3,10 @@
 #include "../formdriver.h"
 #include "comthread.h"
 #include "core/conversion.h"
+#include "core/settings.h"
 #include "mainform.h"
 #include "sim/model.h"
+#include "sim/request.h"
 #include "sim/simulator.h"
 
 #include <QComboBox>
@@ -12,7 +14,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using orvi::sim::TFaults;
@@ -42,6 +48,36 @@ uint64_t Delivered(const TMainForm& form) {
 QPushButton* StartButton(const TMainForm& form) {
     return Control<QPushButton>(form, "btnStart");
 }
+
+// An owner without any window: fixed settings, the sweeps it is handed kept as they came.
+class TCollector : public TSweepOwner {
+public:
+    explicit TCollector(TScanParameters Settings) : FSettings(Settings) {}
+    TScanParameters CheckingNewScanParameters() override { return FSettings; }
+    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override {
+        std::lock_guard lock(FMutex);
+        FRequests.push_back(Request);
+        FSweeps.emplace_back(Buf, Buf + Request.Steps * kBytesPerSample);
+        FChanged.notify_all();
+    }
+    void SweepEnded(TComThread* Thread) override {
+        std::lock_guard lock(FMutex);
+        FEnded = Thread;
+        FChanged.notify_all();
+    }
+    // Waits until Done() holds under the lock, or the timeout passes.
+    bool WaitFor(const std::function<bool()>& Done) {
+        std::unique_lock lock(FMutex);
+        return FChanged.wait_for(lock, 10s, Done);
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    TScanParameters FSettings;
+    std::vector<TScanParameters> FRequests;
+    std::vector<std::vector<uint8_t>> FSweeps;
+    TComThread* FEnded = nullptr;
+};
 
 // A window that notes the sweep thread that announced its own end, as the owner interface is called.
 class TWatchedForm : public TMainForm {
@@ -277,6 +313,46 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY(Idle(form));
         QVERIFY(form.close());
+    }
+
+    // The sweep thread needs no window: an owner of its own takes the sweeps, with no GUI dispatcher
+    // installed at all.
+    void ownerWithoutAWindow() {
+        QVERIFY(!TGuiDispatcher::Main());
+        TSimulator sim(Fast());
+        sim.Start();
+        TCollector owner({100, 30000, 50, orvi::DDSStepPerKHz(400000000)});
+        TComThread thread;
+        thread.Owner = &owner;
+        thread.FDevicePath = sim.SlavePath();
+        thread.Start();
+        QVERIFY(owner.WaitFor([&] { return owner.FSweeps.size() >= 2 || owner.FEnded; }));
+        thread.Terminate();
+        thread.WaitFor();
+        QVERIFY(!owner.FEnded);
+        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests.front(), (orvi::sim::TSweepRequest{1073742, 50, 6420976}));
+        for (size_t i = 0; i < owner.FSweeps.size(); ++i) {
+            QCOMPARE(owner.FRequests[i].Steps, 50);
+            QCOMPARE(owner.FRequests[i].Start, 100);
+            QVERIFY(owner.FSweeps[i] == orvi::sim::BuildReply(requests.front(), orvi::sim::TLoadModel::Load50,
+                                                              orvi::sim::kDefaultClockHz));
+        }
+    }
+
+    // A run that cannot open its port tells its owner, which joins it later.
+    void ownerWithoutAWindowHearsOfAFailedOpen() {
+        TCollector owner({100, 30000, 50, orvi::DDSStepPerKHz(400000000)});
+        TComThread thread;
+        thread.Owner = &owner;
+        thread.FDevicePath = "/dev/orvi-no-such-port";
+        thread.Start();
+        QVERIFY(owner.WaitFor([&] { return owner.FEnded != nullptr; }));
+        QCOMPARE(owner.FEnded, &thread);
+        thread.WaitFor();
+        QCOMPARE(thread.Failure(), TComThread::TFailure::OpenFailed);
+        QVERIFY(owner.FSweeps.empty());
     }
 
     void closingWhileSweepingStopsFirst() {
