@@ -1,11 +1,9 @@
 #include "comthread.h"
 
-#include <QCoreApplication>
-
-#include <algorithm>
-
 #include "core/request.h"
 #include "serial/vokcomport.h"
+
+#include <algorithm>
 
 TComThread::TComThread(TGuiDispatcher* Dispatcher) : TThread(Dispatcher) {}
 
@@ -38,24 +36,23 @@ TComThread::TProgress TComThread::Progress() const {
 void TComThread::Fail(TFailure Kind, std::string Message) {
     FFailureMessage = std::move(Message);
     FFailure.store(Kind);
-    // Tell the window; it joins this thread and returns to idle.
-    QCoreApplication::postEvent(OwnerForm, new TSweepEndedEvent(this));
+    // The owner joins this thread later, on its own thread.
+    Owner->SweepEnded(this);
 }
 
 void TComThread::DiscardInput(TVokComPort& Port, uint8_t* Scratch) {
     // Whatever waits now is not the reply to the request about to go out: a surplus, garbage or the
     // rest of a reply that never completed. Each reply must be read from its first byte.
     for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount())
-        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, TMainForm::kWorkBufSize))) == 0)
-            break;
+        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, kWorkBufSize))) == 0) break;
     Port.PurgeRx();
 }
 
 void TComThread::Execute() {
     auto ComPort = std::make_unique<TVokComPort>();
-    auto Buf = std::make_unique<uint8_t[]>(TMainForm::kWorkBufSize);
+    auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize);
 
-    ComPort->SetDispatcher(Dispatcher());
+    ComPort->SetDispatcher(&FPortDispatcher);
     ComPort->SetPort(FCom);
     ComPort->SetDevicePath(FDevicePath);
     ComPort->SetBaudRate(115200);
@@ -70,8 +67,7 @@ void TComThread::Execute() {
         ComPort->SetOpen(true);
     } catch (const EVokComPort& e) {
         std::string message = e.what();
-        if (!e.Reason().empty())
-            message += "\n" + e.Reason();
+        if (!e.Reason().empty()) message += "\n" + e.Reason();
         Fail(TFailure::OpenFailed, std::move(message));
         return;
     }
@@ -99,7 +95,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         if (!Processing) {
             Processing = true;
             Sleep(std::chrono::milliseconds(200));
-            request = OwnerForm->CheckingNewScanParameters();
+            request = Owner->CheckingNewScanParameters();
             FStart = request.Start;
             FEnd = request.End;
             FSteps = request.Steps;
@@ -131,10 +127,9 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             // One read of the whole reply. It comes short only when the count was stale (bytes that
             // arrived around the purge before the request): keep what came and wait for the rest.
             taken += ComPort.Receive(Buf + taken, static_cast<int32_t>(want - taken));
-            if (taken < want)
-                continue;
+            if (taken < want) continue;
             taken = 0;
-            OwnerForm->ProcessData(request, Buf);
+            Owner->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);
             Processing = false;
         }

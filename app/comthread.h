@@ -1,5 +1,9 @@
 #pragma once
 
+#include "serial/dispatcher.h"
+#include "serial/vokthread.h"
+#include "sweepowner.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -7,27 +11,10 @@
 #include <mutex>
 #include <string>
 
-#include <QEvent>
-
-#include "mainform.h"
-#include "serial/vokthread.h"
-
 class TVokComPort;
-class TComThread;
-
-// Posted by a sweep thread that ends on its own (the port failed); the window then joins it.
-class TSweepEndedEvent : public QEvent {
-public:
-    static constexpr int kType = TMainForm::VNA_PROCESSDATA + 1;
-    explicit TSweepEndedEvent(const TComThread* Thread) : QEvent(static_cast<QEvent::Type>(kType)), FThread(Thread) {}
-    const TComThread* Thread() const { return FThread; }
-
-private:
-    const TComThread* FThread;
-};
 
 // Drives the instrument while sweeping: sends one request, waits for its whole reply, hands it to
-// the main window and starts the next, until it is told to stop.
+// its owner and starts the next, until it is told to stop.
 class TComThread : public TThread {
 public:
     // Why a run ended before it was told to stop.
@@ -39,7 +26,7 @@ public:
     // The port's empty data handler: with a handler set, arriving bytes stay queued for Receive.
     void ComportDataAvailable(TVokComPort* Sender);
 
-    TMainForm* OwnerForm = nullptr;
+    TSweepOwner* Owner = nullptr; // set before Start; not owned
     int32_t FStart = 0;
     int32_t FEnd = 0;
     int32_t FSteps = 0;
@@ -51,7 +38,7 @@ public:
     struct TProgress {
         uint32_t Received = 0;
         uint32_t Expected = 0;
-        int64_t SilentMs = 0;   // time since the request went out or the last byte came
+        int64_t SilentMs = 0;    // time since the request went out or the last byte came
         bool Requesting = false; // the port is open and requests are being sent
     };
     TProgress Progress() const;
@@ -71,6 +58,9 @@ private:
     void DiscardInput(TVokComPort& Port, uint8_t* Scratch);
     static int64_t NowMs();
 
+    // The port's events are counted on its own event thread: this thread polls the count, so no
+    // arrival needs the GUI thread.
+    TInlineDispatcher FPortDispatcher;
     std::atomic<uint32_t> FReceived{0};
     std::atomic<uint32_t> FExpected{0};
     std::atomic<int64_t> FLastProgressMs{0};

@@ -1,13 +1,11 @@
+#include "firstpaint.h"
+#include "mainform.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
-
 #include <cstdio>
 #include <memory>
-
-#include "firstpaint.h"
-#include "mainform.h"
-#include "panelplus.h"
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif
@@ -18,17 +16,21 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Orvi VNA: sweeps a one-port antenna analyser on a serial port."));
+    parser.setApplicationDescription(
+        QStringLiteral("Orvi VNA: sweeps a one-port antenna analyser on a serial port."));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+                                           QStringLiteral("Show the version and exit."));
     parser.addOption(versionOption);
     const QCommandLineOption portOption(
         QStringLiteral("port"),
-        QStringLiteral("Add a serial device that the system does not list (may be repeated); it is preselected."),
+        QStringLiteral(
+            "Add a serial device that the system does not list (may be repeated); it is preselected."),
         QStringLiteral("PATH"));
     parser.addOption(portOption);
     const QCommandLineOption demoOption(
-        QStringLiteral("demo"), QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\"."));
+        QStringLiteral("demo"),
+        QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\"."));
     parser.addOption(demoOption);
     if (!parser.parse(QApplication::arguments())) {
         std::fprintf(stderr, "orvivna: %s\n", qPrintable(parser.errorText()));
@@ -75,7 +77,7 @@ int main(int argc, char* argv[]) {
         const QRect area = screen->availableGeometry();
         MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
     }
-    ReportFirstPaint(MainForm.Panel);
+    ReportFirstPaint(MainForm.findChild<QWidget*>(QStringLiteral("Panel")));
     MainForm.show();
     return QApplication::exec();
 }

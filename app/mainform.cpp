@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
-
+#include <algorithm>
 #include <clocale>
 
 #ifdef Q_OS_WIN
@@ -33,17 +33,41 @@ constexpr int kDesignWidth = 1217;
 constexpr int kDesignHeight = 782;
 constexpr QRect kPanelRect(8, 39, 1168, 550);
 
-QString Str(const std::string& s) { return QString::fromStdString(s); }
+QString Str(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-// Value label columns: key, left, width.
+// Value label columns, in the order of orvi::TValueColumn: key, left, width.
 struct TColumn {
     const char* Key;
     int Left;
     int Width;
 };
-constexpr TColumn kColumns[10] = {{"F", 72, 62},    {"SWR", 140, 36}, {"RL", 182, 34}, {"Phase", 222, 34},
-                                  {"Z", 262, 38},   {"Rs", 306, 38},  {"Xs", 350, 38}, {"L", 394, 43},
-                                  {"C", 438, 43},   {"Q", 482, 38}};
+constexpr TColumn kColumns[orvi::vcCount] = {
+    {"F", 72, 62},   {"SWR", 140, 36}, {"RL", 182, 34}, {"Phase", 222, 34}, {"Z", 262, 38},
+    {"Rs", 306, 38}, {"Xs", 350, 38},  {"L", 394, 43},  {"C", 438, 43},     {"Q", 482, 38}};
+
+QLabel* MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned = false) {
+    auto* label = new QLabel(Text, Parent);
+    label->setAlignment((RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    label->adjustSize();
+    label->move(Left, Top);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* Parent, const char* Name, QRect Geometry, const QString& Text) {
+    auto* edit = new QLineEdit(Text, Parent);
+    edit->setObjectName(QString::fromLatin1(Name));
+    edit->setGeometry(Geometry);
+    return edit;
+}
+
+QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Title, QRect Geometry) {
+    auto* box = new QGroupBox(Title, Parent);
+    box->setObjectName(QString::fromLatin1(Name));
+    box->setGeometry(Geometry);
+    return box;
+}
 } // namespace
 
 std::function<void(const QString&)> TMainForm::ErrorBoxHook;
@@ -61,24 +85,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
 TMainForm::~TMainForm() {
     // A sweep still running (the window was never closed through the close event) ends first.
     CloseComPort();
-    FormDestroy();
-    if (FOwnDispatcher && TGuiDispatcher::Main() == FOwnDispatcher.get())
-        TGuiDispatcher::SetMain(nullptr);
-}
-
-QLabel* TMainForm::MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned) {
-    auto* label = new QLabel(Text, Parent);
-    label->setAlignment((RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    label->adjustSize();
-    label->move(Left, Top);
-    return label;
-}
-
-QLineEdit* TMainForm::MakeEdit(QWidget* Parent, int Left, int Top, int Width, int Height, const QString& Text) {
-    auto* edit = new QLineEdit(Text, Parent);
-    edit->setGeometry(Left, Top, Width, Height);
-    edit->installEventFilter(this);
-    return edit;
+    if (FOwnDispatcher && TGuiDispatcher::Main() == FOwnDispatcher.get()) TGuiDispatcher::SetMain(nullptr);
 }
 
 void TMainForm::CreateControls() {
@@ -91,38 +98,35 @@ void TMainForm::CreateControls() {
     if (QFontInfo(font).family() != QStringLiteral("Tahoma")) {
         QFont condensed(QStringLiteral("DejaVu Sans Condensed"));
         condensed.setPixelSize(11);
-        if (QFontInfo(condensed).family() == condensed.family())
-            font = condensed;
+        if (QFontInfo(condensed).family() == condensed.family()) font = condensed;
     }
     setFont(font);
     // Frame line through the middle of the title, so that the controls placed just below the title
     // sit inside the frame.
     // A style sheet overrides inherited fonts, so the window's font is named in it too.
-    setStyleSheet(QStringLiteral("QWidget { font-family: \"%1\"; font-size: 11px; }"
-                                 "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
-                      .arg(font.family()));
+    setStyleSheet(
+        QStringLiteral("QWidget { font-family: \"%1\"; font-size: 11px; }"
+                       "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
+            .arg(font.family()));
 
     // Top row.
     btnStart = new QPushButton(QStringLiteral("Start"), this);
     btnStart->setObjectName("btnStart");
     btnStart->setGeometry(8, 8, 75, 25);
-    Label12 = MakeLabel(this, QStringLiteral("Comport"), 105, 11, true);
+    MakeLabel(this, QStringLiteral("Comport"), 105, 11, true);
     cbComPort = new QComboBox(this);
     cbComPort->setObjectName("cbComPort");
     cbComPort->setGeometry(152, 8, 89, 21);
-    Label13 = MakeLabel(this, QStringLiteral("Steps"), 278, 11, true);
-    eSteps = MakeEdit(this, 311, 8, 61, 21, QStringLiteral("500"));
-    eSteps->setObjectName("eSteps");
-    eSteps->setToolTip(QStringLiteral("Steps between 10 and 4000"));
-    Label14 = MakeLabel(this, QStringLiteral("R.L. Cal"), 400, 11, true);
-    eCalRL = MakeEdit(this, 444, 8, 51, 21, QStringLiteral("-0.7"));
-    eCalRL->setObjectName("eCalRL");
-    Label15 = MakeLabel(this, QStringLiteral("dB"), 501, 11);
-    Label16 = MakeLabel(this, QStringLiteral("DDS freq."), 526, 11, true);
-    eDDSFreq = MakeEdit(this, 579, 8, 82, 21, QStringLiteral("400000000"));
-    eDDSFreq->setObjectName("eDDSFreq");
-    Label17 = MakeLabel(this, QStringLiteral("Hz."), 667, 11);
+    MakeLabel(this, QStringLiteral("Steps"), 278, 11, true);
+    eSteps = MakeEdit(this, "eSteps", QRect(311, 8, 61, 21), QString::number(FUISteps));
+    eSteps->setToolTip(Str(orvi::StepsHint()));
+    MakeLabel(this, QStringLiteral("R.L. Cal"), 400, 11, true);
+    eCalRL = MakeEdit(this, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FCalRL)));
+    MakeLabel(this, QStringLiteral("dB"), 501, 11);
+    MakeLabel(this, QStringLiteral("DDS freq."), 526, 11, true);
+    eDDSFreq = MakeEdit(this, "eDDSFreq", QRect(579, 8, 82, 21), QString::number(FUIDDSF));
+    MakeLabel(this, QStringLiteral("Hz."), 667, 11);
     btnZoom = new QPushButton(QStringLiteral("Zoom"), this);
     btnZoom->setObjectName("btnZoom");
     btnZoom->setGeometry(709, 8, 75, 25);
@@ -141,104 +145,111 @@ void TMainForm::CreateControls() {
     lblStatus->setGeometry(910, 11, kDesignWidth - 910 - 8, 15);
 
     // Settings frame.
-    GroupBox2 = new QGroupBox(QStringLiteral(" Settings "), this);
-    GroupBox2->setGeometry(8, 676, 145, 98);
-    Label11 = MakeLabel(GroupBox2, QStringLiteral("Frequency range"), 8, 17);
-    Label26 = new QLabel(QStringLiteral("Start"), GroupBox2);
-    Label26->setGeometry(9, 39, 34, 13);
-    Label26->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    eFstart = MakeEdit(GroupBox2, 48, 36, 90, 21, QString());
-    eFstart->setObjectName("eFstart");
-    Label28 = new QLabel(QStringLiteral("End"), GroupBox2);
-    Label28->setGeometry(9, 66, 34, 13);
-    Label28->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    eFend = MakeEdit(GroupBox2, 48, 63, 90, 21, QString());
-    eFend->setObjectName("eFend");
+    QGroupBox* settings = MakeGroup(this, "GroupBox2", QStringLiteral(" Settings "), QRect(8, 676, 145, 98));
+    MakeLabel(settings, QStringLiteral("Frequency range"), 8, 17);
+    for (const auto& [text, top] : {std::pair{"Start", 39}, {"End", 66}}) {
+        auto* caption = new QLabel(QString::fromLatin1(text), settings);
+        caption->setGeometry(9, top, 34, 13);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    eFstart = MakeEdit(settings, "eFstart", QRect(48, 36, 90, 21), QString());
+    eFend = MakeEdit(settings, "eFend", QRect(48, 63, 90, 21), QString());
 
     // Values frame.
-    GroupBox1 = new QGroupBox(QStringLiteral(" Values "), this);
-    GroupBox1->setGeometry(159, 676, 534, 98);
-    Label1 = MakeLabel(GroupBox1, QStringLiteral("Lowest SWR"), 8, 32);
-    Label2 = MakeLabel(GroupBox1, QStringLiteral("Marker 1"), 8, 51);
-    Label3 = MakeLabel(GroupBox1, QStringLiteral("Marker 2"), 8, 70);
-    MakeLabel(GroupBox1, QStringLiteral("Frequency"), 83, 13, true);
-    MakeLabel(GroupBox1, QStringLiteral("SWR"), 153, 13, true);
-    MakeLabel(GroupBox1, QStringLiteral("R.L."), 196, 13, true);
-    MakeLabel(GroupBox1, QStringLiteral("Phase"), 227, 13, true);
-    MakeLabel(GroupBox1, QStringLiteral("|Z|"), 286, 13);
-    MakeLabel(GroupBox1, QStringLiteral("Rs"), 332, 13);
-    MakeLabel(GroupBox1, QStringLiteral("|Xs|"), 369, 13);
+    QGroupBox* values = MakeGroup(this, "GroupBox1", QStringLiteral(" Values "), QRect(159, 676, 534, 98));
+    MakeLabel(values, QStringLiteral("Lowest SWR"), 8, 32);
+    MakeLabel(values, QStringLiteral("Marker 1"), 8, 51);
+    MakeLabel(values, QStringLiteral("Marker 2"), 8, 70);
+    MakeLabel(values, QStringLiteral("Frequency"), 83, 13, true);
+    MakeLabel(values, QStringLiteral("SWR"), 153, 13, true);
+    MakeLabel(values, QStringLiteral("R.L."), 196, 13, true);
+    MakeLabel(values, QStringLiteral("Phase"), 227, 13, true);
+    MakeLabel(values, QStringLiteral("|Z|"), 286, 13);
+    MakeLabel(values, QStringLiteral("Rs"), 332, 13);
+    MakeLabel(values, QStringLiteral("|Xs|"), 369, 13);
     for (const auto& [text, left] : {std::pair{"L(uH)", 394}, {"C(pF)", 438}, {"Q", 482}}) {
-        auto* header = new QLabel(QString::fromLatin1(text), GroupBox1);
+        auto* header = new QLabel(QString::fromLatin1(text), values);
         header->setGeometry(left, 13, left == 482 ? 38 : 43, 13);
         header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    const std::pair<TValueRow*, const char*> rows[3] = {{&lowswr_, "lowswr_"}, {&marker1_, "marker1_"},
-                                                         {&marker2_, "marker2_"}};
+    const std::pair<TValueRow*, const char*> rows[3] = {
+        {&lowswr_, "lowswr_"}, {&marker1_, "marker1_"}, {&marker2_, "marker2_"}};
     const int rowTop[3] = {32, 51, 70};
     for (int r = 0; r < 3; ++r) {
-        QLabel** cells[10] = {&rows[r].first->F,  &rows[r].first->SWR, &rows[r].first->RL, &rows[r].first->Phase,
-                              &rows[r].first->Z,  &rows[r].first->Rs,  &rows[r].first->Xs, &rows[r].first->L,
-                              &rows[r].first->C,  &rows[r].first->Q};
-        for (int c = 0; c < 10; ++c) {
-            auto* label = new QLabel(GroupBox1);
+        for (int c = 0; c < orvi::vcCount; ++c) {
+            auto* label = new QLabel(values);
             label->setObjectName(QString::fromLatin1(rows[r].second) + QString::fromLatin1(kColumns[c].Key));
             label->setGeometry(kColumns[c].Left, rowTop[r], kColumns[c].Width, 13);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            *cells[c] = label;
+            (*rows[r].first)[static_cast<size_t>(c)] = label;
         }
     }
 
     // Plot frame.
-    GroupBox3 = new QGroupBox(QStringLiteral(" Plot "), this);
-    GroupBox3->setGeometry(699, 644, 181, 134);
-    auto makeCheck = [this](const char* name, const QString& text, int left, int top, bool checked) {
-        auto* box = new QCheckBox(text, GroupBox3);
-        box->setObjectName(QString::fromLatin1(name));
-        box->move(left, top);
-        box->adjustSize();
-        box->setChecked(checked);
-        connect(box, &QCheckBox::clicked, this, [this] { cbPlotClick(); });
-        return box;
+    QGroupBox* plot = MakeGroup(this, "GroupBox3", QStringLiteral(" Plot "), QRect(699, 644, 181, 134));
+    struct TCheck {
+        const char* Name;
+        const char* Text;
+        QPoint Pos;
+        bool Checked;
     };
-    cbSWR = makeCheck("cbSWR", QStringLiteral("SWR"), 12, 16, true);
-    cbRL = makeCheck("cbRL", QStringLiteral("Return loss"), 12, 36, false);
-    cbPhase = makeCheck("cbPhase", QStringLiteral("Phase"), 12, 56, true);
-    cbZ = makeCheck("cbZ", QStringLiteral("Z"), 12, 76, true);
-    cbXs = makeCheck("cbXs", QStringLiteral("Xs"), 108, 13, false);
-    cbRs = makeCheck("cbRs", QStringLiteral("Rs"), 108, 36, false);
+    constexpr TCheck checks[cvCount] = {
+        {"cbSWR", "SWR", {12, 16}, true},     {"cbRL", "Return loss", {12, 36}, false},
+        {"cbPhase", "Phase", {12, 56}, true}, {"cbZ", "Z", {12, 76}, true},
+        {"cbXs", "Xs", {108, 13}, false},     {"cbRs", "Rs", {108, 36}, false}};
+    for (int c = 0; c < cvCount; ++c) {
+        auto* box = new QCheckBox(QString::fromLatin1(checks[c].Text), plot);
+        box->setObjectName(QString::fromLatin1(checks[c].Name));
+        box->move(checks[c].Pos);
+        box->adjustSize();
+        box->setChecked(checks[c].Checked);
+        connect(box, &QCheckBox::clicked, this, [this] { cbPlotClick(); });
+        FCurveBoxes[static_cast<size_t>(c)] = box;
+    }
 
     // Calculator frame.
-    GroupBox4 = new QGroupBox(QStringLiteral("Calculate L or C"), this);
-    GroupBox4->setGeometry(882, 676, 185, 98);
-    rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), GroupBox4);
+    QGroupBox* calc =
+        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), QRect(882, 676, 185, 98));
+    rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), calc);
     rbCalcL->setObjectName("rbCalcL");
     rbCalcL->move(8, 16);
     rbCalcL->adjustSize();
     rbCalcL->setChecked(true);
-    rbCalcC = new QRadioButton(QStringLiteral("Calculate C"), GroupBox4);
+    auto* rbCalcC = new QRadioButton(QStringLiteral("Calculate C"), calc);
     rbCalcC->setObjectName("rbCalcC");
     rbCalcC->move(91, 16);
     rbCalcC->adjustSize();
     connect(rbCalcL, &QRadioButton::clicked, this, [this] { rbCalcLClick(); });
     connect(rbCalcC, &QRadioButton::clicked, this, [this] { rbCalcLClick(); });
-    Label20 = MakeLabel(GroupBox4, QStringLiteral("C"), 12, 38);
-    eCorL = MakeEdit(GroupBox4, 31, 35, 58, 21, QStringLiteral("100"));
-    eCorL->setObjectName("eCorL");
-    Label21 = MakeLabel(GroupBox4, QStringLiteral("pF"), 95, 38);
-    Label22 = MakeLabel(GroupBox4, QStringLiteral("f"), 12, 57);
-    lblCalcCorLfreq = new QLabel(GroupBox4);
+    Label20 = MakeLabel(calc, QStringLiteral("C"), 12, 38);
+    eCorL = MakeEdit(calc, "eCorL", QRect(31, 35, 58, 21), Str(orvi::FormatShortest(FCalcCorL)));
+    Label21 = MakeLabel(calc, QStringLiteral("pF"), 95, 38);
+    MakeLabel(calc, QStringLiteral("f"), 12, 57);
+    lblCalcCorLfreq = new QLabel(calc);
     lblCalcCorLfreq->setObjectName("lblCalcCorLfreq");
     lblCalcCorLfreq->setGeometry(31, 57, 62, 13);
-    Label24 = MakeLabel(GroupBox4, QStringLiteral("MHz."), 95, 57);
-    Label25 = MakeLabel(GroupBox4, QStringLiteral("L"), 12, 76);
-    lblResultCalcLorC = new QLabel(GroupBox4);
+    MakeLabel(calc, QStringLiteral("MHz."), 95, 57);
+    Label25 = MakeLabel(calc, QStringLiteral("L"), 12, 76);
+    lblResultCalcLorC = new QLabel(calc);
     lblResultCalcLorC->setObjectName("lblResultCalcLorC");
     lblResultCalcLorC->setGeometry(31, 76, 62, 13);
-    Label27 = MakeLabel(GroupBox4, QStringLiteral("uH"), 95, 76);
+    Label27 = MakeLabel(calc, QStringLiteral("uH"), 95, 76);
+    for (const auto& [label, name] :
+         {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
+        label->setObjectName(QString::fromLatin1(name));
 
-    for (QGroupBox* box : {GroupBox2, GroupBox1, GroupBox3, GroupBox4})
+    for (QGroupBox* box : {settings, values, plot, calc})
         FBottomAnchored.emplace_back(box, kDesignHeight - box->y());
+
+    // Each settings edit with its key filter and its check on leaving it.
+    FEdits = {{eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit},
+              {eFend, &TMainForm::eFstartEndKeyPress, &TMainForm::eFendExit},
+              {eSteps, &TMainForm::eDDSFreqKeyPress, &TMainForm::eStepsExit},
+              {eDDSFreq, &TMainForm::eDDSFreqKeyPress, &TMainForm::eDDSFreqExit},
+              {eCalRL, &TMainForm::eCalRLKeyPress, &TMainForm::eCalRLExit},
+              {eCorL, &TMainForm::eCorLKeyPress, &TMainForm::eCorLExit}};
+    for (const TEditBinding& binding : FEdits)
+        binding.Edit->installEventFilter(this);
 
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
     connect(btnZoom, &QPushButton::clicked, this, [this] { btnZoomClick(); });
@@ -251,54 +262,13 @@ void TMainForm::FormCreate() {
     Panel->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         PanelMouseDown(b, s, x, y);
     };
-    Panel->OnPaint = [this] { PanelPaint(); };
     Panel->OnResize = [this] { PanelResize(); };
-    Panel->SetPicture(&FFinalBitmap);
+    Panel->SetPicture(&FPlot.Picture());
+    FPlot.SetPanelSize(Panel->size());
 
     // The point is the decimal separator of every number text, whatever the user's locale.
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
-
-    FDataAvailable = false;
-    FCalRL = -0.7;
-    FCalcCorL = 100.0;
-    FBackgroundColor = 0xDCDCDC;
-    FSWRColor = 0x3030E0;
-    FRLColor = 0xFF6060;
-    FPhaseColor = 0xCB00E1;
-    FZColor = 0x00CACA;
-    FXsColor = 0xC0C0C0;
-    FRsColor = 0x0080FF;
-
-    FUIStart = 100;
-    FUIEnd = 30000;
-    FUISteps = 500;
-    FUIDDSF = 400000000;
-    FUIDDSStep = 4294967296000.0 / FUIDDSF;
-    FStart = FUIStart;
-    FEnd = FUIEnd;
-    FSteps = FUISteps;
-    FDDSStep = FUIDDSStep;
-
-    FADCToAngle = 0.17578125;
-
-    FTopBorder = 40;
-    FBottomBorder = 40;
-    FLeftBorder = 90;
-    FRightBorder = 90;
-    FClientWidth = Panel->width() - FLeftBorder - FRightBorder;
-    FClientHeight = Panel->height() - FTopBorder - FBottomBorder;
-
-    Marker1X = -1;
-    Marker2X = -1;
-    MarkerLowSWRX = -1;
-    Marker1XFreq = 0.0;
-    Marker2XFreq = 0.0;
-    ComThread.reset();
-
-    FVNAList = std::make_unique<TVNAList>();
-    WorkBuf = std::make_unique<uint8_t[]>(kWorkBufSize); // zero-filled
-    FPaintBitmap = QImage();
 }
 
 void TMainForm::FormShow() {
@@ -314,19 +284,18 @@ void TMainForm::BuildPortList() {
     // Value name: the device (\Device\VCP0); value data: the port name (COM3). Read in the key's own
     // order, which decides which of several VCPs is preselected.
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
         for (DWORD i = 0;; ++i) {
             wchar_t name[256];
             DWORD nameLen = 256;
             wchar_t data[256] = {};
             DWORD dataSize = sizeof(data) - sizeof(wchar_t); // room for a terminator
             DWORD type = 0;
-            const LONG r = RegEnumValueW(key, i, name, &nameLen, nullptr, &type, reinterpret_cast<LPBYTE>(data),
-                                         &dataSize);
-            if (r == ERROR_NO_MORE_ITEMS)
-                break;
-            if (r != ERROR_SUCCESS || type != REG_SZ)
-                continue;
+            const LONG r = RegEnumValueW(key, i, name, &nameLen, nullptr, &type,
+                                         reinterpret_cast<LPBYTE>(data), &dataSize);
+            if (r == ERROR_NO_MORE_ITEMS) break;
+            if (r != ERROR_SUCCESS || type != REG_SZ) continue;
             records.push_back({QString::fromWCharArray(name, static_cast<int>(nameLen)).toStdString(),
                                QString::fromWCharArray(data).toStdString(),
                                {}});
@@ -363,24 +332,14 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
     CanClose = true;
 }
 
-void TMainForm::FormClose(TCloseAction& Action) {
-    // Closing the main window ends the message loop; main() then destroys the window.
-    Action = TCloseAction::caFree;
-}
-
-void TMainForm::FormDestroy() {
-    WorkBuf.reset();
-    FPaintBitmap = QImage();
-    FFinalBitmap = QImage();
-    FVNAList.reset();
-}
-
 void TMainForm::EventProcessData() {
     FDataAvailable = true;
     InternalProcessData();
 }
 
-void TMainForm::cbPlotClick() { InternalProcessData(); }
+void TMainForm::cbPlotClick() {
+    InternalProcessData();
+}
 
 void TMainForm::ShowErrorBox(const QString& Message) {
     if (ErrorBoxHook) {
@@ -390,13 +349,17 @@ void TMainForm::ShowErrorBox(const QString& Message) {
     QMessageBox::critical(this, QStringLiteral("Error"), Message, QMessageBox::Ok);
 }
 
+int TMainForm::MarkerColumn(int32_t Index) const {
+    return Index < 0 ? -1 : orvi::MarkerLineX(Index, FShown.Steps, FPlot.Frame());
+}
+
 bool TMainForm::event(QEvent* Event) {
     if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
         EventProcessData();
         return true;
     }
-    if (Event->type() == static_cast<QEvent::Type>(TSweepEndedEvent::kType)) {
-        SweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {
+        EventSweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
         return true;
     }
     return QWidget::event(Event);
@@ -404,8 +367,8 @@ bool TMainForm::event(QEvent* Event) {
 
 void TMainForm::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
-    if (!FShown) {
-        FShown = true;
+    if (!FWasShown) {
+        FWasShown = true;
         FormShow();
     }
 }
@@ -413,13 +376,11 @@ void TMainForm::showEvent(QShowEvent* Event) {
 void TMainForm::closeEvent(QCloseEvent* Event) {
     bool canClose = true;
     FormCloseQuery(canClose);
-    if (!canClose) {
+    // Closing the main window ends the message loop; main() then destroys the window.
+    if (canClose)
+        Event->accept();
+    else
         Event->ignore();
-        return;
-    }
-    TCloseAction action = TCloseAction::caHide;
-    FormClose(action);
-    Event->accept();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* Event) {
@@ -428,8 +389,7 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TMainForm::AnchorControls() {
-    if (!Panel)
-        return;
+    if (!Panel) return;
     const int w = width();
     const int h = height();
     for (const auto& [widget, fromBottom] : FBottomAnchored)
@@ -440,27 +400,19 @@ void TMainForm::AnchorControls() {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    auto* edit = qobject_cast<QLineEdit*>(Watched);
-    if (!edit)
-        return QWidget::eventFilter(Watched, Event);
+    const auto binding = std::find_if(FEdits.begin(), FEdits.end(),
+                                      [Watched](const TEditBinding& b) { return b.Edit == Watched; });
+    if (binding == FEdits.end()) return QWidget::eventFilter(Watched, Event);
+    QLineEdit* edit = binding->Edit;
 
     if (Event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(Event)->text();
         // Keys without a character (arrows, Delete) never reach the character filters.
-        if (text.size() != 1 || text[0].unicode() == 127)
-            return false;
+        if (text.size() != 1 || text[0].unicode() == 127) return false;
         const QChar typed = text[0];
         QChar key = typed;
-        if (edit == eFstart || edit == eFend)
-            eFstartEndKeyPress(edit, key);
-        else if (edit == eSteps || edit == eDDSFreq)
-            eDDSFreqKeyPress(edit, key);
-        else if (edit == eCalRL)
-            eCalRLKeyPress(edit, key);
-        else if (edit == eCorL)
-            eCorLKeyPress(edit, key);
-        if (key.isNull())
-            return true; // swallowed
+        (this->*binding->KeyPress)(edit, key);
+        if (key.isNull()) return true; // swallowed
         if (key != typed) {
             edit->insert(QString(key));
             return true;
@@ -472,24 +424,12 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
         // Only a move of the focus inside the window counts as leaving the edit; the window losing
         // activation (an error box opening) does not.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || FInExit)
-            return false;
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || FInExit) return false;
         // The edit finishes its own focus-out first; a handler that hands the focus back then
         // leaves it looking focused, with its caret.
         static_cast<QObject*>(edit)->event(Event);
         FInExit = true;
-        if (edit == eFstart)
-            eFstartExit();
-        else if (edit == eFend)
-            eFendExit();
-        else if (edit == eSteps)
-            eStepsExit();
-        else if (edit == eDDSFreq)
-            eDDSFreqExit();
-        else if (edit == eCalRL)
-            eCalRLExit();
-        else if (edit == eCorL)
-            eCorLExit();
+        (this->*binding->Exit)();
         FInExit = false;
         return true;
     }

@@ -1,27 +1,29 @@
+// The settings edits: key filters and the checks when the focus leaves an edit. The checks and the
+// filters themselves live in core/settings; the handlers show the message or store the value.
+#include "core/numtext.h"
+#include "core/settings.h"
 #include "mainform.h"
 
 #include <QLineEdit>
 
-#include "core/numtext.h"
-#include "core/settings.h"
-
 namespace {
 
-std::string Text(const QLineEdit* Edit) { return Edit->text().toStdString(); }
-
-// A refused value: the message first, then the edit shows what is stored and keeps the focus.
-void Refuse(TMainForm& Form, QLineEdit* Edit, const std::string& Message, const std::string& Stored) {
-    Form.ShowErrorBox(QString::fromStdString(Message));
-    Edit->setText(QString::fromStdString(Stored));
-    Edit->setFocus();
+std::string Text(const QLineEdit* Edit) {
+    return Edit->text().toStdString();
 }
 
 } // namespace
 
+void TMainForm::Refuse(QLineEdit* Edit, const std::string& Message, const std::string& Stored) {
+    ShowErrorBox(QString::fromStdString(Message));
+    Edit->setText(QString::fromStdString(Stored));
+    Edit->setFocus();
+}
+
 void TMainForm::eFstartExit() {
     const auto check = orvi::CheckStartKHz(Text(eFstart));
     if (!check.Accepted()) {
-        Refuse(*this, eFstart, check.Message, orvi::FormatMHz(FUIStart));
+        Refuse(eFstart, check.Message, orvi::FormatMHz(FUIStart));
         return;
     }
     std::lock_guard lock(CS);
@@ -31,7 +33,7 @@ void TMainForm::eFstartExit() {
 void TMainForm::eFendExit() {
     const auto check = orvi::CheckEndKHz(Text(eFend));
     if (!check.Accepted()) {
-        Refuse(*this, eFend, check.Message, orvi::FormatMHz(FUIEnd));
+        Refuse(eFend, check.Message, orvi::FormatMHz(FUIEnd));
         return;
     }
     std::lock_guard lock(CS);
@@ -45,7 +47,7 @@ void TMainForm::eFstartEndKeyPress(QLineEdit* Sender, QChar& Key) {
 void TMainForm::eStepsExit() {
     const auto check = orvi::CheckSteps(Text(eSteps));
     if (!check.Accepted()) {
-        Refuse(*this, eSteps, check.Message, std::to_string(FUISteps));
+        Refuse(eSteps, check.Message, std::to_string(FUISteps));
         return;
     }
     std::lock_guard lock(CS);
@@ -55,20 +57,29 @@ void TMainForm::eStepsExit() {
 void TMainForm::eDDSFreqExit() {
     const auto check = orvi::CheckDDSClock(Text(eDDSFreq));
     if (!check.Accepted()) {
-        Refuse(*this, eDDSFreq, check.Message, std::to_string(FUIDDSF));
+        Refuse(eDDSFreq, check.Message, std::to_string(FUIDDSF));
         return;
     }
     std::lock_guard lock(CS);
     FUIDDSF = check.Value;
-    FUIDDSStep = orvi::DDSStepPerKHz(FUIDDSF);
 }
 
-void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) { Key = QChar(orvi::FilterDigitKey(Key.unicode())); }
+void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
+    Key = QChar(orvi::FilterDigitKey(Key.unicode()));
+}
 
 void TMainForm::eCalRLExit() {
-    const double calibration = orvi::ReadCalibration(Text(eCalRL));
-    std::lock_guard lock(CS);
-    FCalRL = calibration;
+    FCalRL = orvi::ReadCalibration(Text(eCalRL));
 }
 
-void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) { Key = QChar(orvi::FilterCalibrationKey(Key.unicode())); }
+void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
+    Key = QChar(orvi::FilterCalibrationKey(Key.unicode()));
+}
+
+void TMainForm::eCorLExit() {
+    FCalcCorL = orvi::ReadGivenValue(Text(eCorL));
+}
+
+void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) {
+    Key = QChar(orvi::FilterGivenValueKey(Key.unicode()));
+}

@@ -1,23 +1,25 @@
 // Start and Stop: the sweep thread's life, its hand-over of each sweep, and the status line.
+#include "comthread.h"
+#include "core/settings.h"
+#include "mainform.h"
+#include "serial/dispatcher.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstring>
 
-#include "comthread.h"
-#include "mainform.h"
-#include "serial/dispatcher.h"
-
 void TMainForm::btnStartClick() {
     if (!ComThread) {
-        if (cbComPort->currentIndex() < 0 || cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
-            ShowErrorBox(QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
-                                        "with --port PATH, or try the simulated instrument with --demo."));
+        if (cbComPort->currentIndex() < 0 ||
+            cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
+            ShowErrorBox(
+                QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
+                               "with --port PATH, or try the simulated instrument with --demo."));
             ShowSweepState();
             return;
         }
@@ -39,21 +41,14 @@ void TMainForm::ShowSweepState() {
 }
 
 void TMainForm::OpenComPort() {
-    if (ComThread)
-        return;
+    if (ComThread) return;
     const orvi::PortEntry& entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
     ComThread = std::make_unique<TComThread>(TGuiDispatcher::Main());
-    ComThread->OwnerForm = this;
-    {
-        std::lock_guard lock(CS);
-        ComThread->FStart = FUIStart;
-        ComThread->FEnd = FUIEnd;
-        ComThread->FSteps = FUISteps;
-    }
+    ComThread->Owner = this;
     ComThread->FCom = entry.ComNumber;
     ComThread->FDevicePath = entry.DevicePath;
     FSweepPortText = QString::fromStdString(entry.Text);
-    lblStatus->setText(QStringLiteral("Opening %1…").arg(FSweepPortText));
+    ShowStatus(QStringLiteral("Opening %1…").arg(FSweepPortText));
     if (!FStatusTimer) {
         FStatusTimer = new QTimer(this);
         FStatusTimer->setInterval(250);
@@ -64,55 +59,52 @@ void TMainForm::OpenComPort() {
 }
 
 void TMainForm::CloseComPort() {
-    if (!ComThread)
-        return;
+    if (!ComThread) return;
     // Out of ComThread first: the wait below serves posted events, and a thread that ended on its
     // own meanwhile must find nothing left to close.
     const std::unique_ptr<TComThread> thread = std::move(ComThread);
     thread->Terminate();
     thread->WaitFor(); // serves the port's events and our own queue meanwhile
-    if (FStatusTimer)
-        FStatusTimer->stop();
-    if (lblStatus && !lblStatus->text().startsWith(QStringLiteral("Stopped")))
-        lblStatus->setText(QStringLiteral("Stopped."));
+    if (FStatusTimer) FStatusTimer->stop();
+    if (!FStatusText.startsWith(QStringLiteral("Stopped"))) ShowStatus(QStringLiteral("Stopped."));
 }
 
-void TMainForm::SweepEnded(const TComThread* Thread) {
+void TMainForm::EventSweepEnded(const TComThread* Thread) {
     // A late event from a run already stopped and replaced by the user is not ours to act on.
-    if (!ComThread || ComThread.get() != Thread)
-        return;
+    if (!ComThread || ComThread.get() != Thread) return;
     // Join before reading what the thread left behind.
     ComThread->Terminate();
     ComThread->WaitFor();
     const QString message = QString::fromStdString(ComThread->FailureMessage());
     CloseComPort();
     ShowSweepState();
-    lblStatus->setText(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
+    ShowStatus(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
     ShowErrorBox(message);
 }
 
 TScanParameters TMainForm::CheckingNewScanParameters() {
     std::lock_guard lock(CS);
-    return {FUIStart, FUIEnd, FUISteps, FUIDDSStep};
+    return {FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
 }
 
 void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
     {
         std::lock_guard lock(CS);
-        FStart = Request.Start;
-        FEnd = Request.End;
-        FSteps = Request.Steps;
-        FDDSStep = Request.DDSStep;
-        const int bytes = std::clamp(FSteps, 0, kWorkBufSize / 4) * 4;
-        std::memcpy(WorkBuf.get(), Buf, static_cast<size_t>(bytes));
+        FDelivered = Request;
+        const int bytes = std::clamp(Request.Steps, 0, kWorkBufSize / kBytesPerSample) * kBytesPerSample;
+        std::memcpy(FDeliveredBuf.get(), Buf, static_cast<size_t>(bytes));
+        FDeliveredFresh = true;
     }
     // Posted, never sent: the sweep thread does not wait for the window.
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
 }
 
+void TMainForm::SweepEnded(TComThread* Thread) {
+    QCoreApplication::postEvent(this, new TSweepEndedEvent(Thread));
+}
+
 void TMainForm::UpdateSweepStatus() {
-    if (!ComThread)
-        return;
+    if (!ComThread) return;
     const TComThread::TProgress p = ComThread->Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
@@ -127,7 +119,22 @@ void TMainForm::UpdateSweepStatus() {
                    .arg(p.Expected)
                    .arg(p.SilentMs / 1000);
     else
-        text = QStringLiteral("Sweeping on %1 (%2 sweeps)").arg(FSweepPortText).arg(ComThread->SweepsDelivered());
-    if (lblStatus->text() != text)
-        lblStatus->setText(text);
+        text = QStringLiteral("Sweeping on %1 (%2 sweeps)")
+                   .arg(FSweepPortText)
+                   .arg(ComThread->SweepsDelivered());
+    ShowStatus(text);
+}
+
+uint64_t TMainForm::SweepsDelivered() const {
+    return ComThread ? ComThread->SweepsDelivered() : 0;
+}
+
+QString TMainForm::StatusText() const {
+    return FStatusText;
+}
+
+void TMainForm::ShowStatus(const QString& Text) {
+    if (Text == FStatusText) return;
+    FStatusText = Text;
+    lblStatus->setText(Text);
 }

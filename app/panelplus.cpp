@@ -10,9 +10,6 @@ TPanelPlus::TPanelPlus(QWidget* Owner) : QWidget(Owner) {
 }
 
 void TPanelPlus::paintEvent(QPaintEvent* Event) {
-    FPainting = true;
-    if (OnPaint)
-        OnPaint();
     // The panel is opaque: whatever the picture does not cover gets the window colour.
     QPainter painter(this);
     QRegion bare(Event->rect());
@@ -23,13 +20,11 @@ void TPanelPlus::paintEvent(QPaintEvent* Event) {
     }
     for (const QRect& r : bare)
         painter.fillRect(r, palette().window());
-    FPainting = false;
 }
 
 void TPanelPlus::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    if (OnResize)
-        OnResize();
+    if (OnResize) OnResize();
 }
 
 void TPanelPlus::mousePressEvent(QMouseEvent* Event) {

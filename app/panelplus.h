@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
-// The plot surface. It paints nothing of its own beyond what OnPaint puts on it, and reports mouse
-// presses and size changes to its owner.
+// The plot surface. It shows the picture its owner gives it and reports mouse presses and size
+// changes; it draws nothing of its own.
 class TPanelPlus : public QWidget {
     Q_OBJECT
 
@@ -15,14 +14,11 @@ public:
 
     explicit TPanelPlus(QWidget* Owner);
 
-    TNotifyEvent OnPaint;
     TNotifyEvent OnResize;
     TMouseEvent OnMouseDown;
 
-    // The picture the next paint copies; the owner keeps it alive.
+    // The picture every paint copies; the owner keeps it alive.
     void SetPicture(const QImage* Picture) { FPicture = Picture; }
-    // True while a paint event of the panel runs.
-    bool Painting() const { return FPainting; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -31,5 +27,4 @@ protected:
 
 private:
     const QImage* FPicture = nullptr;
-    bool FPainting = false;
 };

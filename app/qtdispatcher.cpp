@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -12,7 +11,9 @@
 
 TQtDispatcher::TQtDispatcher() = default;
 
-bool TQtDispatcher::IsGuiThread() const { return QThread::currentThread() == thread(); }
+bool TQtDispatcher::IsGuiThread() const {
+    return QThread::currentThread() == thread();
+}
 
 void TQtDispatcher::Synchronize(const std::function<void()>& Fn) {
     if (IsGuiThread()) {
@@ -45,8 +46,7 @@ void TQtDispatcher::Synchronize(const std::function<void()>& Fn) {
         Qt::QueuedConnection);
     std::unique_lock lock(call->Mutex);
     call->Done.wait(lock, [&] { return call->Finished; });
-    if (call->Error)
-        std::rethrow_exception(call->Error);
+    if (call->Error) std::rethrow_exception(call->Error);
 }
 
 void TQtDispatcher::WaitServing(const std::function<bool()>& Finished) {
@@ -56,5 +56,6 @@ void TQtDispatcher::WaitServing(const std::function<bool()>& Finished) {
 
 void TQtDispatcher::Wake() {
     // An empty queued call is enough to end a WaitForMoreEvents wait.
-    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
-
 #include "serial/dispatcher.h"
+
+#include <QObject>
 
 // Runs handed-over calls on the Qt GUI thread. While the GUI thread waits for a worker it runs a
 // local event loop that serves those calls and the program's own posted events, but no user input.

@@ -1,18 +1,24 @@
 #pragma once
 
-// The main window for the off-screen benchmarks: shown, exposed and at its design size.
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QWindow>
+// The main window for the off-screen benchmarks: shown, exposed and at its design size, and the ways
+// a benchmark works it: sweeps handed over through its owner interface, clicks on the plot.
 
 #include "mainform.h"
-#include "panelplus.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWindow>
+#include <cstdint>
 
 // Call before the QApplication exists.
 inline void UseOffscreenUnlessSet() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+inline QWidget* PlotPanel(const TMainForm& Form) {
+    return Form.findChild<QWidget*>(QStringLiteral("Panel"));
 }
 
 // False when the window never came up at its design size (plot panel 1168 x 550).
@@ -22,5 +28,31 @@ inline bool ShowAtDesignSize(TMainForm& Form) {
     waited.start();
     while (!(Form.windowHandle() && Form.windowHandle()->isExposed()) && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return Form.Panel->size() == QSize(1168, 550);
+    return PlotPanel(Form)->size() == QSize(1168, 550);
+}
+
+// One sweep handed over as the sweep thread does it; its data message is served at once.
+inline void Deliver(TMainForm& Form, const TScanParameters& Request, const uint8_t* Bytes) {
+    static_cast<TSweepOwner&>(Form).ProcessData(Request, Bytes);
+    QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
+}
+
+// A mouse press on the plot panel at (X, 100): left places marker 1, right marker 2, middle only
+// runs the processing pass again.
+inline void PressOnPlot(TMainForm& Form, Qt::MouseButton Button, int X) {
+    QWidget* panel = PlotPanel(Form);
+    const QPointF at(X, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Button, Button, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &release);
+}
+
+// Ticks every curve box that is not ticked yet (each tick is a click, which runs a pass).
+inline void TickAllCurves(TMainForm& Form) {
+    for (const char* name : {"cbSWR", "cbRL", "cbPhase", "cbZ", "cbXs", "cbRs"}) {
+        auto* box = Form.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        if (!box->isChecked()) box->click();
+    }
 }

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev libvulkan-dev
   libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-dejavu-extra
   librsvg2-bin dpkg-dev desktop-file-utils appstream lintian
 )

@@ -6,12 +6,18 @@ namespace {
 std::atomic<TGuiDispatcher*> gMain{nullptr};
 }
 
-TGuiDispatcher* TGuiDispatcher::Main() { return gMain.load(); }
-void TGuiDispatcher::SetMain(TGuiDispatcher* Dispatcher) { gMain.store(Dispatcher); }
+TGuiDispatcher* TGuiDispatcher::Main() {
+    return gMain.load();
+}
+void TGuiDispatcher::SetMain(TGuiDispatcher* Dispatcher) {
+    gMain.store(Dispatcher);
+}
 
 TQueueDispatcher::TQueueDispatcher() : FGuiThread(std::this_thread::get_id()) {}
 
-bool TQueueDispatcher::IsGuiThread() const { return std::this_thread::get_id() == FGuiThread; }
+bool TQueueDispatcher::IsGuiThread() const {
+    return std::this_thread::get_id() == FGuiThread;
+}
 
 void TQueueDispatcher::Synchronize(const std::function<void()>& Fn) {
     if (IsGuiThread()) {
@@ -23,8 +29,7 @@ void TQueueDispatcher::Synchronize(const std::function<void()>& Fn) {
     FQueue.push_back(&call);
     FWake.notify_all();
     FCallDone.wait(lock, [&] { return call.Done; });
-    if (call.Error)
-        std::rethrow_exception(call.Error);
+    if (call.Error) std::rethrow_exception(call.Error);
 }
 
 int TQueueDispatcher::ProcessPending() {
@@ -33,8 +38,7 @@ int TQueueDispatcher::ProcessPending() {
         TCall* call = nullptr;
         {
             std::lock_guard lock(FMutex);
-            if (FQueue.empty())
-                return ran;
+            if (FQueue.empty()) return ran;
             call = FQueue.front();
             FQueue.pop_front();
         }
@@ -73,8 +77,7 @@ bool TQueueDispatcher::ServeUntil(const std::function<bool()>& Finished, std::ch
     for (;;) {
         const unsigned seen = WakeCount();
         ProcessPending();
-        if (Finished())
-            return true;
+        if (Finished()) return true;
         std::unique_lock lock(FMutex);
         if (!FWake.wait_until(lock, deadline, [&] { return !FQueue.empty() || FWakeCount != seen; })) {
             lock.unlock();
@@ -89,8 +92,7 @@ void TQueueDispatcher::WaitServing(const std::function<bool()>& Finished) {
         // Read the wake count before testing, so a Wake between the test and the wait is not lost.
         const unsigned seen = WakeCount();
         ProcessPending();
-        if (Finished())
-            return;
+        if (Finished()) return;
         std::unique_lock lock(FMutex);
         FWake.wait(lock, [&] { return !FQueue.empty() || FWakeCount != seen; });
     }
@@ -99,4 +101,20 @@ void TQueueDispatcher::WaitServing(const std::function<bool()>& Finished) {
 bool TQueueDispatcher::WaitForPending(std::chrono::milliseconds Timeout) {
     std::unique_lock lock(FMutex);
     return FWake.wait_for(lock, Timeout, [&] { return !FQueue.empty(); });
+}
+
+void TInlineDispatcher::WaitServing(const std::function<bool()>& Finished) {
+    std::unique_lock lock(FMutex);
+    while (!Finished()) {
+        const unsigned seen = FWakeCount;
+        FWake.wait(lock, [&] { return FWakeCount != seen; });
+    }
+}
+
+void TInlineDispatcher::Wake() {
+    {
+        std::lock_guard lock(FMutex);
+        ++FWakeCount;
+    }
+    FWake.notify_all();
 }

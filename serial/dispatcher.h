@@ -65,3 +65,19 @@ private:
     std::deque<TCall*> FQueue;
     unsigned FWakeCount = 0;
 };
+
+// Runs every handed-over call at once on the thread that hands it over. For a port whose events need
+// no particular thread: its owner polls the received-byte count, so the event thread may count the
+// arrivals itself instead of waking the GUI thread for each one.
+class TInlineDispatcher final : public TGuiDispatcher {
+public:
+    bool IsGuiThread() const override { return false; }
+    void Synchronize(const std::function<void()>& Fn) override { Fn(); }
+    void WaitServing(const std::function<bool()>& Finished) override;
+    void Wake() override;
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    unsigned FWakeCount = 0;
+};

@@ -8,15 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <vector>
-
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,56 +23,87 @@ namespace {
 [[maybe_unused]] const char* ErrorText(int Result, const char* Buffer) {
     return Result == 0 ? Buffer : "Unknown error";
 }
-[[maybe_unused]] const char* ErrorText(const char* Result, const char*) { return Result; }
+[[maybe_unused]] const char* ErrorText(const char* Result, const char*) {
+    return Result;
+}
 
 speed_t SpeedCode(std::int32_t Baud) {
     switch (Baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
+    case 50:
+        return B50;
+    case 75:
+        return B75;
+    case 110:
+        return B110;
+    case 134:
+        return B134;
+    case 150:
+        return B150;
+    case 200:
+        return B200;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 1800:
+        return B1800;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
 #ifdef B460800
-    case 460800: return B460800;
+    case 460800:
+        return B460800;
 #endif
 #ifdef B500000
-    case 500000: return B500000;
+    case 500000:
+        return B500000;
 #endif
 #ifdef B921600
-    case 921600: return B921600;
+    case 921600:
+        return B921600;
 #endif
 #ifdef B1000000
-    case 1000000: return B1000000;
+    case 1000000:
+        return B1000000;
 #endif
 #ifdef B2000000
-    case 2000000: return B2000000;
+    case 2000000:
+        return B2000000;
 #endif
 #ifdef B3000000
-    case 3000000: return B3000000;
+    case 3000000:
+        return B3000000;
 #endif
-    default: return B0;
+    default:
+        return B0;
     }
 }
 
 tcflag_t SizeFlag(std::uint8_t ByteSize) {
     switch (ByteSize) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
@@ -85,14 +115,13 @@ constexpr int MaxEmptyWakes = 64;
 bool SetNonBlockCloexec(int Fd) {
     const int fl = fcntl(Fd, F_GETFL);
     const int fd = fcntl(Fd, F_GETFD);
-    return fl >= 0 && fd >= 0 && fcntl(Fd, F_SETFL, fl | O_NONBLOCK) == 0 && fcntl(Fd, F_SETFD, fd | FD_CLOEXEC) == 0;
+    return fl >= 0 && fd >= 0 && fcntl(Fd, F_SETFL, fl | O_NONBLOCK) == 0 &&
+           fcntl(Fd, F_SETFD, fd | FD_CLOEXEC) == 0;
 }
 
 bool MakePipe(int (&Ends)[2]) {
-    if (pipe(Ends) != 0)
-        return false;
-    if (SetNonBlockCloexec(Ends[0]) && SetNonBlockCloexec(Ends[1]))
-        return true;
+    if (pipe(Ends) != 0) return false;
+    if (SetNonBlockCloexec(Ends[0]) && SetNonBlockCloexec(Ends[1])) return true;
     close(Ends[0]);
     close(Ends[1]);
     Ends[0] = Ends[1] = -1;
@@ -131,8 +160,7 @@ public:
         FCloseSignalled.store(false);
 
         const int fd = ::open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return Fail(errno, Error);
+        if (fd < 0) return Fail(errno, Error);
         termios tio{};
         if (tcgetattr(fd, &tio) != 0) {
             const int e = errno == EINVAL ? ENOTTY : errno;
@@ -163,8 +191,7 @@ public:
     }
 
     void Close() override {
-        if (FFd < 0)
-            return;
+        if (FFd < 0) return;
         // Left set, the exclusive flag keeps a pseudo-terminal busy for the next open.
         ioctl(FFd, TIOCNXCL);
         flock(FFd, LOCK_UN);
@@ -178,16 +205,14 @@ public:
     bool IsOpen() const override { return FFd >= 0; }
 
     bool GetState(TCommState& State) override {
-        if (FFd < 0)
-            return false;
+        if (FFd < 0) return false;
         std::lock_guard lock(FStateLock);
         State = FState;
         return true;
     }
 
     bool SetState(const TCommState& State) override {
-        if (FFd < 0)
-            return false;
+        if (FFd < 0) return false;
         {
             std::lock_guard lock(FStateLock);
             FState = State;
@@ -196,8 +221,7 @@ public:
     }
 
     std::uint32_t Write(const void* Data, std::uint32_t Len) override {
-        if (FFd < 0)
-            return 0;
+        if (FFd < 0) return 0;
         const auto* p = static_cast<const unsigned char*>(Data);
         std::uint32_t done = 0;
         while (done < Len) {
@@ -206,14 +230,12 @@ public:
                 done += static_cast<std::uint32_t>(n);
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 // The driver's queue is full: wait for room, but give up on a close or a hang-up.
                 pollfd fds[2] = {{FFd, POLLOUT, 0}, {FClosePipe[0], POLLIN, 0}};
                 const int r = poll(fds, 2, -1);
-                if (r < 0 && errno == EINTR)
-                    continue;
+                if (r < 0 && errno == EINTR) continue;
                 if (r < 0 || fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
                     break;
                 continue;
@@ -231,8 +253,7 @@ public:
         std::lock_guard lock(FRxLock);
         const std::size_t avail = FRxQueue.size() - FRxHead;
         const std::size_t n = std::min<std::size_t>(Len, avail);
-        if (n == 0)
-            return 0;
+        if (n == 0) return 0;
         const bool wasFull = avail >= FRxLimit;
         std::memcpy(Data, FRxQueue.data() + FRxHead, n);
         FRxHead += n;
@@ -243,8 +264,7 @@ public:
             FRxQueue.erase(FRxQueue.begin(), FRxQueue.begin() + static_cast<std::ptrdiff_t>(FRxHead));
             FRxHead = 0;
         }
-        if (wasFull)
-            Kick(); // the event thread stopped reading the device while the queue was full
+        if (wasFull) Kick(); // the event thread stopped reading the device while the queue was full
         return static_cast<std::uint32_t>(n);
     }
 
@@ -254,25 +274,21 @@ public:
     }
 
     void PurgeRx() override {
-        if (FFd >= 0)
-            tcflush(FFd, TCIFLUSH);
+        if (FFd >= 0) tcflush(FFd, TCIFLUSH);
         std::lock_guard lock(FRxLock);
         const bool wasFull = FRxQueue.size() - FRxHead >= FRxLimit;
         FRxQueue.clear();
         FRxHead = 0;
-        if (wasFull)
-            Kick();
+        if (wasFull) Kick();
     }
 
     void PurgeTx() override {
-        if (FFd >= 0)
-            tcflush(FFd, TCOFLUSH);
+        if (FFd >= 0) tcflush(FFd, TCOFLUSH);
     }
 
     TWaitResult WaitEvent(std::uint32_t& Mask) override {
         Mask = 0;
-        if (FFd < 0 || FLostPending)
-            return TWaitResult::Lost;
+        if (FFd < 0 || FLostPending) return TWaitResult::Lost;
         for (;;) {
             int timeout = -1;
             if (FTxPending.load()) {
@@ -290,29 +306,26 @@ public:
                     timeout = static_cast<int>(std::clamp<long>(queued * 10000L / baud + 1, 1, 100));
                 }
             }
-            if (Mask != 0)
-                return CloseSignalled() ? TWaitResult::Close : TWaitResult::Events;
+            if (Mask != 0) return CloseSignalled() ? TWaitResult::Close : TWaitResult::Events;
 
             bool room = false;
             {
                 std::lock_guard lock(FRxLock);
                 room = FRxQueue.size() - FRxHead < FRxLimit;
             }
-            pollfd fds[3] = {{FClosePipe[0], POLLIN, 0}, {FKickPipe[0], POLLIN, 0}, {FFd, static_cast<short>(room ? POLLIN : 0), 0}};
+            pollfd fds[3] = {{FClosePipe[0], POLLIN, 0},
+                             {FKickPipe[0], POLLIN, 0},
+                             {FFd, static_cast<short>(room ? POLLIN : 0), 0}};
             const int r = poll(fds, 3, timeout);
             if (r < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return TWaitResult::Lost;
             }
             // Reading the flag, set before the pipe was written, orders the closer's work before ours.
-            if (fds[0].revents != 0)
-                return CloseSignalled() ? TWaitResult::Close : TWaitResult::Lost;
-            if (fds[1].revents != 0)
-                DrainPipe(FKickPipe[0]);
+            if (fds[0].revents != 0) return CloseSignalled() ? TWaitResult::Close : TWaitResult::Lost;
+            if (fds[1].revents != 0) DrainPipe(FKickPipe[0]);
             const short dev = fds[2].revents;
-            if ((dev & POLLNVAL) != 0)
-                return TWaitResult::Lost;
+            if ((dev & POLLNVAL) != 0) return TWaitResult::Lost;
             if ((dev & POLLIN) != 0 || (room && (dev & (POLLHUP | POLLERR)) != 0)) {
                 const std::size_t got = ReadArrivals();
                 if (got > 0) {
@@ -336,8 +349,7 @@ public:
                 [[maybe_unused]] const bool ordered = CloseSignalled(); // as in WaitEvent
                 return;
             }
-            if (r < 0 && errno != EINTR)
-                return;
+            if (r < 0 && errno != EINTR) return;
         }
     }
 
@@ -376,8 +388,7 @@ private:
                 const std::size_t queued = FRxQueue.size() - FRxHead;
                 room = queued < FRxLimit ? FRxLimit - queued : 0;
             }
-            if (room == 0)
-                return total;
+            if (room == 0) return total;
             const ssize_t n = ::read(FFd, chunk, std::min(room, sizeof chunk));
             if (n > 0) {
                 std::lock_guard lock(FRxLock);
@@ -385,19 +396,16 @@ private:
                 total += static_cast<std::size_t>(n);
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             // With VMIN = 0 an empty device reads 0, as a hung-up one does; poll tells them apart.
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                FLostPending = true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) FLostPending = true;
             return total;
         }
     }
 
     bool Apply() {
         termios tio{};
-        if (tcgetattr(FFd, &tio) != 0)
-            return false;
+        if (tcgetattr(FFd, &tio) != 0) return false;
         TCommState s;
         {
             std::lock_guard lock(FStateLock);
@@ -406,12 +414,9 @@ private:
         // Raw, and nothing of the line discipline left over from an earlier user of the port.
         cfmakeraw(&tio);
         tio.c_iflag = 0;
-        if ((s.Flags & fOutX) != 0)
-            tio.c_iflag |= IXON;
-        if ((s.Flags & fInX) != 0)
-            tio.c_iflag |= IXOFF;
-        if ((s.Flags & fParity) != 0)
-            tio.c_iflag |= INPCK;
+        if ((s.Flags & fOutX) != 0) tio.c_iflag |= IXON;
+        if ((s.Flags & fInX) != 0) tio.c_iflag |= IXOFF;
+        if ((s.Flags & fParity) != 0) tio.c_iflag |= INPCK;
         tio.c_oflag = 0;
         tio.c_lflag = 0;
 #ifdef CBAUD
@@ -421,18 +426,25 @@ private:
 #endif
         tcflag_t cflag = (tio.c_cflag & keep) | CLOCAL | CREAD | SizeFlag(s.ByteSize);
         switch (s.Parity) {
-        case 1: cflag |= PARENB | PARODD; break;
-        case 2: cflag |= PARENB; break;
+        case 1:
+            cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            cflag |= PARENB;
+            break;
 #ifdef CMSPAR
-        case 3: cflag |= PARENB | PARODD | CMSPAR; break;
-        case 4: cflag |= PARENB | CMSPAR; break;
+        case 3:
+            cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case 4:
+            cflag |= PARENB | CMSPAR;
+            break;
 #endif
-        default: break;
+        default:
+            break;
         }
-        if (s.StopBits != 0)
-            cflag |= CSTOPB; // one and a half is two here
-        if ((s.Flags & fOutxCtsFlow) != 0 || (s.Flags & fRtsControl) == fRtsHandshake)
-            cflag |= CRTSCTS;
+        if (s.StopBits != 0) cflag |= CSTOPB; // one and a half is two here
+        if ((s.Flags & fOutxCtsFlow) != 0 || (s.Flags & fRtsControl) == fRtsHandshake) cflag |= CRTSCTS;
         tio.c_cflag = cflag;
         tio.c_cc[VMIN] = 0;
         tio.c_cc[VTIME] = 0;
@@ -470,12 +482,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<TSerialDevice> TSerialDevice::Create() { return std::make_unique<TPosixSerialDevice>(); }
+std::unique_ptr<TSerialDevice> TSerialDevice::Create() {
+    return std::make_unique<TPosixSerialDevice>();
+}
 
 std::string TSerialDevice::PortPath(std::int32_t Port) {
     // COM1 is ttyS0; a port number below 1 names a device that no system has.
-    if (Port < 1)
-        return "/dev/COM" + std::to_string(Port);
+    if (Port < 1) return "/dev/COM" + std::to_string(Port);
     return "/dev/ttyS" + std::to_string(Port - 1);
 }
 

@@ -28,10 +28,8 @@ void PutFlags(DCB& Dcb, std::uint32_t Flags) {
 // Waits for an overlapped read or write to complete and returns its count.
 DWORD Complete(HANDLE Handle, OVERLAPPED& Overlap, BOOL Started) {
     DWORD count = 0;
-    if (!Started && GetLastError() != ERROR_IO_PENDING)
-        return 0;
-    if (!GetOverlappedResult(Handle, &Overlap, &count, TRUE))
-        return 0;
+    if (!Started && GetLastError() != ERROR_IO_PENDING) return 0;
+    if (!GetOverlappedResult(Handle, &Overlap, &count, TRUE)) return 0;
     return count;
 }
 
@@ -39,18 +37,15 @@ class TWin32SerialDevice final : public TSerialDevice {
 public:
     ~TWin32SerialDevice() override {
         Close();
-        if (FCloseEvent)
-            CloseHandle(FCloseEvent);
+        if (FCloseEvent) CloseHandle(FCloseEvent);
     }
 
     bool Open(const std::string& Path, const TCommState& State, std::uint32_t RxQueue, std::uint32_t TxQueue,
               TSysError& Error) override {
         Close();
-        if (!FCloseEvent)
-            FCloseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!FCloseEvent) FCloseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         FWaitEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-        if (!FCloseEvent || !FWaitEvent)
-            return Fail(Error);
+        if (!FCloseEvent || !FWaitEvent) return Fail(Error);
         ResetEvent(FCloseEvent);
 
         FHandle = CreateFileA(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -90,8 +85,7 @@ public:
     bool GetState(TCommState& State) override {
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
-        if (FHandle == INVALID_HANDLE_VALUE || !GetCommState(FHandle, &dcb))
-            return false;
+        if (FHandle == INVALID_HANDLE_VALUE || !GetCommState(FHandle, &dcb)) return false;
         State.BaudRate = static_cast<std::int32_t>(dcb.BaudRate);
         State.ByteSize = dcb.ByteSize;
         State.Parity = dcb.Parity;
@@ -106,8 +100,7 @@ public:
         // Start from the driver's record so that the characters it holds are kept.
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
-        if (FHandle == INVALID_HANDLE_VALUE)
-            return false;
+        if (FHandle == INVALID_HANDLE_VALUE) return false;
         GetCommState(FHandle, &dcb);
         dcb.BaudRate = static_cast<DWORD>(State.BaudRate);
         dcb.ByteSize = State.ByteSize;
@@ -124,32 +117,26 @@ public:
         overlap.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         DWORD count = 0;
         const BOOL done = WriteFile(FHandle, Data, Len, &count, &overlap);
-        if (!done)
-            count = Complete(FHandle, overlap, done);
-        if (overlap.hEvent)
-            CloseHandle(overlap.hEvent);
+        if (!done) count = Complete(FHandle, overlap, done);
+        if (overlap.hEvent) CloseHandle(overlap.hEvent);
         return count;
     }
 
     std::uint32_t Read(void* Data, std::uint32_t Len) override {
-        if (Len == 0)
-            return 0;
+        if (Len == 0) return 0;
         OVERLAPPED overlap{};
         overlap.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         DWORD count = 0;
         const BOOL done = ReadFile(FHandle, Data, Len, &count, &overlap);
-        if (!done)
-            count = Complete(FHandle, overlap, done);
-        if (overlap.hEvent)
-            CloseHandle(overlap.hEvent);
+        if (!done) count = Complete(FHandle, overlap, done);
+        if (overlap.hEvent) CloseHandle(overlap.hEvent);
         return count;
     }
 
     std::uint32_t RxQueued() override {
         DWORD errors = 0;
         COMSTAT stat{};
-        if (!ClearCommError(FHandle, &errors, &stat))
-            return 0;
+        if (!ClearCommError(FHandle, &errors, &stat)) return 0;
         return stat.cbInQue;
     }
 
@@ -165,23 +152,19 @@ public:
             if (WaitCommEvent(FHandle, &FEventMask, &FOverlap)) {
                 Mask = FEventMask;
                 return WaitForSingleObject(FCloseEvent, 0) == WAIT_OBJECT_0 ? TWaitResult::Close
-                                                                           : TWaitResult::Events;
+                                                                            : TWaitResult::Events;
             }
             // A wait that fails at once (the device was removed) would fail again at once, for ever.
-            if (GetLastError() != ERROR_IO_PENDING)
-                return TWaitResult::Lost;
+            if (GetLastError() != ERROR_IO_PENDING) return TWaitResult::Lost;
             FWaitPending = true;
         }
         HANDLE handles[2] = {FCloseEvent, FWaitEvent};
         const DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (r == WAIT_OBJECT_0)
-            return TWaitResult::Close;
-        if (r != WAIT_OBJECT_0 + 1)
-            return TWaitResult::Lost;
+        if (r == WAIT_OBJECT_0) return TWaitResult::Close;
+        if (r != WAIT_OBJECT_0 + 1) return TWaitResult::Lost;
         FWaitPending = false;
         DWORD unused = 0;
-        if (!GetOverlappedResult(FHandle, &FOverlap, &unused, FALSE))
-            return TWaitResult::Lost;
+        if (!GetOverlappedResult(FHandle, &FOverlap, &unused, FALSE)) return TWaitResult::Lost;
         Mask = FEventMask;
         return TWaitResult::Events;
     }
@@ -189,8 +172,7 @@ public:
     void WaitClose() override { WaitForSingleObject(FCloseEvent, INFINITE); }
 
     void SignalClose() override {
-        if (FCloseEvent)
-            SetEvent(FCloseEvent);
+        if (FCloseEvent) SetEvent(FCloseEvent);
     }
 
 private:
@@ -210,22 +192,24 @@ private:
 
 } // namespace
 
-std::unique_ptr<TSerialDevice> TSerialDevice::Create() { return std::make_unique<TWin32SerialDevice>(); }
+std::unique_ptr<TSerialDevice> TSerialDevice::Create() {
+    return std::make_unique<TWin32SerialDevice>();
+}
 
-std::string TSerialDevice::PortPath(std::int32_t Port) { return "\\\\.\\COM" + std::to_string(Port); }
+std::string TSerialDevice::PortPath(std::int32_t Port) {
+    return "\\\\.\\COM" + std::to_string(Port);
+}
 
 std::string TSerialDevice::DescribeError(int Code) {
     char* text = nullptr;
-    const DWORD len = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, static_cast<DWORD>(Code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const DWORD len = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(Code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
     std::string reason = len ? std::string(text, len) : "Error " + std::to_string(Code);
-    if (text)
-        LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                               reason.back() == '.'))
+    if (text) LocalFree(text);
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
-    if (Code == ERROR_ACCESS_DENIED)
-        reason += "; the port is in use by another program";
+    if (Code == ERROR_ACCESS_DENIED) reason += "; the port is in use by another program";
     return reason;
 }

@@ -9,13 +9,10 @@ void TVokCommBuffer::Grow(std::uint32_t Len) {
 
 std::uint32_t TVokCommBuffer::Take(void* Dest, std::uint32_t Len) {
     const auto stored = static_cast<std::uint32_t>(FWritePtr - FReadPtr);
-    if (Len > stored)
-        Len = stored;
-    if (Len == 0)
-        return 0;
+    if (Len > stored) Len = stored;
+    if (Len == 0) return 0;
     std::memcpy(Dest, FRcvd.data() + FReadPtr, Len);
     FReadPtr += static_cast<std::int32_t>(Len);
-    if (FReadPtr >= FWritePtr)
-        FReadPtr = FWritePtr = FLineEndPtr = 0;
+    if (FReadPtr >= FWritePtr) FReadPtr = FWritePtr = FLineEndPtr = 0;
     return Len;
 }

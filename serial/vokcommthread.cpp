@@ -1,10 +1,11 @@
 #include "serial/vokcommthread.h"
 
-#include <algorithm>
-
 #include "serial/vokcomport.h"
 
-TVokCommThread::TVokCommThread(TVokComPort* Port, std::unique_ptr<TSerialDevice> Device, TGuiDispatcher* Dispatcher)
+#include <algorithm>
+
+TVokCommThread::TVokCommThread(TVokComPort* Port, std::unique_ptr<TSerialDevice> Device,
+                               TGuiDispatcher* Dispatcher)
     : TThread(Dispatcher), FVokComPort(Port), ComHandle(std::move(Device)) {}
 
 TVokCommThread::~TVokCommThread() {
@@ -34,6 +35,7 @@ void TVokCommThread::Execute() {
                 Synchronize([this] { PortEvent(); });
             } catch (...) {
                 // A throwing handler must not end the event thread: later arrivals would go uncounted.
+                ReportUnhandledException("a serial port event handler failed");
             }
             break;
         case TSerialDevice::TWaitResult::Lost:
@@ -50,10 +52,11 @@ void TVokCommThread::ReportDeviceLost() {
     FVokComPort->FDeviceLost.store(true);
     try {
         Synchronize([this] {
-            if (const TNotifyEvent handler = FVokComPort->OnDeviceLost())
-                handler(FVokComPort);
+            if (const TNotifyEvent handler = FVokComPort->OnDeviceLost()) handler(FVokComPort);
         });
     } catch (...) {
+        // The state above already tells the owner; the handler's failure is only reported.
+        ReportUnhandledException("the serial port's device-lost handler failed");
     }
 }
 
@@ -71,8 +74,7 @@ void TVokCommThread::PortEvent() {
                 std::uint32_t count = queued;
                 while (count > 0) {
                     const std::uint32_t n = ComHandle->Read(trashCan, std::min<std::uint32_t>(count, 255));
-                    if (n == 0)
-                        break; // purged meanwhile
+                    if (n == 0) break; // purged meanwhile
                     count -= n;
                     FDropped.fetch_add(n);
                 }
@@ -85,18 +87,15 @@ void TVokCommThread::PortEvent() {
             }
         }
     }
-    if (lock.owns_lock())
-        lock.unlock();
+    if (lock.owns_lock()) lock.unlock();
     if ((FEventMask & VOK_EV_TXEMPTY) != 0)
-        if (const TNotifyEvent onSent = FVokComPort->OnDataSent())
-            onSent(FVokComPort);
+        if (const TNotifyEvent onSent = FVokComPort->OnDataSent()) onSent(FVokComPort);
 }
 
 void TVokCommThread::InternalReceive(std::unique_lock<std::mutex>& Lock) {
     TVokCommBuffer& b = FRcvBuffer;
     const std::uint32_t arriving = FRxCount.load();
-    if (b.Room() < arriving)
-        b.Grow(arriving);
+    if (b.Room() < arriving) b.Grow(arriving);
     const std::uint32_t got = ComHandle->Read(b.FRcvd.data() + b.FWritePtr, arriving);
     b.FWritePtr += static_cast<std::int32_t>(got);
     FRxCount.store(arriving - got);
@@ -115,19 +114,16 @@ void TVokCommThread::InternalReceive(std::unique_lock<std::mutex>& Lock) {
             Lock.unlock(); // the handler takes the lines with Receive, which takes this lock
             onData(FVokComPort);
             Lock.lock();
-            if (b.FReadPtr == b.FWritePtr)
-                return;
+            if (b.FReadPtr == b.FWritePtr) return;
         }
         // The scan goes on right after the terminator, so an empty line is found on its own; an empty
         // terminator matches everywhere and must still move on.
-        if (endLen == 0)
-            ++b.FLineEndPtr;
+        if (endLen == 0) ++b.FLineEndPtr;
     }
 }
 
 bool TVokCommThread::CheckLineEnd(const unsigned char* P, const std::string& LineEnd) {
     for (std::size_t i = 0; i < LineEnd.size(); ++i)
-        if (P[i] != static_cast<unsigned char>(LineEnd[i]))
-            return false;
+        if (P[i] != static_cast<unsigned char>(LineEnd[i])) return false;
     return true;
 }

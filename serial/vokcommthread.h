@@ -1,14 +1,14 @@
 #pragma once
 
+#include "serial/serialdevice.h"
+#include "serial/vokcommbuffer.h"
+#include "serial/vokthread.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "serial/serialdevice.h"
-#include "serial/vokcommbuffer.h"
-#include "serial/vokthread.h"
 
 class TVokComPort;
 

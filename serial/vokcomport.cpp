@@ -1,12 +1,13 @@
 #include "serial/vokcomport.h"
 
-#include <algorithm>
-
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
 
+#include <algorithm>
+
 EVokComPort::EVokComPort(const std::string& Message, int ErrorCode, const std::string& Reason)
-    : std::runtime_error(Message), FErrorCode(ErrorCode), FReason(std::make_shared<const std::string>(Reason)) {}
+    : std::runtime_error(Message), FErrorCode(ErrorCode),
+      FReason(std::make_shared<const std::string>(Reason)) {}
 
 // TFlowCtrl
 
@@ -25,50 +26,43 @@ void TFlowCtrl::SetField(std::int32_t Mask, std::int32_t Bits) {
 }
 
 void TFlowCtrl::SetRxDsrSensivity(bool Value) {
-    if (Value == FRxDsrSensivity)
-        return;
+    if (Value == FRxDsrSensivity) return;
     FRxDsrSensivity = Value;
     SetBit(fDsrSensitivity, Value);
 }
 
 void TFlowCtrl::SetRxDtrControl(TDtrControl Value) {
-    if (Value == FRxDtrControl)
-        return;
+    if (Value == FRxDtrControl) return;
     FRxDtrControl = Value;
     SetField(fDtrControl, static_cast<std::int32_t>(Value) << 4);
 }
 
 void TFlowCtrl::SetRxRtsControl(TRtsControl Value) {
-    if (Value == FRxRtsControl)
-        return;
+    if (Value == FRxRtsControl) return;
     FRxRtsControl = Value;
     SetField(fRtsControl, static_cast<std::int32_t>(Value) << 12);
 }
 
 void TFlowCtrl::SetTxContinueXoff(bool Value) {
-    if (Value == FTxContinueXoff)
-        return;
+    if (Value == FTxContinueXoff) return;
     FTxContinueXoff = Value;
     SetBit(fTXContinueOnXoff, Value);
 }
 
 void TFlowCtrl::SetTxCtsFlow(bool Value) {
-    if (Value == FTxCtsFlow)
-        return;
+    if (Value == FTxCtsFlow) return;
     FTxCtsFlow = Value;
     SetBit(fOutxCtsFlow, Value);
 }
 
 void TFlowCtrl::SetTxDsrFlow(bool Value) {
-    if (Value == FTxDsrFlow)
-        return;
+    if (Value == FTxDsrFlow) return;
     FTxDsrFlow = Value;
     SetBit(fOutxDsrFlow, Value);
 }
 
 void TFlowCtrl::SetXonOff(bool Value) {
-    if (Value == FXonOff)
-        return;
+    if (Value == FXonOff) return;
     FXonOff = Value;
     SetBit(fOutX | fInX, Value);
 }
@@ -98,23 +92,24 @@ TVokComPort::TVokComPort()
 
 TVokComPort::~TVokComPort() {
     try {
-        if (FOpen.load())
-            ClosePort();
+        if (FOpen.load()) ClosePort();
     } catch (...) {
         // A throwing handler must not escape a destructor; the port is closed by ~TVokCommThread.
+        ReportUnhandledException("closing the serial port");
     }
 }
 
 void TVokComPort::SetOpen(bool Value) {
-    if (Value == FOpen.load())
-        return;
+    if (Value == FOpen.load()) return;
     if (Value)
         OpenPort(); // sets FOpen once the port is open
     else
         ClosePort();
 }
 
-std::string TVokComPort::PortPath() const { return FDevicePath.empty() ? TSerialDevice::PortPath(FPort) : FDevicePath; }
+std::string TVokComPort::PortPath() const {
+    return FDevicePath.empty() ? TSerialDevice::PortPath(FPort) : FDevicePath;
+}
 
 void TVokComPort::OpenPort() {
     const std::string path = PortPath();
@@ -146,12 +141,10 @@ void TVokComPort::OpenPort() {
 }
 
 void TVokComPort::ClosePort() {
-    if (!FCommThread)
-        return;
+    if (!FCommThread) return;
     // Complete lines still held are offered to the owner before they go.
     if (FLineMode.load() && FCommThread->RxCount() > 0)
-        if (const TNotifyEvent onData = OnDataAvailable())
-            onData(this);
+        if (const TNotifyEvent onData = OnDataAvailable()) onData(this);
     FCommThread->SignalClose();
     // On the GUI thread this keeps serving the event thread's pending calls.
     FCommThread->WaitFor();
@@ -160,18 +153,17 @@ void TVokComPort::ClosePort() {
 }
 
 std::uint32_t TVokComPort::Send(const void* Buffer, std::int32_t Len) {
-    if (!FOpen.load() || !FCommThread)
-        throw EVokComPort("Port not open");
-    if (Len <= 0)
-        return 0;
+    if (!FOpen.load() || !FCommThread) throw EVokComPort("Port not open");
+    if (Len <= 0) return 0;
     return FCommThread->ComHandle->Write(Buffer, static_cast<std::uint32_t>(Len));
 }
 
-void TVokComPort::SendStr(const std::string& Tx) { Send(Tx.data(), static_cast<std::int32_t>(Tx.size())); }
+void TVokComPort::SendStr(const std::string& Tx) {
+    Send(Tx.data(), static_cast<std::int32_t>(Tx.size()));
+}
 
 std::uint32_t TVokComPort::Receive(void* Buffer, std::int32_t Len) {
-    if (Len <= 0 || !FCommThread)
-        return 0;
+    if (Len <= 0 || !FCommThread) return 0;
     TVokCommThread& t = *FCommThread;
     std::lock_guard lock(t.FRxLock);
     const std::uint32_t n = std::min(static_cast<std::uint32_t>(Len), t.FRxCount.load());
@@ -180,16 +172,16 @@ std::uint32_t TVokComPort::Receive(void* Buffer, std::int32_t Len) {
     return got;
 }
 
-std::uint32_t TVokComPort::GetRxCount() const { return FCommThread ? FCommThread->RxCount() : 0; }
+std::uint32_t TVokComPort::GetRxCount() const {
+    return FCommThread ? FCommThread->RxCount() : 0;
+}
 
 void TVokComPort::PurgeRx() {
-    if (FCommThread)
-        FCommThread->ComHandle->PurgeRx();
+    if (FCommThread) FCommThread->ComHandle->PurgeRx();
 }
 
 void TVokComPort::PurgeTx() {
-    if (FCommThread)
-        FCommThread->ComHandle->PurgeTx();
+    if (FCommThread) FCommThread->ComHandle->PurgeTx();
 }
 
 bool TVokComPort::GetCommState(TCommState& State) const {
@@ -202,39 +194,31 @@ bool TVokComPort::SetCommState(const TCommState& State) {
 
 void TVokComPort::ChangeState(const std::function<void(TCommState&)>& Change) {
     TCommState state;
-    if (!GetCommState(state))
-        return;
+    if (!GetCommState(state)) return;
     Change(state);
     SetCommState(state);
 }
 
 void TVokComPort::SetBaudRate(std::int32_t Value) {
-    if (Value == FBaudRate)
-        return;
+    if (Value == FBaudRate) return;
     FBaudRate = Value;
-    if (FOpen.load())
-        ChangeState([Value](TCommState& s) { s.BaudRate = Value; });
+    if (FOpen.load()) ChangeState([Value](TCommState& s) { s.BaudRate = Value; });
 }
 
 void TVokComPort::SetParity(TParity Value) {
-    if (Value == FParity)
-        return;
+    if (Value == FParity) return;
     FParity = Value;
-    if (FOpen.load())
-        ChangeState([Value](TCommState& s) { s.Parity = Value; });
+    if (FOpen.load()) ChangeState([Value](TCommState& s) { s.Parity = Value; });
 }
 
 void TVokComPort::SetStopBits(TStopBits Value) {
-    if (Value == FStopBits)
-        return;
+    if (Value == FStopBits) return;
     FStopBits = Value;
-    if (FOpen.load())
-        ChangeState([Value](TCommState& s) { s.StopBits = Value; });
+    if (FOpen.load()) ChangeState([Value](TCommState& s) { s.StopBits = Value; });
 }
 
 void TVokComPort::SetRxBuffer(std::uint32_t Value) {
-    if (Value == FRxBuffer)
-        return;
+    if (Value == FRxBuffer) return;
     FRxBuffer = Value;
     FXoffLimit = (Value / 4) * 3;
     FXonLimit = Value / 2;
@@ -251,8 +235,7 @@ void TVokComPort::SetVersion(const std::string&) {
 }
 
 void TVokComPort::SetLineMode(bool Value) {
-    if (Value == FLineMode.load())
-        return;
+    if (Value == FLineMode.load()) return;
     if (Value || !FCommThread) {
         FLineMode.store(Value);
         return;
@@ -260,8 +243,7 @@ void TVokComPort::SetLineMode(bool Value) {
     // Switching off: the complete lines held are offered while Receive still takes from the line
     // buffer; what is left there then is dropped, and counting starts again with the next arrival.
     if (FCommThread->RxCount() > 0)
-        if (const TNotifyEvent onData = OnDataAvailable())
-            onData(this);
+        if (const TNotifyEvent onData = OnDataAvailable()) onData(this);
     TVokCommThread& t = *FCommThread;
     std::lock_guard lock(t.FRxLock);
     FLineMode.store(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/serialdevice.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include "serial/serialdevice.h"
 
 class TGuiDispatcher;
 class TVokComPort;

@@ -2,7 +2,11 @@
 
 #include "serial/dispatcher.h"
 
-TThread::TThread(TGuiDispatcher* Dispatcher) : FDispatcher(Dispatcher ? Dispatcher : TGuiDispatcher::Main()) {}
+#include <cstdio>
+#include <exception>
+
+TThread::TThread(TGuiDispatcher* Dispatcher)
+    : FDispatcher(Dispatcher ? Dispatcher : TGuiDispatcher::Main()) {}
 
 TThread::~TThread() {
     if (FThread.joinable()) {
@@ -12,8 +16,7 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
-    if (!FThread.joinable())
-        FThread = std::thread([this] { Run(); });
+    if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
 }
 
 void TThread::Run() {
@@ -21,10 +24,10 @@ void TThread::Run() {
         Execute();
     } catch (...) {
         // An exception ends the thread; the owner learns of it through its own state.
+        ReportUnhandledException("a thread ended");
     }
     FFinished.store(true, std::memory_order_release);
-    if (FDispatcher)
-        FDispatcher->Wake();
+    if (FDispatcher) FDispatcher->Wake();
 }
 
 void TThread::Terminate() {
@@ -36,10 +39,8 @@ void TThread::Terminate() {
 }
 
 void TThread::WaitFor() {
-    if (!FThread.joinable())
-        return;
-    if (FDispatcher && FDispatcher->IsGuiThread())
-        FDispatcher->WaitServing([this] { return Finished(); });
+    if (!FThread.joinable()) return;
+    if (FDispatcher && FDispatcher->IsGuiThread()) FDispatcher->WaitServing([this] { return Finished(); });
     FThread.join();
 }
 
@@ -53,4 +54,14 @@ void TThread::Synchronize(const std::function<void()>& Fn) {
 bool TThread::Sleep(std::chrono::milliseconds Duration) {
     std::unique_lock lock(FSleepMutex);
     return !FSleepCv.wait_for(lock, Duration, [this] { return Terminated(); });
+}
+
+void ReportUnhandledException(const char* Where) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvivna: %s: %s\n", Where, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "orvivna: %s: an exception of unknown type\n", Where);
+    }
 }

@@ -49,3 +49,7 @@ private:
     std::mutex FSleepMutex;
     std::condition_variable FSleepCv;
 };
+
+// Inside a catch block: writes the exception being handled to stderr, with where it was caught. For
+// exceptions that nobody above the catch can handle, so that they are at least seen.
+void ReportUnhandledException(const char* Where);

@@ -10,10 +10,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Zero divisors give infinities or NaN; both are stored as +infinity so that every reader sees one
 // kind of "beyond any scale" value.
-double Bounded(double V) { return std::isfinite(V) ? V : kInf; }
+double Bounded(double V) {
+    return std::isfinite(V) ? V : kInf;
+}
 } // namespace
 
-int32_t DecodeWord(uint8_t Lo, uint8_t Hi) { return (Hi >= 1 && Hi <= 3) ? Lo + 256 * Hi : Lo; }
+int32_t DecodeWord(uint8_t Lo, uint8_t Hi) {
+    return (Hi >= 1 && Hi <= 3) ? Lo + 256 * Hi : Lo;
+}
 
 TRawSample DecodeSample(const uint8_t* Sample) {
     return {DecodeWord(Sample[0], Sample[1]), DecodeWord(Sample[2], Sample[3])};
@@ -65,8 +69,7 @@ void DeriveFromReflection(TVNAEntry& E, double Magnitude, double AngleDeg, doubl
 }
 
 void TConversionTables::Prepare(double CalRL, double AdcToAngle) {
-    if (FReady && CalRL == FCalRL && AdcToAngle == FAdcToAngle)
-        return;
+    if (FReady && CalRL == FCalRL && AdcToAngle == FAdcToAngle) return;
     for (int32_t w = 0; w < kWords; ++w) {
         TVNAEntry e;
         ConvertPoint(e, w, w, 1.0, CalRL, AdcToAngle);
@@ -82,7 +85,8 @@ void TConversionTables::Prepare(double CalRL, double AdcToAngle) {
     FReady = true;
 }
 
-void TConversionTables::Convert(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz) const {
+void TConversionTables::Convert(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude,
+                                double FrequencyMHz) const {
     if (!FReady || AdcAngle < 0 || AdcAngle >= kWords || AdcMagnitude < 0 || AdcMagnitude >= kWords) {
         ConvertPoint(E, AdcAngle, AdcMagnitude, FrequencyMHz, FCalRL, FAdcToAngle);
         return;

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "core/vnalist.h"
+
 #include <array>
 #include <cstdint>
-
-#include "core/vnalist.h"
 
 namespace orvi {
 
 // Conversion constants of the instrument's readings.
-inline constexpr double kDbPerCount = 0.05859375;    // 60 dB over 1024 counts
-inline constexpr double kDbOffset = 20.0;            // subtracted from the scaled magnitude count
-inline constexpr double kDegPerCount = 0.17578125;   // 180 degrees over 1024 counts
+inline constexpr double kDbPerCount = 0.05859375;  // 60 dB over 1024 counts
+inline constexpr double kDbOffset = 20.0;          // subtracted from the scaled magnitude count
+inline constexpr double kDegPerCount = 0.17578125; // 180 degrees over 1024 counts
 inline constexpr double kDegPerRad = 57.29577951308232;
 inline constexpr double kTwoPi = 6.283185307179586;
-inline constexpr double kQUnbounded = 9999.0;        // Q when the series resistance is not positive
-inline constexpr double kReferenceOhms = 50.0;       // the impedance the reflection is measured against
+inline constexpr double kQUnbounded = 9999.0;  // Q when the series resistance is not positive
+inline constexpr double kReferenceOhms = 50.0; // the impedance the reflection is measured against
 
 // A 10-bit word from its low and high byte: the high byte counts only when it is 1, 2 or 3.
 int32_t DecodeWord(uint8_t Lo, uint8_t Hi);

@@ -5,7 +5,9 @@
 
 namespace orvi {
 
-int64_t Round(double Value) { return static_cast<int64_t>(std::nearbyint(Value)); }
+int64_t Round(double Value) {
+    return static_cast<int64_t>(std::nearbyint(Value));
+}
 
 std::string FormatFixed(double Value, int Decimals) {
     char buf[400];
@@ -46,17 +48,17 @@ std::string FormatRoundTripScaled(double Value, int Pow10) {
     return digits.substr(0, static_cast<size_t>(before)) + "." + digits.substr(static_cast<size_t>(before));
 }
 
-std::string FormatMHz(int32_t KHz) { return FormatShortest(KHz / 1000.0); }
+std::string FormatMHz(int32_t KHz) {
+    return FormatShortest(KHz / 1000.0);
+}
 
 std::optional<double> ParseDouble(std::string_view Text) {
     double value = 0.0;
     const char* first = Text.data();
     const char* last = Text.data() + Text.size();
-    if (first != last && *first == '+')
-        ++first;
+    if (first != last && *first == '+') ++first;
     const auto res = std::from_chars(first, last, value);
-    if (res.ec != std::errc() || res.ptr != last)
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != last) return std::nullopt;
     return value;
 }
 

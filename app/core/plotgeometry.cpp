@@ -1,9 +1,9 @@
 #include "core/plotgeometry.h"
 
+#include "core/numtext.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "core/numtext.h"
 
 namespace orvi {
 
@@ -15,10 +15,8 @@ constexpr double kFarPixels = 1 << 20;
 
 // The rounded height Y of a curve vertex, limited to H. NaN compares false and lands at H too.
 int32_t LimitedHeight(double Height, int32_t H) {
-    if (!(Height <= H))
-        return H;
-    if (Height < -kFarPixels)
-        return -static_cast<int32_t>(kFarPixels);
+    if (!(Height <= H)) return H;
+    if (Height < -kFarPixels) return -static_cast<int32_t>(kFarPixels);
     return static_cast<int32_t>(Round(Height));
 }
 
@@ -82,28 +80,22 @@ bool MarkerLineShown(int32_t Index, int32_t Steps) {
 }
 
 int32_t ClickIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame& Frame) {
-    if (X < Frame.Left || X > Frame.Left + Frame.ClientWidth)
-        return -1;
+    if (X < Frame.Left || X > Frame.Left + Frame.ClientWidth) return -1;
     const int32_t last = std::min(Steps, ListCount) - 1;
-    if (last < 0)
-        return -1;
+    if (last < 0) return -1;
     const double step = Step(Frame.ClientWidth, Steps);
     // A plot area without width has room for the first point only.
-    if (!(step > 0.0))
-        return 0;
+    if (!(step > 0.0)) return 0;
     const double index = static_cast<double>(X - Frame.Left) / step;
-    if (index >= last)
-        return last;
+    if (index >= last) return last;
     return static_cast<int32_t>(Round(index));
 }
 
 std::optional<ZoomBand> ZoomToMarkers(int32_t Marker1X, double Marker1Freq, int32_t Marker2X,
                                       double Marker2Freq) {
-    if (Marker1X <= -1 || Marker2X <= -1)
-        return std::nullopt;
+    if (Marker1X <= -1 || Marker2X <= -1) return std::nullopt;
     const auto kHz = [](double MHz) { return static_cast<int32_t>(Round(MHz * 1000)); };
-    if (Marker1X <= Marker2X)
-        return ZoomBand{kHz(Marker1Freq), kHz(Marker2Freq)};
+    if (Marker1X <= Marker2X) return ZoomBand{kHz(Marker1Freq), kHz(Marker2Freq)};
     return ZoomBand{kHz(Marker2Freq), kHz(Marker1Freq)};
 }
 

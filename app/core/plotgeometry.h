@@ -104,8 +104,7 @@ void ForEachLinePixel(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Wi
     const int64_t ady = dy < 0 ? -dy : dy;
     const bool xMajor = adx >= ady;
     const int64_t n = xMajor ? adx : ady; // steps; pixel n is the end pixel, left out
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const int64_t major0 = xMajor ? X1 : Y1;
     const int64_t minor0 = xMajor ? Y1 : X1;
     const int64_t step = (xMajor ? dx : dy) < 0 ? -1 : 1;
@@ -118,8 +117,7 @@ void ForEachLinePixel(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Wi
     int64_t last = step > 0 ? majorExtent - 1 - major0 : major0;
     first = first < 0 ? 0 : first;
     last = last > n - 1 ? n - 1 : last;
-    if (first > last)
-        return;
+    if (first > last) return;
 
     // Minor offset at step k: floor((2 k slope + n) / 2n), kept as quotient and remainder.
     const int64_t den = 2 * n;

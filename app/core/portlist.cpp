@@ -8,8 +8,7 @@ namespace orvi {
 namespace {
 // "COM12" -> 12; the whole rest of the name must be a decimal number.
 bool PortNumber(const std::string& PortName, int& Number) {
-    if (PortName.size() <= 3)
-        return false;
+    if (PortName.size() <= 3) return false;
     const char* first = PortName.data() + 3;
     const char* last = PortName.data() + PortName.size();
     const auto res = std::from_chars(first, last, Number);
@@ -25,24 +24,19 @@ PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string
         if (r.DevicePath.empty() && !PortNumber(r.PortName, entry.ComNumber))
             continue; // unusable, but the others are still listed
         list.Entries.push_back(std::move(entry));
-        if (r.DeviceName.find("VCP") != std::string::npos)
-            remembered = r.PortName;
+        if (r.DeviceName.find("VCP") != std::string::npos) remembered = r.PortName;
     }
     std::stable_sort(list.Entries.begin(), list.Entries.end(),
                      [](const PortEntry& a, const PortEntry& b) { return a.Text < b.Text; });
-    if (list.Entries.empty())
-        return list;
+    if (list.Entries.empty()) return list;
     auto indexOf = [&](const std::string& text) {
         for (size_t i = 0; i < list.Entries.size(); ++i)
-            if (!text.empty() && list.Entries[i].Text == text)
-                return static_cast<int>(i);
+            if (!text.empty() && list.Entries[i].Text == text) return static_cast<int>(i);
         return -1;
     };
     list.Selected = indexOf(Preferred);
-    if (list.Selected < 0)
-        list.Selected = indexOf(remembered);
-    if (list.Selected < 0)
-        list.Selected = 0;
+    if (list.Selected < 0) list.Selected = indexOf(remembered);
+    if (list.Selected < 0) list.Selected = 0;
     return list;
 }
 

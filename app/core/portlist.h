@@ -15,7 +15,7 @@ struct PortRecord {
 
 struct PortEntry {
     std::string Text;
-    int ComNumber = -1;     // with an empty DevicePath
+    int ComNumber = -1; // with an empty DevicePath
     std::string DevicePath;
 };
 

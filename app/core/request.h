@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace orvi {
 
@@ -14,11 +13,5 @@ struct TRequestWords {
 // Start word = Start x DDSStep, step word = (End - Start) x DDSStep / Steps, both rounded half to
 // even; the difference is formed exactly as an integer before it becomes a double.
 TRequestWords RequestWords(int32_t Start, int32_t End, int32_t Steps, double DDSStep);
-
-// The four carriage-return-terminated lines the instrument expects.
-std::string RequestText(int32_t Start, int32_t End, int32_t Steps, double DDSStep);
-
-// DDS word per kHz for a clock in Hz: 2^32 x 1000 / clock.
-inline double DDSStepForClock(int32_t ClockHz) { return 4294967296000.0 / ClockHz; }
 
 } // namespace orvi

@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
+#include "core/numtext.h"
+
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -8,21 +11,16 @@ namespace orvi {
 
 namespace {
 
-constexpr int32_t kStartMinKHz = 0;
-constexpr int32_t kStartMaxKHz = 180000;
-constexpr int32_t kEndMinKHz = 100;
-constexpr int32_t kEndMaxKHz = 200000;
-constexpr int32_t kStepsMin = 2;
-constexpr int32_t kStepsMax = 4000;
-constexpr int32_t kClockMinHz = 1;
-constexpr int32_t kClockMaxHz = 500000000;
-
 // Past this a kHz value is saturated: far beyond every bound, and safe from overflow.
 constexpr int kMaxKHzDigits = 18;
 constexpr int64_t kSaturatedKHz = 1'000'000'000'000'000'000;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view Trim(std::string_view Text) {
     while (!Text.empty() && IsBlank(Text.front()))
@@ -38,7 +36,7 @@ struct DecimalParts {
     std::string_view Body; // the number without blanks and without a leading '+'
     std::string Digits;    // mantissa digits, point removed
     int64_t FractionDigits = 0;
-    int64_t Exponent = 0;  // clamped: anything past this is far off every scale we use
+    int64_t Exponent = 0; // clamped: anything past this is far off every scale we use
 };
 
 std::optional<DecimalParts> SplitDecimal(std::string_view Text) {
@@ -59,8 +57,7 @@ std::optional<DecimalParts> SplitDecimal(std::string_view Text) {
             ++parts.FractionDigits;
         }
     }
-    if (parts.Digits.empty())
-        return std::nullopt; // empty text, a lone sign or point
+    if (parts.Digits.empty()) return std::nullopt; // empty text, a lone sign or point
     if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
         ++i;
         bool negativeExponent = false;
@@ -68,37 +65,38 @@ std::optional<DecimalParts> SplitDecimal(std::string_view Text) {
             negativeExponent = Text[i] == '-';
             ++i;
         }
-        if (i == Text.size() || !IsDigit(Text[i]))
-            return std::nullopt;
+        if (i == Text.size() || !IsDigit(Text[i])) return std::nullopt;
         constexpr int64_t kExponentClamp = 1'000'000;
         for (; i < Text.size() && IsDigit(Text[i]); ++i)
-            if (parts.Exponent < kExponentClamp)
-                parts.Exponent = parts.Exponent * 10 + (Text[i] - '0');
-        if (negativeExponent)
-            parts.Exponent = -parts.Exponent;
+            if (parts.Exponent < kExponentClamp) parts.Exponent = parts.Exponent * 10 + (Text[i] - '0');
+        if (negativeExponent) parts.Exponent = -parts.Exponent;
     }
-    if (i != Text.size())
-        return std::nullopt;
+    if (i != Text.size()) return std::nullopt;
     return parts;
 }
 
-template <typename T>
-SettingCheck<T> Refuse(const char* Message) {
-    return {T{}, Message};
+template <typename T> SettingCheck<T> Refuse(std::string Message) {
+    return {T{}, std::move(Message)};
+}
+
+std::string N(int32_t Value) {
+    return std::to_string(Value);
+}
+// A kHz bound as the MHz text of the messages.
+std::string MHz(int32_t KHz) {
+    return FormatMHz(KHz);
 }
 
 } // namespace
 
 std::optional<double> ReadDecimal(std::string_view Text) {
     const auto parts = SplitDecimal(Text);
-    if (!parts)
-        return std::nullopt;
+    if (!parts) return std::nullopt;
     double value = 0.0;
     const char* first = parts->Body.data();
     const char* last = first + parts->Body.size();
     const auto res = std::from_chars(first, last, value, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != last)
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != last) return std::nullopt;
     return value;
 }
 
@@ -110,13 +108,11 @@ std::optional<int64_t> ReadInteger(std::string_view Text) {
         negative = Text[i] == '-';
         ++i;
     }
-    if (i == Text.size())
-        return std::nullopt;
+    if (i == Text.size()) return std::nullopt;
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
     for (; i < Text.size(); ++i) {
-        if (!IsDigit(Text[i]))
-            return std::nullopt;
+        if (!IsDigit(Text[i])) return std::nullopt;
         const int digit = Text[i] - '0';
         value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }
@@ -125,26 +121,23 @@ std::optional<int64_t> ReadInteger(std::string_view Text) {
 
 int64_t ReadKHz(std::string_view Text) {
     const auto parts = SplitDecimal(Text);
-    if (!parts)
-        return 0;
+    if (!parts) return 0;
     const std::string& digits = parts->Digits;
     const size_t firstNonZero = digits.find_first_not_of('0');
-    if (firstNonZero == std::string::npos)
-        return 0;
+    if (firstNonZero == std::string::npos) return 0;
     const std::string_view significant = std::string_view(digits).substr(firstNonZero);
     // kHz = significant * 10^shift; the result has intDigits digits before its point.
     const int64_t shift = parts->Exponent + 3 - parts->FractionDigits;
     const int64_t intDigits = static_cast<int64_t>(significant.size()) + shift;
-    if (intDigits > kMaxKHzDigits)
-        return parts->Negative ? -kSaturatedKHz : kSaturatedKHz;
+    if (intDigits > kMaxKHzDigits) return parts->Negative ? -kSaturatedKHz : kSaturatedKHz;
 
     int64_t kHz = 0;
     bool roundUp = false;
     if (intDigits <= 0) {
         // Below 1 kHz: a half needs the first dropped digit at the point itself.
-        roundUp = intDigits == 0 && (significant[0] > '5' ||
-                                     (significant[0] == '5' &&
-                                      significant.find_first_not_of('0', 1) != std::string_view::npos));
+        roundUp = intDigits == 0 &&
+                  (significant[0] > '5' || (significant[0] == '5' &&
+                                            significant.find_first_not_of('0', 1) != std::string_view::npos));
     } else {
         const size_t whole = static_cast<size_t>(intDigits);
         for (size_t k = 0; k < whole; ++k)
@@ -155,52 +148,63 @@ int64_t ReadKHz(std::string_view Text) {
             roundUp = dropped[0] > '5' || (dropped[0] == '5' && (moreThanHalf || kHz % 2 != 0));
         }
     }
-    if (roundUp)
-        ++kHz;
+    if (roundUp) ++kHz;
     return parts->Negative ? -kHz : kHz;
 }
 
 SettingCheck<int32_t> CheckStartKHz(std::string_view Text) {
     const int64_t kHz = ReadKHz(Text);
     if (kHz < kStartMinKHz)
-        return Refuse<int32_t>("Frequency can not be lower than 0 MHz.");
+        return Refuse<int32_t>("Frequency can not be lower than " + MHz(kStartMinKHz) + " MHz.");
     if (kHz > kStartMaxKHz)
-        return Refuse<int32_t>("Frequency can not be higher than 180 MHz.");
+        return Refuse<int32_t>("Frequency can not be higher than " + MHz(kStartMaxKHz) + " MHz.");
     return {static_cast<int32_t>(kHz), {}};
 }
 
 SettingCheck<int32_t> CheckEndKHz(std::string_view Text) {
     const int64_t kHz = ReadKHz(Text);
     if (kHz < kEndMinKHz)
-        return Refuse<int32_t>("Frequency can not be lower than 0.1 MHz.");
+        return Refuse<int32_t>("Frequency can not be lower than " + MHz(kEndMinKHz) + " MHz.");
     if (kHz > kEndMaxKHz)
-        return Refuse<int32_t>("Frequency can not be higher than 200 MHz.");
+        return Refuse<int32_t>("Frequency can not be higher than " + MHz(kEndMaxKHz) + " MHz.");
     return {static_cast<int32_t>(kHz), {}};
 }
 
 SettingCheck<int32_t> CheckSteps(std::string_view Text) {
     const int64_t steps = ReadInteger(Text).value_or(0);
     if (steps < kStepsMin || steps > kStepsMax)
-        return Refuse<int32_t>("Steps must be between 2 and 4000.");
+        return Refuse<int32_t>("Steps must be between " + N(kStepsMin) + " and " + N(kStepsMax) + ".");
     return {static_cast<int32_t>(steps), {}};
 }
 
 SettingCheck<int32_t> CheckDDSClock(std::string_view Text) {
     const int64_t hz = ReadInteger(Text).value_or(0);
     if (hz < kClockMinHz || hz > kClockMaxHz)
-        return Refuse<int32_t>("DDS frequency must be between 1 and 500000000 Hz.");
+        return Refuse<int32_t>("DDS frequency must be between " + N(kClockMinHz) + " and " + N(kClockMaxHz) +
+                               " Hz.");
     return {static_cast<int32_t>(hz), {}};
 }
 
-double DDSStepPerKHz(int32_t ClockHz) { return 4294967296000.0 / ClockHz; }
+double DDSStepPerKHz(int32_t ClockHz) {
+    return 4294967296000.0 / ClockHz;
+}
 
-double ReadCalibration(std::string_view Text) { return ReadDecimal(Text).value_or(0.0); }
+double ReadCalibration(std::string_view Text) {
+    return ReadDecimal(Text).value_or(0.0);
+}
+
+double ReadGivenValue(std::string_view Text) {
+    const std::optional<double> value = ParseDouble(Text);
+    return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+std::string StepsHint() {
+    return "Steps between " + N(kStepsHintMin) + " and " + N(kStepsMax);
+}
 
 char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text) {
-    if ((Key >= u'0' && Key <= u'9') || Key <= 31)
-        return Key;
-    if (Key == u'.' && Text.find(u'.') == std::u16string_view::npos)
-        return Key;
+    if ((Key >= u'0' && Key <= u'9') || Key <= 31) return Key;
+    if (Key == u'.' && Text.find(u'.') == std::u16string_view::npos) return Key;
     return 0;
 }
 
@@ -208,11 +212,15 @@ char16_t FilterDigitKey(char16_t Key) {
     return (Key >= u'0' && Key <= u'9') || (Key >= 1 && Key <= 31) ? Key : char16_t{0};
 }
 
+char16_t FilterGivenValueKey(char16_t Key) {
+    if (Key == u',') return u'.';
+    if ((Key >= u'0' && Key <= u'9') || Key == u'.' || (Key >= 1 && Key <= 31)) return Key;
+    return 0;
+}
+
 char16_t FilterCalibrationKey(char16_t Key) {
-    if (Key == u',')
-        return u'.';
-    if ((Key >= u'0' && Key <= u'9') || Key == u'-' || Key == u'.' || (Key >= 1 && Key <= 31))
-        return Key;
+    if (Key == u',') return u'.';
+    if ((Key >= u'0' && Key <= u'9') || Key == u'-' || Key == u'.' || (Key >= 1 && Key <= 31)) return Key;
     return 0;
 }
 

@@ -9,9 +9,20 @@
 // Widget-free: the window shows the message and writes the field.
 namespace orvi {
 
+// Bounds of the settings as the edits accept them.
+inline constexpr int32_t kStartMinKHz = 0;
+inline constexpr int32_t kStartMaxKHz = 180000;
+inline constexpr int32_t kEndMinKHz = 100;
+inline constexpr int32_t kEndMaxKHz = 200000;
+inline constexpr int32_t kStepsMin = 2;
+inline constexpr int32_t kStepsMax = 4000;
+// The steps edit's hint advises at least this many, fewer than the check accepts.
+inline constexpr int32_t kStepsHintMin = 10;
+inline constexpr int32_t kClockMinHz = 1;
+inline constexpr int32_t kClockMaxHz = 500000000;
+
 // The outcome of one check: the value to store, or the message to show (then Value is unused).
-template <typename T>
-struct SettingCheck {
+template <typename T> struct SettingCheck {
     T Value{};
     std::string Message;
     bool Accepted() const { return Message.empty(); }
@@ -42,9 +53,17 @@ double DDSStepPerKHz(int32_t ClockHz);
 // The calibration takes any number; no number gives 0 dB.
 double ReadCalibration(std::string_view Text);
 
+// The calculator's given capacitance or inductance: a number with the point as separator and nothing
+// else; anything else (empty, two points, pasted letters, "inf") gives 0, which has no result.
+double ReadGivenValue(std::string_view Text);
+
+// The hover hint of the steps edit.
+std::string StepsHint();
+
 // Key filters: the character the edit takes for Key typed into an edit holding Text; 0 swallows it.
 char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text);
 char16_t FilterDigitKey(char16_t Key);
 char16_t FilterCalibrationKey(char16_t Key);
+char16_t FilterGivenValueKey(char16_t Key);
 
 } // namespace orvi

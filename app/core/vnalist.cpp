@@ -10,8 +10,7 @@ int32_t TVNAList::Add(const TVNAEntry& Item) {
 
 TVNAEntry* TVNAList::CreateAndAdd() {
     const auto block = static_cast<size_t>(FCount / kBlock);
-    if (block == FBlocks.size())
-        FBlocks.push_back(std::make_unique<TVNAEntry[]>(kBlock));
+    if (block == FBlocks.size()) FBlocks.push_back(std::make_unique<TVNAEntry[]>(kBlock));
     TVNAEntry* entry = &FBlocks[block][static_cast<size_t>(FCount % kBlock)];
     *entry = TVNAEntry{};
     ++FCount;

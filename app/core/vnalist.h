@@ -9,9 +9,9 @@ class TVNAEntry {
 public:
     int32_t FADCMagnitude = 0;
     int32_t FADCAngle = 0;
-    double FFrequency = 0.0;  // MHz
-    double FMagnitude = 0.0;  // |reflection coefficient|
-    double FAngle = 0.0;      // degrees, 0 .. 179.82
+    double FFrequency = 0.0; // MHz
+    double FMagnitude = 0.0; // |reflection coefficient|
+    double FAngle = 0.0;     // degrees, 0 .. 179.82
     double FSWR = 0.0;
     double FReturnLoss = 0.0; // dB
     double FXs = 0.0;         // ohms, magnitude

@@ -6,9 +6,9 @@
 #include "core/conversion.h"
 #include "core/readouts.h"
 #include "core/request.h"
+#include "core/settings.h"
 #include "core/vnalist.h"
 #include "mainform.h"
-#include "panelplus.h"
 #include "sim/request.h"
 
 #include <QApplication>
@@ -17,7 +17,6 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -28,7 +27,7 @@ constexpr double kClockHz = 400000000.0;
 
 std::vector<uint8_t> Reply(int32_t Steps) {
     const orvi::TRequestWords words =
-        orvi::RequestWords(kStartKHz, kEndKHz, Steps, orvi::DDSStepForClock(static_cast<int32_t>(kClockHz)));
+        orvi::RequestWords(kStartKHz, kEndKHz, Steps, orvi::DDSStepPerKHz(static_cast<int32_t>(kClockHz)));
     return orvi::sim::BuildReply({words.Start, Steps, words.Step}, orvi::sim::TLoadModel::Resonant, kClockHz);
 }
 
@@ -46,7 +45,8 @@ void BM_Conversion(benchmark::State& State) {
         for (int32_t i = 0; i < steps; ++i) {
             const orvi::TRawSample sample = orvi::DecodeSample(raw.data() + 4 * i);
             TVNAEntry* entry = list.CreateAndAdd();
-            tables.Convert(*entry, sample.Phase, sample.Magnitude, orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i));
+            tables.Convert(*entry, sample.Phase, sample.Magnitude,
+                           orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i));
             lowSWR.Offer(i, entry->FSWR);
         }
         benchmark::DoNotOptimize(lowSWR.Index());
@@ -58,38 +58,34 @@ BENCHMARK(BM_Conversion)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 TMainForm* Form = nullptr;
 
-// A sweep handed over as the sweep thread does it, then processed once so that markers exist.
-void Deliver(TMainForm& F, int32_t Steps) {
+// A sweep handed over as the sweep thread does it, then processed once, and both markers placed.
+void DeliverAndMark(TMainForm& F, int32_t Steps) {
     const std::vector<uint8_t> raw = Reply(Steps);
-    {
-        std::lock_guard<std::recursive_mutex> lock(F.CS);
-        F.FStart = kStartKHz;
-        F.FEnd = kEndKHz;
-        F.FSteps = Steps;
-        std::memcpy(F.WorkBuf.get(), raw.data(), raw.size());
-    }
-    F.EventProcessData();
-    F.PanelMouseDown(Qt::LeftButton, {}, 300, 0);
-    F.PanelMouseDown(Qt::RightButton, {}, 800, 0);
+    Deliver(F, {kStartKHz, kEndKHz, Steps, orvi::DDSStepPerKHz(static_cast<int32_t>(kClockHz))}, raw.data());
+    PressOnPlot(F, Qt::LeftButton, 300);
+    PressOnPlot(F, Qt::RightButton, 800);
 }
 
-// The window's pass per sweep: scales, conversion, all six curves, read-outs, composition, repaint.
+// The window's pass per sweep (InternalProcessData, started here by a middle click, which moves no
+// marker): scales, conversion, all six curves, read-outs, composition, repaint.
 void BM_ProcessingPass(benchmark::State& State) {
-    Deliver(*Form, static_cast<int32_t>(State.range(0)));
+    DeliverAndMark(*Form, static_cast<int32_t>(State.range(0)));
     for (auto _ : State)
-        Form->InternalProcessData();
+        PressOnPlot(*Form, Qt::MiddleButton, 500);
     State.counters["points"] = static_cast<double>(State.range(0));
 }
 BENCHMARK(BM_ProcessingPass)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// The composition with the marker lines and the panel's repaint, as after a marker click.
-void BM_InternalPaint(benchmark::State& State) {
-    Deliver(*Form, static_cast<int32_t>(State.range(0)));
+// A marker click: marker 1 moved back and forth, each click the pass it starts with the new lines
+// composed and the panel repainted.
+void BM_MarkerClick(benchmark::State& State) {
+    DeliverAndMark(*Form, static_cast<int32_t>(State.range(0)));
+    int k = 0;
     for (auto _ : State)
-        Form->InternalPaint();
+        PressOnPlot(*Form, Qt::LeftButton, ++k % 2 ? 300 : 310);
     State.counters["points"] = static_cast<double>(State.range(0));
 }
-BENCHMARK(BM_InternalPaint)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkerClick)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -102,8 +98,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_conversion: the panel is not at its design size\n");
         return 1;
     }
-    for (QCheckBox* box : {form.cbSWR, form.cbRL, form.cbPhase, form.cbZ, form.cbXs, form.cbRs})
-        box->setChecked(true);
+    TickAllCurves(form);
     Form = &form;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,18 +1,14 @@
 // The plot's cost at the design size: a full rebuild of 4000 points with all six curves ticked,
-// and the paint that follows it.
-#include <benchmark/benchmark.h>
+// the rebuild a marker click starts, the composition with the marker lines, and the panel's repaint.
+#include "../benchwindow.h"
+#include "mainform.h"
+#include "plotrenderer.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QWindow>
-
+#include <benchmark/benchmark.h>
 #include <cmath>
-#include <mutex>
-
-#include "../benchwindow.h"
-#include "mainform.h"
-#include "panelplus.h"
+#include <vector>
 
 namespace {
 
@@ -21,47 +17,57 @@ TMainForm* Form = nullptr;
 // A resonance near the middle of a 0.1 - 30 MHz sweep of 4000 points: every curve moves over the
 // plot, so the lines are of every slope and length.
 void DeliverSweep(TMainForm& F) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(F.CS);
-        F.FStart = 100;
-        F.FEnd = 30000;
-        F.FSteps = 4000;
-        for (int i = 0; i < 4000; ++i) {
-            const double t = (i - 2000) / 300.0;
-            const int magnitude = static_cast<int>(300 + 600 / (1 + t * t));
-            const int phase = static_cast<int>(512 + 480 * std::tanh(t)) % 1024;
-            uint8_t* p = F.WorkBuf.get() + 4 * i;
-            p[0] = static_cast<uint8_t>(phase & 0xFF);
-            p[1] = static_cast<uint8_t>(phase >> 8);
-            p[2] = static_cast<uint8_t>(magnitude & 0xFF);
-            p[3] = static_cast<uint8_t>(magnitude >> 8);
-        }
+    std::vector<uint8_t> bytes(4000 * 4);
+    for (int i = 0; i < 4000; ++i) {
+        const double t = (i - 2000) / 300.0;
+        const int magnitude = static_cast<int>(300 + 600 / (1 + t * t));
+        const int phase = static_cast<int>(512 + 480 * std::tanh(t)) % 1024;
+        uint8_t* p = bytes.data() + 4 * i;
+        p[0] = static_cast<uint8_t>(phase & 0xFF);
+        p[1] = static_cast<uint8_t>(phase >> 8);
+        p[2] = static_cast<uint8_t>(magnitude & 0xFF);
+        p[3] = static_cast<uint8_t>(magnitude >> 8);
     }
-    for (QCheckBox* box : {F.cbSWR, F.cbRL, F.cbPhase, F.cbZ, F.cbXs, F.cbRs})
-        box->setChecked(true);
-    F.EventProcessData();
-    F.PanelMouseDown(Qt::LeftButton, {}, 300, 0);
-    F.PanelMouseDown(Qt::RightButton, {}, 800, 0);
+    TickAllCurves(F);
+    Deliver(F, {100, 30000, 4000, 10737.41824}, bytes.data());
+    PressOnPlot(F, Qt::LeftButton, 300);
+    PressOnPlot(F, Qt::RightButton, 800);
 }
 
-// The processing pass: scales, conversion, curves, read-outs, composition and the panel's repaint.
+// The processing pass (InternalProcessData), run by a middle click: scales, conversion, curves,
+// read-outs, composition and the panel's repaint.
 void BM_Rebuild(benchmark::State& State) {
     for (auto _ : State)
-        Form->InternalProcessData();
+        PressOnPlot(*Form, Qt::MiddleButton, 500);
 }
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
 
-// The composition with the marker lines and the synchronous repaint of the panel.
-void BM_Paint(benchmark::State& State) {
+// A left click that moves marker 1 back and forth: the pass it starts, as the user waits for it.
+void BM_MarkerClick(benchmark::State& State) {
+    int k = 0;
     for (auto _ : State)
-        Form->InternalPaint();
+        PressOnPlot(*Form, Qt::LeftButton, ++k % 2 ? 300 : 310);
+}
+BENCHMARK(BM_MarkerClick)->Unit(benchmark::kMillisecond);
+
+// The composition with the marker lines alone (what InternalPaint adds to a pass), marker 1 moving
+// so that every call composes.
+void BM_Paint(benchmark::State& State) {
+    TPlotRenderer renderer;
+    renderer.SetPanelSize(QSize(1168, 550));
+    renderer.PaintScale();
+    renderer.PaintCurves(Form->Points(), 4000, {true, true, true, true, true, true});
+    int k = 0;
+    for (auto _ : State)
+        renderer.Compose({++k % 2 ? 1000 : 1010, 2700, 2000}, 4000, true);
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
 
 // A repaint of the window (uncovering): the paint only copies the composed picture.
 void BM_PanelRepaint(benchmark::State& State) {
+    QWidget* panel = PlotPanel(*Form);
     for (auto _ : State)
-        Form->Panel->repaint();
+        panel->repaint();
 }
 BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,7 @@
 // every 50 ms, so the reply is seen at the first 50 ms mark after it is complete:
 //   floor = 200 ms + 50 ms x ceil(transfer / 50 ms).
 // usb_floor is the same with the transfer as the USB serial chip delivers it (see UsbFloorSeconds).
-#include "comthread.h"
+#include "../benchwindow.h"
 #include "mainform.h"
 #include "sim/pacing.h"
 
@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -106,28 +107,54 @@ protected:
     }
 };
 
+// The main window, noting the CPU clock of the sweep thread when that thread first asks it for
+// the settings of a request.
+class TClockedForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    TScanParameters CheckingNewScanParameters() override {
+        clockid_t clock{};
+        if (!FClockKnown.load() && pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+            FSweepClock = clock;
+            FClockKnown.store(true);
+        }
+        return TMainForm::CheckingNewScanParameters();
+    }
+    // The sweep thread's CPU clock, once it has asked for its first request.
+    bool SweepClock(clockid_t& Clock) const {
+        if (!FClockKnown.load()) return false;
+        Clock = FSweepClock;
+        return true;
+    }
+
+private:
+    std::atomic<bool> FClockKnown{false};
+    clockid_t FSweepClock{};
+};
+
 // The main window on the simulator's port, all six curves ticked, sweeping Steps points.
 class TSweeping {
 public:
-    TMainForm& Form() { return *FForm; }
+    TClockedForm& Form() { return *FForm; }
 
     explicit TSweeping(int Steps) {
         TStartOptions options;
         options.ExtraPorts = {SimPort};
-        FForm = std::make_unique<TMainForm>(options);
+        FForm = std::make_unique<TClockedForm>(options);
         FForm->show();
         Serve([&] { return FForm->windowHandle() && FForm->windowHandle()->isExposed(); }, 5000);
-        FForm->eSteps->setText(QString::number(Steps));
-        FForm->eStepsExit();
-        for (QCheckBox* box :
-             {FForm->cbSWR, FForm->cbRL, FForm->cbPhase, FForm->cbZ, FForm->cbXs, FForm->cbRs})
-            box->setChecked(true);
+        // The steps typed in, then the focus leaving the edit.
+        auto* steps = FForm->findChild<QLineEdit*>(QStringLiteral("eSteps"));
+        steps->setText(QString::number(Steps));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(steps, &leave);
+        TickAllCurves(*FForm);
         FForm->installEventFilter(&Clock);
         TMainForm::ErrorBoxHook = [this](const QString& Message) { Error = Message.toStdString(); };
-        FForm->btnStart->click();
+        StartButton()->click();
     }
     ~TSweeping() {
-        if (FForm->ComThread) FForm->btnStart->click();
+        if (FForm->IsSweeping()) StartButton()->click();
         TMainForm::ErrorBoxHook = nullptr;
     }
     // Waits for sweep number Count (from 1) to arrive.
@@ -140,7 +167,9 @@ public:
     std::string Error;
 
 private:
-    std::unique_ptr<TMainForm> FForm;
+    QPushButton* StartButton() const { return FForm->findChild<QPushButton*>(QStringLiteral("btnStart")); }
+
+    std::unique_ptr<TClockedForm> FForm;
 };
 
 // Time per sweep, end to end: each iteration is the interval between two sweeps reaching the window.
@@ -189,7 +218,10 @@ void BM_SweepCpu(benchmark::State& State) {
         return;
     }
     clockid_t sweepClock{};
-    pthread_getcpuclockid(run.Form().ComThread->NativeHandle(), &sweepClock);
+    if (!run.Form().SweepClock(sweepClock)) {
+        State.SkipWithError("the sweep thread never asked for a request");
+        return;
+    }
     for (auto _ : State) {
         const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);

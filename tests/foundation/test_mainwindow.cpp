@@ -1,5 +1,10 @@
 // The main window as it starts: controls, start values, port list, anchoring, closing.
-#include <QtTest>
+#include "../formdriver.h"
+#include "core/conversion.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "mainform.h"
+#include "plotrenderer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,10 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include "core/numtext.h"
-#include "mainform.h"
-#include "panelplus.h"
+#include <QtTest>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -23,8 +25,10 @@ private slots:
         QCOMPARE(form.windowTitle(), QString("Orvi VNA"));
         QCOMPARE(form.size(), QSize(1217, 782));
         QCOMPARE(form.minimumSize(), QSize(900, 600));
-        QCOMPARE(form.Panel->geometry(), QRect(8, 39, 1168, 550));
-        QCOMPARE(form.Panel->cursor().shape(), Qt::CrossCursor);
+        const auto* panel = Control<QWidget>(form, "Panel");
+        QVERIFY(panel);
+        QCOMPARE(panel->geometry(), QRect(8, 39, 1168, 550));
+        QCOMPARE(panel->cursor().shape(), Qt::CrossCursor);
     }
 
     void controlsInPlace_data() {
@@ -65,92 +69,113 @@ private slots:
 
     void captionsAndStates() {
         TMainForm form;
-        const QStringList expected = {"Comport", "Steps", "R.L. Cal", "dB", "DDS freq.", "Hz.",
-                                      "Frequency range", "Start", "End", "Lowest SWR", "Marker 1", "Marker 2",
-                                      "Frequency", "SWR", "R.L.", "Phase", "|Z|", "Rs", "|Xs|", "L(uH)",
-                                      "C(pF)", "Q", "C", "pF", "f", "MHz.", "L", "uH"};
+        const QStringList expected = {
+            "Comport", "Steps", "R.L. Cal",   "dB",       "DDS freq.", "Hz.",       "Frequency range",
+            "Start",   "End",   "Lowest SWR", "Marker 1", "Marker 2",  "Frequency", "SWR",
+            "R.L.",    "Phase", "|Z|",        "Rs",       "|Xs|",      "L(uH)",     "C(pF)",
+            "Q",       "C",     "pF",         "f",        "MHz.",      "L",         "uH"};
         QStringList present;
         for (QLabel* l : form.findChildren<QLabel*>())
             present << l->text();
         for (const QString& caption : expected)
             QVERIFY2(present.contains(caption), qPrintable(caption));
-        QCOMPARE(form.eSteps->toolTip(), QString("Steps between 10 and 4000"));
-        QVERIFY(!form.btnZoom->isEnabled());
-        QVERIFY(form.btnStart->isEnabled());
-        QCOMPARE(form.GroupBox2->title(), QString(" Settings "));
-        QCOMPARE(form.GroupBox1->title(), QString(" Values "));
-        QCOMPARE(form.GroupBox3->title(), QString(" Plot "));
-        QCOMPARE(form.GroupBox4->title(), QString("Calculate L or C"));
-        QCOMPARE(form.GroupBox2->geometry(), QRect(8, 676, 145, 98));
-        QCOMPARE(form.GroupBox1->geometry(), QRect(159, 676, 534, 98));
-        QCOMPARE(form.GroupBox3->geometry(), QRect(699, 644, 181, 134));
-        QCOMPARE(form.GroupBox4->geometry(), QRect(882, 676, 185, 98));
-        const std::pair<QCheckBox*, std::pair<const char*, bool>> boxes[] = {
-            {form.cbSWR, {"SWR", true}}, {form.cbRL, {"Return loss", false}}, {form.cbPhase, {"Phase", true}},
-            {form.cbZ, {"Z", true}},     {form.cbXs, {"Xs", false}},          {form.cbRs, {"Rs", false}}};
-        for (const auto& [box, want] : boxes) {
-            QCOMPARE(box->text(), QString(want.first));
-            QCOMPARE(box->isChecked(), want.second);
+        QCOMPARE(Control<QLineEdit>(form, "eSteps")->toolTip(), QString("Steps between 10 and 4000"));
+        QVERIFY(!Control<QPushButton>(form, "btnZoom")->isEnabled());
+        QVERIFY(Control<QPushButton>(form, "btnStart")->isEnabled());
+        const std::tuple<const char*, const char*, QRect> groups[] = {
+            {"GroupBox2", " Settings ", QRect(8, 676, 145, 98)},
+            {"GroupBox1", " Values ", QRect(159, 676, 534, 98)},
+            {"GroupBox3", " Plot ", QRect(699, 644, 181, 134)},
+            {"GroupBox4", "Calculate L or C", QRect(882, 676, 185, 98)}};
+        for (const auto& [name, title, geometry] : groups) {
+            const auto* box = Control<QGroupBox>(form, name);
+            QVERIFY2(box, name);
+            QCOMPARE(box->title(), QString(title));
+            QCOMPARE(box->geometry(), geometry);
         }
-        QCOMPARE(form.cbSWR->pos(), QPoint(12, 16));
-        QCOMPARE(form.cbXs->pos(), QPoint(108, 13));
-        QVERIFY(form.rbCalcL->isChecked());
-        QVERIFY(!form.rbCalcC->isChecked());
-        QCOMPARE(form.rbCalcC->pos(), QPoint(91, 16));
+        const std::tuple<const char*, const char*, bool> boxes[] = {
+            {"cbSWR", "SWR", true}, {"cbRL", "Return loss", false}, {"cbPhase", "Phase", true},
+            {"cbZ", "Z", true},     {"cbXs", "Xs", false},          {"cbRs", "Rs", false}};
+        for (const auto& [name, text, checked] : boxes) {
+            const auto* box = Control<QCheckBox>(form, name);
+            QVERIFY2(box, name);
+            QCOMPARE(box->text(), QString(text));
+            QCOMPARE(box->isChecked(), checked);
+        }
+        QCOMPARE(Control<QCheckBox>(form, "cbSWR")->pos(), QPoint(12, 16));
+        QCOMPARE(Control<QCheckBox>(form, "cbXs")->pos(), QPoint(108, 13));
+        QVERIFY(Control<QRadioButton>(form, "rbCalcL")->isChecked());
+        QVERIFY(!Control<QRadioButton>(form, "rbCalcC")->isChecked());
+        QCOMPARE(Control<QRadioButton>(form, "rbCalcC")->pos(), QPoint(91, 16));
     }
 
-    void fieldsStartValues() {
+    // The start values as the window shows and uses them.
+    void startValues() {
         TMainForm form;
-        QCOMPARE(form.FStart, 100);
-        QCOMPARE(form.FEnd, 30000);
-        QCOMPARE(form.FSteps, 500);
-        QCOMPARE(form.FUIStart, 100);
-        QCOMPARE(form.FUIEnd, 30000);
-        QCOMPARE(form.FUISteps, 500);
-        QCOMPARE(form.FUIDDSF, 400000000);
-        QCOMPARE(form.FUIDDSStep, 10737.41824);
-        QCOMPARE(form.FDDSStep, form.FUIDDSStep);
-        QCOMPARE(form.FClientWidth, 988);
-        QCOMPARE(form.FClientHeight, 470);
-        QCOMPARE(form.Marker1X, -1);
-        QCOMPARE(form.Marker2X, -1);
-        QCOMPARE(form.MarkerLowSWRX, -1);
-        QCOMPARE(form.Marker1XFreq, 0.0);
-        QCOMPARE(form.FCalRL, -0.7);
-        QCOMPARE(form.FCalcCorL, 100.0);
-        QCOMPARE(form.FADCToAngle, 0.17578125);
-        QVERIFY(!form.FDataAvailable);
-        QVERIFY(!form.ComThread);
-        QCOMPARE(form.FVNAList->Count(), 0);
-        const uint8_t* buf = form.WorkBuf.get();
-        QVERIFY(std::all_of(buf, buf + TMainForm::kWorkBufSize, [](uint8_t b) { return b == 0; }));
-        QCOMPARE(form.FBackgroundColor, 0xDCDCDCu);
-        QCOMPARE(form.FSWRColor, 0x3030E0u);
-        QCOMPARE(form.FRLColor, 0xFF6060u);
-        QCOMPARE(form.FPhaseColor, 0xCB00E1u);
-        QCOMPARE(form.FZColor, 0x00CACAu);
-        QCOMPARE(form.FXsColor, 0xC0C0C0u);
-        QCOMPARE(form.FRsColor, 0x0080FFu);
+        const TScanParameters shown = form.ShownSweep();
+        QCOMPARE(shown.Start, 100);
+        QCOMPARE(shown.End, 30000);
+        QCOMPARE(shown.Steps, 500);
+        QCOMPARE(shown.DDSStep, 10737.41824);
+        const TScanParameters next = NextRequest(form);
+        QCOMPARE(next.Start, 100);
+        QCOMPARE(next.End, 30000);
+        QCOMPARE(next.Steps, 500);
+        QCOMPARE(next.DDSStep, 4294967296000.0 / 400000000);
+        QCOMPARE(next.DDSStep, shown.DDSStep);
+        QCOMPARE(form.Marker1X(), -1);
+        QCOMPARE(form.Marker2X(), -1);
+        QCOMPARE(form.MarkerLowSWRX(), -1);
+        QVERIFY(!form.IsSweeping());
+        QCOMPARE(form.SweepsDelivered(), uint64_t{0});
+        QCOMPARE(form.Points().Count(), 0);
+        QCOMPARE(TPlotRenderer::kBackgroundColor, 0xDCDCDCu);
+        const std::array<TGraphicsColor, cvCount> curves = {0x3030E0, 0xFF6060, 0xCB00E1,
+                                                            0x00CACA, 0xC0C0C0, 0x0080FF};
+        QCOMPARE(TPlotRenderer::kCurveColors, curves);
+
+        // Shown, the plot fills the panel; the first sweep is converted with the start calibration
+        // of -0.7 dB and 180 degrees over 1024 counts.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.ComposedPicture().size(), QSize(1168, 550));
+        DeliverSweep(form, {100, 30000, 2, shown.DDSStep}, SweepBytes(2, [](int32_t) {
+                         return std::pair{512, 600};
+                     }));
+        QCOMPARE(form.Points().Count(), 2);
+        TVNAEntry expected;
+        orvi::ConvertPoint(expected, 512, 600, 0.1, -0.7, 0.17578125);
+        QCOMPARE(form.Points().Get(0)->FReturnLoss, expected.FReturnLoss);
+        QCOMPARE(form.Points().Get(0)->FAngle, 90.0);
+        QCOMPARE(form.Points().Get(0)->FSWR, expected.FSWR);
     }
 
     void showFillsEditsAndPortList() {
         // Under a comma locale the edits still use the point.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         TStartOptions options;
-        options.ExtraPorts = {"/dev/pts/98", "/dev/pts/99"};
+        options.ExtraPorts = {"/dev/orvi-no-such-port-98", "/dev/orvi-no-such-port-99"};
         TMainForm form(options);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.eFstart->text(), QString("0.1"));
-        QCOMPARE(form.eFend->text(), QString("30"));
+        QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), QString("0.1"));
+        QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), QString("30"));
         QCOMPARE(QLocale().decimalPoint(), QString("."));
-        QVERIFY(form.cbComPort->count() >= 2);
-        QCOMPARE(form.cbComPort->currentText(), QString("/dev/pts/99")); // the last one named
-        QCOMPARE(form.FPorts.Entries[form.cbComPort->currentIndex()].DevicePath, std::string("/dev/pts/99"));
-        QVERIFY(form.cbComPort->findText("/dev/pts/98") >= 0);
+        auto* ports = Control<QComboBox>(form, "cbComPort");
+        QVERIFY(ports->count() >= 2);
+        QCOMPARE(ports->currentText(), QString("/dev/orvi-no-such-port-99")); // the last one named
+        QVERIFY(ports->findText("/dev/orvi-no-such-port-98") >= 0);
         QCOMPARE(QString::fromStdString(orvi::FormatFixed(1.25, 1)), QString("1.2"));
         // Before any sweep the read-outs stay empty.
-        QCOMPARE(form.lowswr_.F->text(), QString());
+        QCOMPARE(Control<QLabel>(form, "lowswr_F")->text(), QString());
+        // The selected entry carries its device: Start opens exactly that path.
+        QStringList errors;
+        TMainForm::ErrorBoxHook = [&](const QString& m) { errors << m; };
+        Control<QPushButton>(form, "btnStart")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
+        TMainForm::ErrorBoxHook = nullptr;
+        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port-99'"),
+                 qPrintable(errors.front()));
     }
 
     void groupBoxesAndPanelFollowTheWindow() {
@@ -158,10 +183,11 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.resize(1000, 700);
-        QCOMPARE(form.Panel->geometry(), QRect(8, 39, 1000 - 8 - 41, 700 - 39 - 193));
-        QCOMPARE(form.GroupBox1->geometry(), QRect(159, 676 - 82, 534, 98));
-        QCOMPARE(form.GroupBox3->geometry(), QRect(699, 644 - 82, 181, 134));
-        QCOMPARE(form.btnZoom->geometry(), QRect(709, 8, 75, 25)); // top-anchored controls stay
+        QCOMPARE(Control<QWidget>(form, "Panel")->geometry(), QRect(8, 39, 1000 - 8 - 41, 700 - 39 - 193));
+        QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->geometry(), QRect(159, 676 - 82, 534, 98));
+        QCOMPARE(Control<QGroupBox>(form, "GroupBox3")->geometry(), QRect(699, 644 - 82, 181, 134));
+        QCOMPARE(Control<QPushButton>(form, "btnZoom")->geometry(), QRect(709, 8, 75, 25)); // top-anchored
+        QCOMPARE(form.ComposedPicture().size(), QSize(1000 - 8 - 41, 700 - 39 - 193));
     }
 
     void closingWhileIdle() {

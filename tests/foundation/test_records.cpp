@@ -1,10 +1,9 @@
 // The sweep point list and the serial port list: plain records, no widgets.
-#include <QtTest>
-
-#include <stdexcept>
-
 #include "core/portlist.h"
 #include "core/vnalist.h"
+
+#include <QtTest>
+#include <stdexcept>
 
 using orvi::PortRecord;
 
@@ -121,7 +120,6 @@ private slots:
         QVERIFY(list.Entries[0].DevicePath.empty());
     }
 };
-
 
 QTEST_APPLESS_MAIN(TestRecords)
 #include "test_records.moc"

@@ -1,18 +1,19 @@
 // The plot on the bitmaps themselves: frame, scales and grid, curves, marker lines, clicks, zoom,
 // resizing and the paint cycle.
-#include <QtTest>
+#include "../formdriver.h"
+#include "core/numtext.h"
+#include "mainform.h"
+#include "plotrenderer.h"
+#include "sim/simulator.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-
+#include <QPushButton>
+#include <QtTest>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <mutex>
-
-#include "mainform.h"
-#include "panelplus.h"
 
 namespace {
 
@@ -25,6 +26,15 @@ constexpr uint32_t kBackground = 0xDCDCDC;
 constexpr uint32_t kFrame = 0x008000;
 constexpr uint32_t kMarkerBlue = 0xFF0000;
 constexpr uint32_t kLowSWRGreen = 0x00FF00;
+constexpr uint32_t kSWRColor = 0x3030E0;
+constexpr uint32_t kRLColor = 0xFF6060;
+constexpr uint32_t kPhaseColor = 0xCB00E1;
+constexpr uint32_t kZColor = 0x00CACA;
+constexpr uint32_t kXsColor = 0xC0C0C0;
+constexpr uint32_t kRsColor = 0x0080FF;
+constexpr QRect kWholePanel(0, 0, 1168, 550);
+// Inside the plot area, clear of the frame and the scales.
+constexpr QRect kPlotInside(QPoint(91, 41), QPoint(1077, 509));
 
 QRgb At(const QImage& Image, int X, int Y) {
     return Image.pixel(X, Y) | 0xFF000000u;
@@ -75,22 +85,30 @@ QSize WindowFor(QSize PanelSize) {
 // A sweep from 0.1 to 30 MHz of 500 points handed over as the sweep thread does it, then the
 // data message's pass. Phase word 512 (90 degrees); the magnitude word peaks at point 300, which
 // is the point of lowest SWR.
+const TScanParameters kSweep{100, 30000, 500, 10737.41824};
 void DeliverSweep(TMainForm& Form) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(Form.CS);
-        Form.FStart = 100;
-        Form.FEnd = 30000;
-        Form.FSteps = 500;
-        for (int i = 0; i < 500; ++i) {
-            const int magnitude = 900 - std::abs(i - 300);
-            uint8_t* p = Form.WorkBuf.get() + 4 * i;
-            p[0] = 0;
-            p[1] = 2;
-            p[2] = static_cast<uint8_t>(magnitude & 0xFF);
-            p[3] = static_cast<uint8_t>(magnitude >> 8);
-        }
-    }
-    Form.EventProcessData();
+    ::DeliverSweep(Form, kSweep, SweepBytes(500, [](int32_t i) {
+                       return std::pair{512, 900 - std::abs(i - 300)};
+                   }));
+}
+
+// The pixel column of the marker line of point I at design size with 500 points.
+int Column(int I) {
+    return I < 0 ? -1 : 90 + static_cast<int>(orvi::Round(988.0 / 500 * I));
+}
+
+// The plot of the window's points without marker lines, drawn by a renderer of its own with the
+// window's start selection of curves (SWR, phase, Z).
+QImage PlotWithoutMarkers(const TMainForm& Form) {
+    TPlotRenderer renderer;
+    renderer.SetPanelSize(QSize(1168, 550));
+    renderer.PaintScale();
+    renderer.PaintCurves(Form.Points(), 500, {true, false, true, true, false, false});
+    return renderer.Plot().copy();
+}
+
+QCheckBox* Box(const TMainForm& Form, const char* Name) {
+    return Control<QCheckBox>(Form, Name);
 }
 
 double PointMHz(int I) {
@@ -132,10 +150,8 @@ private slots:
         TMainForm form;
         QVERIFY(Show(form));
         form.resize(WindowFor(panel));
-        QCOMPARE(form.Panel->size(), panel);
-        QCOMPARE(form.FClientWidth, panel.width() - 180);
-        QCOMPARE(form.FClientHeight, panel.height() - 80);
-        const QImage& img = form.FPaintBitmap;
+        QCOMPARE(Control<QWidget>(form, "Panel")->size(), panel);
+        const QImage img = form.ComposedPicture();
         QCOMPARE(img.size(), panel);
 
         const int xr = panel.width() - 90;
@@ -145,10 +161,10 @@ private slots:
             uint32_t Colour;
             int From, To; // tick line, end pixel left out
         };
-        const TScale scales[] = {{swr, form.FSWRColor, 80, 90},
-                                 {rl, form.FRLColor, 45, 55},
-                                 {phase, form.FPhaseColor, xr + 1, xr + 11},
-                                 {z, form.FZColor, xr + 50, xr + 61}};
+        const TScale scales[] = {{swr, kSWRColor, 80, 90},
+                                 {rl, kRLColor, 45, 55},
+                                 {phase, kPhaseColor, xr + 1, xr + 11},
+                                 {z, kZColor, xr + 50, xr + 61}};
         for (const TScale& s : scales) {
             for (int y : s.Ys) {
                 const QByteArray where = QByteArray::number(s.From) + "," + QByteArray::number(y);
@@ -164,17 +180,17 @@ private slots:
         QCOMPARE(At(img, xr + 11, phase[2]), Rgb(kBackground));
         // The axis lines of return loss (x = 45) and impedance (x = xr + 60) from the top line to
         // the bottom line, that one excluded.
-        QCOMPARE(At(img, 45, 40), Rgb(form.FRLColor));
-        QCOMPARE(At(img, 45, yb - 1), Rgb(form.FRLColor));
+        QCOMPARE(At(img, 45, 40), Rgb(kRLColor));
+        QCOMPARE(At(img, 45, yb - 1), Rgb(kRLColor));
         QCOMPARE(At(img, 45, 39), Rgb(kBackground));
-        QCOMPARE(At(img, xr + 60, 41), Rgb(form.FZColor));
+        QCOMPARE(At(img, xr + 60, 41), Rgb(kZColor));
         QCOMPARE(At(img, xr + 60, 39), Rgb(kBackground));
     }
 
     void frame() {
         TMainForm form;
         QVERIFY(Show(form));
-        const QImage& img = form.FPaintBitmap;
+        const QImage img = form.ComposedPicture();
         const QRgb green = Rgb(kFrame);
         // bottom line from the left edge to the right edge
         QCOMPARE(CountColour(img, QRect(QPoint(90, 510), QPoint(1078, 510)), kFrame), 989);
@@ -213,7 +229,7 @@ private slots:
         QFETCH(uint, colour);
         TMainForm form;
         QVERIFY(Show(form));
-        const QImage& img = form.FPaintBitmap;
+        const QImage img = form.ComposedPicture();
         const QRect row(QPoint(91, y), QPoint(1078, y));
         if (colour == 0) {
             QCOMPARE(CountInk(img, QRect(QPoint(91, y), QPoint(1077, y))), 0);
@@ -248,7 +264,7 @@ private slots:
         QFETCH(int, freeRight);
         TMainForm form;
         QVERIFY(Show(form));
-        const QImage& img = form.FPaintBitmap;
+        const QImage img = form.ComposedPicture();
         const int h = LabelHeight(img);
         const QRect box(QPoint(boxLeft, y - h / 2), QPoint(boxRight - 1, y + h / 2 - 1));
         QVERIFY(CountInk(img, box) > 10);
@@ -269,7 +285,7 @@ private slots:
     void titles() {
         TMainForm form;
         QVERIFY(Show(form));
-        const QImage& img = form.FPaintBitmap;
+        const QImage img = form.ComposedPicture();
         // Top-left corners at (60, 15), (15, 15), (1083, 15), (1128, 15); nothing above row 15.
         for (int x : {60, 15, 1083, 1128}) {
             QVERIFY2(CountInk(img, QRect(x, 15, 30, 14)) > 10, qPrintable(QString::number(x)));
@@ -305,45 +321,42 @@ private slots:
             << QList<int>{91, 0, 300, 0, 582, 0, 1077, 275};
     }
 
-    // A known sweep of 500 points at design size, drawn by PaintCurves over a fresh scale picture.
+    // A known sweep of 500 points at design size, drawn by the renderer over a fresh scale picture.
     void curves() {
         QFETCH(QString, box);
         QFETCH(double, first);
         QFETCH(double, second);
         QFETCH(QList<int>, drawn);
         QFETCH(QList<int>, bare);
-        TMainForm form;
-        QVERIFY(Show(form));
         const struct {
-            QCheckBox* Box;
+            const char* Box;
             double TVNAEntry::*Field;
             uint32_t Colour;
-        } curves[] = {{form.cbSWR, &TVNAEntry::FSWR, form.FSWRColor},
-                      {form.cbRL, &TVNAEntry::FReturnLoss, form.FRLColor},
-                      {form.cbPhase, &TVNAEntry::FAngle, form.FPhaseColor},
-                      {form.cbZ, &TVNAEntry::FZ, form.FZColor},
-                      {form.cbXs, &TVNAEntry::FXs, form.FXsColor},
-                      {form.cbRs, &TVNAEntry::FRs, form.FRsColor}};
+        } curves[cvCount] = {
+            {"cbSWR", &TVNAEntry::FSWR, kSWRColor},       {"cbRL", &TVNAEntry::FReturnLoss, kRLColor},
+            {"cbPhase", &TVNAEntry::FAngle, kPhaseColor}, {"cbZ", &TVNAEntry::FZ, kZColor},
+            {"cbXs", &TVNAEntry::FXs, kXsColor},          {"cbRs", &TVNAEntry::FRs, kRsColor}};
+        TCurveSelection ticked{};
         double TVNAEntry::*field = nullptr;
         uint32_t colour = 0;
-        for (const auto& c : curves) {
-            c.Box->setChecked(c.Box->objectName() == box);
-            if (c.Box->objectName() == box) {
-                field = c.Field;
-                colour = c.Colour;
+        for (int c = 0; c < cvCount; ++c) {
+            ticked[c] = box == curves[c].Box;
+            if (ticked[c]) {
+                field = curves[c].Field;
+                colour = curves[c].Colour;
             }
         }
         QVERIFY(field);
 
-        form.FVNAList->ClearAndFree();
+        TVNAList points;
         for (int i = 0; i < 500; ++i)
-            form.FVNAList->CreateAndAdd()->*field = i < 250 ? first : second;
-        form.FSteps = 500;
-        form.FDataAvailable = true;
-        form.PaintScale();
-        const QImage scalesOnly = form.FPaintBitmap.copy();
-        form.PaintCurves();
-        const QImage& img = form.FPaintBitmap;
+            points.CreateAndAdd()->*field = i < 250 ? first : second;
+        TPlotRenderer renderer;
+        renderer.SetPanelSize(QSize(1168, 550));
+        renderer.PaintScale();
+        const QImage scalesOnly = renderer.Plot().copy();
+        renderer.PaintCurves(points, 500, ticked);
+        const QImage& img = renderer.Plot();
         for (int k = 0; k + 1 < drawn.size(); k += 2)
             QVERIFY2(At(img, drawn[k], drawn[k + 1]) == Rgb(colour),
                      qPrintable(QString("%1,%2").arg(drawn[k]).arg(drawn[k + 1])));
@@ -357,13 +370,9 @@ private slots:
 
     // Curves go in the order SWR, return loss, phase, Z, Xs, Rs: where they meet, the later one shows.
     void curveOrder() {
-        TMainForm form;
-        QVERIFY(Show(form));
-        for (QCheckBox* b : {form.cbSWR, form.cbRL, form.cbPhase, form.cbZ, form.cbXs, form.cbRs})
-            b->setChecked(true);
-        form.FVNAList->ClearAndFree();
+        TVNAList points;
         for (int i = 0; i < 500; ++i) {
-            TVNAEntry* e = form.FVNAList->CreateAndAdd();
+            TVNAEntry* e = points.CreateAndAdd();
             e->FSWR = 1.5;
             e->FReturnLoss = 15;
             e->FAngle = 45;              // y 158
@@ -371,15 +380,42 @@ private slots:
             e->FXs = 100;                // y 158
             e->FRs = i < 250 ? 100 : 50; // y 158, then 99
         }
-        form.FSteps = 500;
-        form.FDataAvailable = true;
-        form.PaintScale();
-        form.PaintCurves();
-        const QImage& img = form.FPaintBitmap;
-        QCOMPARE(At(img, 300, 158), Rgb(form.FRsColor));
-        QCOMPARE(At(img, 700, 158), Rgb(form.FXsColor));
-        QCOMPARE(At(img, 700, 427), Rgb(form.FSWRColor));
-        QCOMPARE(At(img, 700, 275), Rgb(form.FRLColor));
+        TPlotRenderer renderer;
+        renderer.SetPanelSize(QSize(1168, 550));
+        renderer.PaintScale();
+        renderer.PaintCurves(points, 500, {true, true, true, true, true, true});
+        const QImage& img = renderer.Plot();
+        QCOMPARE(At(img, 300, 158), Rgb(kRsColor));
+        QCOMPARE(At(img, 700, 158), Rgb(kXsColor));
+        QCOMPARE(At(img, 700, 427), Rgb(kSWRColor));
+        QCOMPARE(At(img, 700, 275), Rgb(kRLColor));
+    }
+
+    void curveBoxes_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<uint>("colour");
+        QTest::newRow("SWR") << "cbSWR" << uint(kSWRColor);
+        QTest::newRow("return loss") << "cbRL" << uint(kRLColor);
+        QTest::newRow("phase") << "cbPhase" << uint(kPhaseColor);
+        QTest::newRow("Z") << "cbZ" << uint(kZColor);
+        QTest::newRow("Xs") << "cbXs" << uint(kXsColor);
+        QTest::newRow("Rs") << "cbRs" << uint(kRsColor);
+    }
+
+    // Each check box of the window draws its own curve, and a click on it redraws at once.
+    void curveBoxes() {
+        QFETCH(QString, box);
+        QFETCH(uint, colour);
+        TMainForm form;
+        QVERIFY(Show(form));
+        DeliverSweep(form);
+        for (const char* name : {"cbSWR", "cbRL", "cbPhase", "cbZ", "cbXs", "cbRs"})
+            if (Box(form, name)->isChecked())
+                QTest::mouseClick(Box(form, name), Qt::LeftButton, {}, QPoint(4, 6));
+        QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, colour), 0);
+        QTest::mouseClick(Box(form, qPrintable(box)), Qt::LeftButton, {}, QPoint(4, 6));
+        QVERIFY(Box(form, qPrintable(box))->isChecked());
+        QVERIFY(CountColour(form.ComposedPicture(), kPlotInside, colour) > 100);
     }
 
     // ---------------------------------------------------------------- markers and the paint cycle
@@ -388,14 +424,15 @@ private slots:
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        QCOMPARE(form.MarkerLowSWRX, 300);
-        form.PanelMouseDown(Qt::LeftButton, {}, 92, 300); // index 1
-        form.PanelMouseDown(Qt::RightButton, {}, 584, 5); // index 250
-        QCOMPARE(form.Marker1X, 1);
-        QCOMPARE(form.Marker2X, 250);
-        const QImage& fin = form.FFinalBitmap;
-        const QImage& plot = form.FPaintBitmap;
+        QCOMPARE(form.MarkerLowSWRX(), Column(300));
+        ClickPlot(form, Qt::LeftButton, 92, 300); // index 1
+        ClickPlot(form, Qt::RightButton, 584, 5); // index 250
+        QCOMPARE(form.Marker1X(), 92);
+        QCOMPARE(form.Marker2X(), 584);
+        const QImage fin = form.ComposedPicture();
+        const QImage plot = PlotWithoutMarkers(form);
         const int lowX = 90 + 593; // 988 / 500 * 300 = 592.8
+        QCOMPARE(form.MarkerLowSWRX(), lowX);
 
         for (int x : {92, 584}) {
             // dashed from the top line to the bottom line, end left out; not on the plot bitmap
@@ -431,10 +468,10 @@ private slots:
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        form.PanelMouseDown(Qt::LeftButton, {}, 90, 0);
-        QCOMPARE(form.Marker1X, 0);
-        QCOMPARE(form.marker1_.F->text(), QString("0.100")); // read out all the same
-        QCOMPARE(CountColour(form.FFinalBitmap, QRect(85, 0, 30, 550), kMarkerBlue), 0);
+        ClickPlot(form, Qt::LeftButton, 90, 0);
+        QCOMPARE(form.Marker1X(), Column(0));
+        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("0.100")); // read out all the same
+        QCOMPARE(CountColour(form.ComposedPicture(), QRect(85, 0, 30, 550), kMarkerBlue), 0);
     }
 
     // Lines that coincide: the lowest-SWR line is drawn over the marker.
@@ -442,47 +479,67 @@ private slots:
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        form.PanelMouseDown(Qt::LeftButton, {}, 683, 0); // 593 / 1.976 = 300.1: the lowest-SWR point
-        QCOMPARE(form.Marker1X, 300);
-        QCOMPARE(CountColour(form.FFinalBitmap, QRect(683, 40, 1, 470), kMarkerBlue), 0);
-        QVERIFY(CountColour(form.FFinalBitmap, QRect(683, 40, 1, 470), kLowSWRGreen) > 200);
-        QVERIFY(CountDiffering(form.FFinalBitmap, form.FPaintBitmap, QRect(678, 511, 20, 20)) >
-                10); // "m1" stays
+        ClickPlot(form, Qt::LeftButton, 683, 0); // 593 / 1.976 = 300.1: the lowest-SWR point
+        QCOMPARE(form.Marker1X(), Column(300));
+        QCOMPARE(form.Marker1X(), form.MarkerLowSWRX());
+        const QImage fin = form.ComposedPicture();
+        QCOMPARE(CountColour(fin, QRect(683, 40, 1, 470), kMarkerBlue), 0);
+        QVERIFY(CountColour(fin, QRect(683, 40, 1, 470), kLowSWRGreen) > 200);
+        QVERIFY(CountDiffering(fin, PlotWithoutMarkers(form), QRect(678, 511, 20, 20)) > 10); // "m1" stays
     }
 
+    // Before any data no marker line is drawn, whatever the markers hold; clicks place none.
     void noMarkersBeforeData() {
+        TPlotRenderer renderer;
+        renderer.SetPanelSize(QSize(1168, 550));
+        renderer.PaintScale();
+        renderer.Compose({250, 100, 100}, 500, false);
+        QCOMPARE(renderer.Picture(), renderer.Plot());
+        renderer.Compose({251, 100, 100}, 500, false);
+        QCOMPARE(renderer.Picture(), renderer.Plot());
+
         TMainForm form;
         QVERIFY(Show(form));
-        form.Marker1X = 250;
-        form.Marker2X = 100;
-        form.MarkerLowSWRX = 100;
-        form.InternalPaint();
-        QCOMPARE(form.FFinalBitmap, form.FPaintBitmap);
-        form.Marker1X = 251;
-        form.Panel->repaint();
-        QCOMPARE(form.FFinalBitmap, form.FPaintBitmap);
+        const QImage before = form.ComposedPicture();
+        ClickPlot(form, Qt::LeftButton, 584);
+        ClickPlot(form, Qt::RightButton, 288);
+        QCOMPARE(form.Marker1X(), -1);
+        QCOMPARE(form.Marker2X(), -1);
+        QCOMPARE(form.ComposedPicture(), before);
     }
 
-    // A paint composes from the picture of the last rebuild with the marker fields as they are now,
-    // and the panel shows exactly the composed picture.
+    // A paint of the panel only shows the picture of the last rebuild: the curve selection changed
+    // without a click is not drawn, and the panel shows exactly the composed picture. Marker lines
+    // changed without a rebuild are composed over the plot as it was.
     void paintNeverRebuilds() {
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        const uchar* storage = form.FFinalBitmap.constBits();
-        form.FPaintBitmap.setPixel(500, 300, qRgb(1, 2, 3)); // a rebuild would paint this over
-        form.cbRL->setChecked(true);                         // no click: no rebuild, so no return-loss curve
-        const int rl = CountColour(form.FPaintBitmap, QRect(0, 0, 1168, 550), form.FRLColor);
-        form.Marker1X = 250; // changed without a rebuild
-        form.Panel->repaint();
-        QCOMPARE(At(form.FPaintBitmap, 500, 300), qRgb(1, 2, 3));
-        QCOMPARE(At(form.FFinalBitmap, 500, 300), qRgb(1, 2, 3));
-        QCOMPARE(At(form.FFinalBitmap, 584, 40), Rgb(kMarkerBlue));
-        QCOMPARE(CountColour(form.FPaintBitmap, QRect(0, 0, 1168, 550), form.FRLColor), rl);
-        // same storage: composing again at the same size allocates nothing
-        QCOMPARE(form.FFinalBitmap.constBits(), storage);
-        QImage shown = form.Panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown, form.FFinalBitmap);
+        auto* panel = Control<QWidget>(form, "Panel");
+        const uchar* storage = form.ComposedPicture().constBits();
+        Box(form, "cbRL")->setChecked(true); // no click: no rebuild, so no return-loss curve
+        {
+            const QImage before = form.ComposedPicture();
+            panel->repaint();
+            QCOMPARE(form.ComposedPicture(), before);
+            QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, kRLColor), 0);
+            const QImage shown = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown, form.ComposedPicture());
+        }
+        // a rebuild at the same size composes into the same storage: no allocation
+        ClickPlot(form, Qt::LeftButton, 584);
+        QCOMPARE(form.ComposedPicture().constBits(), storage);
+
+        TPlotRenderer renderer;
+        renderer.SetPanelSize(QSize(1168, 550));
+        renderer.PaintScale();
+        renderer.PaintCurves(form.Points(), 500, {true, false, false, false, false, false});
+        renderer.Compose({-1, -1, -1}, 500, true);
+        const QImage plot = renderer.Plot().copy();
+        renderer.Compose({250, -1, -1}, 500, true);
+        QCOMPARE(At(renderer.Picture(), 584, 40), Rgb(kMarkerBlue));
+        QCOMPARE(renderer.Plot(), plot);
+        QCOMPARE(CountDiffering(renderer.Picture(), plot, QRect(0, 0, 579, 550)), 0);
     }
 
     // ---------------------------------------------------------------- clicks
@@ -510,22 +567,17 @@ private slots:
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        form.PanelMouseDown(Qt::LeftButton, {}, 300, 0);
-        form.PanelMouseDown(Qt::RightButton, {}, 400, 0);
-        const int other1 = form.Marker1X, other2 = form.Marker2X;
+        ClickPlot(form, Qt::LeftButton, 300, 0);
+        ClickPlot(form, Qt::RightButton, 400, 0);
+        const int other1 = form.Marker1X(), other2 = form.Marker2X();
         QVERIFY(other1 > 0 && other2 > 0);
 
-        form.PanelMouseDown(Qt::MouseButton(button), {}, x, 123);
+        ClickPlot(form, Qt::MouseButton(button), x, 123);
         const bool left = button == Qt::LeftButton;
-        const int got = left ? form.Marker1X : form.Marker2X;
-        const double freq = left ? form.Marker1XFreq : form.Marker2XFreq;
-        QCOMPARE(got, index);
-        if (index < 0)
-            QCOMPARE(freq, 0.0);
-        else
-            QVERIFY2(std::abs(freq - PointMHz(index)) < 1e-9, qPrintable(QString::number(freq)));
-        QCOMPARE(left ? form.Marker2X : form.Marker1X, left ? other2 : other1);
-        QCOMPARE((left ? form.marker1_ : form.marker2_).F->text().isEmpty(), index < 0);
+        QCOMPARE(left ? form.Marker1X() : form.Marker2X(), Column(index));
+        const QString freq = Control<QLabel>(form, left ? "marker1_F" : "marker2_F")->text();
+        QCOMPARE(freq, index < 0 ? QString() : QString::fromStdString(orvi::FormatFixed(PointMHz(index), 3)));
+        QCOMPARE(left ? form.Marker2X() : form.Marker1X(), left ? other2 : other1);
     }
 
     // The middle button changes no marker, but the plot is rebuilt.
@@ -533,37 +585,41 @@ private slots:
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        form.PanelMouseDown(Qt::LeftButton, {}, 300, 0);
-        const int m1 = form.Marker1X;
-        form.FPaintBitmap.setPixel(500, 300, qRgb(1, 2, 3));
-        form.PanelMouseDown(Qt::MiddleButton, {}, 700, 0);
-        QCOMPARE(form.Marker1X, m1);
-        QCOMPARE(form.Marker2X, -1);
-        QVERIFY(At(form.FPaintBitmap, 500, 300) != qRgb(1, 2, 3));
+        ClickPlot(form, Qt::LeftButton, 300, 0);
+        const int m1 = form.Marker1X();
+        Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
+        QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, kRLColor), 0);
+        ClickPlot(form, Qt::MiddleButton, 700, 0);
+        QCOMPARE(form.Marker1X(), m1);
+        QCOMPARE(form.Marker2X(), -1);
+        QVERIFY(CountColour(form.ComposedPicture(), kPlotInside, kRLColor) > 100);
     }
 
     void clickBeforeDataDoesNothing() {
         TMainForm form;
         QVERIFY(Show(form));
-        form.FPaintBitmap.setPixel(500, 300, qRgb(1, 2, 3));
-        form.PanelMouseDown(Qt::LeftButton, {}, 300, 0);
-        form.PanelMouseDown(Qt::MiddleButton, {}, 300, 0);
-        QCOMPARE(form.Marker1X, -1);
-        QCOMPARE(form.Marker1XFreq, 0.0);
-        QCOMPARE(At(form.FPaintBitmap, 500, 300), qRgb(1, 2, 3)); // no rebuild either
+        const QImage before = form.ComposedPicture();
+        ClickPlot(form, Qt::LeftButton, 300, 0);
+        ClickPlot(form, Qt::MiddleButton, 300, 0);
+        QCOMPARE(form.Marker1X(), -1);
+        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString());
+        QCOMPARE(form.ComposedPicture(), before);
     }
 
-    // A newer sweep's count is already in FSteps while the list on screen holds the older one.
+    // A newer sweep has been handed over while the list on screen still holds the older one: the
+    // click takes the frequency of a point that is drawn, and the rebuild it starts shows the newer
+    // sweep with the marker on that frequency.
     void clickWhileNewerSweepWaits() {
         TMainForm form;
         QVERIFY(Show(form));
         DeliverSweep(form);
-        {
-            std::lock_guard<std::recursive_mutex> lock(form.CS);
-            form.FSteps = 4000;
-        }
-        form.PanelMouseDown(Qt::LeftButton, {}, 1078, 0);
-        QVERIFY(std::abs(form.Marker1XFreq - PointMHz(499)) < 1e-9);
+        const std::vector<uint8_t> newer = SweepBytes(4000, [](int32_t) { return std::pair{512, 600}; });
+        static_cast<TSweepOwner&>(form).ProcessData({100, 30000, 4000, 10737.41824}, newer.data());
+        ClickPlot(form, Qt::LeftButton, 1078, 0);
+        QCOMPARE(form.ShownSweep().Steps, 4000);
+        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940")); // point 499 of the older
+        QCoreApplication::sendPostedEvents(&form, TMainForm::VNA_PROCESSDATA);
+        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940"));
     }
 
     // ---------------------------------------------------------------- zoom
@@ -595,38 +651,48 @@ private slots:
         QFETCH(QString, end);
         QFETCH(int, uiStart);
         QFETCH(int, uiEnd);
-        TMainForm form;
+        // Zoom works while sweeping: an instrument that never answers keeps the window sweeping
+        // while the sweeps come through the owner interface.
+        orvi::sim::TSimOptions options;
+        options.Pacing.Enabled = false;
+        options.Faults.Silent = true;
+        orvi::sim::TSimulator sim(options);
+        sim.Start();
+        TStartOptions startOptions;
+        startOptions.ExtraPorts = {sim.SlavePath()};
+        TMainForm form(startOptions);
         QVERIFY(Show(form));
+        Control<QPushButton>(form, "btnStart")->click();
+        QVERIFY(form.IsSweeping());
         DeliverSweep(form);
-        if (x1 >= 0)
-            form.PanelMouseDown(Qt::LeftButton, {}, x1, 0);
-        if (x2 >= 0)
-            form.PanelMouseDown(Qt::RightButton, {}, x2, 0);
-        const int m1 = form.Marker1X, m2 = form.Marker2X;
-        form.FPaintBitmap.setPixel(500, 300, qRgb(1, 2, 3));
+        if (x1 >= 0) ClickPlot(form, Qt::LeftButton, x1, 0);
+        if (x2 >= 0) ClickPlot(form, Qt::RightButton, x2, 0);
+        const int m1 = form.Marker1X(), m2 = form.Marker2X();
+        Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
 
-        form.btnZoomClick();
-        QCOMPARE(form.FUIStart, uiStart);
-        QCOMPARE(form.FUIEnd, uiEnd);
-        QCOMPARE(form.eFstart->text(), start);
-        QCOMPARE(form.eFend->text(), end);
-        QCOMPARE(At(form.FPaintBitmap, 500, 300), qRgb(1, 2, 3)); // no rebuild
-        QCOMPARE(form.FStart, 100);                               // the running sweep is untouched
-        QCOMPARE(form.FSteps, 500);
-        QVERIFY(!form.ComThread);
+        QTest::mouseClick(Control<QPushButton>(form, "btnZoom"), Qt::LeftButton);
+        QCOMPARE(NextRequest(form).Start, uiStart);
+        QCOMPARE(NextRequest(form).End, uiEnd);
+        QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), start);
+        QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), end);
+        QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, kRLColor), 0); // no rebuild
+        QCOMPARE(form.ShownSweep().Start, 100); // the sweep on screen is untouched
+        QCOMPARE(form.ShownSweep().Steps, 500);
+        QVERIFY(form.IsSweeping());
         const bool zoomed = x1 >= 0 && x2 >= 0;
         if (!zoomed) {
-            QCOMPARE(form.Marker1X, m1);
-            QCOMPARE(form.Marker2X, m2);
+            QCOMPARE(form.Marker1X(), m1);
+            QCOMPARE(form.Marker2X(), m2);
             return;
         }
-        QCOMPARE(form.Marker1X, -1);
-        QCOMPARE(form.Marker2X, -1);
-        QCOMPARE(form.Marker1XFreq, 0.0);
-        QCOMPARE(form.Marker2XFreq, 0.0);
-        // the marker lines are gone at the next paint
-        form.Panel->repaint();
-        QCOMPARE(CountColour(form.FFinalBitmap, QRect(0, 0, 1168, 550), kMarkerBlue), 0);
+        QCOMPARE(form.Marker1X(), -1);
+        QCOMPARE(form.Marker2X(), -1);
+        // the marker lines are gone from the picture; the read-outs go at the next rebuild
+        QCOMPARE(CountColour(form.ComposedPicture(), kWholePanel, kMarkerBlue), 0);
+        QVERIFY(!Control<QLabel>(form, "marker1_F")->text().isEmpty());
+        QTest::mouseClick(Box(form, "cbSWR"), Qt::LeftButton, {}, QPoint(4, 6));
+        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString());
+        QCOMPARE(Control<QLabel>(form, "marker2_F")->text(), QString());
     }
 };
 

@@ -1,10 +1,9 @@
 // The plot's pixel arithmetic: value to y, index to x, click to index, ticks, zoom band.
-#include <QtTest>
+#include "core/plotgeometry.h"
 
+#include <QtTest>
 #include <cmath>
 #include <limits>
-
-#include "core/plotgeometry.h"
 
 using orvi::PlotScale;
 
@@ -109,8 +108,7 @@ private slots:
         const QList<int> got = {l.TitleX,  l.TickFromX, l.TickToX,
                                 l.BoxLeft, l.BoxRight,  l.AxisX.value_or(-1)};
         QCOMPARE(got, expected);
-        if (scale != PlotScale::ReturnLoss)
-            QCOMPARE(l.GridColor, gridColor);
+        if (scale != PlotScale::ReturnLoss) QCOMPARE(l.GridColor, gridColor);
     }
 
     void curveY_data() {

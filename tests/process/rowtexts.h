@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStringList>
-
 #include "core/readouts.h"
+
+#include <QStringList>
 
 // The ten texts of a value row as Qt strings, for comparing with labels and expected rows.
 inline QStringList Texts(const orvi::TRowTexts& Row) {

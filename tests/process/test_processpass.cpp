@@ -1,9 +1,10 @@
 // The processing pass on the main window: a sweep in WorkBuf announced by VNA_PROCESSDATA, the list,
 // the value rows and the L/C calculator, through the window's own event path.
-#include "rowtexts.h"
+#include "../formdriver.h"
+#include "core/conversion.h"
 #include "core/readouts.h"
 #include "mainform.h"
-#include "panelplus.h"
+#include "rowtexts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -24,25 +24,11 @@ const QStringList kEmptyRow{"", "", "", "", "", "", "", "", "", ""};
 const QStringList kWorkedRow{"14.000", "1.47",  "14.5", "52.7",  "62.62",
                              "59.77",  "18.68", "0.2",  "608.6", "0.3"};
 const QString kInfText = QString::fromUtf8(orvi::kInfinityText);
+const double kDDSStep = 10737.41824;
 
-// What the sweep thread does: the sweep goes into WorkBuf under CS, then the message is posted.
+// What the sweep thread does: the sweep is handed over, then the window's message is served.
 void Deliver(TMainForm& Form, int32_t Start, int32_t End, int32_t Steps, const TSampleFn& Sample) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(Form.CS);
-        Form.FStart = Start;
-        Form.FEnd = End;
-        Form.FSteps = Steps;
-        for (int32_t i = 0; i < std::min(Steps, TMainForm::kWorkBufSize / 4); ++i) {
-            const auto [phase, magnitude] = Sample(i);
-            uint8_t* p = Form.WorkBuf.get() + 4 * i;
-            p[0] = static_cast<uint8_t>(phase & 0xFF);
-            p[1] = static_cast<uint8_t>(phase >> 8);
-            p[2] = static_cast<uint8_t>(magnitude & 0xFF);
-            p[3] = static_cast<uint8_t>(magnitude >> 8);
-        }
-    }
-    QCoreApplication::postEvent(&Form, new QEvent(static_cast<QEvent::Type>(TMainForm::VNA_PROCESSDATA)));
-    QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
+    DeliverSweep(Form, {Start, End, Steps, kDDSStep}, SweepBytes(Steps, Sample));
 }
 
 // 10 to 20 MHz in 0.1 MHz steps: point 40 is exactly 14 MHz and holds the worked point; point 70
@@ -53,17 +39,22 @@ constexpr int32_t kSteps = 100;
 std::pair<int, int> TestSweep(int32_t I) {
     return I == 70 ? std::pair{512, 800} : std::pair{300, 600};
 }
+// The column of point 40 of that sweep at design size: 90 + Round(9.88 x 40).
+constexpr int kColumn14MHz = 485;
 
 QStringList Row(const TMainForm& Form, const QString& Prefix) {
     QStringList texts;
     for (const QString& key : kKeys) {
-        const auto* label = Form.findChild<QLabel*>(Prefix + key);
+        const auto* label = Control<QLabel>(Form, Prefix + key);
         if (!label) return {"missing label " + Prefix + key};
         texts << label->text();
     }
     return texts;
 }
 
+QString Text(const TMainForm& Form, const char* Name) {
+    return Control<QLabel>(Form, Name)->text();
+}
 
 } // namespace
 
@@ -72,10 +63,14 @@ class TestProcessPass : public QObject {
 
     std::unique_ptr<TMainForm> Form;
 
+    // Marker 1 placed by mouse on an earlier sweep at 14 MHz; its frequency decides from then on.
     void PlaceMarker1At14MHz() {
-        Form->Marker1X = 0; // placed by mouse on an earlier sweep; its frequency decides
-        Form->Marker1XFreq = 14.0;
+        Deliver(*Form, kStart, kEnd, kSteps, [](int32_t) { return std::pair{0, 0}; });
+        ClickPlot(*Form, Qt::LeftButton, kColumn14MHz);
+        QCOMPARE(Text(*Form, "marker1_F"), QStringLiteral("14.000"));
     }
+
+    void Click(const char* Name) { Control<QAbstractButton>(*Form, Name)->click(); }
 
 private slots:
     void init() {
@@ -85,40 +80,38 @@ private slots:
     }
     void cleanup() { Form.reset(); }
 
+    // A pass before the first sweep's message converts nothing, even with bytes handed over.
     void passWithoutDataTouchesNothing() {
-        PlaceMarker1At14MHz();
-        std::fill_n(Form->WorkBuf.get(), TMainForm::kWorkBufSize, uint8_t{0x11});
-        Form->cbRL->click(); // a plot check box runs a pass
-        QCOMPARE(Form->FVNAList->Count(), 0);
-        QCOMPARE(Form->MarkerLowSWRX, -1);
-        QCOMPARE(Form->Marker1XFreq, 14.0);
+        const std::vector<uint8_t> bytes(kWorkBufSize, 0x11);
+        static_cast<TSweepOwner&>(*Form).ProcessData({kStart, kEnd, 4000, kDDSStep}, bytes.data());
+        QCoreApplication::removePostedEvents(Form.get(), TMainForm::VNA_PROCESSDATA);
+        Click("cbRL"); // a plot check box runs a pass
+        QCOMPARE(Form->Points().Count(), 0);
+        QCOMPARE(Form->MarkerLowSWRX(), -1);
+        QCOMPARE(Form->Marker1X(), -1);
         for (const char* prefix : {"lowswr_", "marker1_", "marker2_"})
             QCOMPARE(Row(*Form, prefix), kEmptyRow);
-        QCOMPARE(Form->lblCalcCorLfreq->text(), QString());
-        QCOMPARE(Form->lblResultCalcLorC->text(), QString());
-        QCOMPARE(Form->FPaintBitmap.size(), Form->Panel->size());
-        QCOMPARE(Form->FClientWidth, Form->Panel->width() - 180);
-        QCOMPARE(Form->FClientHeight, Form->Panel->height() - 80);
+        QCOMPARE(Text(*Form, "lblCalcCorLfreq"), QString());
+        QCOMPARE(Text(*Form, "lblResultCalcLorC"), QString());
+        QCOMPARE(Form->ComposedPicture().size(), Control<QWidget>(*Form, "Panel")->size());
     }
 
     void postedSweepFillsListAndRows() {
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
-        QVERIFY(Form->FDataAvailable);
-        QCOMPARE(Form->FVNAList->Count(), kSteps);
-        QCOMPARE(Form->Marker1X, 40);
-        QCOMPARE(Form->Marker1XFreq, 14.0);
-        QCOMPARE(Form->MarkerLowSWRX, 70);
-        QCOMPARE(Form->FVNAList->Get(40)->FADCAngle, 300);
-        QCOMPARE(Form->FVNAList->Get(70)->FADCMagnitude, 800);
+        QCOMPARE(Form->Points().Count(), kSteps);
+        QCOMPARE(Form->Marker1X(), kColumn14MHz);
+        QCOMPARE(Form->MarkerLowSWRX(), 90 + 692); // 9.88 x 70 = 691.6
+        QCOMPARE(Form->Points().Get(40)->FADCAngle, 300);
+        QCOMPARE(Form->Points().Get(70)->FADCMagnitude, 800);
 
         QCOMPARE(Row(*Form, "marker1_"), kWorkedRow);
         const QStringList low = Row(*Form, "lowswr_");
         QCOMPARE(low.first(), QStringLiteral("17.000"));
-        QCOMPARE(low, Texts(orvi::FormatValueRow(*Form->FVNAList->Get(70))));
+        QCOMPARE(low, Texts(orvi::FormatValueRow(*Form->Points().Get(70))));
         QCOMPARE(Row(*Form, "marker2_"), kEmptyRow);
-        QCOMPARE(Form->lblCalcCorLfreq->text(), QStringLiteral("14.000"));
-        QCOMPARE(Form->lblResultCalcLorC->text(), QStringLiteral("1.292"));
+        QCOMPARE(Text(*Form, "lblCalcCorLfreq"), QStringLiteral("14.000"));
+        QCOMPARE(Text(*Form, "lblResultCalcLorC"), QStringLiteral("1.292"));
     }
 
     void listHoldsOnePointPerStep_data() {
@@ -132,8 +125,8 @@ private slots:
         QFETCH(int, steps);
         QFETCH(int, count);
         Deliver(*Form, 100, 30000, steps, [](int32_t i) { return std::pair{i % 1024, 1023 - i % 1024}; });
-        QCOMPARE(Form->FVNAList->Count(), count);
-        QCOMPARE(Form->FVNAList->Get(count - 1)->FADCAngle, (count - 1) % 1024);
+        QCOMPARE(Form->Points().Count(), count);
+        QCOMPARE(Form->Points().Get(count - 1)->FADCAngle, (count - 1) % 1024);
     }
 
     // A changed calibration takes effect at the next pass on the sweep already held.
@@ -146,75 +139,83 @@ private slots:
         QFETCH(bool, byResize);
         Deliver(*Form, 100, 30000, 500, [](int32_t i) { return std::pair{(i * 3) % 1024, (i * 7) % 1024}; });
         std::vector<double> before;
-        for (int32_t i = 0; i < Form->FVNAList->Count(); ++i)
-            before.push_back(Form->FVNAList->Get(i)->FReturnLoss);
+        for (int32_t i = 0; i < Form->Points().Count(); ++i)
+            before.push_back(Form->Points().Get(i)->FReturnLoss);
 
-        Form->FCalRL = 1.3;
+        QVERIFY(EnterSetting(*Form, "eCalRL", "1.3"));
+        QCOMPARE(Form->Points().Get(0)->FReturnLoss, before[0]); // leaving the edit alone runs no pass
         if (byResize)
             Form->resize(Form->width() + 40, Form->height() + 30);
         else
-            Form->cbZ->click();
-        QCOMPARE(Form->FVNAList->Count(), 500);
+            Click("cbZ");
+        QCOMPARE(Form->Points().Count(), 500);
         for (int32_t i = 0; i < 500; ++i)
-            QVERIFY2(std::fabs(Form->FVNAList->Get(i)->FReturnLoss - before[static_cast<size_t>(i)] - 2.0) <
+            QVERIFY2(std::fabs(Form->Points().Get(i)->FReturnLoss - before[static_cast<size_t>(i)] - 2.0) <
                          1e-9,
                      qPrintable(QStringLiteral("point %1").arg(i)));
-        QCOMPARE(Form->FPaintBitmap.size(), Form->Panel->size());
+        QCOMPARE(Form->ComposedPicture().size(), Control<QWidget>(*Form, "Panel")->size());
     }
 
     // Exactly 0 dB everywhere: no point has a finite SWR, so there is no lowest-SWR point to show.
     void noQualifyingPointEmptiesTheLowestRow() {
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
-        QCOMPARE(Form->MarkerLowSWRX, 70);
+        QCOMPARE(Form->MarkerLowSWRX(), 90 + 692);
 
-        Form->FCalRL = 0.078125;
+        QVERIFY(EnterSetting(*Form, "eCalRL", "0.078125"));
         Deliver(*Form, kStart, kEnd, kSteps, [](int32_t) { return std::pair{0, 340}; });
-        QCOMPARE(Form->FVNAList->Count(), kSteps);
-        QCOMPARE(Form->MarkerLowSWRX, -1);
+        QCOMPARE(Form->Points().Count(), kSteps);
+        QCOMPARE(Form->MarkerLowSWRX(), -1);
         QCOMPARE(Row(*Form, "lowswr_"), kEmptyRow);
         QCOMPARE(Row(*Form, "marker1_"), (QStringList{"14.000", kInfText, "0.0", "0.0", kInfText, kInfText,
                                                       kInfText, kInfText, "0.0", kInfText}));
     }
 
     void markerOutsideTheNewSweepTurnsOff() {
-        Form->Marker2X = 3;
-        Form->Marker2XFreq = 25.0;
         Deliver(*Form, 10000, 30000, 200, TestSweep);
-        QCOMPARE(Form->Marker2X, 150);
+        ClickPlot(*Form, Qt::RightButton, 90 + 741); // 4.94 x 150 = 741: point 150, 25 MHz
+        QCOMPARE(Row(*Form, "marker2_").first(), QStringLiteral("25.000"));
+        Deliver(*Form, 10000, 30000, 200, TestSweep);
+        QCOMPARE(Form->Marker2X(), 90 + 741);
         QCOMPARE(Row(*Form, "marker2_").first(), QStringLiteral("25.000"));
 
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
-        QCOMPARE(Form->Marker2X, -1);
-        QCOMPARE(Form->Marker2XFreq, 0.0);
+        QCOMPARE(Form->Marker2X(), -1);
         QCOMPARE(Row(*Form, "marker2_"), kEmptyRow);
+        // Back on a sweep that covers 25 MHz the marker stays off: it was turned off, not hidden.
+        Deliver(*Form, 10000, 30000, 200, TestSweep);
+        QCOMPARE(Form->Marker2X(), -1);
         // Marker 1 was never placed: off, and the calculator has no frequency.
         QCOMPARE(Row(*Form, "marker1_"), kEmptyRow);
-        QCOMPARE(Form->lblCalcCorLfreq->text(), QStringLiteral("0.000"));
-        QCOMPARE(Form->lblResultCalcLorC->text(), QString());
+        QCOMPARE(Text(*Form, "lblCalcCorLfreq"), QStringLiteral("0.000"));
+        QCOMPARE(Text(*Form, "lblResultCalcLorC"), QString());
     }
 
     // The unplaced marker is not mapped onto the 0 MHz point of a sweep from 0 MHz.
     void unplacedMarkerStaysOffOnASweepFromZero() {
         Deliver(*Form, 0, 30000, 300, TestSweep);
-        QCOMPARE(Form->Marker1X, -1);
+        QCOMPARE(Form->Marker1X(), -1);
         QCOMPARE(Row(*Form, "marker1_"), kEmptyRow);
     }
 
+    // The mode swaps the captions at once; the result follows at the next pass, not before.
     void modeSwapsCaptions() {
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
-        Form->lblResultCalcLorC->setText("stale");
-        Form->rbCalcC->click();
+        const std::vector<uint8_t> newer = SweepBytes(kSteps, [](int32_t) { return std::pair{300, 600}; });
+        static_cast<TSweepOwner&>(*Form).ProcessData({kStart, kEnd, kSteps, kDDSStep}, newer.data());
+        QCoreApplication::removePostedEvents(Form.get(), TMainForm::VNA_PROCESSDATA);
+        Click("rbCalcC");
         const auto captions = [this] {
-            return QStringList{Form->Label20->text(), Form->Label21->text(), Form->Label25->text(),
-                               Form->Label27->text()};
+            return QStringList{Text(*Form, "Label20"), Text(*Form, "Label21"), Text(*Form, "Label25"),
+                               Text(*Form, "Label27")};
         };
         QCOMPARE(captions(), (QStringList{"L", "uH", "C", "pF"}));
-        QCOMPARE(Form->lblResultCalcLorC->text(), QStringLiteral("stale")); // until the next pass
-        Form->cbSWR->click();
-        QCOMPARE(Form->lblResultCalcLorC->text(), QStringLiteral("1.292")); // 100 uH with about 1.29 pF
-        Form->rbCalcL->click();
+        QCOMPARE(Form->MarkerLowSWRX(), 90 + 692); // no pass yet: the newer sweep is not taken
+        Click("cbSWR");
+        QCOMPARE(Form->MarkerLowSWRX(), 90 + 978); // the newer sweep: all equal, the last (99) wins
+        QCOMPARE(Text(*Form, "lblResultCalcLorC"), QStringLiteral("1.292")); // 100 uH with about 1.29 pF
+        Click("rbCalcL");
         QCOMPARE(captions(), (QStringList{"C", "pF", "L", "uH"}));
     }
 
@@ -231,9 +232,10 @@ private slots:
     void givenValueKeys() {
         QFETCH(QString, keys);
         QFETCH(QString, text);
-        Form->eCorL->clear();
-        QTest::keyClicks(Form->eCorL, keys);
-        QCOMPARE(Form->eCorL->text(), text);
+        auto* edit = Control<QLineEdit>(*Form, "eCorL");
+        edit->clear();
+        QTest::keyClicks(edit, keys);
+        QCOMPARE(edit->text(), text);
     }
 
     void givenValueOnLeavingTheEdit_data() {
@@ -254,16 +256,17 @@ private slots:
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
         Form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-        Form->eCorL->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(Form->eCorL->hasFocus());
-        Form->eCorL->setText(text); // as pasted: the key filter does not see it
-        Form->btnStart->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(!Form->eCorL->hasFocus());
-        QCOMPARE(Form->FCalcCorL, given);
-        QCOMPARE(Form->eCorL->text(), text);
-        QCOMPARE(Form->lblResultCalcLorC->text(), QStringLiteral("1.292")); // no pass yet
-        Form->cbSWR->click();
-        QCOMPARE(Form->lblResultCalcLorC->text(), result);
+        auto* edit = Control<QLineEdit>(*Form, "eCorL");
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->setText(text); // as pasted: the key filter does not see it
+        Control<QWidget>(*Form, "btnStart")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(Text(*Form, "lblResultCalcLorC"), QStringLiteral("1.292")); // no pass yet
+        Click("cbSWR");
+        QCOMPARE(Text(*Form, "lblResultCalcLorC"), result);
+        QCOMPARE(result, QString::fromStdString(orvi::CalcResultText(orvi::TCalcMode::L, given, 14.0)));
     }
 };
 

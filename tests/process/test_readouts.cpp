@@ -1,7 +1,7 @@
 // Lowest-SWR search, marker look-up, value row texts and the L/C calculator: plain values, no widgets.
-#include "rowtexts.h"
 #include "core/conversion.h"
 #include "core/readouts.h"
+#include "rowtexts.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,21 +1,19 @@
 // Bytes through TVokComPort and a real tty: both directions, direct mode, dropping, purging, line
 // mode, the sent event, and the sweep thread's sequence against an answering far end.
 
-#include <QtTest>
-
-#include <atomic>
-#include <mutex>
-#include <numeric>
-#include <thread>
-#include <vector>
-
-#include <poll.h>
-#include <unistd.h>
-
 #include "ptypair.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
 #include "serial/vokcomport.h"
+
+#include <QtTest>
+#include <atomic>
+#include <mutex>
+#include <numeric>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -84,19 +82,17 @@ private:
         std::string pending;
         while (!FStop.load()) {
             pollfd fd{FMaster, POLLIN, 0};
-            if (poll(&fd, 1, 20) <= 0 || (fd.revents & POLLIN) == 0)
-                continue;
+            if (poll(&fd, 1, 20) <= 0 || (fd.revents & POLLIN) == 0) continue;
             char buf[256];
             const ssize_t n = read(FMaster, buf, sizeof buf);
-            if (n <= 0)
-                continue;
+            if (n <= 0) continue;
             pending.append(buf, static_cast<std::size_t>(n));
             std::vector<std::string> lines;
             std::size_t start = 0;
-            for (std::size_t cr; lines.size() < 4 && (cr = pending.find('\r', start)) != std::string::npos; start = cr + 1)
+            for (std::size_t cr; lines.size() < 4 && (cr = pending.find('\r', start)) != std::string::npos;
+                 start = cr + 1)
                 lines.push_back(pending.substr(start, cr - start));
-            if (lines.size() < 4)
-                continue;
+            if (lines.size() < 4) continue;
             {
                 std::lock_guard lock(FMutex);
                 FRequests.push_back(pending.substr(0, start));
@@ -173,8 +169,7 @@ void TestSerialData::directModeCountFollowsArrivals() {
     QVERIFY(f.Pty.Valid());
     f.Port.SetOnDataAvailable([&](TVokComPort* Sender) {
         QCOMPARE(Sender, &f.Port);
-        if (!f.Gui.IsGuiThread())
-            ++offGui;
+        if (!f.Gui.IsGuiThread()) ++offGui;
         counts.push_back(Sender->GetRxCount());
     });
     f.Port.SetOpen(true);
@@ -244,16 +239,16 @@ void TestSerialData::lineMode_data() {
 
     QTest::newRow("AB, then CR LF") << QList<QByteArray>{"AB", "\r\n"} << true << QStringList{"", "4"}
                                     << QByteArray("AB\r\n") << 0;
-    QTest::newRow("terminator split") << QList<QByteArray>{"AB\r", "\n"} << true << QStringList{"", "4"}
-                                      << QByteArray("AB\r\n") << 0;
-    QTest::newRow("two lines, taken") << QList<QByteArray>{"A\r\nB\r\n"} << true << QStringList{"3,3"}
-                                      << QByteArray("A\r\nB\r\n") << 0;
-    QTest::newRow("two lines, not taken") << QList<QByteArray>{"A\r\nB\r\n"} << false << QStringList{"3,6"}
-                                          << QByteArray() << 6;
-    QTest::newRow("empty line found alone") << QList<QByteArray>{"\r\nA\r\n"} << true << QStringList{"2,3"}
-                                            << QByteArray("\r\nA\r\n") << 0;
-    QTest::newRow("partial line kept") << QList<QByteArray>{"A\r\nBC"} << true << QStringList{"3"}
-                                       << QByteArray("A\r\n") << 2;
+    QTest::newRow("terminator split")
+        << QList<QByteArray>{"AB\r", "\n"} << true << QStringList{"", "4"} << QByteArray("AB\r\n") << 0;
+    QTest::newRow("two lines, taken")
+        << QList<QByteArray>{"A\r\nB\r\n"} << true << QStringList{"3,3"} << QByteArray("A\r\nB\r\n") << 0;
+    QTest::newRow("two lines, not taken")
+        << QList<QByteArray>{"A\r\nB\r\n"} << false << QStringList{"3,6"} << QByteArray() << 6;
+    QTest::newRow("empty line found alone")
+        << QList<QByteArray>{"\r\nA\r\n"} << true << QStringList{"2,3"} << QByteArray("\r\nA\r\n") << 0;
+    QTest::newRow("partial line kept")
+        << QList<QByteArray>{"A\r\nBC"} << true << QStringList{"3"} << QByteArray("A\r\n") << 2;
 }
 
 void TestSerialData::lineMode() {
@@ -270,8 +265,7 @@ void TestSerialData::lineMode() {
     f.Port.SetOnDataAvailable([&](TVokComPort* Sender) {
         const std::uint32_t count = Sender->GetRxCount();
         seen.back() += (seen.back().isEmpty() ? "" : ",") + QString::number(count);
-        if (take)
-            got += f.Take(count);
+        if (take) got += f.Take(count);
     });
     f.Port.SetOpen(true);
 
@@ -298,8 +292,7 @@ void TestSerialData::lineModeOffOffersHeldLines() {
     f.Port.SetLineMode(true);
     f.Port.SetOnDataAvailable([&](TVokComPort* Sender) {
         onGui.push_back(f.Gui.IsGuiThread());
-        if (take)
-            got += f.Take(Sender->GetRxCount());
+        if (take) got += f.Take(Sender->GetRxCount());
     });
     f.Port.SetOpen(true);
     QVERIFY(f.Pty.Write("A\r\nB"));

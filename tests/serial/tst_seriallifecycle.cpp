@@ -1,18 +1,16 @@
 // The event thread's life: closing while an event waits for the GUI thread, a device that goes away,
 // a handler that throws.
 
-#include <QtTest>
-
-#include <atomic>
-#include <ctime>
-#include <thread>
-
-#include <pthread.h>
-
 #include "ptypair.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
 #include "serial/vokcomport.h"
+
+#include <QtTest>
+#include <atomic>
+#include <ctime>
+#include <pthread.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -21,11 +19,9 @@ namespace {
 // CPU time the thread has used, in nanoseconds; -1 if it cannot be read.
 long long ThreadCpuNs(TThread& Thread) {
     clockid_t clock{};
-    if (pthread_getcpuclockid(Thread.NativeHandle(), &clock) != 0)
-        return -1;
+    if (pthread_getcpuclockid(Thread.NativeHandle(), &clock) != 0) return -1;
     timespec ts{};
-    if (clock_gettime(clock, &ts) != 0)
-        return -1;
+    if (clock_gettime(clock, &ts) != 0) return -1;
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
@@ -136,7 +132,8 @@ void TestSerialLifecycle::deviceLost() {
     QVERIFY(before >= 0);
     gui.ServeUntil([] { return false; }, 1s);
     const long long used = ThreadCpuNs(*thread) - before;
-    QVERIFY2(used < 50000000LL, qPrintable(QString("event thread used %1 ms of CPU").arg(static_cast<double>(used) / 1e6)));
+    QVERIFY2(used < 50000000LL,
+             qPrintable(QString("event thread used %1 ms of CPU").arg(static_cast<double>(used) / 1e6)));
     QCOMPARE(lostCalls, 1);
 
     // Writing to the lost device neither hangs nor raises.
@@ -156,8 +153,7 @@ void TestSerialLifecycle::throwingHandlerKeepsCounting() {
     port.SetDevicePath(pty.SlavePath());
     port.SetDispatcher(&gui);
     port.SetOnDataAvailable([&](TVokComPort*) {
-        if (++calls == 1)
-            throw std::runtime_error("handler failed");
+        if (++calls == 1) throw std::runtime_error("handler failed");
     });
     port.SetOpen(true);
     QVERIFY(pty.Write("a"));

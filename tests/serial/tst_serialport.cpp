@@ -1,26 +1,25 @@
 // Opening, closing and the settings of TVokComPort, against pseudo-terminals.
 
-#include <QtTest>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include "ptypair.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
 #include "serial/vokcomport.h"
 
+#include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 static_assert(sbOne == 0 && sbOne_5 == 1 && sbTwo == 2);
 static_assert(ptNone == 0 && ptOdd == 1 && ptEven == 2 && ptMark == 3 && ptSpace == 4);
 static_assert(dtrDisable == 0 && dtrEnable == 1 && dtrHandshake == 2);
 static_assert(rtsDisable == 0 && rtsEnable == 1 && rtsHandshake == 2 && rtsToggle == 3);
-static_assert(sizeof(TStopBits) == 1 && sizeof(TParity) == 1 && sizeof(TDtrControl) == 1 && sizeof(TRtsControl) == 1);
+static_assert(sizeof(TStopBits) == 1 && sizeof(TParity) == 1 && sizeof(TDtrControl) == 1 &&
+              sizeof(TRtsControl) == 1);
 
 namespace {
 
@@ -28,10 +27,8 @@ std::string OpenError(TVokComPort& Port, int* Code = nullptr, std::string* Reaso
     try {
         Port.SetOpen(true);
     } catch (const EVokComPort& e) {
-        if (Code)
-            *Code = e.ErrorCode();
-        if (Reason)
-            *Reason = e.Reason();
+        if (Code) *Code = e.ErrorCode();
+        if (Reason) *Reason = e.Reason();
         return e.what();
     }
     return {};
@@ -194,7 +191,9 @@ void TestSerialPort::flowFlags() {
     QFETCH(QString, setter);
     QFETCH(int, value);
     QFETCH(int, flags);
-    const int defaultValue = setter == "RxDtrControl" ? int{dtrEnable} : setter == "RxRtsControl" ? int{rtsEnable} : 0;
+    const int defaultValue = setter == "RxDtrControl"   ? int{dtrEnable}
+                             : setter == "RxRtsControl" ? int{rtsEnable}
+                                                        : 0;
 
     // Closed: the word changes, the next open takes it.
     TPtyPair pty;
@@ -294,11 +293,16 @@ void TestSerialPort::portPath_data() {
     QTest::addColumn<int>("portNumber");
     QTest::addColumn<QString>("devicePath");
     QTest::addColumn<QString>("path");
-    QTest::newRow("COM1") << 1 << "" << "/dev/ttyS0";
-    QTest::newRow("COM12") << 12 << "" << "/dev/ttyS11";
-    QTest::newRow("port 0") << 0 << "" << "/dev/COM0";
-    QTest::newRow("negative") << -3 << "" << "/dev/COM-3";
-    QTest::newRow("path wins") << 4 << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("COM1") << 1 << ""
+                          << "/dev/ttyS0";
+    QTest::newRow("COM12") << 12 << ""
+                           << "/dev/ttyS11";
+    QTest::newRow("port 0") << 0 << ""
+                            << "/dev/COM0";
+    QTest::newRow("negative") << -3 << ""
+                              << "/dev/COM-3";
+    QTest::newRow("path wins") << 4 << "/dev/ttyUSB0"
+                               << "/dev/ttyUSB0";
 }
 
 void TestSerialPort::portPath() {
@@ -382,8 +386,7 @@ void TestSerialPort::permissionDeniedNamesTheGroup() {
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 10)
-        QSKIP("cannot drop privileges here");
+    if (WEXITSTATUS(status) == 10) QSKIP("cannot drop privileges here");
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 

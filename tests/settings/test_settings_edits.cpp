@@ -1,24 +1,29 @@
 // The five settings edits as the user meets them: keys typed into the real edits, the focus leaving,
 // the field, the edit's text, the error box and where the focus ends up.
-#include <QtTest>
-
-#include <QLineEdit>
-
-#include <memory>
-
+#include "../formdriver.h"
+#include "core/conversion.h"
+#include "core/settings.h"
 #include "mainform.h"
 
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
 namespace {
-double Field(const TMainForm& Form, const QString& Edit) {
-    if (Edit == "eFstart")
-        return Form.FUIStart;
-    if (Edit == "eFend")
-        return Form.FUIEnd;
-    if (Edit == "eSteps")
-        return Form.FUISteps;
-    if (Edit == "eDDSFreq")
-        return Form.FUIDDSF;
-    return Form.FCalRL;
+// The value the window now works with for the setting of that edit: what the sweep thread takes
+// for its next request, or for the calibration the return loss of a sweep handed over now.
+double Stored(TMainForm& Form, const QString& Edit) {
+    const TScanParameters next = NextRequest(Form);
+    if (Edit == "eFstart") return next.Start;
+    if (Edit == "eFend") return next.End;
+    if (Edit == "eSteps") return next.Steps;
+    if (Edit == "eDDSFreq") return 4294967296000.0 / next.DDSStep;
+    DeliverSweep(Form, {100, 30000, 2, next.DDSStep}, SweepBytes(2, [](int32_t) {
+                     return std::pair{0, 600};
+                 }));
+    TVNAEntry none;
+    orvi::ConvertPoint(none, 0, 600, 0.1, 0.0, orvi::kDegPerCount);
+    return Form.Points().Get(0)->FReturnLoss - none.FReturnLoss;
 }
 } // namespace
 
@@ -55,35 +60,55 @@ private slots:
         QTest::addColumn<double>("field");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("start 0.0015") << "eFstart" << "0.0015" << false << "0.0015" << 2.0 << "";
-        QTest::newRow("start 0.0025") << "eFstart" << "0.0025" << false << "0.0025" << 2.0 << "";
-        QTest::newRow("start second point") << "eFstart" << "1..5" << false << "1.5" << 1500.0 << "";
-        QTest::newRow("start comma") << "eFstart" << "1,5" << false << "15" << 15000.0 << "";
-        QTest::newRow("start letter") << "eFstart" << "1x8" << false << "18" << 18000.0 << "";
-        QTest::newRow("start emptied") << "eFstart" << "" << false << "" << 0.0 << "";
-        QTest::newRow("start 180.001") << "eFstart" << "180.001" << false << "0.1" << 100.0
-                                       << "Frequency can not be higher than 180 MHz.";
-        QTest::newRow("end 0.1005") << "eFend" << "0.1005" << false << "0.1005" << 100.0 << "";
-        QTest::newRow("end 200") << "eFend" << "200" << false << "200" << 200000.0 << "";
-        QTest::newRow("end 0.05") << "eFend" << "0.05" << false << "30" << 30000.0
+        QTest::newRow("start 0.0015") << "eFstart"
+                                      << "0.0015" << false << "0.0015" << 2.0 << "";
+        QTest::newRow("start 0.0025") << "eFstart"
+                                      << "0.0025" << false << "0.0025" << 2.0 << "";
+        QTest::newRow("start second point") << "eFstart"
+                                            << "1..5" << false << "1.5" << 1500.0 << "";
+        QTest::newRow("start comma") << "eFstart"
+                                     << "1,5" << false << "15" << 15000.0 << "";
+        QTest::newRow("start letter") << "eFstart"
+                                      << "1x8" << false << "18" << 18000.0 << "";
+        QTest::newRow("start emptied") << "eFstart"
+                                       << "" << false << "" << 0.0 << "";
+        QTest::newRow("start 180.001")
+            << "eFstart"
+            << "180.001" << false << "0.1" << 100.0 << "Frequency can not be higher than 180 MHz.";
+        QTest::newRow("end 0.1005") << "eFend"
+                                    << "0.1005" << false << "0.1005" << 100.0 << "";
+        QTest::newRow("end 200") << "eFend"
+                                 << "200" << false << "200" << 200000.0 << "";
+        QTest::newRow("end 0.05") << "eFend"
+                                  << "0.05" << false << "30" << 30000.0
                                   << "Frequency can not be lower than 0.1 MHz.";
-        QTest::newRow("end emptied") << "eFend" << "" << false << "30" << 30000.0
+        QTest::newRow("end emptied") << "eFend"
+                                     << "" << false << "30" << 30000.0
                                      << "Frequency can not be lower than 0.1 MHz.";
-        QTest::newRow("end pasted minus") << "eFend" << "-5" << true << "30" << 30000.0
-                                          << "Frequency can not be lower than 0.1 MHz.";
-        QTest::newRow("steps 2") << "eSteps" << "2" << false << "2" << 2.0 << "";
-        QTest::newRow("steps letter") << "eSteps" << "4a0.0" << false << "400" << 400.0 << "";
-        QTest::newRow("steps 4001") << "eSteps" << "4001" << false << "500" << 500.0
+        QTest::newRow("end pasted minus")
+            << "eFend"
+            << "-5" << true << "30" << 30000.0 << "Frequency can not be lower than 0.1 MHz.";
+        QTest::newRow("steps 2") << "eSteps"
+                                 << "2" << false << "2" << 2.0 << "";
+        QTest::newRow("steps letter") << "eSteps"
+                                      << "4a0.0" << false << "400" << 400.0 << "";
+        QTest::newRow("steps 4001") << "eSteps"
+                                    << "4001" << false << "500" << 500.0
                                     << "Steps must be between 2 and 4000.";
-        QTest::newRow("steps wraps to 2") << "eSteps" << "4294967298" << false << "500" << 500.0
-                                          << "Steps must be between 2 and 4000.";
-        QTest::newRow("clock 500000000") << "eDDSFreq" << "500000000" << false << "500000000" << 500000000.0
-                                         << "";
-        QTest::newRow("clock 0") << "eDDSFreq" << "0" << false << "400000000" << 400000000.0
+        QTest::newRow("steps wraps to 2")
+            << "eSteps"
+            << "4294967298" << false << "500" << 500.0 << "Steps must be between 2 and 4000.";
+        QTest::newRow("clock 500000000") << "eDDSFreq"
+                                         << "500000000" << false << "500000000" << 500000000.0 << "";
+        QTest::newRow("clock 0") << "eDDSFreq"
+                                 << "0" << false << "400000000" << 400000000.0
                                  << "DDS frequency must be between 1 and 500000000 Hz.";
-        QTest::newRow("cal comma") << "eCalRL" << "-1,5" << false << "-1.5" << -1.5 << "";
-        QTest::newRow("cal letters") << "eCalRL" << "2x" << false << "2" << 2.0 << "";
-        QTest::newRow("cal pasted text") << "eCalRL" << "two dB" << true << "two dB" << 0.0 << "";
+        QTest::newRow("cal comma") << "eCalRL"
+                                   << "-1,5" << false << "-1.5" << -1.5 << "";
+        QTest::newRow("cal letters") << "eCalRL"
+                                     << "2x" << false << "2" << 2.0 << "";
+        QTest::newRow("cal pasted text") << "eCalRL"
+                                         << "two dB" << true << "two dB" << 0.0 << "";
     }
 
     void typeAndLeave() {
@@ -109,13 +134,20 @@ private slots:
 
         QCOMPARE(FMessages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(e->text(), shown);
-        QCOMPARE(Field(*FForm, edit), field);
+        if (edit == "eCalRL")
+            QVERIFY2(std::fabs(Stored(*FForm, edit) - field) < 1e-12,
+                     qPrintable(QString::number(Stored(*FForm, edit))));
+        else if (edit == "eDDSFreq")
+            QVERIFY(std::fabs(Stored(*FForm, edit) - field) < 1e-3);
+        else
+            QCOMPARE(Stored(*FForm, edit), field);
         if (message.isEmpty())
             QVERIFY(QApplication::focusWidget() != e);
         else
             QCOMPARE(QApplication::focusWidget(), e);
-        // The word per kHz always follows the clock.
-        QCOMPARE(FForm->FUIDDSStep, 4294967296000.0 / FForm->FUIDDSF);
+        // The word per kHz always follows the clock the edit shows.
+        QCOMPARE(NextRequest(*FForm).DDSStep,
+                 orvi::DDSStepPerKHz(Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt()));
     }
 
     // A refusal restores the last accepted value, not the start value, and leaves the other fields.
@@ -124,7 +156,7 @@ private slots:
         e->setFocus(Qt::TabFocusReason);
         e->setText("14.0705");
         QTest::keyClick(e, Qt::Key_Tab);
-        QCOMPARE(FForm->FUIStart, 14070);
+        QCOMPARE(NextRequest(*FForm).Start, 14070);
         QVERIFY(FMessages.isEmpty());
 
         e->setFocus(Qt::TabFocusReason);
@@ -132,8 +164,8 @@ private slots:
         Edit("eSteps")->setFocus(Qt::TabFocusReason);
         QCOMPARE(FMessages, QStringList{"Frequency can not be lower than 0 MHz."});
         QCOMPARE(e->text(), QString("14.07"));
-        QCOMPARE(FForm->FUIStart, 14070);
-        QCOMPARE(FForm->FUIEnd, 30000);
+        QCOMPARE(NextRequest(*FForm).Start, 14070);
+        QCOMPARE(NextRequest(*FForm).End, 30000);
         QCOMPARE(QApplication::focusWidget(), e);
     }
 
@@ -144,9 +176,9 @@ private slots:
         e->selectAll();
         QTest::keyClicks(e, "1000");
         QCOMPARE(e->text(), QString("1000"));
-        QCOMPARE(FForm->FUISteps, 500);
+        QCOMPARE(NextRequest(*FForm).Steps, 500);
         QTest::keyClick(e, Qt::Key_Tab);
-        QCOMPARE(FForm->FUISteps, 1000);
+        QCOMPARE(NextRequest(*FForm).Steps, 1000);
     }
 };
 

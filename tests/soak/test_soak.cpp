@@ -5,7 +5,7 @@
 //
 // Opt-in: it runs for minutes. Without ORVI_SOAK=1 it reports itself skipped (exit code 77).
 // ORVI_SOAK_CYCLES sets the number of cycles (default 300).
-#include "comthread.h"
+#include "../formdriver.h"
 #include "mainform.h"
 #include "sim/model.h"
 #include "sim/simulator.h"
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,25 +90,23 @@ class TestSoak : public QObject {
         QVERIFY(::rename(qPrintable(tmp), qPrintable(link)) == 0);
     }
 
-    void SetSteps(int Steps) {
-        form->eSteps->setText(QString::number(Steps));
-        form->eStepsExit();
-    }
+    void SetSteps(int Steps) { QVERIFY(EnterSetting(*form, "eSteps", QString::number(Steps))); }
 
     bool Idle() const {
-        return !form->ComThread && form->btnStart->text() == "Start" && form->cbComPort->isEnabled();
+        return !form->IsSweeping() && Control<QPushButton>(*form, "btnStart")->text() == "Start" &&
+               Control<QComboBox>(*form, "cbComPort")->isEnabled();
     }
 
     void Stop() {
-        if (form->ComThread) form->btnStart->click();
+        if (form->IsSweeping()) Control<QPushButton>(*form, "btnStart")->click();
         QVERIFY(Idle());
     }
 
     // Every point of the 50-ohm load reads the same words with an SWR near 1; a sweep read from the
     // wrong byte, or carrying garbage, does not.
     bool LastSweepClean() const {
-        const TVNAList& list = *form->FVNAList;
-        if (list.Count() != form->FSteps || list.Count() == 0) return false;
+        const TVNAList& list = form->Points();
+        if (list.Count() != form->ShownSweep().Steps || list.Count() == 0) return false;
         const TVNAEntry& first = *list.Get(0);
         for (int i = 0; i < list.Count(); ++i) {
             const TVNAEntry& e = *list.Get(i);
@@ -154,8 +153,8 @@ class TestSoak : public QObject {
         sim.SetFaults(faults);
         if (Kind == TKind::StopMidReply) SetSteps(4000);
 
-        form->btnStart->click();
-        QVERIFY(form->ComThread);
+        Control<QPushButton>(*form, "btnStart")->click();
+        QVERIFY(form->IsSweeping());
         switch (Kind) {
         case TKind::Clean:
         case TKind::Long:
@@ -176,16 +175,20 @@ class TestSoak : public QObject {
             QCOMPARE(deliveries.Count, before);
             break;
         case TKind::StopMidReply:
-            QVERIFY2(QTest::qWaitFor([&] { return form->ComThread && form->ComThread->Progress().Received; },
-                                     10000),
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return form->IsSweeping() &&
+                                    Control<QProgressBar>(*form, "pbSweep")->value() > 0;
+                         },
+                         10000),
                      qPrintable(QString("cycle %1: status '%2', errors: %3")
                                     .arg(Number)
-                                    .arg(form->lblStatus->text(), errors.join(" | "))));
+                                    .arg(form->StatusText(), errors.join(" | "))));
             QTest::qWait(Number % 300);
             break;
         case TKind::HangUp:
             // The window goes idle by itself and says why, once.
-            QVERIFY(QTest::qWaitFor([&] { return !form->ComThread; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !form->IsSweeping(); }, 10000));
             QVERIFY(Idle());
             QCOMPARE(errors.size(), errorsBefore + 1);
             QVERIFY2(errors.back().contains("went away"), qPrintable(errors.back()));
@@ -216,7 +219,7 @@ private slots:
         form->installEventFilter(&deliveries);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCOMPARE(form->cbComPort->currentText(), link);
+        QCOMPARE(Control<QComboBox>(*form, "cbComPort")->currentText(), link);
         SetSteps(100);
     }
 

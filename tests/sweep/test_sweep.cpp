@@ -1,19 +1,24 @@
 // Start and Stop against the simulated instrument on a pseudo-terminal: every byte through the real
 // serial component and the kernel's tty.
-#include <QtTest>
+#include "../formdriver.h"
+#include "comthread.h"
+#include "core/conversion.h"
+#include "core/settings.h"
+#include "mainform.h"
+#include "sim/model.h"
+#include "sim/request.h"
+#include "sim/simulator.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
+#include <QtTest>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
-
-#include "comthread.h"
-#include "core/conversion.h"
-#include "mainform.h"
-#include "sim/model.h"
-#include "sim/simulator.h"
+#include <vector>
 
 using namespace std::chrono_literals;
 using orvi::sim::TFaults;
@@ -31,11 +36,59 @@ TSimOptions Fast(TLoadModel model = TLoadModel::Load50) {
 
 // The window as it is between sweeps: no thread, "Start", the port list enabled, Zoom disabled.
 bool Idle(const TMainForm& form) {
-    return !form.ComThread && form.btnStart->text() == "Start" && form.cbComPort->isEnabled() &&
-           !form.btnZoom->isEnabled();
+    return !form.IsSweeping() && Control<QPushButton>(form, "btnStart")->text() == "Start" &&
+           Control<QComboBox>(form, "cbComPort")->isEnabled() &&
+           !Control<QPushButton>(form, "btnZoom")->isEnabled();
 }
 
-uint64_t Delivered(const TMainForm& form) { return form.ComThread ? form.ComThread->SweepsDelivered() : 0; }
+uint64_t Delivered(const TMainForm& form) {
+    return form.SweepsDelivered();
+}
+
+QPushButton* StartButton(const TMainForm& form) {
+    return Control<QPushButton>(form, "btnStart");
+}
+
+// An owner without any window: fixed settings, the sweeps it is handed kept as they came.
+class TCollector : public TSweepOwner {
+public:
+    explicit TCollector(TScanParameters Settings) : FSettings(Settings) {}
+    TScanParameters CheckingNewScanParameters() override { return FSettings; }
+    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override {
+        std::lock_guard lock(FMutex);
+        FRequests.push_back(Request);
+        FSweeps.emplace_back(Buf, Buf + Request.Steps * kBytesPerSample);
+        FChanged.notify_all();
+    }
+    void SweepEnded(TComThread* Thread) override {
+        std::lock_guard lock(FMutex);
+        FEnded = Thread;
+        FChanged.notify_all();
+    }
+    // Waits until Done() holds under the lock, or the timeout passes.
+    bool WaitFor(const std::function<bool()>& Done) {
+        std::unique_lock lock(FMutex);
+        return FChanged.wait_for(lock, 10s, Done);
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    TScanParameters FSettings;
+    std::vector<TScanParameters> FRequests;
+    std::vector<std::vector<uint8_t>> FSweeps;
+    TComThread* FEnded = nullptr;
+};
+
+// A window that notes the sweep thread that announced its own end, as the owner interface is called.
+class TWatchedForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    void SweepEnded(TComThread* Thread) override {
+        Ended.store(Thread);
+        TMainForm::SweepEnded(Thread);
+    }
+    std::atomic<TComThread*> Ended{nullptr};
+};
 } // namespace
 
 class TestSweep : public QObject {
@@ -43,36 +96,33 @@ class TestSweep : public QObject {
 
     QStringList errors;
 
-    std::unique_ptr<TMainForm> MakeForm(const std::string& port) {
+    std::unique_ptr<TWatchedForm> MakeForm(const std::string& port) {
         TStartOptions options;
         options.ExtraPorts = {port};
-        auto form = std::make_unique<TMainForm>(options);
+        auto form = std::make_unique<TWatchedForm>(options);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
+        if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
         return form;
     }
 
     // A window on the simulator's port, sweeping, with at least one sweep delivered.
-    std::unique_ptr<TMainForm> StartSweeping(TSimulator& sim) {
+    std::unique_ptr<TWatchedForm> StartSweeping(TSimulator& sim) {
         auto form = MakeForm(sim.SlavePath());
-        if (!form)
-            return nullptr;
-        form->btnStart->click();
-        if (!QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000))
-            return nullptr;
+        if (!form) return nullptr;
+        StartButton(*form)->click();
+        if (!QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000)) return nullptr;
         return form;
     }
 
     // Every point of a 50-ohm load reads the same pair of words; a reply read from the wrong byte
     // does not.
     static bool AllPointsMatch(const TMainForm& form, int steps) {
-        if (form.FVNAList->Count() != steps)
-            return false;
-        const TVNAEntry* first = form.FVNAList->Get(0);
+        if (form.Points().Count() != steps) return false;
+        const TVNAEntry* first = form.Points().Get(0);
         for (int i = 0; i < steps; ++i) {
-            const TVNAEntry* e = form.FVNAList->Get(i);
-            if (e->FADCMagnitude != first->FADCMagnitude || e->FADCAngle != first->FADCAngle || e->FSWR > 1.05)
+            const TVNAEntry* e = form.Points().Get(i);
+            if (e->FADCMagnitude != first->FADCMagnitude || e->FADCAngle != first->FADCAngle ||
+                e->FSWR > 1.05)
                 return false;
         }
         return true;
@@ -90,39 +140,41 @@ private slots:
         sim.Start();
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
-        QCOMPARE(form->cbComPort->currentText(), QString::fromStdString(sim.SlavePath()));
+        QCOMPARE(Control<QComboBox>(*form, "cbComPort")->currentText(),
+                 QString::fromStdString(sim.SlavePath()));
 
-        form->btnStart->click();
-        QCOMPARE(form->btnStart->text(), QString("Stop"));
-        QVERIFY(!form->cbComPort->isEnabled());
-        QVERIFY(form->btnZoom->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 2 && form->FVNAList->Count() == 500; }, 10000));
+        StartButton(*form)->click();
+        QCOMPARE(StartButton(*form)->text(), QString("Stop"));
+        QVERIFY(!Control<QComboBox>(*form, "cbComPort")->isEnabled());
+        QVERIFY(Control<QPushButton>(*form, "btnZoom")->isEnabled());
+        QVERIFY(
+            QTest::qWaitFor([&] { return Delivered(*form) >= 2 && form->Points().Count() == 500; }, 10000));
 
         const std::vector<uint8_t> wire = sim.Received();
         const QByteArray first21(reinterpret_cast<const char*>(wire.data()), 21);
         QCOMPARE(first21.toHex(' ').toUpper(),
                  QByteArray("30 0D 31 30 37 33 37 34 32 0D 35 30 30 0D 36 34 32 30 39 38 0D"));
-        QCOMPARE(form->FStart, 100);
-        QCOMPARE(form->FEnd, 30000);
-        QCOMPARE(form->FSteps, 500);
+        QCOMPARE(form->ShownSweep().Start, 100);
+        QCOMPARE(form->ShownSweep().End, 30000);
+        QCOMPARE(form->ShownSweep().Steps, 500);
         QVERIFY(AllPointsMatch(*form, 500));
         QVERIFY(errors.isEmpty());
 
         QElapsedTimer stop;
         stop.start();
-        form->btnStart->click();
+        StartButton(*form)->click();
         // Generous: about 300 ms plus the close is what a stop takes; a hang would take forever.
         QVERIFY2(stop.elapsed() < 2000, qPrintable(QString::number(stop.elapsed())));
         QVERIFY(Idle(*form));
-        QCOMPARE(form->FVNAList->Count(), 500); // the last sweep stays
+        QCOMPARE(form->Points().Count(), 500); // the last sweep stays
 
         // Start again: the port is opened anew and a fresh request goes out.
         const size_t before = sim.RequestCount();
-        form->btnStart->click();
+        StartButton(*form)->click();
         QVERIFY(sim.WaitForRequests(before + 1, 5000ms));
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
-        form->btnStart->click();
-        QVERIFY(!form->ComThread);
+        StartButton(*form)->click();
+        QVERIFY(!form->IsSweeping());
     }
 
     void settingsReachTheNextRequest() {
@@ -132,19 +184,18 @@ private slots:
         QVERIFY(form);
 
         // A change of steps through the edit, while sweeping.
-        form->eSteps->setText("200");
-        form->eStepsExit();
-        QCOMPARE(form->FUISteps, 200);
+        QVERIFY(EnterSetting(*form, "eSteps", "200"));
+        QCOMPARE(NextRequest(*form).Steps, 200);
         const uint64_t seen = Delivered(*form);
-        QVERIFY(QTest::qWaitFor([&] { return form->FVNAList->Count() == 200; }, 10000));
-        QCOMPARE(form->FSteps, 200);
+        QVERIFY(QTest::qWaitFor([&] { return form->Points().Count() == 200; }, 10000));
+        QCOMPARE(form->ShownSweep().Steps, 200);
         QVERIFY(Delivered(*form) > seen);
         QVERIFY(AllPointsMatch(*form, 200));
         const auto requests = sim.Requests();
         QVERIFY(requests.size() >= 2);
         QCOMPARE(requests.front().Steps, 500);
         QCOMPARE(requests.back().Steps, 200);
-        form->btnStart->click();
+        StartButton(*form)->click();
         QVERIFY(errors.isEmpty());
     }
 
@@ -159,7 +210,7 @@ private slots:
         const uint64_t seen = Delivered(*form);
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= seen + 3; }, 10000));
         QVERIFY(AllPointsMatch(*form, 500));
-        form->btnStart->click();
+        StartButton(*form)->click();
     }
 
     void shortReplyKeepsTheLastSweepAndSaysSo() {
@@ -170,16 +221,16 @@ private slots:
         TFaults faults;
         faults.ShortBy = 10;
         sim.SetFaults(faults);
-        QVERIFY(QTest::qWaitFor([&] { return form->lblStatus->text().contains("1990 of 2000"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().contains("1990 of 2000"); }, 10000));
         const uint64_t delivered = Delivered(*form);
-        QCOMPARE(form->FVNAList->Count(), 500);
+        QCOMPARE(form->Points().Count(), 500);
         // The request is not sent again while the reply is incomplete.
         const size_t requests = sim.RequestCount();
         QTest::qWait(600);
         QCOMPARE(sim.RequestCount(), requests);
         QCOMPARE(Delivered(*form), delivered);
-        form->btnStart->click();
-        QVERIFY(!form->ComThread);
+        StartButton(*form)->click();
+        QVERIFY(!form->IsSweeping());
         QVERIFY(errors.isEmpty());
     }
 
@@ -190,20 +241,21 @@ private slots:
         sim.Start();
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
-        form->btnStart->click();
-        QVERIFY(QTest::qWaitFor([&] { return form->lblStatus->text().startsWith("No answer from the instrument"); },
-                                10000));
+        StartButton(*form)->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->StatusText().startsWith("No answer from the instrument"); }, 10000));
         QCOMPARE(sim.RequestCount(), size_t(1));
-        form->btnStart->click();
-        QVERIFY(!form->FDataAvailable);
+        StartButton(*form)->click();
+        QCOMPARE(form->Points().Count(), 0); // nothing was ever delivered
     }
 
     void openFailureReturnsToIdle() {
         auto form = MakeForm("/dev/orvi-no-such-port");
         QVERIFY(form);
-        form->btnStart->click();
+        StartButton(*form)->click();
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
-        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port'"), qPrintable(errors.front()));
+        QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port'"),
+                 qPrintable(errors.front()));
         QVERIFY(errors.front().contains('\n')); // the system's reason follows
         QVERIFY(Idle(*form));
     }
@@ -215,15 +267,14 @@ private slots:
         sim.Start();
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
-        form->btnStart->click();
+        StartButton(*form)->click();
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
         QVERIFY2(errors.front().contains("went away"), qPrintable(errors.front()));
         QVERIFY(Idle(*form));
-        QVERIFY(form->FDataAvailable);
-        QCOMPARE(form->FVNAList->Count(), 500);
+        QCOMPARE(form->Points().Count(), 500);
         // Still markable after the stop.
-        form->PanelMouseDown(Qt::LeftButton, Qt::NoModifier, 584, 100);
-        QCOMPARE(form->Marker1X, 250);
+        ClickPlot(*form, Qt::LeftButton, 584, 100);
+        QCOMPARE(form->Marker1X(), 584); // point 250
     }
 
     void stopWhileTheSweepEndsByItself() {
@@ -238,31 +289,70 @@ private slots:
             sim.Start();
             auto form = MakeForm(sim.SlavePath());
             QVERIFY(form);
-            form->btnStart->click();
+            StartButton(*form)->click();
             QVERIFY(QTest::qWaitFor([&] { return sim.HungUp(); }, 10000));
-            for (int i = 0; i < 40 && form->ComThread->Failure() == TComThread::TFailure::None; ++i)
+            for (int i = 0; i < 40 && !form->Ended.load(); ++i)
                 std::this_thread::sleep_for(25ms); // no events served meanwhile
-            if (form->ComThread->Failure() != TComThread::TFailure::None && !form->ComThread->Finished())
-                ++raced;
-            form->btnStart->click();
+            const TComThread* ended = form->Ended.load();
+            if (ended && ended->Failure() != TComThread::TFailure::None && !ended->Finished()) ++raced;
+            StartButton(*form)->click();
             QVERIFY(Idle(*form));
             QTest::qWait(100); // a late announcement finds nothing to act on
-            QVERIFY(!form->ComThread);
+            QVERIFY(!form->IsSweeping());
             QVERIFY(errors.isEmpty()); // the user stopped it: no error box
         }
-        if (raced == 0)
-            QSKIP("the thread had always ended before Stop; the race was not reached");
+        if (raced == 0) QSKIP("the thread had always ended before Stop; the race was not reached");
     }
 
     void startWithoutAPort() {
         TMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.cbComPort->setCurrentIndex(-1);
-        form.btnStart->click();
+        Control<QComboBox>(form, "cbComPort")->setCurrentIndex(-1);
+        StartButton(form)->click();
         QCOMPARE(errors.size(), 1);
         QVERIFY(Idle(form));
         QVERIFY(form.close());
+    }
+
+    // The sweep thread needs no window: an owner of its own takes the sweeps, with no GUI dispatcher
+    // installed at all.
+    void ownerWithoutAWindow() {
+        QVERIFY(!TGuiDispatcher::Main());
+        TSimulator sim(Fast());
+        sim.Start();
+        TCollector owner({100, 30000, 50, orvi::DDSStepPerKHz(400000000)});
+        TComThread thread;
+        thread.Owner = &owner;
+        thread.FDevicePath = sim.SlavePath();
+        thread.Start();
+        QVERIFY(owner.WaitFor([&] { return owner.FSweeps.size() >= 2 || owner.FEnded; }));
+        thread.Terminate();
+        thread.WaitFor();
+        QVERIFY(!owner.FEnded);
+        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests.front(), (orvi::sim::TSweepRequest{1073742, 50, 6420976}));
+        for (size_t i = 0; i < owner.FSweeps.size(); ++i) {
+            QCOMPARE(owner.FRequests[i].Steps, 50);
+            QCOMPARE(owner.FRequests[i].Start, 100);
+            QVERIFY(owner.FSweeps[i] == orvi::sim::BuildReply(requests.front(), orvi::sim::TLoadModel::Load50,
+                                                              orvi::sim::kDefaultClockHz));
+        }
+    }
+
+    // A run that cannot open its port tells its owner, which joins it later.
+    void ownerWithoutAWindowHearsOfAFailedOpen() {
+        TCollector owner({100, 30000, 50, orvi::DDSStepPerKHz(400000000)});
+        TComThread thread;
+        thread.Owner = &owner;
+        thread.FDevicePath = "/dev/orvi-no-such-port";
+        thread.Start();
+        QVERIFY(owner.WaitFor([&] { return owner.FEnded != nullptr; }));
+        QCOMPARE(owner.FEnded, &thread);
+        thread.WaitFor();
+        QCOMPARE(thread.Failure(), TComThread::TFailure::OpenFailed);
+        QVERIFY(owner.FSweeps.empty());
     }
 
     void closingWhileSweepingStopsFirst() {
@@ -271,7 +361,7 @@ private slots:
         auto form = StartSweeping(sim);
         QVERIFY(form);
         QVERIFY(form->close());
-        QVERIFY(!form->ComThread);
+        QVERIFY(!form->IsSweeping());
         form.reset();
         QVERIFY(errors.isEmpty());
     }

@@ -1,0 +1,204 @@
+#include "plotrenderer.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using orvi::PlotScale;
+
+// Fonts are given in points at the 96 dpi the layout's pixel borders were made for; the bitmaps
+// carry that resolution, so text keeps its size against the plot on any screen.
+constexpr int kDotsPerMeter96Dpi = 3780;
+
+QRgb ToQRgb(TGraphicsColor C) {
+    return qRgb(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF),
+                static_cast<int>((C >> 16) & 0xFF));
+}
+QColor ToQColor(TGraphicsColor C) {
+    return QColor(ToQRgb(C));
+}
+
+enum class TLineStyle { Solid, Dashed, Dotted };
+
+// 1-pixel lines written straight into a 32-bit bitmap, each pixel where move-to/line-to puts it
+// (start painted, end left out, in every direction). QPainter's aliased lines leave out the start
+// pixel instead when they run left or up, which would shift every falling stretch of a curve.
+class TLinePainter {
+public:
+    explicit TLinePainter(QImage& Image)
+        : FBits(reinterpret_cast<QRgb*>(Image.bits())), FStride(Image.bytesPerLine() / 4),
+          FWidth(Image.width()), FHeight(Image.height()) {}
+
+    void Line(int X1, int Y1, int X2, int Y2, TGraphicsColor Color,
+              TLineStyle Style = TLineStyle::Solid) const {
+        const QRgb c = ToQRgb(Color);
+        orvi::ForEachLinePixel(X1, Y1, X2, Y2, FWidth, FHeight, [&](int32_t X, int32_t Y, int32_t K) {
+            // dashes of 4 on and 2 off, dots of 1 on and 2 off, counted from the start
+            if ((Style == TLineStyle::Dashed && K % 6 >= 4) || (Style == TLineStyle::Dotted && K % 3 != 0))
+                return;
+            FBits[Y * FStride + X] = c;
+        });
+    }
+
+private:
+    QRgb* FBits;
+    qsizetype FStride;
+    int FWidth;
+    int FHeight;
+};
+
+QFont PlotFont(int Points, bool Bold = false) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(Points);
+    font.setBold(Bold);
+    return font;
+}
+
+// Text with its top-left corner at (X, Y), as a canvas text-out places it.
+void TextOut(QPainter& P, int X, int Y, const QString& Text) {
+    P.drawText(QPoint(X, Y + P.fontMetrics().ascent()), Text);
+}
+
+// A 32-bit bitmap of the given size at 96 dpi; its storage is kept while the size stays.
+void Fit(QImage& Image, QSize Size) {
+    if (Image.size() == Size && Image.format() == QImage::Format_RGB32) return;
+    Image = Size.isEmpty() ? QImage() : QImage(Size, QImage::Format_RGB32);
+    Image.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    Image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+}
+
+void CopyPixels(QImage& To, const QImage& From) {
+    std::memcpy(To.bits(), From.constBits(), static_cast<size_t>(From.sizeInBytes()));
+}
+
+} // namespace
+
+void TPlotRenderer::SetPanelSize(QSize Size) {
+    FFrame = orvi::FrameForPanel(Size.width(), Size.height());
+}
+
+void TPlotRenderer::PaintScale() {
+    const QSize size(FFrame.Width(), FFrame.Height());
+    FPlotChanged = true;
+    if (FScales.size() != size || FScales.isNull()) {
+        Fit(FScales, size);
+        Fit(FPlot, size);
+        if (FScales.isNull()) return;
+        DrawScales(FScales);
+    }
+    CopyPixels(FPlot, FScales);
+}
+
+void TPlotRenderer::DrawScales(QImage& Image) const {
+    const orvi::PlotFrame& frame = FFrame;
+    const int yb = frame.BottomLine();
+    const int xr = frame.RightEdge();
+
+    Image.fill(ToQRgb(kBackgroundColor));
+    const TLinePainter lines(Image);
+    QPainter p(&Image);
+
+    // Frame: no top line; the sides reach 5 pixels above the plot area.
+    lines.Line(frame.Left, yb, xr, yb, kFrameColor);
+    lines.Line(frame.Left, yb, frame.Left, frame.Top - 5, kFrameColor);
+    lines.Line(xr, yb, xr, frame.Top - 5, kFrameColor);
+
+    const QFont regular = PlotFont(9);
+    const QFont bold = PlotFont(9, true);
+    const int textHeight = QFontMetrics(regular, &Image).height();
+
+    struct TScale {
+        PlotScale Scale;
+        const char* Title;
+        TGraphicsColor Color;
+    };
+    const TScale scales[] = {{PlotScale::SWR, "SWR", kSWRColor},
+                             {PlotScale::ReturnLoss, "R.L.", kRLColor},
+                             {PlotScale::Phase, "Phase", kPhaseColor},
+                             {PlotScale::Impedance, "Z-X-R", kZColor}};
+    for (const TScale& s : scales) {
+        const orvi::ScaleLayout layout = orvi::LayoutOf(s.Scale, frame);
+        p.setPen(ToQColor(s.Color));
+        p.setFont(bold);
+        TextOut(p, layout.TitleX, frame.Top - 25, QString::fromLatin1(s.Title));
+        p.setFont(regular);
+        if (layout.AxisX) lines.Line(*layout.AxisX, frame.Top, *layout.AxisX, yb, s.Color);
+        for (const orvi::ScaleTick& tick : orvi::TicksOf(s.Scale, frame)) {
+            lines.Line(layout.TickFromX, tick.Y, layout.TickToX, tick.Y, s.Color);
+            if (tick.Grid)
+                lines.Line(frame.Left + 2, tick.Y, xr, tick.Y, layout.GridColor, TLineStyle::Dotted);
+            // Right-aligned in its box, centred on the tick, clipped to the box.
+            const QRect box(QPoint(layout.BoxLeft, tick.Y - textHeight / 2),
+                            QPoint(layout.BoxRight - 1, tick.Y + textHeight / 2 - 1));
+            p.save();
+            p.setClipRect(box);
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromUtf8(tick.Text));
+            p.restore();
+        }
+    }
+}
+
+void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves) {
+    if (FPlot.isNull()) return;
+    FPlotChanged = true;
+    const int32_t count = std::min(Steps, Points.Count());
+    if (count < 1) return;
+    struct TCurveSource {
+        PlotScale Scale;
+        double TVNAEntry::*Value;
+    };
+    constexpr TCurveSource sources[cvCount] = {
+        {PlotScale::SWR, &TVNAEntry::FSWR},      {PlotScale::ReturnLoss, &TVNAEntry::FReturnLoss},
+        {PlotScale::Phase, &TVNAEntry::FAngle},  {PlotScale::Impedance, &TVNAEntry::FZ},
+        {PlotScale::Impedance, &TVNAEntry::FXs}, {PlotScale::Impedance, &TVNAEntry::FRs}};
+    const TLinePainter lines(FPlot);
+    for (int c = 0; c < cvCount; ++c) {
+        if (!Curves[c]) continue;
+        const TCurveSource& s = sources[c];
+        // Vertex 0 is the move-to; each further vertex a line-to from the one before.
+        int x0 = orvi::CurveX(0, Steps, FFrame);
+        int y0 = orvi::CurveY(s.Scale, Points.Get(0)->*s.Value, FFrame);
+        for (int32_t i = 1; i < count; ++i) {
+            const int x = orvi::CurveX(i, Steps, FFrame);
+            const int y = orvi::CurveY(s.Scale, Points.Get(i)->*s.Value, FFrame);
+            lines.Line(x0, y0, x, y, kCurveColors[c]);
+            x0 = x;
+            y0 = y;
+        }
+    }
+}
+
+void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable) {
+    const TComposed now{Markers, Steps, DataAvailable};
+    if (!FPlotChanged && now == FComposed && FPicture.size() == FPlot.size()) return;
+    FComposed = now;
+    FPlotChanged = false;
+    if (FPlot.isNull()) {
+        FPicture = QImage();
+        return;
+    }
+    Fit(FPicture, FPlot.size());
+    CopyPixels(FPicture, FPlot);
+    if (!DataAvailable) return;
+
+    const int top = FFrame.Top;
+    const int yb = FFrame.BottomLine();
+    const TLinePainter lines(FPicture);
+    QPainter p(&FPicture);
+    p.setFont(PlotFont(10));
+    p.setPen(ToQColor(kMarkerColor));
+    const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color) {
+        if (!orvi::MarkerLineShown(Index, Steps)) return;
+        const int x = orvi::MarkerLineX(Index, Steps, FFrame);
+        lines.Line(x, top, x, yb, Color, TLineStyle::Dashed);
+        if (!Label.isEmpty()) TextOut(p, x - 5, yb, Label);
+    };
+    // Marker 2 over marker 1, the lowest-SWR line over both.
+    marker(Markers.Marker1, QStringLiteral("m1"), kMarkerColor);
+    marker(Markers.Marker2, QStringLiteral("m2"), kMarkerColor);
+    marker(Markers.LowSWR, QString(), kLowSWRColor);
+}

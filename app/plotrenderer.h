@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/plotgeometry.h"
+#include "core/vnalist.h"
+
+#include <QImage>
+#include <QSize>
+#include <array>
+#include <cstdint>
+
+// Colours are 0x00BBGGRR words, red in the lowest byte.
+using TGraphicsColor = uint32_t;
+
+// The curves in drawing order: where they meet, the later one shows.
+enum TCurve { cvSWR, cvRL, cvPhase, cvZ, cvXs, cvRs, cvCount };
+using TCurveSelection = std::array<bool, cvCount>;
+
+// The point indexes that get a marker line; -1 for none.
+struct TMarkerLines {
+    int32_t Marker1 = -1;
+    int32_t Marker2 = -1;
+    int32_t LowSWR = -1;
+    bool operator==(const TMarkerLines&) const = default;
+};
+
+// Turns a sweep into the plot's picture in two stages. The plot: background, frame, scales and grid
+// (drawn once per panel size and then copied), and the ticked curves. The picture: the plot with the
+// marker lines and their labels, which is what the panel shows.
+class TPlotRenderer {
+public:
+    static constexpr TGraphicsColor kBackgroundColor = 0xDCDCDC;
+    static constexpr TGraphicsColor kSWRColor = 0x3030E0;
+    static constexpr TGraphicsColor kRLColor = 0xFF6060;
+    static constexpr TGraphicsColor kPhaseColor = 0xCB00E1;
+    static constexpr TGraphicsColor kZColor = 0x00CACA;
+    static constexpr TGraphicsColor kXsColor = 0xC0C0C0;
+    static constexpr TGraphicsColor kRsColor = 0x0080FF;
+    static constexpr TGraphicsColor kFrameColor = 0x008000;
+    static constexpr TGraphicsColor kMarkerColor = 0xFF0000;
+    static constexpr TGraphicsColor kLowSWRColor = 0x00FF00;
+    static constexpr std::array<TGraphicsColor, cvCount> kCurveColors = {kSWRColor, kRLColor, kPhaseColor,
+                                                                         kZColor,   kXsColor, kRsColor};
+
+    // Lays the plot out for a panel of this size; the bitmaps follow at the next PaintScale.
+    void SetPanelSize(QSize Size);
+    const orvi::PlotFrame& Frame() const { return FFrame; }
+
+    // The plot cleared to background, frame, scales and grid. They are drawn only when the panel
+    // size has changed; otherwise they are copied from the last drawing.
+    void PaintScale();
+    // The ticked curves of the first Count points of a sweep of Steps points onto the plot.
+    void PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves);
+    // The picture: the plot with the marker lines of a sweep of Steps points (none without data).
+    // Composes again only when the plot or the lines have changed since.
+    void Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable);
+
+    const QImage& Plot() const { return FPlot; }
+    const QImage& Picture() const { return FPicture; }
+
+private:
+    void DrawScales(QImage& Image) const;
+
+    orvi::PlotFrame FFrame = orvi::FrameForPanel(0, 0);
+    QImage FScales; // the static part for the current size
+    QImage FPlot;
+    QImage FPicture;
+    // What the picture was composed from; the plot counts as changed after every paint onto it.
+    struct TComposed {
+        TMarkerLines Markers;
+        int32_t Steps = 0;
+        bool DataAvailable = false;
+        bool operator==(const TComposed&) const = default;
+    };
+    TComposed FComposed;
+    bool FPlotChanged = true;
+};

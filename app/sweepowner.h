@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <cstdint>
+
+class TComThread;
+
+// The settings of one sweep request, and of the sweep that answers it.
+struct TScanParameters {
+    int32_t Start = 0; // kHz
+    int32_t End = 0;   // kHz
+    int32_t Steps = 0;
+    double DDSStep = 0.0; // DDS word per kHz
+};
+
+// Four bytes per sample: the reply of the largest sweep the steps edit accepts.
+inline constexpr int kBytesPerSample = 4;
+inline constexpr int kWorkBufSize = orvi::kStepsMax * kBytesPerSample;
+
+// What a sweep thread needs of whoever runs it. Called on the sweep thread.
+class TSweepOwner {
+public:
+    virtual ~TSweepOwner() = default;
+    // The settings for the next request.
+    virtual TScanParameters CheckingNewScanParameters() = 0;
+    // One whole reply with the request it answers. Must return at once (never waits for the GUI).
+    virtual void ProcessData(const TScanParameters& Request, const uint8_t* Buf) = 0;
+    // The run ended on its own (open failed, device lost); the owner joins the thread later,
+    // on its own thread.
+    virtual void SweepEnded(TComThread* Thread) = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+// Driving the main window from a test as a user and the sweep thread would: controls found by name
+// and worked with input events, sweeps handed over through the window's owner interface.
+
+#include "mainform.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdint>
+#include <vector>
+
+// The control of that object name; null when there is none.
+template <typename T> T* Control(const TMainForm& Form, const QString& Name) {
+    return Form.findChild<T*>(Name);
+}
+
+// One sweep handed over as the sweep thread does it, then the window's data message served.
+inline void DeliverSweep(TMainForm& Form, const TScanParameters& Request, const std::vector<uint8_t>& Bytes) {
+    static_cast<TSweepOwner&>(Form).ProcessData(Request, Bytes.data());
+    QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
+}
+
+// The raw bytes of a sweep: Sample(i) gives point i's phase and magnitude words.
+template <typename TSample> std::vector<uint8_t> SweepBytes(int32_t Steps, TSample&& Sample) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(Steps, kWorkBufSize / kBytesPerSample)) * 4);
+    for (size_t i = 0; i < bytes.size() / 4; ++i) {
+        const auto [phase, magnitude] = Sample(static_cast<int32_t>(i));
+        bytes[4 * i] = static_cast<uint8_t>(phase & 0xFF);
+        bytes[4 * i + 1] = static_cast<uint8_t>(phase >> 8);
+        bytes[4 * i + 2] = static_cast<uint8_t>(magnitude & 0xFF);
+        bytes[4 * i + 3] = static_cast<uint8_t>(magnitude >> 8);
+    }
+    return bytes;
+}
+
+// The settings the sweep thread would take for its next request.
+inline TScanParameters NextRequest(TMainForm& Form) {
+    return static_cast<TSweepOwner&>(Form).CheckingNewScanParameters();
+}
+
+// Types Text into the named edit (after emptying it) and leaves it with Tab; the window must be the
+// active one. False when the edit does not exist or never got the focus.
+inline bool EnterSetting(TMainForm& Form, const QString& Name, const QString& Text) {
+    auto* edit = Control<QLineEdit>(Form, Name);
+    if (!edit) return false;
+    QApplication::setActiveWindow(&Form);
+    if (!QTest::qWaitForWindowActive(&Form)) return false;
+    edit->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000)) return false;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, Text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    return true;
+}
+
+// A mouse click on the plot panel at (X, Y).
+inline void ClickPlot(TMainForm& Form, Qt::MouseButton Button, int X, int Y = 100) {
+    QTest::mouseClick(Control<QWidget>(Form, QStringLiteral("Panel")), Button, Qt::NoModifier, QPoint(X, Y));
+}
