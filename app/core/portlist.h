@@ -15,7 +15,7 @@ struct PortRecord {
 
 struct PortEntry {
     std::string Text;
-    int ComNumber = -1;     // with an empty DevicePath
+    int ComNumber = -1; // with an empty DevicePath
     std::string DevicePath;
 };
 
@@ -29,5 +29,12 @@ struct PortList {
 // record whose device name holds "VCP" (case-sensitive), overridden by Preferred when that names a
 // listed entry's text, else index 0.
 PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string& Preferred = {});
+
+#ifdef _WIN32
+// The serial ports Windows lists under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, in the key's own order
+// (which decides which of several VCPs is preselected): value name the device (\Device\VCP0), value
+// data the port name (COM3), both as UTF-8. Empty when the key is missing.
+std::vector<PortRecord> RegistryPortRecords();
+#endif
 
 } // namespace orvi
