@@ -1,10 +1,11 @@
 // orvi-winsim: the far end of the Windows serial test. Runs natively: plays the instrument on one
-// pseudo-terminal per COM port that a Wine prefix maps through dosdevices/comN, and answers the test
-// program's questions over a local TCP connection (the test runs inside Wine and cannot see the
-// simulator otherwise).
+// pseudo-terminal per COM port, each reached through a symbolic link LINKDIR/comN that stays put
+// while the pseudo-terminal behind it is renewed (the Wine prefix maps COM N to that link), and
+// answers the test program's questions over a local TCP connection (the test runs inside Wine and
+// cannot see the simulator otherwise).
 //
-// Usage: orvi-winsim DOSDEVICES N [N...]
-// Prints "listening PORT" once every comN link is in place, then serves until it is terminated.
+// Usage: orvi-winsim LINKDIR N [N...]
+// Prints "listening PORT" once every link is in place, then serves until it is terminated.
 //
 // Commands, one line each, answered by one line ("ok ..." or "error ..."):
 //   received N   every byte the far end of COM N has received, in hex
@@ -50,7 +51,7 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
     return out;
 }
 
-// Points the port's dosdevices link at the simulator's current pseudo-terminal.
+// Points the port's link at the simulator's current pseudo-terminal.
 void Relink(const TFarEnd& End) {
     std::error_code ec;
     std::filesystem::remove(End.Link, ec);
@@ -119,10 +120,10 @@ void Serve(int Conn, std::map<int, TFarEnd>& Ends) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: orvi-winsim DOSDEVICES N [N...]\n";
+        std::cerr << "usage: orvi-winsim LINKDIR N [N...]\n";
         return 2;
     }
-    const std::filesystem::path dosdevices = argv[1];
+    const std::filesystem::path linkDir = argv[1];
     std::map<int, TFarEnd> ends;
     try {
         for (int i = 2; i < argc; ++i) {
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
             options.Model = TLoadModel::MultiBand; // varied bytes: every position of a reply matters
             TFarEnd& end = ends[n];
             end.Sim = std::make_unique<TSimulator>(options);
-            end.Link = dosdevices / ("com" + std::to_string(n));
+            end.Link = linkDir / ("com" + std::to_string(n));
             end.Sim->Start();
             Relink(end);
         }
