@@ -32,15 +32,17 @@ void PutFlags(DCB& Dcb, std::uint32_t Flags) {
     std::memcpy(reinterpret_cast<char*>(&Dcb) + FlagsOffset, &Flags, sizeof Flags);
 }
 
-// One overlapped read or write, waited for until it has completed; returns its count, 0 on failure.
-template <typename TCall> DWORD Transfer(HANDLE Handle, HANDLE Event, TCall Call) {
+// One overlapped read or write, waited for until it has completed. False on failure, with the
+// system's error for GetLastError.
+template <typename TCall> bool Transfer(HANDLE Handle, HANDLE Event, DWORD& Count, TCall Call) {
     OVERLAPPED overlap{};
     overlap.hEvent = Event;
-    DWORD count = 0;
-    if (Call(&count, &overlap)) return count;
-    if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(Handle, &overlap, &count, TRUE)) return 0;
-    return count;
+    Count = 0;
+    if (Call(&Count, &overlap)) return true;
+    return GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(Handle, &overlap, &Count, TRUE);
 }
+
+constexpr int MaxFailedReads = 3;
 
 class TWin32SerialDevice final : public TSerialDevice {
 public:
@@ -67,6 +69,15 @@ public:
         SetupComm(FHandle, RxQueue, TxQueue);
         SetState(State);
         SetCommMask(FHandle, EV_RXCHAR | EV_TXEMPTY);
+        // The event thread's reads from the driver return at once with what is there: a purge between
+        // its look at the count and its read must not leave it waiting for bytes that are gone. The
+        // write time-outs stay as the driver has them.
+        COMMTIMEOUTS timeouts{};
+        GetCommTimeouts(FHandle, &timeouts);
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = 0;
+        timeouts.ReadTotalTimeoutConstant = 0;
+        SetCommTimeouts(FHandle, &timeouts);
         FRxLimit = std::max(RxQueue, VOK_MIN_RX_QUEUE);
         FWaitPending = false;
         FLost = false;
@@ -127,7 +138,8 @@ public:
         // Writes may come from the owner's thread and from a handler at once: an event for each.
         HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         if (!event) return 0;
-        const DWORD count = Transfer(FHandle, event, [&](DWORD* Count, OVERLAPPED* Overlap) {
+        DWORD count = 0;
+        Transfer(FHandle, event, count, [&](DWORD* Count, OVERLAPPED* Overlap) {
             return WriteFile(FHandle, Data, Len, Count, Overlap);
         });
         CloseHandle(event);
@@ -164,6 +176,7 @@ public:
         const bool wasFull = FRxQueue.size() - FRxHead >= FRxLimit;
         FRxQueue.clear();
         FRxHead = 0;
+        ++FPurges;
         if (wasFull) SetEvent(FKickEvent);
     }
 
@@ -183,6 +196,9 @@ public:
                 FOverlap = OVERLAPPED{};
                 FOverlap.hEvent = FWaitEvent;
                 FEventMask = 0;
+                // A wait that completed at once may have left the event set; Wine does not clear it
+                // when the next wait starts.
+                ResetEvent(FWaitEvent);
                 if (WaitCommEvent(FHandle, &FEventMask, &FOverlap)) {
                     completed = true;
                     events = FEventMask;
@@ -200,7 +216,12 @@ public:
                 if (r == WAIT_OBJECT_0 + 2) {
                     FWaitPending = false;
                     DWORD unused = 0;
-                    if (GetOverlappedResult(FHandle, &FOverlap, &unused, FALSE))
+                    // Wine can set the event a moment before it writes the wait's result: a wake-up
+                    // that finds the wait incomplete waits for the result, which is on its way.
+                    BOOL done = GetOverlappedResult(FHandle, &FOverlap, &unused, FALSE);
+                    if (!done && GetLastError() == ERROR_IO_INCOMPLETE)
+                        done = GetOverlappedResult(FHandle, &FOverlap, &unused, TRUE);
+                    if (done)
                         events = FEventMask;
                     else if (GetLastError() != ERROR_OPERATION_ABORTED)
                         return TWaitResult::Lost;
@@ -236,35 +257,56 @@ private:
         return FRxQueue.size() - FRxHead < FRxLimit;
     }
 
+    // The driver's receive queue count; clears its line errors. A driver that cannot say has lost its
+    // device.
+    bool DriverQueued(DWORD& Queued) {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!ClearCommError(FHandle, &errors, &stat)) {
+            FLost = true;
+            return false;
+        }
+        Queued = stat.cbInQue;
+        return true;
+    }
+
     // Event thread: moves what the driver holds into the queue, up to its limit; returns how many
-    // bytes. A driver that cannot say what it holds, or does not hand over what it said it held, has
-    // lost its device.
+    // bytes.
     std::size_t ReadArrivals() {
         unsigned char chunk[4096];
         std::size_t total = 0;
+        int failures = 0;
         for (;;) {
             std::size_t room = 0;
+            std::uint64_t purges = 0;
             {
                 std::lock_guard lock(FRxLock);
                 const std::size_t queued = FRxQueue.size() - FRxHead;
                 room = queued < FRxLimit ? FRxLimit - queued : 0;
+                purges = FPurges;
             }
-            DWORD errors = 0;
-            COMSTAT stat{};
-            if (!ClearCommError(FHandle, &errors, &stat)) {
-                FLost = true;
-                return total;
-            }
-            const auto want = static_cast<DWORD>(std::min<std::size_t>({stat.cbInQue, room, sizeof chunk}));
+            DWORD queued = 0;
+            if (!DriverQueued(queued)) return total;
+            const auto want = static_cast<DWORD>(std::min<std::size_t>({queued, room, sizeof chunk}));
             if (want == 0) return total;
-            const DWORD n = Transfer(FHandle, FReadEvent, [&](DWORD* Count, OVERLAPPED* Overlap) {
-                return ReadFile(FHandle, chunk, want, Count, Overlap);
-            });
-            if (n == 0) {
-                FLost = true;
-                return total;
+            DWORD n = 0;
+            if (!Transfer(FHandle, FReadEvent, n, [&](DWORD* Count, OVERLAPPED* Overlap) {
+                    return ReadFile(FHandle, chunk, want, Count, Overlap);
+                })) {
+                // A purge since the count was read aborts or empties the read: Windows reports the
+                // abort, Wine an empty pseudo-terminal as a broken pipe, and new bytes may have come
+                // since. A driver that keeps counting bytes it will not hand over has lost its
+                // device: waiting on it would spin.
+                if (!DriverQueued(queued) || queued == 0) return total;
+                if (++failures == MaxFailedReads) {
+                    FLost = true;
+                    return total;
+                }
+                continue;
             }
+            if (n == 0) return total; // purged since the count was read
             std::lock_guard lock(FRxLock);
+            if (FPurges != purges) continue; // read before a purge that has emptied the queue since
             FRxQueue.insert(FRxQueue.end(), chunk, chunk + n);
             total += n;
         }
@@ -284,6 +326,7 @@ private:
     std::vector<unsigned char> FRxQueue;
     std::size_t FRxHead = 0;
     std::size_t FRxLimit = VOK_MIN_RX_QUEUE;
+    std::uint64_t FPurges = 0; // counts PurgeRx calls, so that bytes read before one are dropped
 };
 
 } // namespace

@@ -504,6 +504,32 @@ void PurgeRxDiscardsWhatWaits() {
     CHECK(f.Take(200) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
+// Purges from the owner's thread while a reply streams in race the event thread's reads from the
+// driver: a read that a purge aborts or empties must cost neither the device nor the event thread.
+void PurgeRxWhileDataArrives() {
+    Sim.Ask("restart " + Com(Config.Port));
+    TFixture f(Config.Port);
+    f.Port.SetOnDataAvailable([](TVokComPort*) {});
+    f.Port.SetOpen(true);
+    const std::string error = OnOwnerThread([&] {
+        SendRequest(f.Port, 4000);
+        while (Sim.Ask("replies " + Com(Config.Port)) == "0") {
+            f.Port.PurgeRx();
+            std::this_thread::sleep_for(1ms);
+        }
+        // As the sweep thread does: a pause for what is still on its way, then the purge.
+        std::this_thread::sleep_for(100ms);
+        f.Port.PurgeRx();
+    });
+    CHECK_EQ(error, std::string());
+    CHECK(!f.Port.DeviceLost());
+    SendRequest(f.Port, 100);
+    CHECK_MSG(f.Serve([&] { return f.Port.GetRxCount() == 400; }),
+              "count " + std::to_string(f.Port.GetRxCount()) + ", queued " +
+                  std::to_string(f.Port.CommThread()->Device().RxQueued()));
+    CHECK(f.Take(400) == Sim.Bytes("expected " + Com(Config.Port)));
+}
+
 // Where line mode finds the ends of lines in Bytes: the length of each complete line, the scan going
 // on right after each terminator.
 std::vector<std::uint32_t> LineLengths(const std::string& Bytes, const std::string& LineEnd) {
@@ -727,6 +753,7 @@ int main(int argc, char** argv) {
          }},
         {"no handler drops everything", NoHandlerDropsEverything},
         {"PurgeRx discards what waits", PurgeRxDiscardsWhatWaits},
+        {"PurgeRx while data arrives", PurgeRxWhileDataArrives},
         {"line mode, lines taken", [] { LineMode(true); }},
         {"line mode, lines left", [] { LineMode(false); }},
         {"data sent after a write", DataSentAfterWrite},
