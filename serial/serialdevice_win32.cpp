@@ -196,9 +196,6 @@ public:
                 FOverlap = OVERLAPPED{};
                 FOverlap.hEvent = FWaitEvent;
                 FEventMask = 0;
-                // A wait that completed at once may have left the event set; Wine does not clear it
-                // when the next wait starts.
-                ResetEvent(FWaitEvent);
                 if (WaitCommEvent(FHandle, &FEventMask, &FOverlap)) {
                     completed = true;
                     events = FEventMask;

@@ -217,9 +217,17 @@ void RegistryListsMappedPorts() {
         CHECK_MSG(e != nullptr, "COM" + Com(n) + " not in the registry's list:" + seen);
         CHECK_EQ(e->ComNumber, n);
         CHECK(e->DevicePath.empty()); // opened by number, as \\.\COMn
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const orvi::PortRecord& r) { return r.PortName == e->Text; });
+        // Wine names the device of COM n \Device\Serial(n-1); Windows names it after its driver.
+        if (UnderWine())
+            CHECK_EQ(record->DeviceName, "\\Device\\Serial" + Com(n - 1));
+        else
+            CHECK(!record->DeviceName.empty());
     }
     CHECK_MSG(find(Config.MissingPort) == nullptr, seen);
     CHECK(list.Selected >= 0 && list.Selected < static_cast<int>(list.Entries.size()));
+    if (UnderWine()) CHECK_EQ(list.Selected, 0); // no "VCP" among Wine's device names: the first entry
     CHECK(std::is_sorted(list.Entries.begin(), list.Entries.end(),
                          [](const orvi::PortEntry& a, const orvi::PortEntry& b) { return a.Text < b.Text; }));
 }
