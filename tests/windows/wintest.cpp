@@ -512,6 +512,28 @@ void PurgeRxDiscardsWhatWaits() {
     CHECK(f.Take(200) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
+// Bytes the owner leaves waiting are no new arrival: under Wine a wait started while the driver holds
+// bytes ends at once, so a layer that left them in the driver would wake the event thread and the GUI
+// thread without end.
+void WaitingBytesRaiseNoMoreEvents() {
+    Sim.Ask("restart " + Com(Config.Port));
+    TFixture f(Config.Port);
+    int calls = 0;
+    f.Port.SetOnDataAvailable([&](TVokComPort*) { ++calls; });
+    f.Port.SetOpen(true);
+    SendRequest(f.Port, 100);
+    CHECK(f.Serve([&] { return f.Port.GetRxCount() == 400; }));
+    const int before = calls;
+    TVokCommThread* thread = f.Port.CommThread();
+    const long long cpu = ThreadCpu(*thread);
+    CHECK(cpu >= 0);
+    f.Serve([] { return false; }, 1s);
+    CHECK_EQ(calls, before);
+    const long long used = ThreadCpu(*thread) - cpu;
+    CHECK_MSG(used < 500000, "event thread used " + std::to_string(used / 10000) + " ms of CPU in a second");
+    CHECK(f.Take(400) == Sim.Bytes("expected " + Com(Config.Port)));
+}
+
 // Purges from the owner's thread while a reply streams in race the event thread's reads from the
 // driver: a read that a purge aborts or empties must cost neither the device nor the event thread.
 void PurgeRxWhileDataArrives() {
@@ -638,8 +660,10 @@ void CloseWhileDataArrives(TCloseBy By) {
     TFixture again(Config.Port);
     again.Port.SetOnDataAvailable([](TVokComPort*) {});
     CHECK_EQ(OpenError(again.Port), std::string());
-    // What was left of the reply comes in on the new handle; purged, the next reply counts alone.
+    // What was left of the reply comes in on the new handle; purged, the next reply counts alone. The
+    // pause, as the sweep thread makes it, lets the tty hand over the last bytes the simulator wrote.
     CHECK(ServeUntilAsked([&] { return Sim.Ask("replies " + Com(Config.Port)) == "1"; }, 5s));
+    again.Serve([] { return false; }, 100ms);
     again.Port.PurgeRx();
     SendRequest(again.Port, 25);
     CHECK(again.Serve([&] { return again.Port.GetRxCount() == 100; }));
@@ -760,6 +784,7 @@ int main(int argc, char** argv) {
              Sweeps({100, 500, 4000});
          }},
         {"no handler drops everything", NoHandlerDropsEverything},
+        {"bytes left waiting raise no more events", WaitingBytesRaiseNoMoreEvents},
         {"PurgeRx discards what waits", PurgeRxDiscardsWhatWaits},
         {"PurgeRx while data arrives", PurgeRxWhileDataArrives},
         {"line mode, lines taken", [] { LineMode(true); }},
