@@ -11,6 +11,8 @@
 //   received N   every byte the far end of COM N has received, in hex
 //   expected N   the reply to the last request it understood, in hex
 //   replies N    how many replies it has written out in full
+//   opens N      how many descriptors, in all processes, refer to its pseudo-terminal (under Wine a
+//                handle of the port is one held by wineserver)
 //   hangup N     hang up now, also mid-reply: the port vanishes under the program
 //   restart N    a fresh pseudo-terminal behind COM N
 
@@ -51,6 +53,20 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
     return out;
 }
 
+// Descriptors of every process that refer to Path.
+int OpenCount(const std::string& Path) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = proc.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code gone; // a process may end while it is looked at
+        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", gone))
+            if (std::filesystem::read_symlink(fd.path(), gone) == Path) ++count;
+    }
+    return count;
+}
+
 // Points the port's link at the simulator's current pseudo-terminal.
 void Relink(const TFarEnd& End) {
     std::error_code ec;
@@ -74,6 +90,7 @@ std::string Answer(std::map<int, TFarEnd>& Ends, const std::string& Line) {
         return "ok " + Hex(BuildReply(requests.back(), options.Model, options.ClockHz, options.CalRL));
     }
     if (command == "replies") return "ok " + std::to_string(sim.ReplyCount());
+    if (command == "opens") return "ok " + std::to_string(OpenCount(sim.SlavePath()));
     if (command == "hangup") {
         sim.Stop();
         return "ok";

@@ -639,6 +639,9 @@ void CloseWhileDataArrives(TCloseBy By) {
     SendRequest(f->Port, 4000); // 16000 bytes, well over a second at the line rate
     CHECK(f->Serve([&] { return f->Port.GetRxCount() > 0; }));
     CHECK(f->Port.GetRxCount() < 16000u);
+    // Wine holds the open handle as a descriptor of the tty, beside the simulator's own one.
+    const int openWhileOpen = std::stoi(Sim.Ask("opens " + Com(Config.Port)));
+    CHECK_MSG(openWhileOpen >= 2, std::to_string(openWhileOpen));
     switch (By) {
     case TCloseBy::GuiThread:
         f->Port.SetOpen(false);
@@ -656,6 +659,9 @@ void CloseWhileDataArrives(TCloseBy By) {
         CHECK_EQ(f->Port.GetRxCount(), 0u);
     }
     CHECK_EQ(Gui->ProcessPending(), 0);
+    // The thread closed the handle before the close returned: only the simulator's descriptor is
+    // left. (Under Wine a second open would not show it: share mode 0 is not enforced.)
+    CHECK_EQ(Sim.Ask("opens " + Com(Config.Port)), "1");
     // The handle went with the thread: the port opens again at once, and works.
     TFixture again(Config.Port);
     again.Port.SetOnDataAvailable([](TVokComPort*) {});
