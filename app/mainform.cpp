@@ -1,5 +1,11 @@
 #include "mainform.h"
 
+#include "comthread.h"
+#include "core/numtext.h"
+#include "core/portlist.h"
+#include "panelplus.h"
+#include "qtdispatcher.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,15 +23,6 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <clocale>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
-#include "comthread.h"
-#include "core/numtext.h"
-#include "panelplus.h"
-#include "qtdispatcher.h"
 
 namespace {
 // The window's size in the form description; anchoring keeps distances to this frame's edges.
@@ -281,27 +278,7 @@ void TMainForm::FormShow() {
 void TMainForm::BuildPortList() {
     std::vector<orvi::PortRecord> records;
 #ifdef Q_OS_WIN
-    // Value name: the device (\Device\VCP0); value data: the port name (COM3). Read in the key's own
-    // order, which decides which of several VCPs is preselected.
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) ==
-        ERROR_SUCCESS) {
-        for (DWORD i = 0;; ++i) {
-            wchar_t name[256];
-            DWORD nameLen = 256;
-            wchar_t data[256] = {};
-            DWORD dataSize = sizeof(data) - sizeof(wchar_t); // room for a terminator
-            DWORD type = 0;
-            const LONG r = RegEnumValueW(key, i, name, &nameLen, nullptr, &type,
-                                         reinterpret_cast<LPBYTE>(data), &dataSize);
-            if (r == ERROR_NO_MORE_ITEMS) break;
-            if (r != ERROR_SUCCESS || type != REG_SZ) continue;
-            records.push_back({QString::fromWCharArray(name, static_cast<int>(nameLen)).toStdString(),
-                               QString::fromWCharArray(data).toStdString(),
-                               {}});
-        }
-        RegCloseKey(key);
-    }
+    records = orvi::RegistryPortRecords();
 #else
     // A USB serial chip is the instrument's virtual COM port; it is marked the way the Windows
     // device names mark it.

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing, packaging and running need, when they are missing.
-# Runs as root, or as a normal user through sudo.
+# "scripts/deps.sh windows" installs instead what the Windows cross build and its test under Wine
+# need, so that the usual build does not carry them. Runs as root, or as a normal user through sudo.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev libvulkan-dev
-  libbenchmark-dev
-  clang libclang-rt-14-dev clang-format-14
-  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-dejavu-extra
-  librsvg2-bin dpkg-dev desktop-file-utils appstream lintian
-)
+case "${1:-}" in
+  "")
+    packages=(
+      cmake ninja-build g++ pkg-config
+      qt6-base-dev qt6-serialport-dev libgl-dev libvulkan-dev
+      libbenchmark-dev
+      clang libclang-rt-14-dev clang-format-14
+      xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-dejavu-extra
+      librsvg2-bin dpkg-dev desktop-file-utils appstream lintian
+    ) ;;
+  windows)
+    # MinGW-w64 with the posix thread model (std::thread); Wine 8 to run the result.
+    packages=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+  *)
+    echo "usage: scripts/deps.sh [windows]" >&2
+    exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,5 +31,6 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another installation may hold the package lock for a while; wait for it rather than fail.
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -8,6 +8,9 @@
 // queue and the wait for its events. Windows builds use the Win32 communications API, every other
 // build termios. Nothing above this interface knows which one it runs on.
 
+// The least a layer's own receive queue holds before it stops taking bytes from the driver.
+inline constexpr std::uint32_t VOK_MIN_RX_QUEUE = 65536;
+
 // Event bits of a port wait, with the Win32 values.
 inline constexpr std::uint32_t VOK_EV_RXCHAR = 0x0001;
 inline constexpr std::uint32_t VOK_EV_TXEMPTY = 0x0004;

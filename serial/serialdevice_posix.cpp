@@ -109,7 +109,6 @@ tcflag_t SizeFlag(std::uint8_t ByteSize) {
 
 using namespace vokdcb;
 
-constexpr std::uint32_t MinRxQueue = 65536;
 constexpr int MaxEmptyWakes = 64;
 
 bool SetNonBlockCloexec(int Fd) {
@@ -177,7 +176,7 @@ public:
 
         FFd = fd;
         FState = State;
-        FRxLimit = std::max(RxQueue, MinRxQueue);
+        FRxLimit = std::max(RxQueue, VOK_MIN_RX_QUEUE);
         {
             std::lock_guard lock(FRxLock);
             FRxQueue.clear();
@@ -473,7 +472,7 @@ private:
     std::mutex FRxLock;
     std::vector<unsigned char> FRxQueue;
     std::size_t FRxHead = 0;
-    std::size_t FRxLimit = MinRxQueue;
+    std::size_t FRxLimit = VOK_MIN_RX_QUEUE;
 
     std::atomic<bool> FTxPending{false};
     bool FLostPending = false; // event thread only

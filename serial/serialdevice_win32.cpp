@@ -1,9 +1,16 @@
-// Win32 serial device: an overlapped handle, the driver's own queues and WaitCommEvent.
+// Win32 serial device: an overlapped handle and WaitCommEvent. As on POSIX, the event thread reads
+// every arrival into a queue of its own: the count, the reads and the purge work on that queue, so a
+// read never waits for bytes that are not there, and the reply may be larger than whatever queue the
+// driver keeps (SetupComm only recommends a size). A completed wait is only a wake-up; what arrived is
+// what the driver's queue holds (cbInQue), whatever event mask the wait reported.
 
 #include "serial/serialdevice.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -25,47 +32,62 @@ void PutFlags(DCB& Dcb, std::uint32_t Flags) {
     std::memcpy(reinterpret_cast<char*>(&Dcb) + FlagsOffset, &Flags, sizeof Flags);
 }
 
-// Waits for an overlapped read or write to complete and returns its count.
-DWORD Complete(HANDLE Handle, OVERLAPPED& Overlap, BOOL Started) {
-    DWORD count = 0;
-    if (!Started && GetLastError() != ERROR_IO_PENDING) return 0;
-    if (!GetOverlappedResult(Handle, &Overlap, &count, TRUE)) return 0;
-    return count;
+// One overlapped read or write, waited for until it has completed. False on failure, with the
+// system's error for GetLastError.
+template <typename TCall> bool Transfer(HANDLE Handle, HANDLE Event, DWORD& Count, TCall Call) {
+    OVERLAPPED overlap{};
+    overlap.hEvent = Event;
+    Count = 0;
+    if (Call(&Count, &overlap)) return true;
+    return GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(Handle, &overlap, &Count, TRUE);
 }
+
+constexpr int MaxFailedReads = 3;
 
 class TWin32SerialDevice final : public TSerialDevice {
 public:
     ~TWin32SerialDevice() override {
         Close();
-        if (FCloseEvent) CloseHandle(FCloseEvent);
+        for (HANDLE e : {FCloseEvent, FWaitEvent, FKickEvent, FReadEvent})
+            if (e) CloseHandle(e);
     }
 
     bool Open(const std::string& Path, const TCommState& State, std::uint32_t RxQueue, std::uint32_t TxQueue,
               TSysError& Error) override {
         Close();
         if (!FCloseEvent) FCloseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        FWaitEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-        if (!FCloseEvent || !FWaitEvent) return Fail(Error);
+        if (!FWaitEvent) FWaitEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!FKickEvent) FKickEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (!FReadEvent) FReadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!FCloseEvent || !FWaitEvent || !FKickEvent || !FReadEvent) return Fail(Error);
         ResetEvent(FCloseEvent);
+        ResetEvent(FKickEvent);
 
         FHandle = CreateFileA(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
-        if (FHandle == INVALID_HANDLE_VALUE) {
-            Fail(Error);
-            Close();
-            return false;
-        }
+        if (FHandle == INVALID_HANDLE_VALUE) return Fail(Error);
         SetupComm(FHandle, RxQueue, TxQueue);
         SetState(State);
         SetCommMask(FHandle, EV_RXCHAR | EV_TXEMPTY);
+        // The event thread's reads from the driver return at once with what is there: a purge between
+        // its look at the count and its read must not leave it waiting for bytes that are gone. The
+        // write time-outs stay as the driver has them.
+        COMMTIMEOUTS timeouts{};
+        GetCommTimeouts(FHandle, &timeouts);
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = 0;
+        timeouts.ReadTotalTimeoutConstant = 0;
+        SetCommTimeouts(FHandle, &timeouts);
+        FRxLimit = std::max(RxQueue, VOK_MIN_RX_QUEUE);
         FWaitPending = false;
+        FLost = false;
         return true;
     }
 
     void Close() override {
         if (FHandle != INVALID_HANDLE_VALUE) {
             if (FWaitPending) {
-                // The pending wait writes into FOverlap: settle it before the handle goes.
+                // The pending wait writes into FOverlap and FEventMask: settle it before the handle goes.
                 CancelIoEx(FHandle, &FOverlap);
                 DWORD unused = 0;
                 GetOverlappedResult(FHandle, &FOverlap, &unused, TRUE);
@@ -74,10 +96,9 @@ public:
             CloseHandle(FHandle);
             FHandle = INVALID_HANDLE_VALUE;
         }
-        if (FWaitEvent) {
-            CloseHandle(FWaitEvent);
-            FWaitEvent = nullptr;
-        }
+        std::lock_guard lock(FRxLock);
+        FRxQueue.clear();
+        FRxHead = 0;
     }
 
     bool IsOpen() const override { return FHandle != INVALID_HANDLE_VALUE; }
@@ -113,60 +134,106 @@ public:
     }
 
     std::uint32_t Write(const void* Data, std::uint32_t Len) override {
-        OVERLAPPED overlap{};
-        overlap.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (FHandle == INVALID_HANDLE_VALUE || Len == 0) return 0;
+        // Writes may come from the owner's thread and from a handler at once: an event for each.
+        HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!event) return 0;
         DWORD count = 0;
-        const BOOL done = WriteFile(FHandle, Data, Len, &count, &overlap);
-        if (!done) count = Complete(FHandle, overlap, done);
-        if (overlap.hEvent) CloseHandle(overlap.hEvent);
+        Transfer(FHandle, event, count, [&](DWORD* Count, OVERLAPPED* Overlap) {
+            return WriteFile(FHandle, Data, Len, Count, Overlap);
+        });
+        CloseHandle(event);
         return count;
     }
 
     std::uint32_t Read(void* Data, std::uint32_t Len) override {
-        if (Len == 0) return 0;
-        OVERLAPPED overlap{};
-        overlap.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        DWORD count = 0;
-        const BOOL done = ReadFile(FHandle, Data, Len, &count, &overlap);
-        if (!done) count = Complete(FHandle, overlap, done);
-        if (overlap.hEvent) CloseHandle(overlap.hEvent);
-        return count;
+        std::lock_guard lock(FRxLock);
+        const std::size_t avail = FRxQueue.size() - FRxHead;
+        const std::size_t n = std::min<std::size_t>(Len, avail);
+        if (n == 0) return 0;
+        const bool wasFull = avail >= FRxLimit;
+        std::memcpy(Data, FRxQueue.data() + FRxHead, n);
+        FRxHead += n;
+        if (FRxHead == FRxQueue.size()) {
+            FRxQueue.clear();
+            FRxHead = 0;
+        } else if (FRxHead >= 4096 && FRxHead * 2 >= FRxQueue.size()) {
+            FRxQueue.erase(FRxQueue.begin(), FRxQueue.begin() + static_cast<std::ptrdiff_t>(FRxHead));
+            FRxHead = 0;
+        }
+        if (wasFull) SetEvent(FKickEvent); // the event thread stopped taking bytes from the driver while full
+        return static_cast<std::uint32_t>(n);
     }
 
     std::uint32_t RxQueued() override {
-        DWORD errors = 0;
-        COMSTAT stat{};
-        if (!ClearCommError(FHandle, &errors, &stat)) return 0;
-        return stat.cbInQue;
+        std::lock_guard lock(FRxLock);
+        return static_cast<std::uint32_t>(FRxQueue.size() - FRxHead);
     }
 
-    void PurgeRx() override { PurgeComm(FHandle, PURGE_RXABORT | PURGE_RXCLEAR); }
-    void PurgeTx() override { PurgeComm(FHandle, PURGE_TXABORT | PURGE_TXCLEAR); }
+    void PurgeRx() override {
+        if (FHandle != INVALID_HANDLE_VALUE) PurgeComm(FHandle, PURGE_RXABORT | PURGE_RXCLEAR);
+        std::lock_guard lock(FRxLock);
+        const bool wasFull = FRxQueue.size() - FRxHead >= FRxLimit;
+        FRxQueue.clear();
+        FRxHead = 0;
+        ++FPurges;
+        if (wasFull) SetEvent(FKickEvent);
+    }
+
+    void PurgeTx() override {
+        if (FHandle != INVALID_HANDLE_VALUE) PurgeComm(FHandle, PURGE_TXABORT | PURGE_TXCLEAR);
+    }
 
     TWaitResult WaitEvent(std::uint32_t& Mask) override {
         Mask = 0;
-        if (!FWaitPending) {
-            FOverlap = OVERLAPPED{};
-            FOverlap.hEvent = FWaitEvent;
-            FEventMask = 0;
-            if (WaitCommEvent(FHandle, &FEventMask, &FOverlap)) {
-                Mask = FEventMask;
-                return WaitForSingleObject(FCloseEvent, 0) == WAIT_OBJECT_0 ? TWaitResult::Close
-                                                                            : TWaitResult::Events;
+        if (FHandle == INVALID_HANDLE_VALUE || FLost) return TWaitResult::Lost;
+        for (;;) {
+            DWORD events = 0;
+            bool completed = false;
+            // A full queue takes nothing more: no wait then, or a driver whose EV_RXCHAR means "bytes
+            // are queued" would end every wait at once.
+            if (!FWaitPending && HasRoom()) {
+                FOverlap = OVERLAPPED{};
+                FOverlap.hEvent = FWaitEvent;
+                FEventMask = 0;
+                if (WaitCommEvent(FHandle, &FEventMask, &FOverlap)) {
+                    completed = true;
+                    events = FEventMask;
+                } else if (GetLastError() == ERROR_IO_PENDING) {
+                    FWaitPending = true;
+                } else {
+                    return TWaitResult::Lost; // a wait that fails at once would fail again at once
+                }
             }
-            // A wait that fails at once (the device was removed) would fail again at once, for ever.
-            if (GetLastError() != ERROR_IO_PENDING) return TWaitResult::Lost;
-            FWaitPending = true;
+            if (!completed) {
+                HANDLE handles[3] = {FCloseEvent, FKickEvent, FWaitEvent};
+                const DWORD count = FWaitPending ? 3 : 2;
+                const DWORD r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+                if (r == WAIT_OBJECT_0) return TWaitResult::Close;
+                if (r == WAIT_OBJECT_0 + 2) {
+                    FWaitPending = false;
+                    DWORD unused = 0;
+                    // Wine can set the event a moment before it writes the wait's result: a wake-up
+                    // that finds the wait incomplete waits for the result, which is on its way.
+                    BOOL done = GetOverlappedResult(FHandle, &FOverlap, &unused, FALSE);
+                    if (!done && GetLastError() == ERROR_IO_INCOMPLETE)
+                        done = GetOverlappedResult(FHandle, &FOverlap, &unused, TRUE);
+                    if (done)
+                        events = FEventMask;
+                    else if (GetLastError() != ERROR_OPERATION_ABORTED)
+                        return TWaitResult::Lost;
+                    // Aborted: a wait ended without an event (SetCommMask, or Wine on a pseudo-terminal,
+                    // which cancels every pending wait); whatever arrived meanwhile is read below.
+                } else if (r != WAIT_OBJECT_0 + 1) {
+                    return TWaitResult::Lost;
+                }
+            }
+            const std::size_t got = ReadArrivals();
+            if (got > 0) Mask |= VOK_EV_RXCHAR;
+            if ((events & EV_TXEMPTY) != 0) Mask |= VOK_EV_TXEMPTY;
+            if (Mask != 0) return TWaitResult::Events; // a loss found meanwhile is reported by the next wait
+            if (FLost) return TWaitResult::Lost;
         }
-        HANDLE handles[2] = {FCloseEvent, FWaitEvent};
-        const DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (r == WAIT_OBJECT_0) return TWaitResult::Close;
-        if (r != WAIT_OBJECT_0 + 1) return TWaitResult::Lost;
-        FWaitPending = false;
-        DWORD unused = 0;
-        if (!GetOverlappedResult(FHandle, &FOverlap, &unused, FALSE)) return TWaitResult::Lost;
-        Mask = FEventMask;
-        return TWaitResult::Events;
     }
 
     void WaitClose() override { WaitForSingleObject(FCloseEvent, INFINITE); }
@@ -182,12 +249,81 @@ private:
         return false;
     }
 
+    bool HasRoom() {
+        std::lock_guard lock(FRxLock);
+        return FRxQueue.size() - FRxHead < FRxLimit;
+    }
+
+    // The driver's receive queue count; clears its line errors. A driver that cannot say has lost its
+    // device.
+    bool DriverQueued(DWORD& Queued) {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!ClearCommError(FHandle, &errors, &stat)) {
+            FLost = true;
+            return false;
+        }
+        Queued = stat.cbInQue;
+        return true;
+    }
+
+    // Event thread: moves what the driver holds into the queue, up to its limit; returns how many
+    // bytes.
+    std::size_t ReadArrivals() {
+        unsigned char chunk[4096];
+        std::size_t total = 0;
+        int failures = 0;
+        for (;;) {
+            std::size_t room = 0;
+            std::uint64_t purges = 0;
+            {
+                std::lock_guard lock(FRxLock);
+                const std::size_t queued = FRxQueue.size() - FRxHead;
+                room = queued < FRxLimit ? FRxLimit - queued : 0;
+                purges = FPurges;
+            }
+            DWORD queued = 0;
+            if (!DriverQueued(queued)) return total;
+            const auto want = static_cast<DWORD>(std::min<std::size_t>({queued, room, sizeof chunk}));
+            if (want == 0) return total;
+            DWORD n = 0;
+            if (!Transfer(FHandle, FReadEvent, n, [&](DWORD* Count, OVERLAPPED* Overlap) {
+                    return ReadFile(FHandle, chunk, want, Count, Overlap);
+                })) {
+                // A purge since the count was read aborts or empties the read: Windows reports the
+                // abort, Wine an empty pseudo-terminal as a broken pipe, and new bytes may have come
+                // since. A driver that keeps counting bytes it will not hand over has lost its
+                // device: waiting on it would spin.
+                if (!DriverQueued(queued) || queued == 0) return total;
+                if (++failures == MaxFailedReads) {
+                    FLost = true;
+                    return total;
+                }
+                continue;
+            }
+            if (n == 0) return total; // purged since the count was read
+            std::lock_guard lock(FRxLock);
+            if (FPurges != purges) continue; // read before a purge that has emptied the queue since
+            FRxQueue.insert(FRxQueue.end(), chunk, chunk + n);
+            total += n;
+        }
+    }
+
     HANDLE FHandle = INVALID_HANDLE_VALUE;
     HANDLE FCloseEvent = nullptr; // manual reset: stays set until the next open
     HANDLE FWaitEvent = nullptr;  // the event of the pending WaitCommEvent
+    HANDLE FKickEvent = nullptr;  // auto reset: the queue has room again
+    HANDLE FReadEvent = nullptr;  // the event thread's reads from the driver
     OVERLAPPED FOverlap{};
     DWORD FEventMask = 0; // written by the system when the pending wait completes
     bool FWaitPending = false;
+    bool FLost = false; // event thread only
+
+    std::mutex FRxLock; // the queue: filled by the event thread, taken by Read and PurgeRx
+    std::vector<unsigned char> FRxQueue;
+    std::size_t FRxHead = 0;
+    std::size_t FRxLimit = VOK_MIN_RX_QUEUE;
+    std::uint64_t FPurges = 0; // counts PurgeRx calls, so that bytes read before one are dropped
 };
 
 } // namespace

@@ -30,4 +30,11 @@ struct PortList {
 // listed entry's text, else index 0.
 PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string& Preferred = {});
 
+#ifdef _WIN32
+// The serial ports Windows lists under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, in the key's own order
+// (which decides which of several VCPs is preselected): value name the device (\Device\VCP0), value
+// data the port name (COM3), both as UTF-8. Empty when the key is missing.
+std::vector<PortRecord> RegistryPortRecords();
+#endif
+
 } // namespace orvi
