@@ -8,6 +8,7 @@
 #include "check.h"
 #include "core/portlist.h"
 #include "core/request.h"
+#include "core/settings.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
 #include "serial/vokcomport.h"
@@ -104,7 +105,9 @@ bool UnderWine() {
 
 // A sweep request as the sweep thread sends it: 1 to 30 MHz with a 400 MHz DDS clock.
 std::string RequestText(int32_t Steps) {
-    return orvi::RequestText(1000, 30000, Steps, orvi::DDSStepForClock(400000000));
+    const orvi::TRequestWords words = orvi::RequestWords(1000, 30000, Steps, orvi::DDSStepPerKHz(400000000));
+    return "0\r" + std::to_string(words.Start) + "\r" + std::to_string(Steps) + "\r" +
+           std::to_string(words.Step) + "\r";
 }
 
 // Sends the request line by line, as the sweep thread does.
