@@ -114,7 +114,7 @@ void TMainForm::CreateControls() {
     Label13 = MakeLabel(this, QStringLiteral("Steps"), 278, 11, true);
     eSteps = MakeEdit(this, 311, 8, 61, 21, QStringLiteral("500"));
     eSteps->setObjectName("eSteps");
-    eSteps->setToolTip(QStringLiteral("Steps between 10 and 4000"));
+    eSteps->setToolTip(QStringLiteral("Steps between 2 and 4000"));
     Label14 = MakeLabel(this, QStringLiteral("R.L. Cal"), 400, 11, true);
     eCalRL = MakeEdit(this, 444, 8, 51, 21, QStringLiteral("-0.7"));
     eCalRL->setObjectName("eCalRL");

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,14 @@ public:
     // the modal box; it gets the message text.
     static std::function<void(const QString&)> ErrorBoxHook;
     void ShowErrorBox(const QString& Message);
+
+    // Read-only view for tests and tools.
+    const TVNAList& Points() const { return *FVNAList; }
+    bool IsSweeping() const { return ComThread != nullptr; }
+    // Sweeps handed over by sweep threads since the window was created.
+    uint64_t SweepsDelivered() const { return FSweepsDelivered.load(); }
+    // The whole status line; the label may show it shortened.
+    QString StatusText() const { return FStatusText; }
 
     // ---- controls ----
     QPushButton* btnStart = nullptr;
@@ -228,6 +237,9 @@ private:
     void CreateControls();
     void BuildPortList();
     void AnchorControls();
+    // Shows Text in the status line, shortened with "…" where it does not fit; the whole text is
+    // its tooltip.
+    void SetStatusText(const QString& Text);
     QLabel* MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned = false);
     QLineEdit* MakeEdit(QWidget* Parent, int Left, int Top, int Width, int Height, const QString& Text);
 
@@ -235,6 +247,8 @@ private:
     std::unique_ptr<TQtDispatcher> FOwnDispatcher; // when nobody installed one before the window
     QTimer* FStatusTimer = nullptr;
     QString FSweepPortText; // the list entry being swept
+    QString FStatusText;
+    std::atomic<uint64_t> FSweepsDelivered{0};
     bool FShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
     // Design-time distance of each group box's top from the window's bottom edge.

@@ -53,7 +53,7 @@ void TMainForm::OpenComPort() {
     ComThread->FCom = entry.ComNumber;
     ComThread->FDevicePath = entry.DevicePath;
     FSweepPortText = QString::fromStdString(entry.Text);
-    lblStatus->setText(QStringLiteral("Opening %1…").arg(FSweepPortText));
+    SetStatusText(QStringLiteral("Opening %1…").arg(FSweepPortText));
     if (!FStatusTimer) {
         FStatusTimer = new QTimer(this);
         FStatusTimer->setInterval(250);
@@ -73,8 +73,8 @@ void TMainForm::CloseComPort() {
     thread->WaitFor(); // serves the port's events and our own queue meanwhile
     if (FStatusTimer)
         FStatusTimer->stop();
-    if (lblStatus && !lblStatus->text().startsWith(QStringLiteral("Stopped")))
-        lblStatus->setText(QStringLiteral("Stopped."));
+    if (lblStatus && !FStatusText.startsWith(QStringLiteral("Stopped")))
+        SetStatusText(QStringLiteral("Stopped."));
 }
 
 void TMainForm::SweepEnded(const TComThread* Thread) {
@@ -87,7 +87,7 @@ void TMainForm::SweepEnded(const TComThread* Thread) {
     const QString message = QString::fromStdString(ComThread->FailureMessage());
     CloseComPort();
     ShowSweepState();
-    lblStatus->setText(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
+    SetStatusText(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
     ShowErrorBox(message);
 }
 
@@ -106,6 +106,7 @@ void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) 
         const int bytes = std::clamp(FSteps, 0, kWorkBufSize / 4) * 4;
         std::memcpy(WorkBuf.get(), Buf, static_cast<size_t>(bytes));
     }
+    FSweepsDelivered.fetch_add(1);
     // Posted, never sent: the sweep thread does not wait for the window.
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
 }
@@ -116,18 +117,13 @@ void TMainForm::UpdateSweepStatus() {
     const TComThread::TProgress p = ComThread->Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
-    QString text;
-    if (!p.Requesting)
-        text = QStringLiteral("Opening %1…").arg(FSweepPortText);
-    else if (p.SilentMs >= 1000 && p.Received == 0)
-        text = QStringLiteral("No answer from the instrument for %1 s").arg(p.SilentMs / 1000);
-    else if (p.SilentMs >= 1000)
-        text = QStringLiteral("Reply incomplete: %1 of %2 bytes, nothing more for %3 s")
-                   .arg(p.Received)
-                   .arg(p.Expected)
-                   .arg(p.SilentMs / 1000);
-    else
-        text = QStringLiteral("Sweeping on %1 (%2 sweeps)").arg(FSweepPortText).arg(ComThread->SweepsDelivered());
-    if (lblStatus->text() != text)
-        lblStatus->setText(text);
+    SetStatusText(QString::fromStdString(orvi::SweepStatusText(p, FSweepPortText.toStdString())));
+}
+
+void TMainForm::SetStatusText(const QString& Text) {
+    if (Text == FStatusText)
+        return;
+    FStatusText = Text;
+    lblStatus->setText(lblStatus->fontMetrics().elidedText(Text, Qt::ElideRight, lblStatus->width()));
+    lblStatus->setToolTip(Text);
 }

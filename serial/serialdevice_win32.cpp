@@ -119,13 +119,22 @@ public:
         return SetCommState(FHandle, &dcb) != 0;
     }
 
-    std::uint32_t Write(const void* Data, std::uint32_t Len) override {
+    std::uint32_t Write(const void* Data, std::uint32_t Len, std::int32_t TimeoutMs) override {
         OVERLAPPED overlap{};
         overlap.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         DWORD count = 0;
-        const BOOL done = WriteFile(FHandle, Data, Len, &count, &overlap);
-        if (!done)
-            count = Complete(FHandle, overlap, done);
+        if (!WriteFile(FHandle, Data, Len, &count, &overlap)) {
+            count = 0;
+            if (GetLastError() == ERROR_IO_PENDING) {
+                if (TimeoutMs >= 0 && overlap.hEvent &&
+                    WaitForSingleObject(overlap.hEvent, static_cast<DWORD>(TimeoutMs)) == WAIT_TIMEOUT) {
+                    // The device takes nothing: abort, so that neither this write nor the close waits.
+                    PurgeComm(FHandle, PURGE_TXABORT | PURGE_TXCLEAR);
+                }
+                // An aborted write still reports the bytes it had written.
+                GetOverlappedResult(FHandle, &overlap, &count, TRUE);
+            }
+        }
         if (overlap.hEvent)
             CloseHandle(overlap.hEvent);
         return count;

@@ -1,6 +1,7 @@
 #include "serial/vokcomport.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
@@ -160,11 +161,16 @@ void TVokComPort::ClosePort() {
 }
 
 std::uint32_t TVokComPort::Send(const void* Buffer, std::int32_t Len) {
+    return Send(Buffer, Len, std::chrono::milliseconds(-1));
+}
+
+std::uint32_t TVokComPort::Send(const void* Buffer, std::int32_t Len, std::chrono::milliseconds Timeout) {
     if (!FOpen.load() || !FCommThread)
         throw EVokComPort("Port not open");
     if (Len <= 0)
         return 0;
-    return FCommThread->ComHandle->Write(Buffer, static_cast<std::uint32_t>(Len));
+    const auto ms = static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(Timeout.count(), -1, INT32_MAX));
+    return FCommThread->ComHandle->Write(Buffer, static_cast<std::uint32_t>(Len), ms);
 }
 
 void TVokComPort::SendStr(const std::string& Tx) { Send(Tx.data(), static_cast<std::int32_t>(Tx.size())); }

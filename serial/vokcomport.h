@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,9 @@ public:
 
     // Writes Len bytes; returns how many were written. EVokComPort "Port not open" when closed.
     std::uint32_t Send(const void* Buffer, std::int32_t Len);
+    // The same, giving up after Timeout when the device does not take the bytes (it does not read,
+    // or its queue is full); returns how many were written by then.
+    std::uint32_t Send(const void* Buffer, std::int32_t Len, std::chrono::milliseconds Timeout);
     void SendStr(const std::string& Tx);
     // Takes up to Len counted bytes; returns how many.
     std::uint32_t Receive(void* Buffer, std::int32_t Len);

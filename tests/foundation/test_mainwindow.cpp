@@ -74,7 +74,7 @@ private slots:
             present << l->text();
         for (const QString& caption : expected)
             QVERIFY2(present.contains(caption), qPrintable(caption));
-        QCOMPARE(form.eSteps->toolTip(), QString("Steps between 10 and 4000"));
+        QCOMPARE(form.eSteps->toolTip(), QString("Steps between 2 and 4000"));
         QVERIFY(!form.btnZoom->isEnabled());
         QVERIFY(form.btnStart->isEnabled());
         QCOMPARE(form.GroupBox2->title(), QString(" Settings "));
