@@ -122,12 +122,15 @@ void TComThread::Execute() {
 
 bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {
     const int64_t since = NowMs();
+    int64_t lastRead = 0; // bytes read now may have waited unannounced while the port's queue was full
     for (;;) {
         if (!SleepUntil(DeadlineMs) || Lost(ComPort))
             break;
         const uint32_t discarded = Drain(ComPort, Scratch, TMainForm::kWorkBufSize);
         const int64_t now = NowMs();
-        const int64_t last = FLastArrivalMs.load(std::memory_order_relaxed);
+        if (discarded > 0)
+            lastRead = now;
+        const int64_t last = std::max(FLastArrivalMs.load(std::memory_order_relaxed), lastRead);
         if (discarded == 0 && now - last >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
             return true;
@@ -139,7 +142,7 @@ bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t 
             if (FUnquietSinceMs == 0)
                 FUnquietSinceMs = since;
         });
-        DeadlineMs = std::max(last + orvi::kQuietMs, now + 1);
+        DeadlineMs = last + orvi::kQuietMs;
     }
     Update([this](TProgress&) { FUnquietSinceMs = 0; });
     return false;

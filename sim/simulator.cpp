@@ -103,6 +103,7 @@ struct TOutgoing {
     std::vector<TChunk> Chunks;
     std::size_t NextChunk = 0;
     std::size_t Written = 0;
+    std::size_t DueEnd = 0; // end of the chunks due so far; what a full pty refused is written later
     TClock::time_point Start;
     std::size_t HangUpAfter = 0;
     bool Foreign = false; // a burst of foreign text, not a reply
@@ -134,14 +135,13 @@ std::vector<uint8_t> NmeaBurst() {
 }
 
 // Fills the master's input queue through our own slave descriptor, as a device that has stopped
-// reading leaves it: after this the program's writes find no room.
+// reading leaves it: the program's writes then find no room.
 void FillInputQueue(int Slave) {
-    SetFlags(Slave, O_NONBLOCK);
-    const std::vector<uint8_t> filler = FillerBytes(4096);
+    static const std::vector<uint8_t> filler = FillerBytes(4096);
     for (;;) {
         const ssize_t n = ::write(Slave, filler.data(), filler.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        return;
     }
 }
 
@@ -192,9 +192,11 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
         foreignGap = Options.ForeignGap;
     }
     if (device == TDevice::NeverReads) {
-        FillInputQueue(Pty.Slave);
-        pollfd p{Wake, POLLIN, 0};
-        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        // A purge of the program's output empties the queue again without waking anyone: look often.
+        SetFlags(Pty.Slave, O_NONBLOCK);
+        for (pollfd p{Wake, POLLIN, 0}; p.revents == 0;) {
+            FillInputQueue(Pty.Slave);
+            if (::poll(&p, 1, 10) < 0 && errno != EINTR) break;
         }
         CloseFd(Pty.Slave);
         CloseFd(Pty.Master);
@@ -260,16 +262,15 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
         bool waitWritable = false;
         int timeoutMs = -1;
         if (out) {
-            std::size_t dueEnd = out->Written;
             while (out->NextChunk < out->Chunks.size() &&
                    out->Start + out->Chunks[out->NextChunk].Due <= now) {
                 const TChunk& c = out->Chunks[out->NextChunk];
-                dueEnd = c.Offset + c.Size;
+                out->DueEnd = c.Offset + c.Size;
                 ++out->NextChunk;
             }
-            while (out->Written < dueEnd) {
+            while (out->Written < out->DueEnd) {
                 const ssize_t n =
-                    ::write(Pty.Master, out->Bytes.data() + out->Written, dueEnd - out->Written);
+                    ::write(Pty.Master, out->Bytes.data() + out->Written, out->DueEnd - out->Written);
                 if (n > 0) {
                     out->Written += static_cast<std::size_t>(n);
                     lastWrite = TClock::now();

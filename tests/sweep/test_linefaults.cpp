@@ -148,7 +148,8 @@ private slots:
         if (requestsGoOn) {
             const size_t requests = simulator.RequestCount();
             QVERIFY(requests >= 1);
-            QVERIFY(simulator.WaitForRequests(requests + 1, 10000ms));
+            // Served while waiting: the replies reach the sweep thread through the GUI thread.
+            QVERIFY(QTest::qWaitFor([&] { return simulator.RequestCount() > requests; }, 10000));
         } else {
             QCOMPARE(simulator.RequestCount(), size_t(0));
         }
@@ -173,7 +174,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("The reply does not look like"); }, 10000));
         const uint64_t delivered = form->SweepsDelivered();
         const size_t requests = sim.RequestCount();
-        QVERIFY(sim.WaitForRequests(requests + 2, 10000ms));
+        QVERIFY(QTest::qWaitFor([&] { return sim.RequestCount() >= requests + 2; }, 10000));
         QCOMPARE(form->SweepsDelivered(), delivered);
         // Every request is the same, so the last good sweep is the true answer to the last one too.
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
@@ -251,7 +252,7 @@ private slots:
         StopPromptly(*form);
 
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
+        QVERIFY2(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000), qPrintable(form->StatusText()));
         const QString message = "The device on '" + QString::fromStdString(sim.SlavePath()) +
                                 "' takes no request: nothing could be written for 2 s. The sweep has stopped. Is the "
                                 "right port selected, and is the instrument switched on?";
