@@ -122,16 +122,17 @@ void TComThread::Execute() {
 
 bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {
     const int64_t since = NowMs();
-    int64_t lastRead = 0; // bytes read now may have waited unannounced while the port's queue was full
+    int64_t lastRead = 0; // bytes seen now may have waited unannounced (the port's queue full, the GUI busy)
     for (;;) {
         if (!SleepUntil(DeadlineMs) || Lost(ComPort))
             break;
         const uint32_t discarded = Drain(ComPort, Scratch, TMainForm::kWorkBufSize);
         const int64_t now = NowMs();
-        if (discarded > 0)
+        // Bytes still waiting unannounced (the GUI thread busy) mean the line is not quiet either.
+        if (discarded > 0 || ComPort.RxWaiting() > 0)
             lastRead = now;
         const int64_t last = std::max(FLastArrivalMs.load(std::memory_order_relaxed), lastRead);
-        if (discarded == 0 && now - last >= orvi::kQuietMs) {
+        if (now - last >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
             return true;
         }
@@ -272,10 +273,10 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             if (!SleepUntil(last + orvi::kQuietMs) || Lost(ComPort))
                 return;
             surplus += Drain(ComPort, Buf + want, kEchoRoom);
-            const int64_t seen = FLastArrivalMs.load(std::memory_order_relaxed);
-            if (surplus == 0 && NowMs() - seen >= orvi::kQuietMs)
+            const int64_t now = NowMs();
+            last = ComPort.RxWaiting() > 0 ? now : FLastArrivalMs.load(std::memory_order_relaxed);
+            if (surplus == 0 && now - last >= orvi::kQuietMs)
                 break;
-            last = std::max(seen, last + 1);
         }
         const orvi::TReplyCheck check = orvi::CheckReply(Buf, FSteps, surplus);
         if (check.Shown()) {

@@ -124,6 +124,17 @@ void TMainForm::SetStatusText(const QString& Text) {
     if (Text == FStatusText)
         return;
     FStatusText = Text;
-    lblStatus->setText(lblStatus->fontMetrics().elidedText(Text, Qt::ElideRight, lblStatus->width()));
+    QString shown = lblStatus->fontMetrics().elidedText(Text, Qt::ElideRight, lblStatus->width());
+    if (shown != Text) {
+        // Shortened at the end of a word, never inside one.
+        qsizetype cut = shown.size() - 1;
+        while (cut > 0 && !Text.at(cut).isSpace())
+            --cut;
+        while (cut > 0 && Text.at(cut - 1).isSpace())
+            --cut;
+        if (cut > 0)
+            shown = Text.left(cut) + QChar(0x2026);
+    }
+    lblStatus->setText(shown);
     lblStatus->setToolTip(Text);
 }

@@ -82,6 +82,9 @@ public:
     virtual std::uint32_t Read(void* Data, std::uint32_t Len) = 0;
     // Bytes arrived and not yet taken; clears line errors on the way.
     virtual std::uint32_t RxQueued() = 0;
+    // Any thread: bytes that have arrived and are not yet taken, those no port event has reported
+    // yet included (a live look at the driver).
+    virtual std::uint32_t RxWaiting() = 0;
     virtual void PurgeRx() = 0;
     virtual void PurgeTx() = 0;
 

@@ -268,6 +268,13 @@ public:
         return static_cast<std::uint32_t>(FRxQueue.size() - FRxHead);
     }
 
+    std::uint32_t RxWaiting() override {
+        int inKernel = 0;
+        if (FFd < 0 || ioctl(FFd, FIONREAD, &inKernel) != 0)
+            inKernel = 0;
+        return RxQueued() + static_cast<std::uint32_t>(std::max(inKernel, 0));
+    }
+
     void PurgeRx() override {
         if (FFd >= 0)
             tcflush(FFd, TCIFLUSH);

@@ -162,6 +162,13 @@ public:
         return stat.cbInQue;
     }
 
+    std::uint32_t RxWaiting() override {
+        // The driver's queue is the only one here.
+        COMSTAT stat{};
+        DWORD errors = 0;
+        return ClearCommError(FHandle, &errors, &stat) ? stat.cbInQue : 0;
+    }
+
     void PurgeRx() override { PurgeComm(FHandle, PURGE_RXABORT | PURGE_RXCLEAR); }
     void PurgeTx() override { PurgeComm(FHandle, PURGE_TXABORT | PURGE_TXCLEAR); }
 

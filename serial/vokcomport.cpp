@@ -188,6 +188,8 @@ std::uint32_t TVokComPort::Receive(void* Buffer, std::int32_t Len) {
 
 std::uint32_t TVokComPort::GetRxCount() const { return FCommThread ? FCommThread->RxCount() : 0; }
 
+std::uint32_t TVokComPort::RxWaiting() const { return FCommThread ? FCommThread->ComHandle->RxWaiting() : 0; }
+
 void TVokComPort::PurgeRx() {
     if (FCommThread)
         FCommThread->ComHandle->PurgeRx();

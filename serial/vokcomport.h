@@ -110,6 +110,9 @@ public:
     std::uint32_t Receive(void* Buffer, std::int32_t Len);
     // Bytes received and ready to be taken; 0 while closed.
     std::uint32_t GetRxCount() const;
+    // Bytes arrived and not yet taken, also those whose port event the GUI thread has not handled
+    // yet: a live look at the driver, for telling whether the line is quiet. 0 while closed.
+    std::uint32_t RxWaiting() const;
     // Discard what waits to be taken, or to be sent. The count stays as it is until the next
     // arrival sets it again.
     void PurgeRx();

@@ -3,6 +3,7 @@
 // shown as one, the status line says what is wrong, and Stop and close always answer at once.
 #include <QtTest>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -90,6 +91,23 @@ class TestLineFaults : public QObject {
         QCOMPARE(StartButton(Form)->text(), QString("Start"));
     }
 
+    // The label shows the whole status text, or as many whole words as fit followed by "…"; its
+    // tooltip is always the whole text.
+    static void CheckStatusLabel(TMainForm& Form) {
+        auto* label = Form.findChild<QLabel*>("lblStatus");
+        QVERIFY(label);
+        const QString full = Form.StatusText();
+        QCOMPARE(label->toolTip(), full);
+        const QString shown = label->text();
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+        if (shown != full) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            const QString head = shown.chopped(1);
+            QVERIFY(full.startsWith(head));
+            QVERIFY2(full.at(head.size()).isSpace() && !head.endsWith(' '), qPrintable(shown));
+        }
+    }
+
     static QString Quoted(const std::string& Text) { return QRegularExpression::escape(QString::fromStdString(Text)); }
 
 private slots:
@@ -155,6 +173,7 @@ private slots:
         }
         QCOMPARE(form->SweepsDelivered(), uint64_t(0));
         QCOMPARE(form->Points().Count(), 0);
+        CheckStatusLabel(*form);
         StopPromptly(*form);
         QVERIFY(errors.isEmpty());
     }
