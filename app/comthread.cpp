@@ -1,13 +1,12 @@
 #include "comthread.h"
 
-#include <QCoreApplication>
-
-#include <algorithm>
-#include <cstring>
-
 #include "core/replycheck.h"
 #include "core/request.h"
 #include "serial/vokcomport.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 // Room after the largest reply for an echo of the request (four lines of at most 21 characters).
@@ -55,10 +54,9 @@ void TComThread::Fail(TFailure Kind, std::string Message) {
 }
 
 bool TComThread::Lost(TVokComPort& ComPort) {
-    if (!ComPort.DeviceLost())
-        return false;
-    Fail(TFailure::DeviceLost,
-         "The instrument on '" + ComPort.PortPath() + "' went away (unplugged or hung up). The sweep has stopped.");
+    if (!ComPort.DeviceLost()) return false;
+    Fail(TFailure::DeviceLost, "The instrument on '" + ComPort.PortPath() +
+                                   "' went away (unplugged or hung up). The sweep has stopped.");
     return true;
 }
 
@@ -71,8 +69,7 @@ uint32_t TComThread::Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room) {
     uint32_t total = 0;
     for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount()) {
         const uint32_t got = Port.Receive(Scratch, static_cast<int32_t>(std::min(n, Room)));
-        if (got == 0)
-            break; // a count left over from a purge
+        if (got == 0) break; // a count left over from a purge
         total += got;
     }
     return total;
@@ -124,13 +121,11 @@ bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t 
     const int64_t since = NowMs();
     int64_t lastRead = 0; // bytes seen now may have waited unannounced (the port's queue full, the GUI busy)
     for (;;) {
-        if (!SleepUntil(DeadlineMs) || Lost(ComPort))
-            break;
+        if (!SleepUntil(DeadlineMs) || Lost(ComPort)) break;
         const uint32_t discarded = Drain(ComPort, Scratch, TMainForm::kWorkBufSize);
         const int64_t now = NowMs();
         // Bytes still waiting unannounced (the GUI thread busy) mean the line is not quiet either.
-        if (discarded > 0 || ComPort.RxWaiting() > 0)
-            lastRead = now;
+        if (discarded > 0 || ComPort.RxWaiting() > 0) lastRead = now;
         const int64_t last = std::max(FLastArrivalMs.load(std::memory_order_relaxed), lastRead);
         if (now - last >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
@@ -138,10 +133,8 @@ bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t 
         }
         Update([&](TProgress& p) {
             // A surplus is counted until the line is quiet, so that the status line tells it whole.
-            if (p.Problem == orvi::TLineProblem::Surplus)
-                p.Surplus += discarded;
-            if (FUnquietSinceMs == 0)
-                FUnquietSinceMs = since;
+            if (p.Problem == orvi::TLineProblem::Surplus) p.Surplus += discarded;
+            if (FUnquietSinceMs == 0) FUnquietSinceMs = since;
         });
         DeadlineMs = last + orvi::kQuietMs;
     }
@@ -154,18 +147,19 @@ bool TComThread::SendLine(TVokComPort& ComPort, const std::string& Line) {
     uint32_t done = 0;
     int64_t lastHeadway = NowMs();
     while (done < Line.size()) {
-        if (Terminated() || Lost(ComPort))
-            return false;
+        if (Terminated() || Lost(ComPort)) return false;
         const uint32_t n = ComPort.Send(p + done, static_cast<int32_t>(Line.size() - done), kWriteSlice);
         done += n;
         const int64_t now = NowMs();
         if (n > 0)
             lastHeadway = now;
         else if (now - lastHeadway >= orvi::kWriteStallMs) {
-            Fail(TFailure::WriteStalled, "The device on '" + ComPort.PortPath() + "' takes no request: nothing could be written for " +
-                                             std::to_string(orvi::kWriteStallMs / 1000) +
-                                             " s. The sweep has stopped. Is the right port selected, and is the "
-                                             "instrument switched on?");
+            Fail(TFailure::WriteStalled,
+                 "The device on '" + ComPort.PortPath() +
+                     "' takes no request: nothing could be written for " +
+                     std::to_string(orvi::kWriteStallMs / 1000) +
+                     " s. The sweep has stopped. Is the right port selected, and is the "
+                     "instrument switched on?");
             return false;
         }
     }
@@ -182,8 +176,7 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     const uint32_t room = Want + kEchoRoom;
     uint32_t taken = 0;
     while (true) {
-        if (!Sleep(std::chrono::milliseconds(50)) || Lost(ComPort))
-            return TReplyEnd::Stopped;
+        if (!Sleep(std::chrono::milliseconds(50)) || Lost(ComPort)) return TReplyEnd::Stopped;
         const uint32_t have = ComPort.GetRxCount();
         uint32_t got = 0;
         if (have > 0 && taken < room)
@@ -203,16 +196,14 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
         bool giveUp = false;
         Update([&](TProgress& p) {
             p.Received = echoDecided ? std::min(taken, Want) : 0;
-            if (got > 0)
-                FLastProgressMs = now;
+            if (got > 0) FLastProgressMs = now;
             giveUp = taken > 0 && now - FLastProgressMs >= orvi::IncompleteAfterMs(Want);
         });
         if (echoDecided && taken >= Want) {
             Surplus = taken - Want;
             return TReplyEnd::Complete;
         }
-        if (giveUp)
-            return TReplyEnd::Incomplete;
+        if (giveUp) return TReplyEnd::Incomplete;
     }
 }
 
@@ -227,16 +218,15 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     int64_t cycle = NowMs();
     TScanParameters request;
     while (!Terminated()) {
-        if (!AwaitQuietLine(ComPort, Buf, cycle + 200))
-            break;
+        if (!AwaitQuietLine(ComPort, Buf, cycle + 200)) break;
         request = OwnerForm->CheckingNewScanParameters();
         FStart = request.Start;
         FEnd = request.End;
         FSteps = request.Steps;
         FDDSStep = request.DDSStep;
         const orvi::TRequestWords words = orvi::RequestWords(FStart, FEnd, FSteps, FDDSStep);
-        const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r", std::to_string(FSteps) + "\r",
-                                      std::to_string(words.Step) + "\r"};
+        const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r",
+                                      std::to_string(FSteps) + "\r", std::to_string(words.Step) + "\r"};
         const uint32_t want = static_cast<uint32_t>(FSteps) * 4;
         DiscardInput(ComPort, Buf);
         Update([&](TProgress& p) {
@@ -247,17 +237,15 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         });
         bool sent = true;
         for (const std::string& line : lines)
-            if (!(sent = SendLine(ComPort, line)))
-                break;
-        if (!sent)
-            break;
+            if (!(sent = SendLine(ComPort, line))) break;
+        if (!sent) break;
 
         uint32_t surplus = 0;
-        const TReplyEnd end = ReadReply(ComPort, Buf, want, lines[0] + lines[1] + lines[2] + lines[3], surplus);
+        const TReplyEnd end =
+            ReadReply(ComPort, Buf, want, lines[0] + lines[1] + lines[2] + lines[3], surplus);
         cycle = NowMs();
         Update([](TProgress& p) { p.Awaiting = false; });
-        if (end == TReplyEnd::Stopped)
-            break;
+        if (end == TReplyEnd::Stopped) break;
         if (end == TReplyEnd::Incomplete) {
             Update([&](TProgress& p) {
                 p.Problem = orvi::TLineProblem::Incomplete;
@@ -270,13 +258,11 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         // Bytes that come after the reply mean the line is out of step: look for them until the line
         // has been quiet for a while.
         for (int64_t last = FLastArrivalMs.load(std::memory_order_relaxed); surplus == 0;) {
-            if (!SleepUntil(last + orvi::kQuietMs) || Lost(ComPort))
-                return;
+            if (!SleepUntil(last + orvi::kQuietMs) || Lost(ComPort)) return;
             surplus += Drain(ComPort, Buf + want, kEchoRoom);
             const int64_t now = NowMs();
             last = ComPort.RxWaiting() > 0 ? now : FLastArrivalMs.load(std::memory_order_relaxed);
-            if (surplus == 0 && now - last >= orvi::kQuietMs)
-                break;
+            if (surplus == 0 && now - last >= orvi::kQuietMs) break;
         }
         const orvi::TReplyCheck check = orvi::CheckReply(Buf, FSteps, surplus);
         if (check.Shown()) {

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "core/sweepstatus.h"
+#include "mainform.h"
+#include "serial/vokthread.h"
+
+#include <QEvent>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <QEvent>
-
-#include "core/sweepstatus.h"
-#include "mainform.h"
-#include "serial/vokthread.h"
 
 class TVokComPort;
 class TComThread;
@@ -89,9 +88,9 @@ private:
     static int64_t NowMs();
 
     mutable std::mutex FProgressLock;
-    TProgress FProgress;                   // SilentMs and UnquietMs are worked out on reading
-    int64_t FLastProgressMs = 0;           // under FProgressLock: request sent or last byte of the reply
-    int64_t FUnquietSinceMs = 0;           // under FProgressLock: start of a wait for quiet, 0 if none
+    TProgress FProgress;                    // SilentMs and UnquietMs are worked out on reading
+    int64_t FLastProgressMs = 0;            // under FProgressLock: request sent or last byte of the reply
+    int64_t FUnquietSinceMs = 0;            // under FProgressLock: start of a wait for quiet, 0 if none
     std::atomic<int64_t> FLastArrivalMs{0}; // set on the GUI thread by ComportDataAvailable
     std::atomic<uint64_t> FSweeps{0};
     std::atomic<TFailure> FFailure{TFailure::None};

@@ -1,15 +1,14 @@
+#include "firstpaint.h"
+#include "mainform.h"
+#include "panelplus.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QScreen>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
-
-#include "firstpaint.h"
-#include "mainform.h"
-#include "panelplus.h"
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif
@@ -21,10 +20,11 @@ struct TOptions {
     QCommandLineParser Parser;
     QCommandLineOption Help;
     QCommandLineOption Version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
-    QCommandLineOption Port{QStringList{QStringLiteral("port")},
-                            QStringLiteral("Add a serial device that the system does not list (may be repeated); it "
-                                           "is preselected."),
-                            QStringLiteral("PATH")};
+    QCommandLineOption Port{
+        QStringList{QStringLiteral("port")},
+        QStringLiteral("Add a serial device that the system does not list (may be repeated); it "
+                       "is preselected."),
+        QStringLiteral("PATH")};
     QCommandLineOption Demo{QStringLiteral("demo"),
                             QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\".")};
 
@@ -55,7 +55,8 @@ std::optional<int> EarlyOptions(int argc, char* argv[]) {
     }
     for (const QString& path : o.Parser.values(o.Port))
         if (path.trimmed().isEmpty()) {
-            std::fputs("orvivna: --port needs the path of a serial device, e.g. --port /dev/ttyUSB0\n", stderr);
+            std::fputs("orvivna: --port needs the path of a serial device, e.g. --port /dev/ttyUSB0\n",
+                       stderr);
             return 2;
         }
     return std::nullopt;
@@ -64,8 +65,7 @@ std::optional<int> EarlyOptions(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (const std::optional<int> done = EarlyOptions(argc, argv))
-        return *done;
+    if (const std::optional<int> done = EarlyOptions(argc, argv)) return *done;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));

@@ -121,8 +121,7 @@ void TMainForm::UpdateSweepStatus() {
 }
 
 void TMainForm::SetStatusText(const QString& Text) {
-    if (Text == FStatusText)
-        return;
+    if (Text == FStatusText) return;
     FStatusText = Text;
     QString shown = lblStatus->fontMetrics().elidedText(Text, Qt::ElideRight, lblStatus->width());
     if (shown != Text) {
@@ -132,8 +131,7 @@ void TMainForm::SetStatusText(const QString& Text) {
             --cut;
         while (cut > 0 && Text.at(cut - 1).isSpace())
             --cut;
-        if (cut > 0)
-            shown = Text.left(cut) + QChar(0x2026);
+        if (cut > 0) shown = Text.left(cut) + QChar(0x2026);
     }
     lblStatus->setText(shown);
     lblStatus->setToolTip(Text);

@@ -9,15 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <vector>
-
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -167,8 +166,7 @@ public:
         if (FFd < 0)
             return;
         // A device that stopped taking bytes would hold the close until the driver gives up on them.
-        if (FWriteStalled.exchange(false))
-            tcflush(FFd, TCOFLUSH);
+        if (FWriteStalled.exchange(false)) tcflush(FFd, TCOFLUSH);
         // Left set, the exclusive flag keeps a pseudo-terminal busy for the next open.
         ioctl(FFd, TIOCNXCL);
         flock(FFd, LOCK_UN);
@@ -203,7 +201,8 @@ public:
         if (FFd < 0)
             return 0;
         const auto* p = static_cast<const unsigned char*>(Data);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
         std::uint32_t done = 0;
         while (done < Len) {
             const ssize_t n = ::write(FFd, p + done, Len - done);
@@ -218,7 +217,8 @@ public:
                 // time-out.
                 int timeout = -1;
                 if (TimeoutMs >= 0) {
-                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now());
                     if (left.count() <= 0) {
                         FWriteStalled.store(true);
                         break;
@@ -270,8 +270,7 @@ public:
 
     std::uint32_t RxWaiting() override {
         int inKernel = 0;
-        if (FFd < 0 || ioctl(FFd, FIONREAD, &inKernel) != 0)
-            inKernel = 0;
+        if (FFd < 0 || ioctl(FFd, FIONREAD, &inKernel) != 0) inKernel = 0;
         return RxQueued() + static_cast<std::uint32_t>(std::max(inKernel, 0));
     }
 

@@ -1,10 +1,10 @@
 #include "serial/vokcomport.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
+
+#include <algorithm>
+#include <cstdint>
 
 EVokComPort::EVokComPort(const std::string& Message, int ErrorCode, const std::string& Reason)
     : std::runtime_error(Message), FErrorCode(ErrorCode), FReason(std::make_shared<const std::string>(Reason)) {}
@@ -169,7 +169,8 @@ std::uint32_t TVokComPort::Send(const void* Buffer, std::int32_t Len, std::chron
         throw EVokComPort("Port not open");
     if (Len <= 0)
         return 0;
-    const auto ms = static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(Timeout.count(), -1, INT32_MAX));
+    const auto ms =
+        static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(Timeout.count(), -1, INT32_MAX));
     return FCommThread->ComHandle->Write(Buffer, static_cast<std::uint32_t>(Len), ms);
 }
 
@@ -188,7 +189,9 @@ std::uint32_t TVokComPort::Receive(void* Buffer, std::int32_t Len) {
 
 std::uint32_t TVokComPort::GetRxCount() const { return FCommThread ? FCommThread->RxCount() : 0; }
 
-std::uint32_t TVokComPort::RxWaiting() const { return FCommThread ? FCommThread->ComHandle->RxWaiting() : 0; }
+std::uint32_t TVokComPort::RxWaiting() const {
+    return FCommThread ? FCommThread->ComHandle->RxWaiting() : 0;
+}
 
 void TVokComPort::PurgeRx() {
     if (FCommThread)

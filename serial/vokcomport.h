@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/serialdevice.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include "serial/serialdevice.h"
 
 class TGuiDispatcher;
 class TVokComPort;

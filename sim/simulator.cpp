@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <poll.h>
 #include <stdlib.h>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>

@@ -10,7 +10,9 @@ int64_t TransferMs(uint32_t Bytes) {
     return (static_cast<int64_t>(Bytes) * kBitsPerByte * 1000 + kBitsPerSecond - 1) / kBitsPerSecond;
 }
 
-int64_t IncompleteAfterMs(uint32_t Expected) { return TransferMs(Expected) + kIncompleteMarginMs; }
+int64_t IncompleteAfterMs(uint32_t Expected) {
+    return TransferMs(Expected) + kIncompleteMarginMs;
+}
 
 int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
     int32_t count = 0;
@@ -21,7 +23,9 @@ int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
     return count;
 }
 
-int32_t OutOfRangeTolerance(int32_t Samples) { return std::max(1, Samples / 100); }
+int32_t OutOfRangeTolerance(int32_t Samples) {
+    return std::max(1, Samples / 100);
+}
 
 TReplyCheck CheckReply(const uint8_t* Reply, int32_t Samples, uint32_t Surplus) {
     TReplyCheck check;

@@ -1,8 +1,7 @@
 // The program's options as a terminal user meets them: help and version need no display, and a port
 // named by an empty text is refused before anything starts.
-#include <QtTest>
-
 #include <QProcess>
+#include <QtTest>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -14,17 +13,22 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        const QString emptyPort = "orvivna: --port needs the path of a serial device, e.g. --port /dev/ttyUSB0\n";
-        QTest::newRow("help, no display") << false << QStringList{"--help"} << 0 << "--port <PATH>" << "";
-        QTest::newRow("-h, no display") << false << QStringList{"-h"} << 0 << "--demo" << "";
-        QTest::newRow("version, no display") << false << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION "\n"
-                                             << "";
-        QTest::newRow("help after Qt's own option") << false << QStringList{"-style", "fusion", "--help"} << 0
-                                                    << "--version" << "";
+        const QString emptyPort =
+            "orvivna: --port needs the path of a serial device, e.g. --port /dev/ttyUSB0\n";
+        QTest::newRow("help, no display") << false << QStringList{"--help"} << 0 << "--port <PATH>"
+                                          << "";
+        QTest::newRow("-h, no display") << false << QStringList{"-h"} << 0 << "--demo"
+                                        << "";
+        QTest::newRow("version, no display")
+            << false << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION "\n"
+            << "";
+        QTest::newRow("help after Qt's own option")
+            << false << QStringList{"-style", "fusion", "--help"} << 0 << "--version"
+            << "";
         QTest::newRow("empty port, no display") << false << QStringList{"--port", ""} << 2 << "" << emptyPort;
         QTest::newRow("blank port") << true << QStringList{"--port= "} << 2 << "" << emptyPort;
-        QTest::newRow("empty port among others") << true << QStringList{"--port", "/dev/pts/99", "--port="} << 2 << ""
-                                                 << emptyPort;
+        QTest::newRow("empty port among others")
+            << true << QStringList{"--port", "/dev/pts/99", "--port="} << 2 << "" << emptyPort;
     }
 
     void options() {
@@ -36,8 +40,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(name);
-        if (display)
-            env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(ORVIVNA_BINARY, args);
@@ -46,8 +49,7 @@ private slots:
         QCOMPARE(p.exitCode(), exitCode);
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
-        if (!err.isEmpty())
-            QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+        if (!err.isEmpty()) QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
     }
 };
 

@@ -38,9 +38,10 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
         const QString text = QString::fromUtf8(tool.readAllStandardOutput());
         for (const char* option :
-             {"--model", "load50", "open", "short", "resonant", "multiband", "--clock", "--no-pacing",
-              "--silent", "--short", "--long", "--garbage", "--delay", "--hangup-after", "--echo", "--lose-once",
-              "--foreign-text", "--foreign-gap", "--never-reads", "--link", "--help"})
+             {"--model",       "load50",         "open",     "short",       "resonant",       "multiband",
+              "--clock",       "--no-pacing",    "--silent", "--short",     "--long",         "--garbage",
+              "--delay",       "--hangup-after", "--echo",   "--lose-once", "--foreign-text", "--foreign-gap",
+              "--never-reads", "--link",         "--help"})
             QVERIFY2(text.contains(option), option);
     }
 

@@ -5,12 +5,12 @@
 
 #include <QtTest>
 #include <algorithm>
-#include <termios.h>
-#include <unistd.h>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace orvi::sim;
 using namespace std::chrono_literals;
@@ -179,7 +179,8 @@ private slots:
         QCOMPARE(port.Open(sim.SlavePath()), 0);
         QVERIFY(port.Write(kDefaultRequest));
         const std::vector<uint8_t> got = port.Read(kDefaultRequest.size() + 2001, 300ms);
-        QVERIFY(got == Concat(Bytes(kDefaultRequest), BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz)));
+        QVERIFY(got ==
+                Concat(Bytes(kDefaultRequest), BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz)));
     }
 
     void losesBytesOnce() {
@@ -228,7 +229,8 @@ private slots:
         const std::string text(got.begin(), got.end());
         QVERIFY(text.starts_with("$GPGGA,"));
         QVERIFY(text.find("\r\n$GPRMC,") != std::string::npos);
-        QVERIFY(std::all_of(got.begin(), got.end(), [](uint8_t b) { return b == '\r' || b == '\n' || (b >= 32 && b < 127); }));
+        QVERIFY(std::all_of(got.begin(), got.end(),
+                            [](uint8_t b) { return b == '\r' || b == '\n' || (b >= 32 && b < 127); }));
         QCOMPARE(sim.RequestCount(), std::size_t(1));
         QCOMPARE(sim.ReplyCount(), std::size_t(0));
     }

@@ -1,19 +1,17 @@
 // A misbehaving line, as a user meets it: the main window sweeps the simulator on a pseudo-terminal
 // through the real sweep thread and serial component. Nothing that is not the instrument's sweep is
 // shown as one, the status line says what is wrong, and Stop and close always answer at once.
-#include <QtTest>
+#include "core/conversion.h"
+#include "mainform.h"
+#include "sim/request.h"
+#include "sim/simulator.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-
+#include <QtTest>
 #include <memory>
-
-#include "core/conversion.h"
-#include "mainform.h"
-#include "sim/request.h"
-#include "sim/simulator.h"
 
 using namespace std::chrono_literals;
 using orvi::sim::TDevice;
@@ -41,13 +39,12 @@ template <typename F> TSimOptions With(F&& Change, TSimOptions O = Options()) {
 bool TrueSweep(const TMainForm& Form, const TSimulator& Sim, TLoadModel Model) {
     const auto requests = Sim.Requests();
     const TVNAList& points = Form.Points();
-    if (requests.empty() || points.Count() != requests.back().Steps)
-        return false;
-    const std::vector<uint8_t> reply = orvi::sim::BuildReply(requests.back(), Model, orvi::sim::kDefaultClockHz);
+    if (requests.empty() || points.Count() != requests.back().Steps) return false;
+    const std::vector<uint8_t> reply =
+        orvi::sim::BuildReply(requests.back(), Model, orvi::sim::kDefaultClockHz);
     for (int i = 0; i < points.Count(); ++i) {
         const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
-        if (points.Get(i)->FADCAngle != s.Phase || points.Get(i)->FADCMagnitude != s.Magnitude)
-            return false;
+        if (points.Get(i)->FADCAngle != s.Phase || points.Get(i)->FADCMagnitude != s.Magnitude) return false;
     }
     return true;
 }
@@ -64,8 +61,7 @@ class TestLineFaults : public QObject {
         auto form = std::make_unique<TMainForm>(options);
         form->show();
         QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            return nullptr;
+        if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
         return form;
     }
 
@@ -108,7 +104,9 @@ class TestLineFaults : public QObject {
         }
     }
 
-    static QString Quoted(const std::string& Text) { return QRegularExpression::escape(QString::fromStdString(Text)); }
+    static QString Quoted(const std::string& Text) {
+        return QRegularExpression::escape(QString::fromStdString(Text));
+    }
 
 private slots:
     void init() {
@@ -135,20 +133,21 @@ private slots:
             << With([](TSimOptions& o) { o.Faults.ShortBy = 4; })
             << "Reply incomplete: 1996 of 2000 bytes; asked again (1 retry)" << true;
         QTest::newRow("GPS receiver, bursts")
-            << With([](TSimOptions& o) { o.Device = TDevice::ForeignText; }, Options(TLoadModel::Load50, true))
+            << With([](TSimOptions& o) { o.Device = TDevice::ForeignText; },
+                    Options(TLoadModel::Load50, true))
             << "The reply does not look like the instrument's data (500 of 500 samples out of range): is the "
                "right port selected?"
             << true;
-        QTest::newRow("GPS receiver, never quiet")
-            << With(
-                   [](TSimOptions& o) {
-                       o.Device = TDevice::ForeignText;
-                       o.ForeignGap = 0ms;
-                   },
-                   Options(TLoadModel::Load50, true))
-            << "The line does not go quiet: the device on %1 keeps sending without being asked. Is the right port "
-               "selected?"
-            << false;
+        QTest::newRow("GPS receiver, never quiet") << With(
+                                                          [](TSimOptions& o) {
+                                                              o.Device = TDevice::ForeignText;
+                                                              o.ForeignGap = 0ms;
+                                                          },
+                                                          Options(TLoadModel::Load50, true))
+                                                   << "The line does not go quiet: the device on %1 keeps "
+                                                      "sending without being asked. Is the right port "
+                                                      "selected?"
+                                                   << false;
     }
 
     void rejectedReplies() {
@@ -159,7 +158,8 @@ private slots:
         simulator.Start();
         auto form = MakeForm(simulator.SlavePath());
         QVERIFY(form);
-        const QString expected = status.contains("%1") ? status.arg(QString::fromStdString(simulator.SlavePath())) : status;
+        const QString expected =
+            status.contains("%1") ? status.arg(QString::fromStdString(simulator.SlavePath())) : status;
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QVERIFY2(QTest::qWaitFor([&] { return form->StatusText() == expected; }, 15000),
                  qPrintable(form->StatusText()));
@@ -190,7 +190,8 @@ private slots:
         TFaults faults;
         faults.GarbageBefore = 3;
         sim.SetFaults(faults);
-        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("The reply does not look like"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("The reply does not look like"); },
+                                10000));
         const uint64_t delivered = form->SweepsDelivered();
         const size_t requests = sim.RequestCount();
         QVERIFY(QTest::qWaitFor([&] { return sim.RequestCount() >= requests + 2; }, 10000));
@@ -225,7 +226,8 @@ private slots:
         QVERIFY(form);
         const QRegularExpression expected("^" + status.arg(Quoted(simulator.SlavePath())) + "$");
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 15000), qPrintable(form->StatusText()));
+        QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 15000),
+                 qPrintable(form->StatusText()));
         QVERIFY(TrueSweep(*form, simulator, sim.Model));
         QVERIFY2(QTest::qWaitFor([&] { return expected.match(form->StatusText()).hasMatch(); }, 5000),
                  qPrintable(form->StatusText()));
@@ -272,9 +274,10 @@ private slots:
 
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QVERIFY2(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000), qPrintable(form->StatusText()));
-        const QString message = "The device on '" + QString::fromStdString(sim.SlavePath()) +
-                                "' takes no request: nothing could be written for 2 s. The sweep has stopped. Is the "
-                                "right port selected, and is the instrument switched on?";
+        const QString message =
+            "The device on '" + QString::fromStdString(sim.SlavePath()) +
+            "' takes no request: nothing could be written for 2 s. The sweep has stopped. Is the "
+            "right port selected, and is the instrument switched on?";
         QCOMPARE(errors, QStringList{message});
         QVERIFY(!form->IsSweeping());
         QCOMPARE(form->StatusText(), "Stopped: " + message);
@@ -293,14 +296,13 @@ private slots:
     void closeAnswersAtOnce_data() {
         QTest::addColumn<TSimOptions>("sim");
         QTest::addColumn<int>("steps");
-        QTest::newRow("waiting for a quiet line")
-            << With(
-                   [](TSimOptions& o) {
-                       o.Device = TDevice::ForeignText;
-                       o.ForeignGap = 0ms;
-                   },
-                   Options(TLoadModel::Load50, true))
-            << 500;
+        QTest::newRow("waiting for a quiet line") << With(
+                                                         [](TSimOptions& o) {
+                                                             o.Device = TDevice::ForeignText;
+                                                             o.ForeignGap = 0ms;
+                                                         },
+                                                         Options(TLoadModel::Load50, true))
+                                                  << 500;
         QTest::newRow("half a reply in") << Options(TLoadModel::Load50, true) << 4000;
     }
 

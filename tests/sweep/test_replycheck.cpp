@@ -1,9 +1,8 @@
 // The checks a reply passes before it is shown.
-#include <QtTest>
-
-#include <vector>
-
 #include "core/replycheck.h"
+
+#include <QtTest>
+#include <vector>
 
 using orvi::TReplyVerdict;
 
@@ -36,11 +35,12 @@ private slots:
                   foreign = int(TReplyVerdict::Foreign), surplus = int(TReplyVerdict::Surplus);
         QTest::newRow("clean") << 500 << QList<int>{} << QList<int>{} << 0u << good << 0;
         QTest::newRow("one bit error") << 500 << QList<int>{17} << QList<int>{} << 0u << suspect << 1;
-        QTest::newRow("both words of one sample") << 500 << QList<int>{9} << QList<int>{9} << 0u << suspect << 1;
-        QTest::newRow("5 of 500: the tolerance") << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5} << 0u << suspect
-                                                 << 5;
-        QTest::newRow("6 of 500: over it") << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5, 6} << 0u << foreign
-                                           << 6;
+        QTest::newRow("both words of one sample")
+            << 500 << QList<int>{9} << QList<int>{9} << 0u << suspect << 1;
+        QTest::newRow("5 of 500: the tolerance")
+            << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5} << 0u << suspect << 5;
+        QTest::newRow("6 of 500: over it")
+            << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5, 6} << 0u << foreign << 6;
         QTest::newRow("2 steps, one out") << 2 << QList<int>{1} << QList<int>{} << 0u << suspect << 1;
         QTest::newRow("2 steps, both out") << 2 << QList<int>{0} << QList<int>{1} << 0u << foreign << 2;
         QList<int> forty;
@@ -49,7 +49,8 @@ private slots:
         QTest::newRow("40 of 4000: the tolerance") << 4000 << forty << QList<int>{} << 0u << suspect << 40;
         QTest::newRow("41 of 4000: over it") << 4000 << forty << QList<int>{3999} << 0u << foreign << 41;
         QTest::newRow("surplus") << 500 << QList<int>{} << QList<int>{} << 96u << surplus << 0;
-        QTest::newRow("surplus beats a bit error") << 500 << QList<int>{3} << QList<int>{} << 1u << surplus << 1;
+        QTest::newRow("surplus beats a bit error")
+            << 500 << QList<int>{3} << QList<int>{} << 1u << surplus << 1;
         QTest::newRow("foreign beats surplus") << 2 << QList<int>{0, 1} << QList<int>{} << 7u << foreign << 2;
     }
 
@@ -70,7 +71,8 @@ private slots:
         QCOMPARE(check.OutOfRange, outOfRange);
         QCOMPARE(check.Samples, samples);
         QCOMPARE(check.Surplus, surplus);
-        QCOMPARE(check.Shown(), verdict == int(TReplyVerdict::Good) || verdict == int(TReplyVerdict::Suspect));
+        QCOMPARE(check.Shown(),
+                 verdict == int(TReplyVerdict::Good) || verdict == int(TReplyVerdict::Suspect));
     }
 
     void highBytesUpToThreeAreInRange() {

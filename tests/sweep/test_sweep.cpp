@@ -158,7 +158,8 @@ private slots:
         sim.SetFaults(faults);
         // A reply with a surplus is not shown, and the surplus is not taken for the next reply.
         QVERIFY(QTest::qWaitFor(
-            [&] { return form->lblStatus->toolTip() == "The instrument sent 7 bytes more than asked for"; }, 10000));
+            [&] { return form->lblStatus->toolTip() == "The instrument sent 7 bytes more than asked for"; },
+            10000));
         sim.SetFaults({});
         const uint64_t seen = Delivered(*form);
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= seen + 3; }, 10000));
@@ -181,7 +182,10 @@ private slots:
         const size_t requests = sim.RequestCount();
         QVERIFY(sim.WaitForRequests(requests + 1, 5000ms));
         QVERIFY(QTest::qWaitFor(
-            [&] { return form->lblStatus->toolTip().startsWith("Reply incomplete: 1990 of 2000 bytes; asked again ("); },
+            [&] {
+                return form->lblStatus->toolTip().startsWith(
+                    "Reply incomplete: 1990 of 2000 bytes; asked again (");
+            },
             5000));
         QCOMPARE(Delivered(*form), delivered);
         QCOMPARE(form->FVNAList->Count(), 500);

@@ -1,7 +1,7 @@
 // The status line's text for each state of the sweep thread.
-#include <QtTest>
-
 #include "core/sweepstatus.h"
+
+#include <QtTest>
 
 using orvi::TLineProblem;
 using orvi::TSweepProgress;
@@ -32,7 +32,8 @@ private slots:
         QTest::newRow("opening") << TSweepProgress{} << "Opening /dev/pts/7…";
         QTest::newRow("sweeping") << With([](auto& p) { p.Sweeps = 16; })
                                   << "Sweeping on /dev/pts/7 (16 sweeps)";
-        QTest::newRow("one sweep") << With([](auto& p) { p.Sweeps = 1; }) << "Sweeping on /dev/pts/7 (1 sweep)";
+        QTest::newRow("one sweep") << With([](auto& p) { p.Sweeps = 1; })
+                                   << "Sweeping on /dev/pts/7 (1 sweep)";
         QTest::newRow("after retries") << With([](auto& p) {
             p.Sweeps = 17;
             p.Retries = 1;
@@ -47,13 +48,15 @@ private slots:
             p.SuspectSamples = 2;
             p.SuspectOf = 500;
         }) << "Sweeping on /dev/pts/7 (4 sweeps); last sweep shown with 2 of 500 samples out of range";
-        QTest::newRow("foreign") << With([](auto& p) {
-            p.Sweeps = 4;
-            p.Problem = TLineProblem::Foreign;
-            p.OutOfRange = 312;
-            p.Samples = 500;
-        }) << "The reply does not look like the instrument's data (312 of 500 samples out of range): is the "
-              "right port selected?";
+        QTest::newRow("foreign")
+            << With([](auto& p) {
+                   p.Sweeps = 4;
+                   p.Problem = TLineProblem::Foreign;
+                   p.OutOfRange = 312;
+                   p.Samples = 500;
+               })
+            << "The reply does not look like the instrument's data (312 of 500 samples out of range): is the "
+               "right port selected?";
         QTest::newRow("surplus") << With([](auto& p) {
             p.Problem = TLineProblem::Surplus;
             p.Surplus = 96;
@@ -88,13 +91,15 @@ private slots:
             p.Awaiting = true;
             p.SilentMs = 3000;
         }) << "No answer from the instrument for 3 s";
-        QTest::newRow("not quiet yet") << With([](auto& p) { p.UnquietMs = 1999; })
-                                       << "Sweeping on /dev/pts/7 (0 sweeps)";
+        QTest::newRow("not quiet yet")
+            << With([](auto& p) { p.UnquietMs = 1999; }) << "Sweeping on /dev/pts/7 (0 sweeps)";
         QTest::newRow("never quiet") << With([](auto& p) {
             p.UnquietMs = 2000;
             p.Problem = TLineProblem::Foreign;
-        }) << "The line does not go quiet: the device on /dev/pts/7 keeps sending without being asked. Is the "
-              "right port selected?";
+        })
+                                     << "The line does not go quiet: the device on /dev/pts/7 keeps sending "
+                                        "without being asked. Is the "
+                                        "right port selected?";
     }
 
     void text() {
