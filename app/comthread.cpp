@@ -1,12 +1,13 @@
 #include "comthread.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+
 #include "core/replycheck.h"
 #include "core/request.h"
 #include "serial/vokcomport.h"
-
-#include <QCoreApplication>
-#include <algorithm>
-#include <cstring>
 
 namespace {
 // Room after the largest reply for an echo of the request (four lines of at most 21 characters).

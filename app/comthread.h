@@ -1,16 +1,17 @@
 #pragma once
 
-#include "core/sweepstatus.h"
-#include "mainform.h"
-#include "serial/vokthread.h"
-
-#include <QEvent>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <QEvent>
+
+#include "core/sweepstatus.h"
+#include "mainform.h"
+#include "serial/vokthread.h"
 
 class TVokComPort;
 class TComThread;

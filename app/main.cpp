@@ -1,14 +1,15 @@
-#include "firstpaint.h"
-#include "mainform.h"
-#include "panelplus.h"
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QScreen>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+#include "firstpaint.h"
+#include "mainform.h"
+#include "panelplus.h"
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif

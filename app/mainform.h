@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/conversion.h"
-#include "core/portlist.h"
-#include "core/vnalist.h"
-
 #include <QImage>
 #include <QWidget>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,6 +11,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/conversion.h"
+#include "core/portlist.h"
+#include "core/vnalist.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "serial/serialdevice.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "serial/serialdevice.h"
 
 class TGuiDispatcher;
 class TVokComPort;
