@@ -48,8 +48,7 @@ void TQtDispatcher::RunPending() {
         std::shared_ptr<TCall> call;
         {
             std::lock_guard lock(FMutex);
-            if (FPending.empty())
-                return;
+            if (FPending.empty()) return;
             call = std::move(FPending.front());
             FPending.pop_front();
         }
