@@ -1,9 +1,18 @@
 #include "comthread.h"
 
+#include "core/replycheck.h"
 #include "core/request.h"
 #include "serial/vokcomport.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+// Room after the largest reply for an echo of the request (four lines of at most 21 characters).
+constexpr uint32_t kEchoRoom = 96;
+// A write that makes no headway is looked at again this often, so that a stop is seen at once.
+constexpr std::chrono::milliseconds kWriteSlice{100};
+} // namespace
 
 TComThread::TComThread(TGuiDispatcher* Dispatcher) : TThread(Dispatcher) {}
 
@@ -15,7 +24,10 @@ TComThread::~TComThread() {
     }
 }
 
-void TComThread::ComportDataAvailable(TVokComPort*) {}
+void TComThread::ComportDataAvailable(TVokComPort*) {
+    // The bytes stay queued; the time tells the sweep thread whether the line has gone quiet.
+    FLastArrivalMs.store(NowMs(), std::memory_order_relaxed);
+}
 
 int64_t TComThread::NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -24,12 +36,12 @@ int64_t TComThread::NowMs() {
 }
 
 TComThread::TProgress TComThread::Progress() const {
-    TProgress p;
-    p.Received = FReceived.load(std::memory_order_relaxed);
-    p.Expected = FExpected.load(std::memory_order_relaxed);
-    p.Requesting = FRequesting.load(std::memory_order_relaxed);
-    const int64_t last = FLastProgressMs.load(std::memory_order_relaxed);
-    p.SilentMs = last > 0 ? NowMs() - last : 0;
+    std::lock_guard lock(FProgressLock);
+    TProgress p = FProgress;
+    const int64_t now = NowMs();
+    p.SilentMs = p.Awaiting && FLastProgressMs > 0 ? now - FLastProgressMs : 0;
+    p.UnquietMs = FUnquietSinceMs > 0 ? now - FUnquietSinceMs : 0;
+    p.Sweeps = FSweeps.load(std::memory_order_relaxed);
     return p;
 }
 
@@ -40,17 +52,38 @@ void TComThread::Fail(TFailure Kind, std::string Message) {
     Owner->SweepEnded(this);
 }
 
+bool TComThread::Lost(TVokComPort& ComPort) {
+    if (!ComPort.DeviceLost()) return false;
+    Fail(TFailure::DeviceLost, "The instrument on '" + ComPort.PortPath() +
+                                   "' went away (unplugged or hung up). The sweep has stopped.");
+    return true;
+}
+
+bool TComThread::SleepUntil(int64_t DeadlineMs) {
+    const int64_t wait = DeadlineMs - NowMs();
+    return wait > 0 ? Sleep(std::chrono::milliseconds(wait)) : !Terminated();
+}
+
+uint32_t TComThread::Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room) {
+    uint32_t total = 0;
+    for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount()) {
+        const uint32_t got = Port.Receive(Scratch, static_cast<int32_t>(std::min(n, Room)));
+        if (got == 0) break; // a count left over from a purge
+        total += got;
+    }
+    return total;
+}
+
 void TComThread::DiscardInput(TVokComPort& Port, uint8_t* Scratch) {
-    // Whatever waits now is not the reply to the request about to go out: a surplus, garbage or the
-    // rest of a reply that never completed. Each reply must be read from its first byte.
-    for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount())
-        if (Port.Receive(Scratch, static_cast<int32_t>(std::min<uint32_t>(n, kWorkBufSize))) == 0) break;
+    // Whatever waits now is not the reply to the request about to go out. Each reply must be read
+    // from its first byte.
+    Drain(Port, Scratch, kWorkBufSize);
     Port.PurgeRx();
 }
 
 void TComThread::Execute() {
     auto ComPort = std::make_unique<TVokComPort>();
-    auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize);
+    auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize + kEchoRoom);
 
     ComPort->SetDispatcher(&FPortDispatcher);
     ComPort->SetPort(FCom);
@@ -78,60 +111,180 @@ void TComThread::Execute() {
         // The window must not go on showing "Stop" for a thread that is gone.
         Fail(TFailure::DeviceLost, std::string("The sweep stopped: ") + e.what());
     }
-    FRequesting.store(false, std::memory_order_relaxed);
+    Update([](TProgress& p) { p.Requesting = false; });
     ComPort->SetOpen(false);
+}
+
+bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {
+    const int64_t since = NowMs();
+    int64_t lastRead = 0; // bytes seen now may have waited unannounced (the port's queue full, the GUI busy)
+    for (;;) {
+        if (!SleepUntil(DeadlineMs) || Lost(ComPort)) break;
+        const uint32_t discarded = Drain(ComPort, Scratch, kWorkBufSize);
+        const int64_t now = NowMs();
+        // Bytes still waiting unannounced (the GUI thread busy) mean the line is not quiet either.
+        if (discarded > 0 || ComPort.RxWaiting() > 0) lastRead = now;
+        const int64_t last = std::max(FLastArrivalMs.load(std::memory_order_relaxed), lastRead);
+        if (now - last >= orvi::kQuietMs) {
+            Update([this](TProgress&) { FUnquietSinceMs = 0; });
+            return true;
+        }
+        Update([&](TProgress& p) {
+            // A surplus is counted until the line is quiet, so that the status line tells it whole.
+            if (p.Problem == orvi::TLineProblem::Surplus) p.Surplus += discarded;
+            if (FUnquietSinceMs == 0) FUnquietSinceMs = since;
+        });
+        DeadlineMs = last + orvi::kQuietMs;
+    }
+    Update([this](TProgress&) { FUnquietSinceMs = 0; });
+    return false;
+}
+
+bool TComThread::SendLine(TVokComPort& ComPort, const std::string& Line) {
+    const auto* p = reinterpret_cast<const uint8_t*>(Line.data());
+    uint32_t done = 0;
+    int64_t lastHeadway = NowMs();
+    while (done < Line.size()) {
+        if (Terminated() || Lost(ComPort)) return false;
+        const uint32_t n = ComPort.Send(p + done, static_cast<int32_t>(Line.size() - done), kWriteSlice);
+        done += n;
+        const int64_t now = NowMs();
+        if (n > 0)
+            lastHeadway = now;
+        else if (now - lastHeadway >= orvi::kWriteStallMs) {
+            Fail(TFailure::WriteStalled,
+                 "The device on '" + ComPort.PortPath() +
+                     "' takes no request: nothing could be written for " +
+                     std::to_string(orvi::kWriteStallMs / 1000) +
+                     " s. The sweep has stopped. Is the right port selected, and is the "
+                     "instrument switched on?");
+            return false;
+        }
+    }
+    return true;
+}
+
+TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, uint32_t Want,
+                                            const std::string& Request, uint32_t& Surplus) {
+    // An echo of the request is told from data at once: the request's second byte is a carriage
+    // return, which can never be the high byte of a 10-bit word.
+    const auto* echo = reinterpret_cast<const uint8_t*>(Request.data());
+    const auto echoLen = static_cast<uint32_t>(Request.size());
+    bool echoDecided = echoLen == 0 || echoLen > kEchoRoom;
+    const uint32_t room = Want + kEchoRoom;
+    uint32_t taken = 0;
+    while (true) {
+        if (!Sleep(std::chrono::milliseconds(50)) || Lost(ComPort)) return TReplyEnd::Stopped;
+        const uint32_t have = ComPort.GetRxCount();
+        uint32_t got = 0;
+        if (have > 0 && taken < room)
+            got = ComPort.Receive(Buf + taken, static_cast<int32_t>(std::min(have, room - taken)));
+        taken += got;
+        if (!echoDecided && taken > 0) {
+            if (std::memcmp(Buf, echo, std::min(taken, echoLen)) != 0) {
+                echoDecided = true;
+            } else if (taken >= echoLen) {
+                std::memmove(Buf, Buf + echoLen, taken - echoLen);
+                taken -= echoLen;
+                echoDecided = true;
+                Update([](TProgress& p) { p.EchoSkipped = true; });
+            }
+        }
+        const int64_t now = NowMs();
+        bool giveUp = false;
+        Update([&](TProgress& p) {
+            p.Received = echoDecided ? std::min(taken, Want) : 0;
+            if (got > 0) FLastProgressMs = now;
+            giveUp = taken > 0 && now - FLastProgressMs >= orvi::IncompleteAfterMs(Want);
+        });
+        if (echoDecided && taken >= Want) {
+            Surplus = taken - Want;
+            return TReplyEnd::Complete;
+        }
+        if (giveUp) return TReplyEnd::Incomplete;
+    }
 }
 
 void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     ComPort.PurgeTx();
     Sleep(std::chrono::milliseconds(100));
     ComPort.PurgeRx();
-    FRequesting.store(true, std::memory_order_relaxed);
+    Update([](TProgress& p) { p.Requesting = true; });
 
-    bool Processing = false;
-    uint32_t taken = 0; // bytes of the reply in flight already in Buf
+    // The 200 ms before a request count from the opening, or from the moment the last reply was
+    // complete (or given up); the line must be quiet at their end.
+    int64_t cycle = NowMs();
     TScanParameters request;
     while (!Terminated()) {
-        if (!Processing) {
-            Processing = true;
-            Sleep(std::chrono::milliseconds(200));
-            request = Owner->CheckingNewScanParameters();
-            FStart = request.Start;
-            FEnd = request.End;
-            FSteps = request.Steps;
-            FDDSStep = request.DDSStep;
-            const orvi::TRequestWords words = orvi::RequestWords(FStart, FEnd, FSteps, FDDSStep);
-            DiscardInput(ComPort, Buf);
-            taken = 0;
-            FExpected.store(static_cast<uint32_t>(FSteps) * 4, std::memory_order_relaxed);
-            FReceived.store(0, std::memory_order_relaxed);
-            FLastProgressMs.store(NowMs(), std::memory_order_relaxed);
-            ComPort.SendStr("0\r");
-            ComPort.SendStr(std::to_string(words.Start) + "\r");
-            ComPort.SendStr(std::to_string(FSteps) + "\r");
-            ComPort.SendStr(std::to_string(words.Step) + "\r");
-        }
-        Sleep(std::chrono::milliseconds(50));
-        if (ComPort.DeviceLost()) {
-            Fail(TFailure::DeviceLost, "The instrument on '" + ComPort.PortPath() +
-                                           "' went away (unplugged or hung up). The sweep has stopped.");
-            break;
-        }
+        if (!AwaitQuietLine(ComPort, Buf, cycle + 200)) break;
+        request = Owner->CheckingNewScanParameters();
+        FStart = request.Start;
+        FEnd = request.End;
+        FSteps = request.Steps;
+        FDDSStep = request.DDSStep;
+        const orvi::TRequestWords words = orvi::RequestWords(FStart, FEnd, FSteps, FDDSStep);
+        const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r",
+                                      std::to_string(FSteps) + "\r", std::to_string(words.Step) + "\r"};
         const uint32_t want = static_cast<uint32_t>(FSteps) * 4;
-        const uint32_t have = ComPort.GetRxCount();
-        if (taken + have != FReceived.load(std::memory_order_relaxed)) {
-            FReceived.store(taken + have, std::memory_order_relaxed);
-            FLastProgressMs.store(NowMs(), std::memory_order_relaxed);
+        DiscardInput(ComPort, Buf);
+        Update([&](TProgress& p) {
+            p.Awaiting = true;
+            p.Expected = want;
+            p.Received = 0;
+            FLastProgressMs = NowMs();
+        });
+        bool sent = true;
+        for (const std::string& line : lines)
+            if (!(sent = SendLine(ComPort, line))) break;
+        if (!sent) break;
+
+        uint32_t surplus = 0;
+        const TReplyEnd end =
+            ReadReply(ComPort, Buf, want, lines[0] + lines[1] + lines[2] + lines[3], surplus);
+        cycle = NowMs();
+        Update([](TProgress& p) { p.Awaiting = false; });
+        if (end == TReplyEnd::Stopped) break;
+        if (end == TReplyEnd::Incomplete) {
+            Update([&](TProgress& p) {
+                p.Problem = orvi::TLineProblem::Incomplete;
+                p.ShortOf = p.Received;
+                p.ShortWant = want;
+                ++p.Retries;
+            });
+            continue;
         }
-        if (!Terminated() && have >= want - taken) {
-            // One read of the whole reply. It comes short only when the count was stale (bytes that
-            // arrived around the purge before the request): keep what came and wait for the rest.
-            taken += ComPort.Receive(Buf + taken, static_cast<int32_t>(want - taken));
-            if (taken < want) continue;
-            taken = 0;
+        // Bytes that come after the reply mean the line is out of step: look for them until the line
+        // has been quiet for a while.
+        for (int64_t last = FLastArrivalMs.load(std::memory_order_relaxed); surplus == 0;) {
+            if (!SleepUntil(last + orvi::kQuietMs) || Lost(ComPort)) return;
+            surplus += Drain(ComPort, Buf + want, kEchoRoom);
+            const int64_t now = NowMs();
+            last = ComPort.RxWaiting() > 0 ? now : FLastArrivalMs.load(std::memory_order_relaxed);
+            if (surplus == 0 && now - last >= orvi::kQuietMs) break;
+        }
+        const orvi::TReplyCheck check = orvi::CheckReply(Buf, FSteps, surplus);
+        if (check.Shown()) {
             Owner->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);
-            Processing = false;
         }
+        Update([&](TProgress& p) {
+            switch (check.Verdict) {
+            case orvi::TReplyVerdict::Good:
+            case orvi::TReplyVerdict::Suspect:
+                p.Problem = orvi::TLineProblem::None;
+                p.SuspectSamples = check.OutOfRange;
+                p.SuspectOf = check.Samples;
+                break;
+            case orvi::TReplyVerdict::Foreign:
+                p.Problem = orvi::TLineProblem::Foreign;
+                p.OutOfRange = check.OutOfRange;
+                p.Samples = check.Samples;
+                break;
+            case orvi::TReplyVerdict::Surplus:
+                p.Problem = orvi::TLineProblem::Surplus;
+                p.Surplus = check.Surplus;
+                break;
+            }
+        });
     }
 }

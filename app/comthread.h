@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sweepstatus.h"
 #include "serial/dispatcher.h"
 #include "serial/vokthread.h"
 #include "sweepowner.h"
@@ -13,17 +14,19 @@
 
 class TVokComPort;
 
-// Drives the instrument while sweeping: sends one request, waits for its whole reply, hands it to
-// its owner and starts the next, until it is told to stop.
+// Drives the instrument while sweeping: sends one request, waits for its whole reply, checks it,
+// hands it to its owner and starts the next, until it is told to stop. Before every request
+// the line must have gone quiet; a reply that stops short is asked again; a reply that does not look
+// like the instrument's is not handed over.
 class TComThread : public TThread {
 public:
     // Why a run ended before it was told to stop.
-    enum class TFailure { None, OpenFailed, DeviceLost };
+    enum class TFailure { None, OpenFailed, DeviceLost, WriteStalled };
 
     explicit TComThread(TGuiDispatcher* Dispatcher = nullptr);
     ~TComThread() override;
 
-    // The port's empty data handler: with a handler set, arriving bytes stay queued for Receive.
+    // The port's data handler: notes the time of the arrival and leaves the bytes queued for Receive.
     void ComportDataAvailable(TVokComPort* Sender);
 
     TSweepOwner* Owner = nullptr; // set before Start; not owned
@@ -34,13 +37,8 @@ public:
     std::string FDevicePath; // device to open where ports are named by path
     double FDDSStep = 0.0;
 
-    // Progress of the reply in flight, for the status line; readable from any thread.
-    struct TProgress {
-        uint32_t Received = 0;
-        uint32_t Expected = 0;
-        int64_t SilentMs = 0;    // time since the request went out or the last byte came
-        bool Requesting = false; // the port is open and requests are being sent
-    };
+    // What the status line shows; readable from any thread.
+    using TProgress = orvi::TSweepProgress;
     TProgress Progress() const;
     uint64_t SweepsDelivered() const { return FSweeps.load(std::memory_order_relaxed); }
 
@@ -52,19 +50,39 @@ protected:
     void Execute() override;
 
 private:
+    enum class TReplyEnd { Complete, Incomplete, Stopped };
+
     // The request/reply cycle on an open port, until told to stop or the device goes.
     void Sweep(TVokComPort& ComPort, uint8_t* Buf);
+    // Sleeps until Deadline, then until the line has been quiet for a while, discarding (and, after
+    // a surplus, counting) what arrives. False when told to stop or the device went.
+    bool AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs);
+    // Writes one line of the request; false when told to stop or the device takes nothing.
+    bool SendLine(TVokComPort& ComPort, const std::string& Line);
+    // Reads the reply of Want bytes into Buf, skipping an echo of Request; on Complete, Surplus
+    // holds the bytes that came after it.
+    TReplyEnd ReadReply(TVokComPort& ComPort, uint8_t* Buf, uint32_t Want, const std::string& Request,
+                        uint32_t& Surplus);
+    // Reads what has been counted; returns how many bytes.
+    static uint32_t Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room);
+    bool Lost(TVokComPort& ComPort);
+    bool SleepUntil(int64_t DeadlineMs);
     void Fail(TFailure Kind, std::string Message);
     void DiscardInput(TVokComPort& Port, uint8_t* Scratch);
+    template <typename F> void Update(F&& Change) {
+        std::lock_guard lock(FProgressLock);
+        Change(FProgress);
+    }
     static int64_t NowMs();
 
     // The port's events are counted on its own event thread: this thread polls the count, so no
     // arrival needs the GUI thread.
     TInlineDispatcher FPortDispatcher;
-    std::atomic<uint32_t> FReceived{0};
-    std::atomic<uint32_t> FExpected{0};
-    std::atomic<int64_t> FLastProgressMs{0};
-    std::atomic<bool> FRequesting{false};
+    mutable std::mutex FProgressLock;
+    TProgress FProgress;                    // SilentMs and UnquietMs are worked out on reading
+    int64_t FLastProgressMs = 0;            // under FProgressLock: request sent or last byte of the reply
+    int64_t FUnquietSinceMs = 0;            // under FProgressLock: start of a wait for quiet, 0 if none
+    std::atomic<int64_t> FLastArrivalMs{0}; // set by ComportDataAvailable on the port's event thread
     std::atomic<uint64_t> FSweeps{0};
     std::atomic<TFailure> FFailure{TFailure::None};
     std::string FFailureMessage;

@@ -3,47 +3,81 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QScreen>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif
 
+namespace {
+
+// The program's options. Help and version need no display, so they are read before the GUI exists.
+struct TOptions {
+    QCommandLineParser Parser;
+    QCommandLineOption Help;
+    QCommandLineOption Version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
+    QCommandLineOption Port{
+        QStringList{QStringLiteral("port")},
+        QStringLiteral("Add a serial device that the system does not list (may be repeated); it "
+                       "is preselected."),
+        QStringLiteral("PATH")};
+    QCommandLineOption Demo{QStringLiteral("demo"),
+                            QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\".")};
+
+    TOptions() : Help(Parser.addHelpOption()) {
+        Parser.setApplicationDescription(
+            QStringLiteral("Orvi VNA: sweeps a one-port antenna analyser on a serial port."));
+        Parser.addOption(Version);
+        Parser.addOption(Port);
+        Parser.addOption(Demo);
+    }
+};
+
+// Help, version and options that need no display. Returns an exit code when the program is done.
+std::optional<int> EarlyOptions(int argc, char* argv[]) {
+    QCoreApplication probe(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
+    TOptions o;
+    // Qt's own GUI options (-platform, -style, ...) are unknown here; the full check follows once
+    // the GUI has taken them.
+    o.Parser.parse(QCoreApplication::arguments());
+    if (o.Parser.isSet(o.Help)) {
+        std::fputs(qPrintable(o.Parser.helpText()), stdout);
+        return 0;
+    }
+    if (o.Parser.isSet(o.Version)) {
+        std::printf("orvivna %s\n", ORVI_VERSION);
+        return 0;
+    }
+    for (const QString& path : o.Parser.values(o.Port))
+        if (path.trimmed().isEmpty()) {
+            std::fputs("orvivna: --port needs the path of a serial device, e.g. --port /dev/ttyUSB0\n",
+                       stderr);
+            return 2;
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> done = EarlyOptions(argc, argv)) return *done;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
     QApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Orvi VNA: sweeps a one-port antenna analyser on a serial port."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption(QStringLiteral("version"),
-                                           QStringLiteral("Show the version and exit."));
-    parser.addOption(versionOption);
-    const QCommandLineOption portOption(
-        QStringLiteral("port"),
-        QStringLiteral(
-            "Add a serial device that the system does not list (may be repeated); it is preselected."),
-        QStringLiteral("PATH"));
-    parser.addOption(portOption);
-    const QCommandLineOption demoOption(
-        QStringLiteral("demo"),
-        QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\"."));
-    parser.addOption(demoOption);
+    TOptions o;
+    QCommandLineParser& parser = o.Parser;
     if (!parser.parse(QApplication::arguments())) {
         std::fprintf(stderr, "orvivna: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
-    if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    if (parser.isSet(versionOption)) {
-        std::printf("orvivna %s\n", ORVI_VERSION);
-        return 0;
-    }
+    const QCommandLineOption& portOption = o.Port;
+    const QCommandLineOption& demoOption = o.Demo;
 
     TStartOptions options;
     for (const QString& path : parser.values(portOption))

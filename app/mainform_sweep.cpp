@@ -1,6 +1,7 @@
 // Start and Stop: the sweep thread's life, its hand-over of each sweep, and the status line.
 #include "comthread.h"
 #include "core/settings.h"
+#include "core/sweepstatus.h"
 #include "mainform.h"
 #include "serial/dispatcher.h"
 
@@ -108,21 +109,7 @@ void TMainForm::UpdateSweepStatus() {
     const TComThread::TProgress p = ComThread->Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
-    QString text;
-    if (!p.Requesting)
-        text = QStringLiteral("Opening %1…").arg(FSweepPortText);
-    else if (p.SilentMs >= 1000 && p.Received == 0)
-        text = QStringLiteral("No answer from the instrument for %1 s").arg(p.SilentMs / 1000);
-    else if (p.SilentMs >= 1000)
-        text = QStringLiteral("Reply incomplete: %1 of %2 bytes, nothing more for %3 s")
-                   .arg(p.Received)
-                   .arg(p.Expected)
-                   .arg(p.SilentMs / 1000);
-    else
-        text = QStringLiteral("Sweeping on %1 (%2 sweeps)")
-                   .arg(FSweepPortText)
-                   .arg(ComThread->SweepsDelivered());
-    ShowStatus(text);
+    ShowStatus(QString::fromStdString(orvi::SweepStatusText(p, FSweepPortText.toStdString())));
 }
 
 uint64_t TMainForm::SweepsDelivered() const {
@@ -136,5 +123,16 @@ QString TMainForm::StatusText() const {
 void TMainForm::ShowStatus(const QString& Text) {
     if (Text == FStatusText) return;
     FStatusText = Text;
-    lblStatus->setText(Text);
+    QString shown = lblStatus->fontMetrics().elidedText(Text, Qt::ElideRight, lblStatus->width());
+    if (shown != Text) {
+        // Shortened at the end of a word, never inside one.
+        qsizetype cut = shown.size() - 1;
+        while (cut > 0 && !Text.at(cut).isSpace())
+            --cut;
+        while (cut > 0 && Text.at(cut - 1).isSpace())
+            --cut;
+        if (cut > 0) shown = Text.left(cut) + QChar(0x2026);
+    }
+    lblStatus->setText(shown);
+    lblStatus->setToolTip(Text);
 }

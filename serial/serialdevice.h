@@ -77,12 +77,17 @@ public:
     virtual bool GetState(TCommState& State) = 0;
     virtual bool SetState(const TCommState& State) = 0;
 
-    // Writes Len bytes and returns how many were written once the write has completed.
-    virtual std::uint32_t Write(const void* Data, std::uint32_t Len) = 0;
+    // Writes Len bytes and returns how many were written once the write has completed, or once
+    // TimeoutMs have passed without the device taking them all (a negative TimeoutMs waits for as
+    // long as it takes). After such a time-out the close discards what the driver still holds.
+    virtual std::uint32_t Write(const void* Data, std::uint32_t Len, std::int32_t TimeoutMs) = 0;
     // Takes up to Len bytes that have already arrived; returns how many.
     virtual std::uint32_t Read(void* Data, std::uint32_t Len) = 0;
     // Bytes arrived and not yet taken; clears line errors on the way.
     virtual std::uint32_t RxQueued() = 0;
+    // Any thread: bytes that have arrived and are not yet taken, those no port event has reported
+    // yet included (a live look at the driver).
+    virtual std::uint32_t RxWaiting() = 0;
     virtual void PurgeRx() = 0;
     virtual void PurgeTx() = 0;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -191,6 +192,8 @@ public:
 
     void Close() override {
         if (FFd < 0) return;
+        // A device that stopped taking bytes would hold the close until the driver gives up on them.
+        if (FWriteStalled.exchange(false)) tcflush(FFd, TCOFLUSH);
         // Left set, the exclusive flag keeps a pseudo-terminal busy for the next open.
         ioctl(FFd, TIOCNXCL);
         flock(FFd, LOCK_UN);
@@ -219,9 +222,11 @@ public:
         return Apply();
     }
 
-    std::uint32_t Write(const void* Data, std::uint32_t Len) override {
+    std::uint32_t Write(const void* Data, std::uint32_t Len, std::int32_t TimeoutMs) override {
         if (FFd < 0) return 0;
         const auto* p = static_cast<const unsigned char*>(Data);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
         std::uint32_t done = 0;
         while (done < Len) {
             const ssize_t n = ::write(FFd, p + done, Len - done);
@@ -231,9 +236,20 @@ public:
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                // The driver's queue is full: wait for room, but give up on a close or a hang-up.
+                // The driver's queue is full: wait for room, but give up on a close, a hang-up or the
+                // time-out.
+                int timeout = -1;
+                if (TimeoutMs >= 0) {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now());
+                    if (left.count() <= 0) {
+                        FWriteStalled.store(true);
+                        break;
+                    }
+                    timeout = static_cast<int>(left.count());
+                }
                 pollfd fds[2] = {{FFd, POLLOUT, 0}, {FClosePipe[0], POLLIN, 0}};
-                const int r = poll(fds, 2, -1);
+                const int r = poll(fds, 2, timeout);
                 if (r < 0 && errno == EINTR) continue;
                 if (r < 0 || fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
                     break;
@@ -270,6 +286,12 @@ public:
     std::uint32_t RxQueued() override {
         std::lock_guard lock(FRxLock);
         return static_cast<std::uint32_t>(FRxQueue.size() - FRxHead);
+    }
+
+    std::uint32_t RxWaiting() override {
+        int inKernel = 0;
+        if (FFd < 0 || ioctl(FFd, FIONREAD, &inKernel) != 0) inKernel = 0;
+        return RxQueued() + static_cast<std::uint32_t>(std::max(inKernel, 0));
     }
 
     void PurgeRx() override {
@@ -475,8 +497,9 @@ private:
     std::size_t FRxLimit = VOK_MIN_RX_QUEUE;
 
     std::atomic<bool> FTxPending{false};
-    bool FLostPending = false; // event thread only
-    int FEmptyWakes = 0;       // event thread only
+    std::atomic<bool> FWriteStalled{false}; // a write timed out: the close discards what is queued
+    bool FLostPending = false;              // event thread only
+    int FEmptyWakes = 0;                    // event thread only
 };
 
 } // namespace

@@ -133,16 +133,27 @@ public:
         return SetCommState(FHandle, &dcb) != 0;
     }
 
-    std::uint32_t Write(const void* Data, std::uint32_t Len) override {
+    std::uint32_t Write(const void* Data, std::uint32_t Len, std::int32_t TimeoutMs) override {
         if (FHandle == INVALID_HANDLE_VALUE || Len == 0) return 0;
         // Writes may come from the owner's thread and from a handler at once: an event for each.
         HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         if (!event) return 0;
+        OVERLAPPED overlap{};
+        overlap.hEvent = event;
         DWORD count = 0;
-        Transfer(FHandle, event, count, [&](DWORD* Count, OVERLAPPED* Overlap) {
-            return WriteFile(FHandle, Data, Len, Count, Overlap);
-        });
+        if (!WriteFile(FHandle, Data, Len, &count, &overlap)) {
+            count = 0;
+            if (GetLastError() == ERROR_IO_PENDING) {
+                // A device that takes nothing: abort, so that neither this write nor the close waits.
+                if (TimeoutMs >= 0 &&
+                    WaitForSingleObject(event, static_cast<DWORD>(TimeoutMs)) == WAIT_TIMEOUT)
+                    PurgeComm(FHandle, PURGE_TXABORT | PURGE_TXCLEAR);
+                // An aborted write still reports the bytes it had written.
+                GetOverlappedResult(FHandle, &overlap, &count, TRUE);
+            }
+        }
         CloseHandle(event);
+        return count;
         return count;
     }
 
@@ -168,6 +179,14 @@ public:
     std::uint32_t RxQueued() override {
         std::lock_guard lock(FRxLock);
         return static_cast<std::uint32_t>(FRxQueue.size() - FRxHead);
+    }
+
+    std::uint32_t RxWaiting() override {
+        // Ours, and what the driver holds that the event thread has not taken yet.
+        COMSTAT stat{};
+        DWORD errors = 0;
+        const bool driver = FHandle != INVALID_HANDLE_VALUE && ClearCommError(FHandle, &errors, &stat);
+        return RxQueued() + (driver ? stat.cbInQue : 0);
     }
 
     void PurgeRx() override {

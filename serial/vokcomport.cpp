@@ -4,6 +4,7 @@
 #include "serial/vokcommthread.h"
 
 #include <algorithm>
+#include <cstdint>
 
 EVokComPort::EVokComPort(const std::string& Message, int ErrorCode, const std::string& Reason)
     : std::runtime_error(Message), FErrorCode(ErrorCode),
@@ -153,9 +154,15 @@ void TVokComPort::ClosePort() {
 }
 
 std::uint32_t TVokComPort::Send(const void* Buffer, std::int32_t Len) {
+    return Send(Buffer, Len, std::chrono::milliseconds(-1));
+}
+
+std::uint32_t TVokComPort::Send(const void* Buffer, std::int32_t Len, std::chrono::milliseconds Timeout) {
     if (!FOpen.load() || !FCommThread) throw EVokComPort("Port not open");
     if (Len <= 0) return 0;
-    return FCommThread->ComHandle->Write(Buffer, static_cast<std::uint32_t>(Len));
+    const auto ms =
+        static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(Timeout.count(), -1, INT32_MAX));
+    return FCommThread->ComHandle->Write(Buffer, static_cast<std::uint32_t>(Len), ms);
 }
 
 void TVokComPort::SendStr(const std::string& Tx) {
@@ -174,6 +181,10 @@ std::uint32_t TVokComPort::Receive(void* Buffer, std::int32_t Len) {
 
 std::uint32_t TVokComPort::GetRxCount() const {
     return FCommThread ? FCommThread->RxCount() : 0;
+}
+
+std::uint32_t TVokComPort::RxWaiting() const {
+    return FCommThread ? FCommThread->ComHandle->RxWaiting() : 0;
 }
 
 void TVokComPort::PurgeRx() {

@@ -3,6 +3,7 @@
 #include "serial/serialdevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,11 +102,17 @@ public:
 
     // Writes Len bytes; returns how many were written. EVokComPort "Port not open" when closed.
     std::uint32_t Send(const void* Buffer, std::int32_t Len);
+    // The same, giving up after Timeout when the device does not take the bytes (it does not read,
+    // or its queue is full); returns how many were written by then.
+    std::uint32_t Send(const void* Buffer, std::int32_t Len, std::chrono::milliseconds Timeout);
     void SendStr(const std::string& Tx);
     // Takes up to Len counted bytes; returns how many.
     std::uint32_t Receive(void* Buffer, std::int32_t Len);
     // Bytes received and ready to be taken; 0 while closed.
     std::uint32_t GetRxCount() const;
+    // Bytes arrived and not yet taken, also those whose port event the GUI thread has not handled
+    // yet: a live look at the driver, for telling whether the line is quiet. 0 while closed.
+    std::uint32_t RxWaiting() const;
     // Discard what waits to be taken, or to be sent. The count stays as it is until the next
     // arrival sets it again.
     void PurgeRx();

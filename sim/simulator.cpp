@@ -9,6 +9,7 @@
 #include <optional>
 #include <poll.h>
 #include <stdlib.h>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
@@ -102,8 +103,10 @@ struct TOutgoing {
     std::vector<TChunk> Chunks;
     std::size_t NextChunk = 0;
     std::size_t Written = 0;
+    std::size_t DueEnd = 0; // end of the chunks due so far; what a full pty refused is written later
     TClock::time_point Start;
     std::size_t HangUpAfter = 0;
+    bool Foreign = false; // a burst of foreign text, not a reply
 };
 
 // Closing the master discards what the program has not read yet; a hang-up after K sweeps is meant
@@ -118,6 +121,27 @@ bool DrainedBeforeHangUp(int Slave, int Wake, TClock::time_point LastWrite) {
         if (queued == 0 && now - LastWrite >= std::chrono::milliseconds(20)) return true;
         pollfd p{Wake, POLLIN, 0};
         if (::poll(&p, 1, 10) > 0) return false;
+    }
+}
+
+// One burst of a GPS receiver's sentences.
+std::vector<uint8_t> NmeaBurst() {
+    static constexpr std::string_view kText =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+        "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n"
+        "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75\r\n"
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+    return {kText.begin(), kText.end()};
+}
+
+// Fills the master's input queue through our own slave descriptor, as a device that has stopped
+// reading leaves it: the program's writes then find no room.
+void FillInputQueue(int Slave) {
+    static const std::vector<uint8_t> filler = FillerBytes(4096);
+    for (;;) {
+        const ssize_t n = ::write(Slave, filler.data(), filler.size());
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        return;
     }
 }
 
@@ -157,12 +181,33 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
     TPacing pacing;
     double clockHz = 0;
     double calRL = 0;
+    TDevice device = TDevice::Instrument;
+    std::chrono::milliseconds foreignGap{0};
     {
         std::lock_guard lock(Mutex);
         pacing = Options.Pacing;
         clockHz = Options.ClockHz;
         calRL = Options.CalRL;
+        device = Options.Device;
+        foreignGap = Options.ForeignGap;
     }
+    if (device == TDevice::NeverReads) {
+        // A purge of the program's output empties the queue again without waking anyone: look often.
+        SetFlags(Pty.Slave, O_NONBLOCK);
+        for (pollfd p{Wake, POLLIN, 0}; p.revents == 0;) {
+            FillInputQueue(Pty.Slave);
+            if (::poll(&p, 1, 10) < 0 && errno != EINTR) break;
+        }
+        CloseFd(Pty.Slave);
+        CloseFd(Pty.Master);
+        {
+            std::lock_guard lock(Mutex);
+            Running = false;
+        }
+        Changed.notify_all();
+        return;
+    }
+    TClock::time_point nextBurst = TClock::now();
 
     bool hangUp = false;
     bool broken = false;
@@ -174,6 +219,18 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
 
     while (!hangUp) {
         const TClock::time_point now = TClock::now();
+
+        if (device == TDevice::ForeignText) {
+            pending.clear(); // not understood
+            if (!out) {
+                TOutgoing o;
+                o.Bytes = NmeaBurst();
+                o.Chunks = ChunkSchedule(o.Bytes.size(), pacing);
+                o.Start = std::max(now, nextBurst);
+                o.Foreign = true;
+                out = std::move(o);
+            }
+        }
 
         // Next reply, once the previous one is out.
         while (!out && !pending.empty() && !hangUp) {
@@ -187,6 +244,9 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             o.Bytes = FillerBytes(p.Faults.GarbageBefore);
             std::vector<uint8_t> reply = BuildReply(p.Request, p.Model, clockHz, calRL);
             reply.resize(reply.size() - std::min(p.Faults.ShortBy, reply.size()));
+            const std::size_t lose = std::min(p.Faults.LoseOnce, reply.size());
+            const auto middle = reply.begin() + static_cast<std::ptrdiff_t>((reply.size() - lose) / 2);
+            reply.erase(middle, middle + static_cast<std::ptrdiff_t>(lose));
             o.Bytes.insert(o.Bytes.end(), reply.begin(), reply.end());
             const std::vector<uint8_t> surplus = FillerBytes(p.Faults.LongBy);
             o.Bytes.insert(o.Bytes.end(), surplus.begin(), surplus.end());
@@ -202,16 +262,15 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
         bool waitWritable = false;
         int timeoutMs = -1;
         if (out) {
-            std::size_t dueEnd = out->Written;
             while (out->NextChunk < out->Chunks.size() &&
                    out->Start + out->Chunks[out->NextChunk].Due <= now) {
                 const TChunk& c = out->Chunks[out->NextChunk];
-                dueEnd = c.Offset + c.Size;
+                out->DueEnd = c.Offset + c.Size;
                 ++out->NextChunk;
             }
-            while (out->Written < dueEnd) {
+            while (out->Written < out->DueEnd) {
                 const ssize_t n =
-                    ::write(Pty.Master, out->Bytes.data() + out->Written, dueEnd - out->Written);
+                    ::write(Pty.Master, out->Bytes.data() + out->Written, out->DueEnd - out->Written);
                 if (n > 0) {
                     out->Written += static_cast<std::size_t>(n);
                     lastWrite = TClock::now();
@@ -222,6 +281,11 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                     waitWritable = true;
                     break;
                 }
+            }
+            if (out->Written == out->Bytes.size() && out->Foreign) {
+                nextBurst = TClock::now() + foreignGap;
+                out.reset();
+                continue;
             }
             if (out->Written == out->Bytes.size()) {
                 const std::size_t hangUpAfter = out->HangUpAfter;
@@ -258,13 +322,23 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                 parsed.clear();
                 parser.Feed(bytes, parsed);
                 const TClock::time_point arrived = TClock::now();
+                bool echo = false;
                 {
                     std::lock_guard lock(Mutex);
                     Received.insert(Received.end(), bytes.begin(), bytes.end());
+                    echo = Options.Faults.Echo;
                     for (const TSweepRequest& r : parsed) {
                         Requests.push_back(r);
                         pending.push_back({r, Options.Model, Options.Faults, arrived});
+                        Options.Faults.LoseOnce = 0;
                     }
+                }
+                for (std::size_t done = 0; echo && done < bytes.size();) {
+                    const ssize_t w = ::write(Pty.Master, bytes.data() + done, bytes.size() - done);
+                    if (w > 0)
+                        done += static_cast<std::size_t>(w);
+                    else if (!(w < 0 && errno == EINTR))
+                        break; // no room: the rest of the echo is lost, as on a real line
                 }
                 Changed.notify_all();
                 continue;

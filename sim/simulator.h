@@ -22,6 +22,15 @@ struct TFaults {
     std::size_t GarbageBefore = 0;      // send filler bytes before the reply
     std::chrono::milliseconds Delay{0}; // wait this long after the request before answering
     std::size_t HangUpAfter = 0;        // hang up once this many sweeps are done; 0: never
+    bool Echo = false;                  // send every byte received straight back, before any reply
+    std::size_t LoseOnce = 0;           // the next reply loses this many bytes from its middle; then 0
+};
+
+// What sits on the port; fixed from Start.
+enum class TDevice {
+    Instrument,  // the simulated instrument
+    ForeignText, // a device that ignores requests and sends NMEA text in bursts (a GPS receiver)
+    NeverReads,  // a device that reads nothing: its input queue is full, writes to it stall
 };
 
 struct TSimOptions {
@@ -30,6 +39,10 @@ struct TSimOptions {
     double CalRL = kDefaultCalRL;
     TPacing Pacing;
     TFaults Faults;
+    TDevice Device = TDevice::Instrument;
+    // ForeignText: the pause after each burst; 0 sends the bursts back to back, so the line never
+    // goes quiet.
+    std::chrono::milliseconds ForeignGap{200};
     // Called on the simulator's thread when it has hung up (fault HangUpAfter), just before HungUp()
     // turns true. It must not call Stop or Start: those wait for that thread.
     std::function<void()> OnHangUp;

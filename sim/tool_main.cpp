@@ -33,6 +33,11 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
   --garbage N        send N filler bytes before every reply
   --delay MS         wait MS milliseconds before every reply
   --hangup-after K   hang up once K sweeps are done (the program sees the port vanish)
+  --echo             send every byte received straight back, before the reply
+  --lose-once N      the first reply loses N bytes from its middle
+  --foreign-text     be a GPS receiver instead: NMEA text in bursts, requests ignored
+  --foreign-gap MS   pause between the bursts of --foreign-text (default 200; 0: no pause)
+  --never-reads      be a device that reads nothing: its input is full, writes to it stall
   --link PATH        also make PATH a symbolic link to the port
   -h, --help         show this help and exit
 )";
@@ -114,6 +119,18 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             faults.Delay = std::chrono::milliseconds(ms);
         } else if (arg == "--hangup-after") {
             if (!count(faults.HangUpAfter)) return std::nullopt;
+        } else if (arg == "--echo" && !inlineValue) {
+            faults.Echo = true;
+        } else if (arg == "--lose-once") {
+            if (!count(faults.LoseOnce)) return std::nullopt;
+        } else if (arg == "--foreign-text" && !inlineValue) {
+            args.Options.Device = TDevice::ForeignText;
+        } else if (arg == "--foreign-gap") {
+            std::size_t ms = 0;
+            if (!count(ms)) return std::nullopt;
+            args.Options.ForeignGap = std::chrono::milliseconds(ms);
+        } else if (arg == "--never-reads" && !inlineValue) {
+            args.Options.Device = TDevice::NeverReads;
         } else if (arg == "--link") {
             const auto v = value();
             if (!v) return std::nullopt;

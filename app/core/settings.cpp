@@ -199,7 +199,7 @@ double ReadGivenValue(std::string_view Text) {
 }
 
 std::string StepsHint() {
-    return "Steps between " + N(kStepsHintMin) + " and " + N(kStepsMax);
+    return "Steps between " + N(kStepsMin) + " and " + N(kStepsMax);
 }
 
 char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text) {

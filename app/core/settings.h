@@ -16,8 +16,6 @@ inline constexpr int32_t kEndMinKHz = 100;
 inline constexpr int32_t kEndMaxKHz = 200000;
 inline constexpr int32_t kStepsMin = 2;
 inline constexpr int32_t kStepsMax = 4000;
-// The steps edit's hint advises at least this many, fewer than the check accepts.
-inline constexpr int32_t kStepsHintMin = 10;
 inline constexpr int32_t kClockMinHz = 1;
 inline constexpr int32_t kClockMaxHz = 500000000;
 

@@ -79,7 +79,7 @@ private slots:
             present << l->text();
         for (const QString& caption : expected)
             QVERIFY2(present.contains(caption), qPrintable(caption));
-        QCOMPARE(Control<QLineEdit>(form, "eSteps")->toolTip(), QString("Steps between 10 and 4000"));
+        QCOMPARE(Control<QLineEdit>(form, "eSteps")->toolTip(), QString("Steps between 2 and 4000"));
         QVERIFY(!Control<QPushButton>(form, "btnZoom")->isEnabled());
         QVERIFY(Control<QPushButton>(form, "btnStart")->isEnabled());
         const std::tuple<const char*, const char*, QRect> groups[] = {

@@ -37,6 +37,7 @@ private slots:
     void deviceLost();
     void throwingHandlerKeepsCounting();
     void reopenGivesFreshState();
+    void writeToADeviceThatTakesNothing();
 };
 
 void TestSerialLifecycle::closeWhileEventWaitsForGui_data() {
@@ -189,3 +190,29 @@ void TestSerialLifecycle::reopenGivesFreshState() {
 
 QTEST_GUILESS_MAIN(TestSerialLifecycle)
 #include "tst_seriallifecycle.moc"
+
+// The far end reads nothing: a write with a time-out gives up after it with what went out, and the
+// close that follows does not wait for the bytes still queued.
+void TestSerialLifecycle::writeToADeviceThatTakesNothing() {
+    TPtyPair pty;
+    QVERIFY(pty.Valid());
+    TWatchdog watchdog("writeToADeviceThatTakesNothing", std::chrono::seconds(20));
+    TQueueDispatcher gui;
+    TVokComPort port;
+    port.SetDevicePath(pty.SlavePath());
+    port.SetDispatcher(&gui);
+    port.SetOpen(true);
+    const std::string block(1 << 20, 'x'); // far more than the tty holds
+    QElapsedTimer t;
+    t.start();
+    const std::uint32_t sent = port.Send(block.data(), static_cast<std::int32_t>(block.size()), 300ms);
+    const qint64 took = t.elapsed();
+    QVERIFY2(sent > 0 && sent < block.size(), qPrintable(QString::number(sent)));
+    QVERIFY2(took >= 250 && took < 1000, qPrintable(QString::number(took)));
+    // Nothing more goes: the next write times out with nothing written.
+    QCOMPARE(port.Send("0\r", 2, 100ms), 0u);
+    t.restart();
+    port.SetOpen(false);
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!port.Open());
+}

@@ -208,7 +208,7 @@ private slots:
                  QString("Steps must be between 2 and 4000."));
         QCOMPARE(QString::fromStdString(orvi::CheckDDSClock("0").Message),
                  QString("DDS frequency must be between 1 and 500000000 Hz."));
-        QCOMPARE(QString::fromStdString(orvi::StepsHint()), QString("Steps between 10 and 4000"));
+        QCOMPARE(QString::fromStdString(orvi::StepsHint()), QString("Steps between 2 and 4000"));
         QVERIFY(orvi::CheckSteps(std::to_string(orvi::kStepsMax)).Accepted());
         QVERIFY(!orvi::CheckSteps(std::to_string(orvi::kStepsMax + 1)).Accepted());
     }

@@ -38,8 +38,10 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
         const QString text = QString::fromUtf8(tool.readAllStandardOutput());
         for (const char* option :
-             {"--model", "load50", "open", "short", "resonant", "multiband", "--clock", "--no-pacing",
-              "--silent", "--short", "--long", "--garbage", "--delay", "--hangup-after", "--link", "--help"})
+             {"--model",       "load50",         "open",     "short",       "resonant",       "multiband",
+              "--clock",       "--no-pacing",    "--silent", "--short",     "--long",         "--garbage",
+              "--delay",       "--hangup-after", "--echo",   "--lose-once", "--foreign-text", "--foreign-gap",
+              "--never-reads", "--link",         "--help"})
             QVERIFY2(text.contains(option), option);
     }
 
@@ -52,6 +54,8 @@ private slots:
         QTest::newRow("negative count") << QStringList{"--garbage=-3"};
         QTest::newRow("zero clock") << QStringList{"--clock", "0"};
         QTest::newRow("flag with value") << QStringList{"--silent=1"};
+        QTest::newRow("device flag with value") << QStringList{"--never-reads=yes"};
+        QTest::newRow("gap not a count") << QStringList{"--foreign-gap", "soon"};
     }
     void refusesBadArguments() {
         QFETCH(QStringList, args);

@@ -4,10 +4,13 @@
 #include "slaveport.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace orvi::sim;
 using namespace std::chrono_literals;
@@ -165,6 +168,93 @@ private slots:
         const std::vector<uint8_t> got = port.Read(expected.size() + 1, 200ms);
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
+    }
+
+    void echoesTheRequestBeforeTheReply() {
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.Faults.Echo = true;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        const std::vector<uint8_t> got = port.Read(kDefaultRequest.size() + 2001, 300ms);
+        QVERIFY(got ==
+                Concat(Bytes(kDefaultRequest), BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz)));
+    }
+
+    void losesBytesOnce() {
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.Faults.LoseOnce = 3;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        const std::vector<uint8_t> whole = BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz);
+        std::vector<uint8_t> less = whole;
+        less.erase(less.begin() + 998, less.begin() + 1001);
+        QVERIFY(port.Write(kDefaultRequest));
+        QVERIFY(port.Read(2001, 300ms) == less);
+        QVERIFY(port.Write(kDefaultRequest));
+        QVERIFY(port.Read(2001, 300ms) == whole);
+        QCOMPARE(sim.Options().Faults.LoseOnce, std::size_t(0));
+    }
+
+    // More than the pseudo-terminal holds at once reaches a reader that takes its time, whole.
+    void largeReplyReachesASlowReader() {
+        TSimOptions o = Unpaced();
+        o.Faults.LongBy = 100000;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        QTest::qWait(300); // the pty fills up meanwhile
+        const std::vector<uint8_t> got = port.Read(102001, 500ms);
+        QCOMPARE(got.size(), std::size_t(102000));
+        QVERIFY(sim.WaitForReplies(1, 1000ms));
+    }
+
+    void foreignTextIgnoresRequests() {
+        TSimOptions o = Unpaced();
+        o.Device = TDevice::ForeignText;
+        o.ForeignGap = 50ms;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        const std::vector<uint8_t> got = port.Read(4000, 500ms);
+        QCOMPARE(got.size(), std::size_t(4000));
+        const std::string text(got.begin(), got.end());
+        QVERIFY(text.starts_with("$GPGGA,"));
+        QVERIFY(text.find("\r\n$GPRMC,") != std::string::npos);
+        QVERIFY(std::all_of(got.begin(), got.end(),
+                            [](uint8_t b) { return b == '\r' || b == '\n' || (b >= 32 && b < 127); }));
+        QCOMPARE(sim.RequestCount(), std::size_t(1));
+        QCOMPARE(sim.ReplyCount(), std::size_t(0));
+    }
+
+    // A device that reads nothing: even after the program purges its output, no byte finds room.
+    void neverReadsLeavesNoRoom() {
+        TSimOptions o = Unpaced();
+        o.Device = TDevice::NeverReads;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QTest::qWait(100);
+        QCOMPARE(::write(port.Fd(), "0\r", 2), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
+        ::tcflush(port.Fd(), TCOFLUSH);
+        QTest::qWait(100);
+        QCOMPARE(::write(port.Fd(), "0\r", 2), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
+        QCOMPARE(sim.RequestCount(), std::size_t(0));
+        QElapsedTimer t;
+        t.start();
+        sim.Stop();
+        QVERIFY(t.elapsed() < 500);
     }
 
     void silentThenAnswers() {

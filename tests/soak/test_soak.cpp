@@ -157,13 +157,19 @@ class TestSoak : public QObject {
         QVERIFY(form->IsSweeping());
         switch (Kind) {
         case TKind::Clean:
-        case TKind::Long:
-        case TKind::Garbage:
         case TKind::Slow:
-            // The faulty reply arrives; once the faults are off, a later sweep is clean again.
+            // The slow reply arrives; once the faults are off, a later sweep is clean again.
             QVERIFY(QTest::qWaitFor([&] { return deliveries.Count >= before + 1; }, 10000));
             sim.SetFaults({});
             QVERIFY(QTest::qWaitFor([&] { return deliveries.Count >= before + 3; }, 10000));
+            QVERIFY2(LastSweepClean(), qPrintable(QString("cycle %1").arg(Number)));
+            break;
+        case TKind::Long:
+        case TKind::Garbage:
+            // The faulty reply arrives and is not shown; once the faults are off, sweeps are clean again.
+            QVERIFY(sim.WaitForReplies(replies + 1, 10000ms));
+            sim.SetFaults({});
+            QVERIFY(QTest::qWaitFor([&] { return deliveries.Count >= before + 2; }, 10000));
             QVERIFY2(LastSweepClean(), qPrintable(QString("cycle %1").arg(Number)));
             break;
         case TKind::Short:

@@ -200,12 +200,16 @@ private slots:
     }
 
     void surplusBytesDoNotMisalignLaterSweeps() {
-        TSimOptions o = Fast();
-        o.Faults.LongBy = 7;
-        TSimulator sim(o);
+        TSimulator sim(Fast());
         sim.Start();
         auto form = StartSweeping(sim);
         QVERIFY(form);
+        TFaults faults;
+        faults.LongBy = 7;
+        sim.SetFaults(faults);
+        // A reply with a surplus is not shown, and the surplus is not taken for the next reply.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->StatusText() == "The instrument sent 7 bytes more than asked for"; }, 10000));
         sim.SetFaults({});
         const uint64_t seen = Delivered(*form);
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= seen + 3; }, 10000));
@@ -224,11 +228,16 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return form->StatusText().contains("1990 of 2000"); }, 10000));
         const uint64_t delivered = Delivered(*form);
         QCOMPARE(form->Points().Count(), 500);
-        // The request is not sent again while the reply is incomplete.
+        // The short reply is dropped and the request sent again; nothing short is shown.
         const size_t requests = sim.RequestCount();
-        QTest::qWait(600);
-        QCOMPARE(sim.RequestCount(), requests);
+        QVERIFY(sim.WaitForRequests(requests + 1, 5000ms));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return form->StatusText().startsWith("Reply incomplete: 1990 of 2000 bytes; asked again (");
+            },
+            5000));
         QCOMPARE(Delivered(*form), delivered);
+        QCOMPARE(form->Points().Count(), 500);
         StartButton(*form)->click();
         QVERIFY(!form->IsSweeping());
         QVERIFY(errors.isEmpty());

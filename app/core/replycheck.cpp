@@ -1,0 +1,44 @@
+#include "core/replycheck.h"
+
+#include <algorithm>
+
+namespace orvi {
+
+int64_t TransferMs(uint32_t Bytes) {
+    constexpr int64_t kBitsPerByte = 10;
+    constexpr int64_t kBitsPerSecond = 115200;
+    return (static_cast<int64_t>(Bytes) * kBitsPerByte * 1000 + kBitsPerSecond - 1) / kBitsPerSecond;
+}
+
+int64_t IncompleteAfterMs(uint32_t Expected) {
+    return TransferMs(Expected) + kIncompleteMarginMs;
+}
+
+int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < Samples; ++i) {
+        const uint8_t* s = Reply + 4 * static_cast<std::ptrdiff_t>(i);
+        count += (s[1] | s[3]) > 3 ? 1 : 0;
+    }
+    return count;
+}
+
+int32_t OutOfRangeTolerance(int32_t Samples) {
+    return std::max(1, Samples / 100);
+}
+
+TReplyCheck CheckReply(const uint8_t* Reply, int32_t Samples, uint32_t Surplus) {
+    TReplyCheck check;
+    check.Samples = Samples;
+    check.Surplus = Surplus;
+    check.OutOfRange = CountOutOfRange(Reply, Samples);
+    if (check.OutOfRange > OutOfRangeTolerance(Samples))
+        check.Verdict = TReplyVerdict::Foreign;
+    else if (Surplus > 0)
+        check.Verdict = TReplyVerdict::Surplus;
+    else if (check.OutOfRange > 0)
+        check.Verdict = TReplyVerdict::Suspect;
+    return check;
+}
+
+} // namespace orvi

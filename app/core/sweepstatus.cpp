@@ -1,0 +1,52 @@
+#include "core/sweepstatus.h"
+
+#include "core/replycheck.h"
+
+namespace orvi {
+
+namespace {
+
+std::string Count(uint64_t N, const char* One, const char* Many) {
+    return std::to_string(N) + " " + (N == 1 ? One : Many);
+}
+
+std::string Sweeping(const TSweepProgress& P, const std::string& Port) {
+    std::string text = "Sweeping on " + Port + " (" + Count(P.Sweeps, "sweep", "sweeps");
+    if (P.Retries > 0) text += ", " + Count(P.Retries, "retry", "retries");
+    if (P.EchoSkipped) text += ", request echo skipped";
+    text += ")";
+    if (P.SuspectSamples > 0)
+        text += "; last sweep shown with " + std::to_string(P.SuspectSamples) + " of " +
+                std::to_string(P.SuspectOf) + " samples out of range";
+    return text;
+}
+
+} // namespace
+
+std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
+    if (!P.Requesting) return "Opening " + Port + "\u2026";
+    if (P.UnquietMs >= kQuietLimitMs)
+        return "The line does not go quiet: the device on " + Port +
+               " keeps sending without being asked. Is the right port selected?";
+    if (P.Awaiting && P.SilentMs >= kSilenceReportMs) {
+        const std::string seconds = std::to_string(P.SilentMs / 1000);
+        if (P.Received == 0) return "No answer from the instrument for " + seconds + " s";
+        return "Reply incomplete: " + std::to_string(P.Received) + " of " + std::to_string(P.Expected) +
+               " bytes, nothing more for " + seconds + " s";
+    }
+    switch (P.Problem) {
+    case TLineProblem::Foreign:
+        return "The reply does not look like the instrument's data (" + std::to_string(P.OutOfRange) +
+               " of " + std::to_string(P.Samples) + " samples out of range): is the right port selected?";
+    case TLineProblem::Surplus:
+        return "The instrument sent " + Count(P.Surplus, "byte", "bytes") + " more than asked for";
+    case TLineProblem::Incomplete:
+        return "Reply incomplete: " + std::to_string(P.ShortOf) + " of " + std::to_string(P.ShortWant) +
+               " bytes; asked again (" + Count(P.Retries, "retry", "retries") + ")";
+    case TLineProblem::None:
+        break;
+    }
+    return Sweeping(P, Port);
+}
+
+} // namespace orvi

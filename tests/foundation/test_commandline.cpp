@@ -1,0 +1,57 @@
+// The program's options as a terminal user meets them: help and version need no display, and a port
+// named by an empty text is refused before anything starts.
+#include <QProcess>
+#include <QtTest>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void options_data() {
+        QTest::addColumn<bool>("display"); // false: no display at all, as over ssh
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString emptyPort =
+            "orvivna: --port needs the path of a serial device, e.g. --port /dev/ttyUSB0\n";
+        QTest::newRow("help, no display") << false << QStringList{"--help"} << 0 << "--port <PATH>"
+                                          << "";
+        QTest::newRow("-h, no display") << false << QStringList{"-h"} << 0 << "--demo"
+                                        << "";
+        QTest::newRow("version, no display")
+            << false << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION "\n"
+            << "";
+        QTest::newRow("help after Qt's own option")
+            << false << QStringList{"-style", "fusion", "--help"} << 0 << "--version"
+            << "";
+        QTest::newRow("empty port, no display") << false << QStringList{"--port", ""} << 2 << "" << emptyPort;
+        QTest::newRow("blank port") << true << QStringList{"--port= "} << 2 << "" << emptyPort;
+        QTest::newRow("empty port among others")
+            << true << QStringList{"--port", "/dev/pts/99", "--port="} << 2 << "" << emptyPort;
+    }
+
+    void options() {
+        QFETCH(bool, display);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+        if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ORVIVNA_BINARY, args);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
+        if (!err.isEmpty()) QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "test_commandline.moc"
