@@ -32,6 +32,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("demo"),
         QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\"."));
     parser.addOption(demoOption);
+    const QCommandLineOption referenceOption(
+        QStringLiteral("reference"),
+        QStringLiteral("Open a saved sweep (CSV or one-port Touchstone) as the reference trace."),
+        QStringLiteral("FILE"));
+    parser.addOption(referenceOption);
     if (!parser.parse(QApplication::arguments())) {
         std::fprintf(stderr, "orvivna: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -48,6 +53,7 @@ int main(int argc, char* argv[]) {
     TStartOptions options;
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
+    options.ReferencePath = parser.value(referenceOption).toStdString();
 
 #ifdef ORVI_HAVE_SIM
     // The demo instrument: a resonant antenna at the real line rate, on a pseudo-terminal of its own.
