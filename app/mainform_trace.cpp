@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
