@@ -24,6 +24,10 @@ struct TOptions {
         QStringLiteral("Add a serial device that the system does not list (may be repeated); it "
                        "is preselected."),
         QStringLiteral("PATH")};
+    QCommandLineOption Reference{
+        QStringLiteral("reference"),
+        QStringLiteral("Open a saved sweep (CSV or one-port Touchstone) as the reference trace."),
+        QStringLiteral("FILE")};
     QCommandLineOption Demo{QStringLiteral("demo"),
                             QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\".")};
 
@@ -33,6 +37,7 @@ struct TOptions {
         Parser.addOption(Version);
         Parser.addOption(Port);
         Parser.addOption(Demo);
+        Parser.addOption(Reference);
     }
 };
 
@@ -82,6 +87,7 @@ int main(int argc, char* argv[]) {
     TStartOptions options;
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
+    options.ReferencePath = parser.value(o.Reference).toStdString();
 
 #ifdef ORVI_HAVE_SIM
     // The demo instrument: a resonant antenna at the real line rate, on a pseudo-terminal of its own.

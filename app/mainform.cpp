@@ -68,6 +68,8 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Title, QR
 } // namespace
 
 std::function<void(const QString&)> TMainForm::ErrorBoxHook;
+std::function<void(const QString&)> TMainForm::WarningBoxHook;
+std::function<QString(const QString&)> TMainForm::OpenFileNameHook;
 
 TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Parent), FOptions(Options) {
     // The serial port's events and the sweep's hand-over run on this thread through a dispatcher.
@@ -76,6 +78,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
         TGuiDispatcher::SetMain(FOwnDispatcher.get());
     }
     CreateControls();
+    CreateMenus();
     FormCreate();
 }
 
@@ -273,6 +276,8 @@ void TMainForm::FormShow() {
     eFend->setText(Str(orvi::FormatMHz(FUIEnd)));
     BuildPortList();
     InternalProcessData();
+    if (!FBandIssues.isEmpty()) ShowWarningBox(FBandIssues);
+    if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
 }
 
 void TMainForm::BuildPortList() {
@@ -324,6 +329,14 @@ void TMainForm::ShowErrorBox(const QString& Message) {
         return;
     }
     QMessageBox::critical(this, QStringLiteral("Error"), Message, QMessageBox::Ok);
+}
+
+void TMainForm::ShowWarningBox(const QString& Message) {
+    if (WarningBoxHook) {
+        WarningBoxHook(Message);
+        return;
+    }
+    QMessageBox::warning(this, QStringLiteral("Warning"), Message, QMessageBox::Ok);
 }
 
 int TMainForm::MarkerColumn(int32_t Index) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bands.h"
 #include "core/conversion.h"
 #include "core/portlist.h"
 #include "core/readouts.h"
@@ -18,10 +19,14 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -34,6 +39,7 @@ class TQtDispatcher;
 struct TStartOptions {
     std::vector<std::string> ExtraPorts; // device paths named with --port
     std::string DemoPort;                // slave path of the built-in simulated instrument, if any
+    std::string ReferencePath;           // a saved sweep to open as the reference trace at start
 };
 
 // The program's one window. Handlers carry the names of the controls and events they serve.
@@ -54,6 +60,12 @@ public:
     // Every error box goes through here, so that tests can answer it. The hook, when set, replaces
     // the modal box; it gets the message text.
     static std::function<void(const QString&)> ErrorBoxHook;
+    // The same for the boxes that tell something without refusing it (a value that was changed to be
+    // shown, lines left out of the band list).
+    static std::function<void(const QString&)> WarningBoxHook;
+    // When set, replaces the dialog that picks a file to open as the reference; it gets the dialog's
+    // title and gives the chosen path, empty for none.
+    static std::function<QString(const QString&)> OpenFileNameHook;
 
     // ---- TSweepOwner, called on the sweep thread ----
     // The settings for the next request, read under CS.
@@ -79,6 +91,8 @@ public:
     QImage ComposedPicture() const { return FPlot.Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
     TScanParameters ShownSweep() const { return FShown; }
+    // The reference trace, ascending in frequency; empty when there is none.
+    const std::vector<TVNAEntry>& ReferencePoints() const { return FReference; }
 
 protected:
     bool event(QEvent* Event) override;
@@ -136,6 +150,7 @@ private:
     void InternalPaint();
     void PaintScale();
     void PaintCurves();
+    TCurveSelection TickedCurves() const;
     void FillValueRows();
     void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void btnZoomClick();
@@ -147,6 +162,26 @@ private:
     void ShowSweepState();
 
     void ShowErrorBox(const QString& Message);
+    void ShowWarningBox(const QString& Message);
+
+    // ---- menus (mainform_menu.cpp, mainform_trace.cpp) ----
+    void CreateMenus();
+    // Trace: store, open and clear the reference trace.
+    void CreateTraceMenu(QMenuBar* Bar);
+    // Band: the presets of the chosen IARU region and the full range.
+    void CreateBandMenu(QMenuBar* Bar);
+    void StoreReference();
+    void OpenReference();
+    // Reads the file as the reference; a refused file leaves the reference as it was.
+    void OpenReferenceFile(const QString& Path);
+    void ClearReference();
+    void PaintReference();
+    // The reference's values at the markers, as hints on the marker rows.
+    void ShowReferenceAtMarkers();
+    void SetIaruRegion(int Region);
+    void FillBandMenu();
+    // Start and End as if typed into their edits.
+    void ApplyBand(int32_t StartKHz, int32_t EndKHz);
     // A refused value: the message first, then the edit shows what is stored and keeps the focus.
     void Refuse(QLineEdit* Edit, const std::string& Message, const std::string& Stored);
     void CreateControls();
@@ -181,6 +216,9 @@ private:
     QProgressBar* pbSweep = nullptr;
     QLabel* lblStatus = nullptr;
     std::vector<TEditBinding> FEdits;
+    QMenu* FBandMenu = nullptr;
+    QActionGroup* FRegionGroup = nullptr;
+    QActionGroup* FBandGroup = nullptr; // the presets of the chosen region
 
     // ---- shared with the sweep thread, guarded by CS ----
     std::mutex CS;
@@ -220,6 +258,11 @@ private:
     QString FSweepPortText; // the list entry being swept
     bool FWasShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
+    // The reference trace, ascending in frequency, with the values it had when it was stored or read.
+    std::vector<TVNAEntry> FReference;
+    orvi::TBandList FBands;
+    int FIaruRegion = 0;
+    QString FBandIssues; // lines of the band list left out, said once when the window is first shown
     // Design-time distance of each group box's top from the window's bottom edge.
     std::vector<std::pair<QWidget*, int>> FBottomAnchored;
 };

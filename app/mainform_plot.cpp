@@ -22,11 +22,15 @@ void TMainForm::PaintScale() {
     FPlot.PaintScale();
 }
 
-void TMainForm::PaintCurves() {
+TCurveSelection TMainForm::TickedCurves() const {
     TCurveSelection ticked{};
     for (size_t c = 0; c < ticked.size(); ++c)
         ticked[c] = FCurveBoxes[c]->isChecked();
-    FPlot.PaintCurves(FVNAList, FShown.Steps, ticked);
+    return ticked;
+}
+
+void TMainForm::PaintCurves() {
+    FPlot.PaintCurves(FVNAList, FShown.Steps, TickedCurves());
 }
 
 void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int) {

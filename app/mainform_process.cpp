@@ -33,6 +33,7 @@ void TMainForm::InternalProcessData() {
     PaintScale();
 
     if (!FDataAvailable) {
+        PaintReference();
         InternalPaint();
         return;
     }
@@ -75,6 +76,7 @@ void TMainForm::InternalProcessData() {
     // read and mark a point that means nothing now.
     FMarkerLowSWRX = lowSWR.Index();
 
+    PaintReference();
     PaintCurves();
     FillValueRows();
     InternalPaint();
@@ -89,6 +91,7 @@ void TMainForm::FillValueRows() {
 
     ShowRow(marker1_, FVNAList, FMarker1X);
     ShowRow(marker2_, FVNAList, FMarker2X);
+    ShowReferenceAtMarkers();
 }
 
 void TMainForm::rbCalcLClick() {

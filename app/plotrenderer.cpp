@@ -1,5 +1,7 @@
 #include "plotrenderer.h"
 
+#include "core/referencevalues.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -142,19 +144,63 @@ void TPlotRenderer::DrawScales(QImage& Image) const {
     }
 }
 
+namespace {
+
+struct TCurveSource {
+    PlotScale Scale;
+    double TVNAEntry::*Value;
+};
+constexpr TCurveSource kCurveSources[cvCount] = {
+    {PlotScale::SWR, &TVNAEntry::FSWR},      {PlotScale::ReturnLoss, &TVNAEntry::FReturnLoss},
+    {PlotScale::Phase, &TVNAEntry::FAngle},  {PlotScale::Impedance, &TVNAEntry::FZ},
+    {PlotScale::Impedance, &TVNAEntry::FXs}, {PlotScale::Impedance, &TVNAEntry::FRs}};
+
+} // namespace
+
+void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
+                                   const TCurveSelection& Curves) {
+    if (FPlot.isNull() || Points.size() < 2) return;
+    FPlotChanged = true;
+    // Inside the side lines of the frame, from the top line down to the bottom line, which a matched
+    // load lies on.
+    const int left = FFrame.Left + 1;
+    const int right = FFrame.RightEdge() - 1;
+    const int top = FFrame.Top;
+    const int width = right - left + 1;
+    const int height = FFrame.BottomLine() - top + 1;
+    if (width < 1 || height < 1) return;
+    QRgb* bits = reinterpret_cast<QRgb*>(FPlot.bits());
+    const qsizetype stride = FPlot.bytesPerLine() / 4;
+    const auto column = [&](const TVNAEntry& E) {
+        return orvi::FrequencyX(E.FFrequency, StartMHz, EndMHz, FFrame);
+    };
+    if (!column(Points.front())) return;
+    for (int c = 0; c < cvCount; ++c) {
+        if (!Curves[c]) continue;
+        const TCurveSource& s = kCurveSources[c];
+        const QRgb colour = ToQRgb(kReferenceColors[c]);
+        int x0 = *column(Points[0]);
+        int y0 = orvi::CurveY(s.Scale, Points[0].*s.Value, FFrame);
+        for (size_t i = 1; i < Points.size(); ++i) {
+            const int x = *column(Points[i]);
+            const int y = orvi::CurveY(s.Scale, Points[i].*s.Value, FFrame);
+            // Lines wholly left or right of the plot area cost nothing more than this test.
+            if (std::max(x0, x) >= left && std::min(x0, x) <= right)
+                orvi::ForEachLinePixel(
+                    x0 - left, y0 - top, x - left, y - top, width, height,
+                    [&](int32_t X, int32_t Y, int32_t) { bits[(Y + top) * stride + X + left] = colour; });
+            x0 = x;
+            y0 = y;
+        }
+    }
+}
+
 void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves) {
     if (FPlot.isNull()) return;
     FPlotChanged = true;
     const int32_t count = std::min(Steps, Points.Count());
     if (count < 1) return;
-    struct TCurveSource {
-        PlotScale Scale;
-        double TVNAEntry::*Value;
-    };
-    constexpr TCurveSource sources[cvCount] = {
-        {PlotScale::SWR, &TVNAEntry::FSWR},      {PlotScale::ReturnLoss, &TVNAEntry::FReturnLoss},
-        {PlotScale::Phase, &TVNAEntry::FAngle},  {PlotScale::Impedance, &TVNAEntry::FZ},
-        {PlotScale::Impedance, &TVNAEntry::FXs}, {PlotScale::Impedance, &TVNAEntry::FRs}};
+    const auto& sources = kCurveSources;
     const TLinePainter lines(FPlot);
     for (int c = 0; c < cvCount; ++c) {
         if (!Curves[c]) continue;

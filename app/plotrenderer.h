@@ -7,6 +7,7 @@
 #include <QSize>
 #include <array>
 #include <cstdint>
+#include <span>
 
 // Colours are 0x00BBGGRR words, red in the lowest byte.
 using TGraphicsColor = uint32_t;
@@ -40,6 +41,10 @@ public:
     static constexpr TGraphicsColor kLowSWRColor = 0x00FF00;
     static constexpr std::array<TGraphicsColor, cvCount> kCurveColors = {kSWRColor, kRLColor, kPhaseColor,
                                                                          kZColor,   kXsColor, kRsColor};
+    // The reference trace's tones: each curve's colour halfway to white, except the grey of Xs,
+    // which halfway would all but vanish into the background and goes nearly white instead.
+    static constexpr std::array<TGraphicsColor, cvCount> kReferenceColors = {0x9898F0, 0xFFB0B0, 0xE580F0,
+                                                                             0x80E5E5, 0xF5F5F5, 0x80C0FF};
 
     // Lays the plot out for a panel of this size; the bitmaps follow at the next PaintScale.
     void SetPanelSize(QSize Size);
@@ -48,6 +53,11 @@ public:
     // The plot cleared to background, frame, scales and grid. They are drawn only when the panel
     // size has changed; otherwise they are copied from the last drawing.
     void PaintScale();
+    // The ticked curves of a reference trace (points ascending in frequency) onto the plot in their
+    // lighter tones, each point at its own frequency on the axis from StartMHz to EndMHz. Drawn
+    // between the scales and the live curves, clipped to the plot area.
+    void PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
+                        const TCurveSelection& Curves);
     // The ticked curves of the first Count points of a sweep of Steps points onto the plot.
     void PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves);
     // The picture: the plot with the marker lines of a sweep of Steps points (none without data).

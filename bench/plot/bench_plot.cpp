@@ -1,9 +1,11 @@
 // The plot's cost at the design size: a full rebuild of 4000 points with all six curves ticked,
-// the rebuild a marker click starts, the composition with the marker lines, and the panel's repaint.
+// the same with a reference trace of 4000 points under them, the rebuild a marker click starts, the
+// composition with the marker lines, and the panel's repaint.
 #include "../benchwindow.h"
 #include "mainform.h"
 #include "plotrenderer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <benchmark/benchmark.h>
@@ -41,6 +43,36 @@ void BM_Rebuild(benchmark::State& State) {
         PressOnPlot(*Form, Qt::MiddleButton, 500);
 }
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
+
+void TriggerAction(const char* Name) {
+    Form->findChild<QAction*>(QString::fromLatin1(Name))->trigger();
+}
+
+// The same pass with the sweep on screen stored as a reference of 4000 points: six reference curves
+// more under the six live ones.
+void BM_RebuildWithReference(benchmark::State& State) {
+    TriggerAction("actStoreReference");
+    for (auto _ : State)
+        PressOnPlot(*Form, Qt::MiddleButton, 500);
+    TriggerAction("actClearReference");
+}
+BENCHMARK(BM_RebuildWithReference)->Unit(benchmark::kMillisecond);
+
+// The six reference curves of 4000 points alone, on the axis of a band a tenth as wide as the
+// reference, so that most of their lines fall outside the plot area and are cut.
+void BM_ReferenceCurves(benchmark::State& State) {
+    std::vector<TVNAEntry> reference;
+    for (int32_t i = 0; i < Form->Points().Count(); ++i)
+        reference.push_back(*Form->Points().Get(i));
+    TPlotRenderer renderer;
+    renderer.SetPanelSize(QSize(1168, 550));
+    renderer.PaintScale();
+    const bool zoomed = State.range(0) != 0;
+    for (auto _ : State)
+        renderer.PaintReference(reference, zoomed ? 14.0 : 0.1, zoomed ? 17.0 : 30.0,
+                                {true, true, true, true, true, true});
+}
+BENCHMARK(BM_ReferenceCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A left click that moves marker 1 back and forth: the pass it starts, as the user waits for it.
 void BM_MarkerClick(benchmark::State& State) {

@@ -203,6 +203,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--port <PATH>";
+        QTest::newRow("help names the reference") << QStringList{"--help"} << 0 << "--reference <FILE>";
+        QTest::newRow("reference without its file") << QStringList{"--reference"} << 2 << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION;
         QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << "";
     }
