@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSerialPortInfo>
+#include <QWindow>
 #include <algorithm>
 #include <clocale>
 
@@ -24,14 +26,18 @@
 
 #include "comthread.h"
 #include "core/numtext.h"
+#include "core/preferences.h"
+#include "core/windowlayout.h"
 #include "panelplus.h"
 #include "qtdispatcher.h"
 
 namespace {
-// The window's size in the form description; anchoring keeps distances to this frame's edges.
-constexpr int kDesignWidth = 1217;
-constexpr int kDesignHeight = 782;
-constexpr QRect kPanelRect(8, 39, 1168, 550);
+QRect Rect(const orvi::TRect& R) {
+    return {R.Left, R.Top, R.Width, R.Height};
+}
+QRect DesignRect(orvi::TMovable M) {
+    return Rect(orvi::kDesignLayout[M]);
+}
 
 QString Str(const std::string& s) {
     return QString::fromStdString(s);
@@ -90,8 +96,8 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Orvi VNA"));
-    resize(kDesignWidth, kDesignHeight);
-    setMinimumSize(900, 600);
+    resize(orvi::kDesignSize.Width, orvi::kDesignSize.Height);
+    setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     // Where Tahoma is missing, a condensed face keeps the read-outs inside their fixed columns.
@@ -135,17 +141,18 @@ void TMainForm::CreateControls() {
     // Sweep status, in the free space right of Zoom.
     pbSweep = new QProgressBar(this);
     pbSweep->setObjectName("pbSweep");
-    pbSweep->setGeometry(792, 12, 110, 17);
+    pbSweep->setGeometry(DesignRect(orvi::mvProgress));
     pbSweep->setRange(0, 1);
     pbSweep->setValue(0);
     pbSweep->setTextVisible(false);
     pbSweep->setVisible(false);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");
-    lblStatus->setGeometry(910, 11, kDesignWidth - 910 - 8, 15);
+    lblStatus->setGeometry(DesignRect(orvi::mvStatus));
 
     // Settings frame.
-    QGroupBox* settings = MakeGroup(this, "GroupBox2", QStringLiteral(" Settings "), QRect(8, 676, 145, 98));
+    QGroupBox* settings =
+        MakeGroup(this, "GroupBox2", QStringLiteral(" Settings "), DesignRect(orvi::mvSettings));
     MakeLabel(settings, QStringLiteral("Frequency range"), 8, 17);
     for (const auto& [text, top] : {std::pair{"Start", 39}, {"End", 66}}) {
         auto* caption = new QLabel(QString::fromLatin1(text), settings);
@@ -156,7 +163,7 @@ void TMainForm::CreateControls() {
     eFend = MakeEdit(settings, "eFend", QRect(48, 63, 90, 21), QString());
 
     // Values frame.
-    QGroupBox* values = MakeGroup(this, "GroupBox1", QStringLiteral(" Values "), QRect(159, 676, 534, 98));
+    QGroupBox* values = MakeGroup(this, "GroupBox1", QStringLiteral(" Values "), DesignRect(orvi::mvValues));
     MakeLabel(values, QStringLiteral("Lowest SWR"), 8, 32);
     MakeLabel(values, QStringLiteral("Marker 1"), 8, 51);
     MakeLabel(values, QStringLiteral("Marker 2"), 8, 70);
@@ -186,7 +193,7 @@ void TMainForm::CreateControls() {
     }
 
     // Plot frame.
-    QGroupBox* plot = MakeGroup(this, "GroupBox3", QStringLiteral(" Plot "), QRect(699, 644, 181, 134));
+    QGroupBox* plot = MakeGroup(this, "GroupBox3", QStringLiteral(" Plot "), DesignRect(orvi::mvPlot));
     struct TCheck {
         const char* Name;
         const char* Text;
@@ -209,7 +216,7 @@ void TMainForm::CreateControls() {
 
     // Calculator frame.
     QGroupBox* calc =
-        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), QRect(882, 676, 185, 98));
+        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), DesignRect(orvi::mvCalc));
     rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), calc);
     rbCalcL->setObjectName("rbCalcL");
     rbCalcL->move(8, 16);
@@ -238,8 +245,7 @@ void TMainForm::CreateControls() {
          {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
         label->setObjectName(QString::fromLatin1(name));
 
-    for (QGroupBox* box : {settings, values, plot, calc})
-        FBottomAnchored.emplace_back(box, kDesignHeight - box->y());
+    FMovable = {nullptr, settings, values, plot, calc, pbSweep, lblStatus};
 
     // Each settings edit with its key filter and its check on leaving it.
     FEdits = {{eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit},
@@ -258,13 +264,14 @@ void TMainForm::CreateControls() {
 void TMainForm::FormCreate() {
     Panel = new TPanelPlus(this);
     Panel->setObjectName("Panel");
-    Panel->setGeometry(kPanelRect);
+    Panel->setGeometry(DesignRect(orvi::mvPanel));
+    FMovable[orvi::mvPanel] = Panel;
     Panel->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         PanelMouseDown(b, s, x, y);
     };
     Panel->OnResize = [this] { PanelResize(); };
     Panel->SetPicture(&FPlot.Picture());
-    FPlot.SetPanelSize(Panel->size());
+    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
 
     // The point is the decimal separator of every number text, whatever the user's locale.
     QLocale::setDefault(QLocale::c());
@@ -369,6 +376,12 @@ void TMainForm::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!FWasShown) {
         FWasShown = true;
+        // On another screen the window asks for no more than that screen has room for.
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, [this](QScreen* Screen) {
+                if (Screen)
+                    ApplyMinimumSize(Screen->availableGeometry().size() - (frameGeometry().size() - size()));
+            });
         FormShow();
     }
 }
@@ -390,13 +403,37 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
 
 void TMainForm::AnchorControls() {
     if (!Panel) return;
-    const int w = width();
-    const int h = height();
-    for (const auto& [widget, fromBottom] : FBottomAnchored)
-        widget->move(widget->x(), h - fromBottom);
-    Panel->setGeometry(kPanelRect.left(), kPanelRect.top(),
-                       w - kPanelRect.left() - (kDesignWidth - kPanelRect.right() - 1),
-                       h - kPanelRect.top() - (kDesignHeight - kPanelRect.bottom() - 1));
+    // Laid out for the widget that holds the controls, whatever lies above it.
+    const QWidget* area = Panel->parentWidget();
+    const orvi::TWindowLayout layout = orvi::LayOutWindow(area->width(), area->height());
+    for (int m = 0; m < orvi::mvCount; ++m)
+        FMovable[static_cast<size_t>(m)]->setGeometry(Rect(layout[static_cast<size_t>(m)]));
+}
+
+void TMainForm::PlaceOnScreen(const QScreen* Screen) {
+    if (!Screen) return;
+    const QRect area = Screen->availableGeometry();
+    // The frame the window system adds, as far as it is known once the window exists there.
+    if (!windowHandle()) create();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = area.size() - frame;
+    ApplyMinimumSize(room);
+    const QSize wanted = size().boundedTo(room).expandedTo(minimumSize());
+    const QPoint centred =
+        area.center() - QPoint((wanted.width() + frame.width()) / 2, (wanted.height() + frame.height()) / 2);
+    const orvi::TWindowGeometry placed = orvi::PlaceInside(
+        {centred.x(), centred.y(), wanted.width() + frame.width(), wanted.height() + frame.height()},
+        {area.x(), area.y(), area.width(), area.height()});
+    resize(placed.Width - frame.width(), placed.Height - frame.height());
+    move(placed.Left, placed.Top);
+}
+
+void TMainForm::ApplyMinimumSize(QSize Room) {
+    // What lies above the controls' own area (nothing, or a menu bar) comes on top of their needs.
+    const QSize above = size() - Panel->parentWidget()->size();
+    const orvi::TSize least =
+        orvi::MinimumSizeFor({Room.width() - above.width(), Room.height() - above.height()});
+    setMinimumSize(least.Width + above.width(), least.Height + above.height());
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -4,6 +4,7 @@
 #include "core/portlist.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
+#include "core/windowlayout.h"
 #include "plotrenderer.h"
 #include "sweepowner.h"
 
@@ -25,6 +26,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScreen;
 class QTimer;
 class TComThread;
 class TPanelPlus;
@@ -79,6 +81,10 @@ public:
     QImage ComposedPicture() const { return FPlot.Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
     TScanParameters ShownSweep() const { return FShown; }
+
+    // Fits the window into the available area of that screen: no larger than the area, centred in
+    // it, never beyond its edges, and asking for no more than the area as its minimum size.
+    void PlaceOnScreen(const QScreen* Screen);
 
 protected:
     bool event(QEvent* Event) override;
@@ -152,6 +158,8 @@ private:
     void CreateControls();
     void BuildPortList();
     void AnchorControls();
+    // The minimum size for a screen with Room for the window inside its frame.
+    void ApplyMinimumSize(QSize Room);
     void ShowStatus(const QString& Text);
     int MarkerColumn(int32_t Index) const;
 
@@ -220,6 +228,6 @@ private:
     QString FSweepPortText; // the list entry being swept
     bool FWasShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
-    // Design-time distance of each group box's top from the window's bottom edge.
-    std::vector<std::pair<QWidget*, int>> FBottomAnchored;
+    // The controls that anchoring moves, in the order of orvi::TMovable.
+    std::array<QWidget*, orvi::mvCount> FMovable{};
 };
