@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSerialPortInfo>
+#include <QStyle>
 #include <QWindow>
 #include <algorithm>
 #include <clocale>
@@ -86,6 +88,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
     }
     CreateControls();
     FormCreate();
+    CreateScrollBars();
 }
 
 TMainForm::~TMainForm() {
@@ -401,13 +404,57 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
     AnchorControls();
 }
 
+void TMainForm::CreateScrollBars() {
+    QWidget* area = Panel->parentWidget();
+    for (QObject* child : area->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() &&
+            std::find(FMovable.begin(), FMovable.end(), widget) == FMovable.end())
+            FFixed.emplace_back(widget, widget->pos());
+    }
+    // Children of the window over the controls' area, so that they stay put while the area scrolls.
+    FScrollX = new QScrollBar(Qt::Horizontal, this);
+    FScrollX->setObjectName("hsbDesign");
+    FScrollY = new QScrollBar(Qt::Vertical, this);
+    FScrollY->setObjectName("vsbDesign");
+    for (QScrollBar* bar : {FScrollX, FScrollY}) {
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { AnchorControls(); });
+    }
+}
+
 void TMainForm::AnchorControls() {
-    if (!Panel) return;
+    if (!FScrollX) return;
     // Laid out for the widget that holds the controls, whatever lies above it.
     const QWidget* area = Panel->parentWidget();
-    const orvi::TWindowLayout layout = orvi::LayOutWindow(area->width(), area->height());
+    const orvi::TSize least = orvi::MinimumContentSize();
+    // Smaller than every control needs, the area keeps the places of the smallest size and scroll
+    // bars at its right and bottom edges move them.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool needX = area->width() < least.Width;
+    bool needY = area->height() - (needX ? bar : 0) < least.Height;
+    needX = needX || area->width() - (needY ? bar : 0) < least.Width;
+    const QSize view(area->width() - (needY ? bar : 0), area->height() - (needX ? bar : 0));
+    const QPoint origin = area->mapTo(this, QPoint(0, 0));
+    const auto setUp = [&](QScrollBar* Bar, bool Needed, int Content, int View, QRect Place) {
+        Bar->setRange(0, Needed ? Content - View : 0);
+        Bar->setPageStep(View);
+        Bar->setGeometry(Place);
+        Bar->setVisible(Needed);
+        if (Needed) Bar->raise();
+    };
+    setUp(FScrollX, needX, least.Width, view.width(),
+          QRect(origin + QPoint(0, view.height()), QSize(view.width(), bar)));
+    setUp(FScrollY, needY, least.Height, view.height(),
+          QRect(origin + QPoint(view.width(), 0), QSize(bar, view.height())));
+
+    const QPoint offset(-FScrollX->value(), -FScrollY->value());
+    const orvi::TWindowLayout layout = orvi::LayOutWindow(view.width(), view.height());
     for (int m = 0; m < orvi::mvCount; ++m)
-        FMovable[static_cast<size_t>(m)]->setGeometry(Rect(layout[static_cast<size_t>(m)]));
+        FMovable[static_cast<size_t>(m)]->setGeometry(
+            Rect(layout[static_cast<size_t>(m)]).translated(offset));
+    for (const auto& [widget, place] : FFixed)
+        widget->move(place + offset);
 }
 
 void TMainForm::PlaceOnScreen(const QScreen* Screen) {

@@ -26,6 +26,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
 class QScreen;
 class QTimer;
 class TComThread;
@@ -158,6 +159,8 @@ private:
     void CreateControls();
     void BuildPortList();
     void AnchorControls();
+    // Scroll bars for an area smaller than every control needs; the last resort on tiny screens.
+    void CreateScrollBars();
     // The minimum size for a screen with Room for the window inside its frame.
     void ApplyMinimumSize(QSize Room);
     void ShowStatus(const QString& Text);
@@ -230,4 +233,8 @@ private:
     bool FInExit = false; // an exit handler runs: its error box must not start another
     // The controls that anchoring moves, in the order of orvi::TMovable.
     std::array<QWidget*, orvi::mvCount> FMovable{};
+    // The other controls with their places in the form description, moved only by scrolling.
+    std::vector<std::pair<QWidget*, QPoint>> FFixed;
+    QScrollBar* FScrollX = nullptr;
+    QScrollBar* FScrollY = nullptr;
 };

@@ -2,12 +2,14 @@
 // the environment): placed inside the available area, no larger than it, asking for no more than it,
 // every control inside the window and none covering another, the plot drawn at the screen's pixels.
 #include "../formdriver.h"
+#include "core/windowlayout.h"
 #include "mainform.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 #include <cmath>
 
@@ -65,10 +67,14 @@ private slots:
                                          Control<QWidget>(form, "GroupBox4"),
                                          Control<QWidget>(form, "pbSweep"),
                                          Control<QWidget>(form, "lblStatus")};
+        // Without scrolling every control lies inside; with it, inside the smallest area.
+        const orvi::TSize least = orvi::MinimumContentSize();
+        const QRect smallest(0, 0, std::max(area->width(), least.Width),
+                             std::max(area->height(), least.Height));
         for (QObject* child : area->children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (!w) continue;
-            QVERIFY2(area->rect().contains(w->geometry()),
+            if (!w || qobject_cast<QScrollBar*>(w)) continue;
+            QVERIFY2(smallest.contains(w->geometry()),
                      qPrintable(w->objectName() + " " + w->metaObject()->className()));
             for (QWidget* m : movable)
                 if (m != w && (movable.contains(w) ? movable.indexOf(w) < movable.indexOf(m) : true))
@@ -78,6 +84,28 @@ private slots:
         }
         // The plot keeps room to be read.
         QVERIFY(panel->width() >= 300 && panel->height() >= 150);
+
+        // Only an area too small for the controls scrolls, and then every control can be brought
+        // wholly into view: scrolled so that its top-left corner comes to the view's, as far as
+        // the bars go.
+        auto* across = Control<QScrollBar>(form, "hsbDesign");
+        auto* down = Control<QScrollBar>(form, "vsbDesign");
+        const bool scrolls = across->isVisible() || down->isVisible();
+        QCOMPARE(scrolls, area->width() < least.Width || area->height() < least.Height);
+        if (scrolls) {
+            const QRect view(0, 0, area->width() - (down->isVisible() ? down->width() : 0),
+                             area->height() - (across->isVisible() ? across->height() : 0));
+            for (QObject* child : area->children()) {
+                auto* w = qobject_cast<QWidget*>(child);
+                if (!w || w == across || w == down) continue;
+                across->setValue(0);
+                down->setValue(0);
+                const QPoint corner = w->pos();
+                across->setValue(corner.x());
+                down->setValue(corner.y());
+                QVERIFY2(view.contains(w->geometry()), qPrintable(w->objectName()));
+            }
+        }
 
         // The picture has the panel's size in the screen's device pixels.
         const QImage picture = form.ComposedPicture();
