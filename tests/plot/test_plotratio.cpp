@@ -140,6 +140,11 @@ private slots:
         QCOMPARE(a.devicePixelRatio(), 1.0);
         QCOMPARE(b.devicePixelRatio(), 2.0);
         QCOMPARE(b.size(), a.size() * 2);
+        // The panel shows the picture one bitmap pixel to one device pixel.
+        const QImage shown =
+            Control<QWidget>(two, "Panel")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.devicePixelRatio(), 2.0);
+        QCOMPARE(shown, b);
         const auto doubled = [&](int X, int Y) {
             const QRgb c = At(a, X, Y);
             return At(b, 2 * X, 2 * Y) == c && At(b, 2 * X + 1, 2 * Y) == c && At(b, 2 * X, 2 * Y + 1) == c &&
