@@ -1,7 +1,7 @@
 // The plot on screens with more device pixels than device-independent ones: bitmaps at the screen's
 // resolution with the geometry of a ratio of 1, the same markers for the same clicks, and a new
-// drawing when the window moves to a screen of another ratio. Runs on two simulated screens side by
-// side, one at a ratio of 1 and one at 2.
+// drawing and a minimum size for the room there when the window moves to another screen. Runs on two
+// simulated screens side by side: 1600 x 1000 at a ratio of 1, and 960 x 600 at 2.
 #include "../formdriver.h"
 #include "mainform.h"
 #include "plotrenderer.h"
@@ -173,7 +173,8 @@ private slots:
     }
 
     // Moving the window to the other screen draws the plot anew at that screen's pixels: the same
-    // picture as a window that opened there, and back again the picture it had.
+    // picture as a window that opened there, and back again the picture it had. The minimum size
+    // follows the room of the screen.
     void movingToAnotherRatioRedraws() {
         TMainForm mover;
         TMainForm stayer;
@@ -183,13 +184,19 @@ private slots:
         MarkWithoutCurves(stayer);
         const QImage before = mover.ComposedPicture();
 
+        QCOMPARE(mover.minimumSize(), QSize(900, 600));
+
         mover.move(ScreenOfRatio(2)->geometry().topLeft() + QPoint(20, 20));
         QVERIFY(QTest::qWaitFor([&] { return mover.ComposedPicture().devicePixelRatio() == 2.0; }));
         QCOMPARE(mover.ComposedPicture(), stayer.ComposedPicture());
+        // That screen is 960 x 600: the minimum height shrinks to the room inside the frame.
+        const QSize frame = mover.frameGeometry().size() - mover.size();
+        QCOMPARE(mover.minimumSize(), QSize(900, 600 - frame.height()));
 
         mover.move(ScreenOfRatio(1)->geometry().topLeft() + QPoint(20, 20));
         QVERIFY(QTest::qWaitFor([&] { return mover.ComposedPicture().devicePixelRatio() == 1.0; }));
         QCOMPARE(mover.ComposedPicture(), before);
+        QCOMPARE(mover.minimumSize(), QSize(900, 600));
     }
 };
 
