@@ -113,10 +113,7 @@ int main(int argc, char* argv[]) {
 
     // The window installs the dispatcher that runs the serial port's events on this thread.
     TMainForm MainForm(options);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        MainForm.move(area.center() - QPoint(MainForm.width() / 2, MainForm.height() / 2));
-    }
+    MainForm.PlaceOnScreen(QGuiApplication::primaryScreen());
     ReportFirstPaint(MainForm.findChild<QWidget*>(QStringLiteral("Panel")));
     MainForm.show();
     return QApplication::exec();

@@ -3,6 +3,8 @@
 #include "comthread.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
+#include "core/preferences.h"
+#include "core/windowlayout.h"
 #include "panelplus.h"
 #include "qtdispatcher.h"
 
@@ -20,15 +22,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSerialPortInfo>
+#include <QStyle>
+#include <QWindow>
 #include <algorithm>
 #include <clocale>
 
 namespace {
-// The window's size in the form description; anchoring keeps distances to this frame's edges.
-constexpr int kDesignWidth = 1217;
-constexpr int kDesignHeight = 782;
-constexpr QRect kPanelRect(8, 39, 1168, 550);
+QRect Rect(const orvi::TRect& R) {
+    return {R.Left, R.Top, R.Width, R.Height};
+}
+QRect DesignRect(orvi::TMovable M) {
+    return Rect(orvi::kDesignLayout[M]);
+}
 
 QString Str(const std::string& s) {
     return QString::fromStdString(s);
@@ -80,6 +88,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
     CreateControls();
     CreateMenus();
     FormCreate();
+    CreateScrollBars();
 }
 
 TMainForm::~TMainForm() {
@@ -90,8 +99,8 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Orvi VNA"));
-    resize(kDesignWidth, kDesignHeight);
-    setMinimumSize(900, 600);
+    resize(orvi::kDesignSize.Width, orvi::kDesignSize.Height);
+    setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     // Where Tahoma is missing, a condensed face keeps the read-outs inside their fixed columns.
@@ -135,17 +144,18 @@ void TMainForm::CreateControls() {
     // Sweep status, in the free space right of Zoom.
     pbSweep = new QProgressBar(this);
     pbSweep->setObjectName("pbSweep");
-    pbSweep->setGeometry(792, 12, 110, 17);
+    pbSweep->setGeometry(DesignRect(orvi::mvProgress));
     pbSweep->setRange(0, 1);
     pbSweep->setValue(0);
     pbSweep->setTextVisible(false);
     pbSweep->setVisible(false);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");
-    lblStatus->setGeometry(910, 11, kDesignWidth - 910 - 8, 15);
+    lblStatus->setGeometry(DesignRect(orvi::mvStatus));
 
     // Settings frame.
-    QGroupBox* settings = MakeGroup(this, "GroupBox2", QStringLiteral(" Settings "), QRect(8, 676, 145, 98));
+    QGroupBox* settings =
+        MakeGroup(this, "GroupBox2", QStringLiteral(" Settings "), DesignRect(orvi::mvSettings));
     MakeLabel(settings, QStringLiteral("Frequency range"), 8, 17);
     for (const auto& [text, top] : {std::pair{"Start", 39}, {"End", 66}}) {
         auto* caption = new QLabel(QString::fromLatin1(text), settings);
@@ -156,7 +166,7 @@ void TMainForm::CreateControls() {
     eFend = MakeEdit(settings, "eFend", QRect(48, 63, 90, 21), QString());
 
     // Values frame.
-    QGroupBox* values = MakeGroup(this, "GroupBox1", QStringLiteral(" Values "), QRect(159, 676, 534, 98));
+    QGroupBox* values = MakeGroup(this, "GroupBox1", QStringLiteral(" Values "), DesignRect(orvi::mvValues));
     MakeLabel(values, QStringLiteral("Lowest SWR"), 8, 32);
     MakeLabel(values, QStringLiteral("Marker 1"), 8, 51);
     MakeLabel(values, QStringLiteral("Marker 2"), 8, 70);
@@ -186,7 +196,7 @@ void TMainForm::CreateControls() {
     }
 
     // Plot frame.
-    QGroupBox* plot = MakeGroup(this, "GroupBox3", QStringLiteral(" Plot "), QRect(699, 644, 181, 134));
+    QGroupBox* plot = MakeGroup(this, "GroupBox3", QStringLiteral(" Plot "), DesignRect(orvi::mvPlot));
     struct TCheck {
         const char* Name;
         const char* Text;
@@ -209,7 +219,7 @@ void TMainForm::CreateControls() {
 
     // Calculator frame.
     QGroupBox* calc =
-        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), QRect(882, 676, 185, 98));
+        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), DesignRect(orvi::mvCalc));
     rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), calc);
     rbCalcL->setObjectName("rbCalcL");
     rbCalcL->move(8, 16);
@@ -238,8 +248,7 @@ void TMainForm::CreateControls() {
          {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
         label->setObjectName(QString::fromLatin1(name));
 
-    for (QGroupBox* box : {settings, values, plot, calc})
-        FBottomAnchored.emplace_back(box, kDesignHeight - box->y());
+    FMovable = {nullptr, settings, values, plot, calc, pbSweep, lblStatus};
 
     // Each settings edit with its key filter and its check on leaving it.
     FEdits = {{eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit},
@@ -258,13 +267,14 @@ void TMainForm::CreateControls() {
 void TMainForm::FormCreate() {
     Panel = new TPanelPlus(this);
     Panel->setObjectName("Panel");
-    Panel->setGeometry(kPanelRect);
+    Panel->setGeometry(DesignRect(orvi::mvPanel));
+    FMovable[orvi::mvPanel] = Panel;
     Panel->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         PanelMouseDown(b, s, x, y);
     };
     Panel->OnResize = [this] { PanelResize(); };
     Panel->SetPicture(&FPlot.Picture());
-    FPlot.SetPanelSize(Panel->size());
+    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
 
     // The point is the decimal separator of every number text, whatever the user's locale.
     QLocale::setDefault(QLocale::c());
@@ -359,6 +369,12 @@ void TMainForm::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!FWasShown) {
         FWasShown = true;
+        // On another screen the window asks for no more than that screen has room for.
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, [this](QScreen* Screen) {
+                if (Screen)
+                    ApplyMinimumSize(Screen->availableGeometry().size() - (frameGeometry().size() - size()));
+            });
         FormShow();
     }
 }
@@ -378,15 +394,83 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
     AnchorControls();
 }
 
+void TMainForm::CreateScrollBars() {
+    QWidget* area = Panel->parentWidget();
+    for (QObject* child : area->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() &&
+            std::find(FMovable.begin(), FMovable.end(), widget) == FMovable.end())
+            FFixed.emplace_back(widget, widget->pos());
+    }
+    // Children of the window over the controls' area, so that they stay put while the area scrolls.
+    FScrollX = new QScrollBar(Qt::Horizontal, this);
+    FScrollX->setObjectName("hsbDesign");
+    FScrollY = new QScrollBar(Qt::Vertical, this);
+    FScrollY->setObjectName("vsbDesign");
+    for (QScrollBar* bar : {FScrollX, FScrollY}) {
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { AnchorControls(); });
+    }
+}
+
 void TMainForm::AnchorControls() {
-    if (!Panel) return;
-    const int w = width();
-    const int h = height();
-    for (const auto& [widget, fromBottom] : FBottomAnchored)
-        widget->move(widget->x(), h - fromBottom);
-    Panel->setGeometry(kPanelRect.left(), kPanelRect.top(),
-                       w - kPanelRect.left() - (kDesignWidth - kPanelRect.right() - 1),
-                       h - kPanelRect.top() - (kDesignHeight - kPanelRect.bottom() - 1));
+    if (!FScrollX) return;
+    // Laid out for the widget that holds the controls, whatever lies above it.
+    const QWidget* area = Panel->parentWidget();
+    const orvi::TSize least = orvi::MinimumContentSize();
+    // Smaller than every control needs, the area keeps the places of the smallest size and scroll
+    // bars at its right and bottom edges move them.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool needX = area->width() < least.Width;
+    bool needY = area->height() - (needX ? bar : 0) < least.Height;
+    needX = needX || area->width() - (needY ? bar : 0) < least.Width;
+    const QSize view(area->width() - (needY ? bar : 0), area->height() - (needX ? bar : 0));
+    const QPoint origin = area->mapTo(this, QPoint(0, 0));
+    const auto setUp = [&](QScrollBar* Bar, bool Needed, int Content, int View, QRect Place) {
+        Bar->setRange(0, Needed ? Content - View : 0);
+        Bar->setPageStep(View);
+        Bar->setGeometry(Place);
+        Bar->setVisible(Needed);
+        if (Needed) Bar->raise();
+    };
+    setUp(FScrollX, needX, least.Width, view.width(),
+          QRect(origin + QPoint(0, view.height()), QSize(view.width(), bar)));
+    setUp(FScrollY, needY, least.Height, view.height(),
+          QRect(origin + QPoint(view.width(), 0), QSize(bar, view.height())));
+
+    const QPoint offset(-FScrollX->value(), -FScrollY->value());
+    const orvi::TWindowLayout layout = orvi::LayOutWindow(view.width(), view.height());
+    for (int m = 0; m < orvi::mvCount; ++m)
+        FMovable[static_cast<size_t>(m)]->setGeometry(
+            Rect(layout[static_cast<size_t>(m)]).translated(offset));
+    for (const auto& [widget, place] : FFixed)
+        widget->move(place + offset);
+}
+
+void TMainForm::PlaceOnScreen(const QScreen* Screen) {
+    if (!Screen) return;
+    const QRect area = Screen->availableGeometry();
+    // The frame the window system adds, as far as it is known once the window exists there.
+    if (!windowHandle()) create();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = area.size() - frame;
+    ApplyMinimumSize(room);
+    const QSize wanted = size().boundedTo(room).expandedTo(minimumSize());
+    const QPoint centred =
+        area.center() - QPoint((wanted.width() + frame.width()) / 2, (wanted.height() + frame.height()) / 2);
+    const orvi::TWindowGeometry placed = orvi::PlaceInside(
+        {centred.x(), centred.y(), wanted.width() + frame.width(), wanted.height() + frame.height()},
+        {area.x(), area.y(), area.width(), area.height()});
+    resize(placed.Width - frame.width(), placed.Height - frame.height());
+    move(placed.Left, placed.Top);
+}
+
+void TMainForm::ApplyMinimumSize(QSize Room) {
+    // What lies above the controls' own area (nothing, or a menu bar) comes on top of their needs.
+    const QSize above = size() - Panel->parentWidget()->size();
+    const orvi::TSize least =
+        orvi::MinimumSizeFor({Room.width() - above.width(), Room.height() - above.height()});
+    setMinimumSize(least.Width + above.width(), least.Height + above.height());
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -5,6 +5,7 @@
 #include "core/portlist.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
+#include "core/windowlayout.h"
 #include "plotrenderer.h"
 #include "sweepowner.h"
 
@@ -30,6 +31,8 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
+class QScreen;
 class QTimer;
 class TComThread;
 class TPanelPlus;
@@ -93,6 +96,10 @@ public:
     TScanParameters ShownSweep() const { return FShown; }
     // The reference trace, ascending in frequency; empty when there is none.
     const std::vector<TVNAEntry>& ReferencePoints() const { return FReference; }
+
+    // Fits the window into the available area of that screen: no larger than the area, centred in
+    // it, never beyond its edges, and asking for no more than the area as its minimum size.
+    void PlaceOnScreen(const QScreen* Screen);
 
 protected:
     bool event(QEvent* Event) override;
@@ -187,6 +194,10 @@ private:
     void CreateControls();
     void BuildPortList();
     void AnchorControls();
+    // Scroll bars for an area smaller than every control needs; the last resort on tiny screens.
+    void CreateScrollBars();
+    // The minimum size for a screen with Room for the window inside its frame.
+    void ApplyMinimumSize(QSize Room);
     void ShowStatus(const QString& Text);
     int MarkerColumn(int32_t Index) const;
 
@@ -263,6 +274,10 @@ private:
     orvi::TBandList FBands;
     int FIaruRegion = 0;
     QString FBandIssues; // lines of the band list left out, said once when the window is first shown
-    // Design-time distance of each group box's top from the window's bottom edge.
-    std::vector<std::pair<QWidget*, int>> FBottomAnchored;
+    // The controls that anchoring moves, in the order of orvi::TMovable.
+    std::array<QWidget*, orvi::mvCount> FMovable{};
+    // The other controls with their places in the form description, moved only by scrolling.
+    std::vector<std::pair<QWidget*, QPoint>> FFixed;
+    QScrollBar* FScrollX = nullptr;
+    QScrollBar* FScrollY = nullptr;
 };

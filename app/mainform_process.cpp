@@ -29,7 +29,7 @@ void ShowRow(const std::array<QLabel*, orvi::vcCount>& Labels, const TVNAList& L
 } // namespace
 
 void TMainForm::InternalProcessData() {
-    FPlot.SetPanelSize(Panel->size());
+    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
     PaintScale();
 
     if (!FDataAvailable) {

@@ -14,12 +14,24 @@ void TPanelPlus::paintEvent(QPaintEvent* Event) {
     QPainter painter(this);
     QRegion bare(Event->rect());
     if (FPicture && !FPicture->isNull()) {
-        const QRect covered = Event->rect() & FPicture->rect();
-        painter.drawImage(covered.topLeft(), *FPicture, covered);
-        bare -= covered;
+        // Drawn at its ratio, so one bitmap pixel lands on one device pixel; clipped to the update.
+        painter.drawImage(QPoint(0, 0), *FPicture);
+        const QSizeF covered = FPicture->deviceIndependentSize();
+        bare -= QRect(0, 0, static_cast<int>(covered.width()), static_cast<int>(covered.height()));
     }
     for (const QRect& r : bare)
         painter.fillRect(r, palette().window());
+}
+
+bool TPanelPlus::event(QEvent* Event) {
+    const bool handled = QWidget::event(Event);
+    // The window went to another screen, whose pixel ratio may differ: the picture is drawn anew.
+    bool ratioMayChange = Event->type() == QEvent::ScreenChangeInternal;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    ratioMayChange = ratioMayChange || Event->type() == QEvent::DevicePixelRatioChange;
+#endif
+    if (ratioMayChange && OnResize) OnResize();
+    return handled;
 }
 
 void TPanelPlus::resizeEvent(QResizeEvent* Event) {

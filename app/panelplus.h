@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <functional>
 
-// The plot surface. It shows the picture its owner gives it and reports mouse presses and size
-// changes; it draws nothing of its own.
+// The plot surface. It shows the picture its owner gives it and reports mouse presses and changes of
+// its size or of its screen's pixel ratio; it draws nothing of its own.
 class TPanelPlus : public QWidget {
     Q_OBJECT
 
@@ -14,13 +14,14 @@ public:
 
     explicit TPanelPlus(QWidget* Owner);
 
-    TNotifyEvent OnResize;
+    TNotifyEvent OnResize; // the size changed, or the device pixels behind it (another screen)
     TMouseEvent OnMouseDown;
 
-    // The picture every paint copies; the owner keeps it alive.
+    // The picture every paint copies, in device pixels with its ratio set; the owner keeps it alive.
     void SetPicture(const QImage* Picture) { FPicture = Picture; }
 
 protected:
+    bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;

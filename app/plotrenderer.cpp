@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -25,31 +26,59 @@ QColor ToQColor(TGraphicsColor C) {
 
 enum class TLineStyle { Solid, Dashed, Dotted };
 
-// 1-pixel lines written straight into a 32-bit bitmap, each pixel where move-to/line-to puts it
-// (start painted, end left out, in every direction). QPainter's aliased lines leave out the start
-// pixel instead when they run left or up, which would shift every falling stretch of a curve.
+// Lines one device-independent pixel wide written straight into a 32-bit bitmap, each pixel where
+// move-to/line-to puts it (start painted, end left out, in every direction). QPainter's aliased lines
+// leave out the start pixel instead when they run left or up, which would shift every falling stretch
+// of a curve. On a bitmap with more device pixels than device-independent ones the line runs between
+// the device pixels of its end points, as thick as one pixel's block there: sharp at the screen's
+// resolution, and at a ratio of 2 exactly the doubled picture for lines along the axes.
 class TLinePainter {
 public:
-    explicit TLinePainter(QImage& Image)
+    TLinePainter(QImage& Image, qreal Ratio)
         : FBits(reinterpret_cast<QRgb*>(Image.bits())), FStride(Image.bytesPerLine() / 4),
-          FWidth(Image.width()), FHeight(Image.height()) {}
+          FWidth(Image.width()), FHeight(Image.height()), FRatio(Ratio), FThick(std::max(1, ToDevice(1))) {}
 
     void Line(int X1, int Y1, int X2, int Y2, TGraphicsColor Color,
               TLineStyle Style = TLineStyle::Solid) const {
         const QRgb c = ToQRgb(Color);
-        orvi::ForEachLinePixel(X1, Y1, X2, Y2, FWidth, FHeight, [&](int32_t X, int32_t Y, int32_t K) {
-            // dashes of 4 on and 2 off, dots of 1 on and 2 off, counted from the start
-            if ((Style == TLineStyle::Dashed && K % 6 >= 4) || (Style == TLineStyle::Dotted && K % 3 != 0))
-                return;
-            FBits[Y * FStride + X] = c;
-        });
+        int x1 = ToDevice(X1), y1 = ToDevice(Y1), x2 = ToDevice(X2), y2 = ToDevice(Y2);
+        const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
+        // Running left or up, the line starts at the far side of its start pixel's block, so that
+        // the whole start block is painted and the end block is left out.
+        const int back = FThick - 1;
+        if (xMajor && x2 < x1) {
+            x1 += back;
+            x2 += back;
+        } else if (!xMajor && y2 < y1) {
+            y1 += back;
+            y2 += back;
+        }
+        for (int j = 0; j < FThick; ++j) {
+            const int dx = xMajor ? 0 : j;
+            const int dy = xMajor ? j : 0;
+            orvi::ForEachLinePixel(x1 + dx, y1 + dy, x2 + dx, y2 + dy, FWidth, FHeight,
+                                   [&](int32_t X, int32_t Y, int32_t K) {
+                                       // dashes of 4 on and 2 off, dots of 1 on and 2 off, counted
+                                       // from the start in device-independent pixels
+                                       const int k = FRatio == 1.0 ? K : static_cast<int>(K / FRatio);
+                                       if ((Style == TLineStyle::Dashed && k % 6 >= 4) ||
+                                           (Style == TLineStyle::Dotted && k % 3 != 0))
+                                           return;
+                                       FBits[Y * FStride + X] = c;
+                                   });
+        }
     }
 
 private:
+    // The first device pixel of device-independent pixel V.
+    int ToDevice(int V) const { return static_cast<int>(std::floor(V * FRatio + 0.5)); }
+
     QRgb* FBits;
     qsizetype FStride;
     int FWidth;
     int FHeight;
+    qreal FRatio;
+    int FThick; // device pixels across a line
 };
 
 QFont PlotFont(int Points, bool Bold = false) {
@@ -64,12 +93,21 @@ void TextOut(QPainter& P, int X, int Y, const QString& Text) {
     P.drawText(QPoint(X, Y + P.fontMetrics().ascent()), Text);
 }
 
-// A 32-bit bitmap of the given size at 96 dpi; its storage is kept while the size stays.
-void Fit(QImage& Image, QSize Size) {
-    if (Image.size() == Size && Image.format() == QImage::Format_RGB32) return;
-    Image = Size.isEmpty() ? QImage() : QImage(Size, QImage::Format_RGB32);
-    Image.setDotsPerMeterX(kDotsPerMeter96Dpi);
-    Image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+// The device pixels that cover Size device-independent pixels at Ratio.
+QSize DeviceSize(QSize Size, qreal Ratio) {
+    return {static_cast<int>(std::ceil(Size.width() * Ratio)),
+            static_cast<int>(std::ceil(Size.height() * Ratio))};
+}
+
+// A 32-bit bitmap of the given size in device pixels at 96 dpi per device-independent inch; its
+// storage is kept while the size stays.
+void Fit(QImage& Image, QSize Size, qreal Ratio) {
+    if (Image.size() != Size || Image.format() != QImage::Format_RGB32) {
+        Image = Size.isEmpty() ? QImage() : QImage(Size, QImage::Format_RGB32);
+        Image.setDotsPerMeterX(kDotsPerMeter96Dpi);
+        Image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    }
+    Image.setDevicePixelRatio(Ratio);
 }
 
 void CopyPixels(QImage& To, const QImage& From) {
@@ -78,16 +116,19 @@ void CopyPixels(QImage& To, const QImage& From) {
 
 } // namespace
 
-void TPlotRenderer::SetPanelSize(QSize Size) {
+void TPlotRenderer::SetPanelSize(QSize Size, qreal Ratio) {
     FFrame = orvi::FrameForPanel(Size.width(), Size.height());
+    FRatio = Ratio > 0 ? Ratio : 1.0;
 }
 
 void TPlotRenderer::PaintScale() {
     const QSize size(FFrame.Width(), FFrame.Height());
     FPlotChanged = true;
-    if (FScales.size() != size || FScales.isNull()) {
-        Fit(FScales, size);
-        Fit(FPlot, size);
+    if (FScalesFor != size || FScales.devicePixelRatio() != FRatio || FScales.isNull()) {
+        FScalesFor = size;
+        const QSize device = DeviceSize(size, FRatio);
+        Fit(FScales, device, FRatio);
+        Fit(FPlot, device, FRatio);
         if (FScales.isNull()) return;
         DrawScales(FScales);
     }
@@ -100,7 +141,7 @@ void TPlotRenderer::DrawScales(QImage& Image) const {
     const int xr = frame.RightEdge();
 
     Image.fill(ToQRgb(kBackgroundColor));
-    const TLinePainter lines(Image);
+    const TLinePainter lines(Image, FRatio);
     QPainter p(&Image);
 
     // Frame: no top line; the sides reach 5 pixels above the plot area.
@@ -201,7 +242,7 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
     const int32_t count = std::min(Steps, Points.Count());
     if (count < 1) return;
     const auto& sources = kCurveSources;
-    const TLinePainter lines(FPlot);
+    const TLinePainter lines(FPlot, FRatio);
     for (int c = 0; c < cvCount; ++c) {
         if (!Curves[c]) continue;
         const TCurveSource& s = sources[c];
@@ -220,20 +261,22 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
 
 void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable) {
     const TComposed now{Markers, Steps, DataAvailable};
-    if (!FPlotChanged && now == FComposed && FPicture.size() == FPlot.size()) return;
+    if (!FPlotChanged && now == FComposed && FPicture.size() == FPlot.size() &&
+        FPicture.devicePixelRatio() == FPlot.devicePixelRatio())
+        return;
     FComposed = now;
     FPlotChanged = false;
     if (FPlot.isNull()) {
         FPicture = QImage();
         return;
     }
-    Fit(FPicture, FPlot.size());
+    Fit(FPicture, FPlot.size(), FPlot.devicePixelRatio());
     CopyPixels(FPicture, FPlot);
     if (!DataAvailable) return;
 
     const int top = FFrame.Top;
     const int yb = FFrame.BottomLine();
-    const TLinePainter lines(FPicture);
+    const TLinePainter lines(FPicture, FRatio);
     QPainter p(&FPicture);
     p.setFont(PlotFont(10));
     p.setPen(ToQColor(kMarkerColor));

@@ -46,9 +46,12 @@ public:
     static constexpr std::array<TGraphicsColor, cvCount> kReferenceColors = {0x9898F0, 0xFFB0B0, 0xE580F0,
                                                                              0x80E5E5, 0xF5F5F5, 0x80C0FF};
 
-    // Lays the plot out for a panel of this size; the bitmaps follow at the next PaintScale.
-    void SetPanelSize(QSize Size);
+    // Lays the plot out for a panel of this size in device-independent pixels, drawn on a screen
+    // with Ratio device pixels to each of them; the bitmaps follow at the next PaintScale. The
+    // geometry stays in device-independent pixels; only the bitmaps carry the screen's resolution.
+    void SetPanelSize(QSize Size, qreal Ratio = 1.0);
     const orvi::PlotFrame& Frame() const { return FFrame; }
+    qreal Ratio() const { return FRatio; }
 
     // The plot cleared to background, frame, scales and grid. They are drawn only when the panel
     // size has changed; otherwise they are copied from the last drawing.
@@ -64,6 +67,7 @@ public:
     // Composes again only when the plot or the lines have changed since.
     void Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable);
 
+    // Bitmaps of the panel's size in device pixels, their device pixel ratio set to the screen's.
     const QImage& Plot() const { return FPlot; }
     const QImage& Picture() const { return FPicture; }
 
@@ -71,7 +75,9 @@ private:
     void DrawScales(QImage& Image) const;
 
     orvi::PlotFrame FFrame = orvi::FrameForPanel(0, 0);
-    QImage FScales; // the static part for the current size
+    qreal FRatio = 1.0;
+    QImage FScales;   // the static part for the current size
+    QSize FScalesFor; // ... in device-independent pixels
     QImage FPlot;
     QImage FPicture;
     // What the picture was composed from; the plot counts as changed after every paint onto it.

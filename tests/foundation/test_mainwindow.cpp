@@ -182,12 +182,12 @@ private slots:
         TMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.resize(1000, 700);
-        QCOMPARE(Control<QWidget>(form, "Panel")->geometry(), QRect(8, 39, 1000 - 8 - 41, 700 - 39 - 193));
+        form.resize(1100, 700); // wide enough for the bottom row as designed
+        QCOMPARE(Control<QWidget>(form, "Panel")->geometry(), QRect(8, 39, 1100 - 8 - 41, 700 - 39 - 193));
         QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->geometry(), QRect(159, 676 - 82, 534, 98));
         QCOMPARE(Control<QGroupBox>(form, "GroupBox3")->geometry(), QRect(699, 644 - 82, 181, 134));
         QCOMPARE(Control<QPushButton>(form, "btnZoom")->geometry(), QRect(709, 8, 75, 25)); // top-anchored
-        QCOMPARE(form.ComposedPicture().size(), QSize(1000 - 8 - 41, 700 - 39 - 193));
+        QCOMPARE(form.ComposedPicture().size(), QSize(1100 - 8 - 41, 700 - 39 - 193));
     }
 
     void closingWhileIdle() {

@@ -1,0 +1,120 @@
+// The window on the screen it opens on, run once per simulated screen (size and pixel ratio from
+// the environment): placed inside the available area, no larger than it, asking for no more than it,
+// every control inside the window and none covering another, the plot drawn at the screen's pixels.
+#include "../formdriver.h"
+#include "core/windowlayout.h"
+#include "mainform.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QtTest>
+#include <cmath>
+
+class TestScreenFit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placedOnItsScreen() {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect area = screen->availableGeometry();
+        const QSize design(1217, 782);
+        TMainForm form;
+        form.PlaceOnScreen(screen);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QVERIFY2(area.contains(form.frameGeometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                                     .arg(form.frameGeometry().x())
+                                                                     .arg(form.frameGeometry().y())
+                                                                     .arg(form.frameGeometry().width())
+                                                                     .arg(form.frameGeometry().height())));
+        // The room inside the window system's frame.
+        const QSize room = area.size() - (form.frameGeometry().size() - form.size());
+        QVERIFY(form.minimumWidth() <= room.width() && form.minimumHeight() <= room.height());
+        if (room.width() >= design.width() && room.height() >= design.height()) {
+            // Room enough: the design size, centred, the design minimum.
+            QCOMPARE(form.size(), design);
+            QCOMPARE(form.minimumSize(), QSize(900, 600));
+            QVERIFY((form.frameGeometry().center() - area.center()).manhattanLength() <= 2);
+        } else {
+            // A smaller screen: the window takes the available area where the design does not fit.
+            QCOMPARE(form.size(), design.boundedTo(room));
+            QCOMPARE(form.minimumSize(), QSize(900, 600).boundedTo(room));
+        }
+    }
+
+    // Every control lies inside the window; the plot, the group boxes and the sweep status cover no
+    // other control.
+    void everyControlReachable() {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        TMainForm form;
+        form.PlaceOnScreen(screen);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* panel = Control<QWidget>(form, "Panel");
+        QWidget* area = panel->parentWidget();
+        const QRect areaInWindow(area->mapTo(&form, QPoint(0, 0)), area->size());
+        QVERIFY(form.rect().contains(areaInWindow));
+
+        const QList<QWidget*> movable = {panel,
+                                         Control<QWidget>(form, "GroupBox1"),
+                                         Control<QWidget>(form, "GroupBox2"),
+                                         Control<QWidget>(form, "GroupBox3"),
+                                         Control<QWidget>(form, "GroupBox4"),
+                                         Control<QWidget>(form, "pbSweep"),
+                                         Control<QWidget>(form, "lblStatus")};
+        // Without scrolling every control lies inside; with it, inside the smallest area.
+        const orvi::TSize least = orvi::MinimumContentSize();
+        const QRect smallest(0, 0, std::max(area->width(), least.Width),
+                             std::max(area->height(), least.Height));
+        for (QObject* child : area->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || qobject_cast<QScrollBar*>(w)) continue;
+            QVERIFY2(smallest.contains(w->geometry()),
+                     qPrintable(w->objectName() + " " + w->metaObject()->className()));
+            for (QWidget* m : movable)
+                if (m != w && (movable.contains(w) ? movable.indexOf(w) < movable.indexOf(m) : true))
+                    QVERIFY2(!m->geometry().intersects(w->geometry()),
+                             qPrintable(m->objectName() + " / " + w->objectName() + " " +
+                                        w->metaObject()->className()));
+        }
+        // The plot keeps room to be read.
+        QVERIFY(panel->width() >= 300 && panel->height() >= 150);
+
+        // Only an area too small for the controls scrolls, and then every control can be brought
+        // wholly into view: scrolled so that its top-left corner comes to the view's, as far as
+        // the bars go.
+        auto* across = Control<QScrollBar>(form, "hsbDesign");
+        auto* down = Control<QScrollBar>(form, "vsbDesign");
+        const bool scrolls = across->isVisible() || down->isVisible();
+        QCOMPARE(scrolls, area->width() < least.Width || area->height() < least.Height);
+        if (scrolls) {
+            const QRect view(0, 0, area->width() - (down->isVisible() ? down->width() : 0),
+                             area->height() - (across->isVisible() ? across->height() : 0));
+            for (QObject* child : area->children()) {
+                auto* w = qobject_cast<QWidget*>(child);
+                if (!w || w == across || w == down) continue;
+                across->setValue(0);
+                down->setValue(0);
+                const QPoint corner = w->pos();
+                across->setValue(corner.x());
+                down->setValue(corner.y());
+                QVERIFY2(view.contains(w->geometry()), qPrintable(w->objectName()));
+            }
+        }
+
+        // The picture has the panel's size in the screen's device pixels.
+        const QImage picture = form.ComposedPicture();
+        const qreal ratio = screen->devicePixelRatio();
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+        QCOMPARE(picture.size(), QSize(static_cast<int>(std::ceil(panel->width() * ratio)),
+                                       static_cast<int>(std::ceil(panel->height() * ratio))));
+    }
+};
+
+QTEST_MAIN(TestScreenFit)
+#include "test_screenfit.moc"

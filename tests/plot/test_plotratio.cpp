@@ -1,0 +1,204 @@
+// The plot on screens with more device pixels than device-independent ones: bitmaps at the screen's
+// resolution with the geometry of a ratio of 1, the same markers for the same clicks, and a new
+// drawing and a minimum size for the room there when the window moves to another screen. Runs on two
+// simulated screens side by side: 1600 x 1000 at a ratio of 1, and 960 x 600 at 2.
+#include "../formdriver.h"
+#include "mainform.h"
+#include "plotrenderer.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kFrameGreen = qRgb(0, 128, 0);
+
+QRgb At(const QImage& Image, int X, int Y) {
+    return Image.pixel(X, Y) | 0xFF000000u;
+}
+
+// The first device pixel of device-independent pixel V at ratio R.
+int Device(int V, qreal R) {
+    return static_cast<int>(std::floor(V * R + 0.5));
+}
+
+// Rows of the rectangle (device pixels) that hold anything but the background.
+std::pair<int, int> InkRows(const QImage& Image, const QRect& R) {
+    const QRgb background = qRgb(220, 220, 220);
+    int top = R.bottom() + 1, bottom = R.top() - 1;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x)
+            if (At(Image, x, y) != background) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+QScreen* ScreenOfRatio(qreal Ratio) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->devicePixelRatio() == Ratio) return s;
+    return nullptr;
+}
+
+// Shows the window on the screen, at the design size.
+bool ShowOn(TMainForm& Form, const QScreen* Screen) {
+    Form.move(Screen->geometry().topLeft() + QPoint(20, 20));
+    Form.show();
+    return QTest::qWaitForWindowExposed(&Form) && QTest::qWaitFor([&] { return Form.screen() == Screen; });
+}
+
+// A sweep with the marker lines at points 1 and 250 and no curve ticked: everything on the picture
+// then runs along the axes.
+void MarkWithoutCurves(TMainForm& Form) {
+    DeliverSweep(Form, {100, 30000, 500, 10737.41824}, SweepBytes(500, [](int32_t i) {
+                     return std::pair{512, 900 - std::abs(i - 300)};
+                 }));
+    for (const char* name : {"cbSWR", "cbPhase", "cbZ"})
+        QTest::mouseClick(Control<QCheckBox>(Form, name), Qt::LeftButton, {}, QPoint(4, 6));
+    ClickPlot(Form, Qt::LeftButton, 92, 300);
+    ClickPlot(Form, Qt::RightButton, 584, 5);
+}
+
+} // namespace
+
+class TestPlotRatio : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(ScreenOfRatio(1) && ScreenOfRatio(2), "needs the two-screen configuration");
+    }
+
+    void rendererAtRatio_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1.25") << 1.25;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+
+    // The bitmaps have the panel's size in device pixels; lines are as thick as one pixel's block
+    // and sit at the scaled places; text keeps its size against the plot.
+    void rendererAtRatio() {
+        QFETCH(qreal, ratio);
+        TPlotRenderer one;
+        one.SetPanelSize(QSize(1168, 550));
+        one.PaintScale();
+        TPlotRenderer scaled;
+        scaled.SetPanelSize(QSize(1168, 550), ratio);
+        scaled.PaintScale();
+        const QImage& img = scaled.Plot();
+        QCOMPARE(img.devicePixelRatio(), ratio);
+        QCOMPARE(img.size(),
+                 QSize(static_cast<int>(std::ceil(1168 * ratio)), static_cast<int>(std::ceil(550 * ratio))));
+        QCOMPARE(scaled.Frame().ClientWidth, one.Frame().ClientWidth);
+        QCOMPARE(scaled.Frame().ClientHeight, one.Frame().ClientHeight);
+
+        // The bottom line of the frame from the left to the right edge, end included as at ratio 1.
+        const int thick = Device(1, ratio);
+        const int y = Device(510, ratio);
+        for (int x = Device(90, ratio); x < Device(1079, ratio); ++x)
+            QVERIFY2(At(img, x, y) == kFrameGreen, qPrintable(QString::number(x)));
+        QVERIFY(At(img, Device(90, ratio) - 1, y) != kFrameGreen);
+        QVERIFY(At(img, Device(1079, ratio), y) != kFrameGreen);
+        for (int k = 0; k < thick; ++k)
+            QCOMPARE(At(img, Device(500, ratio), y + k), kFrameGreen);
+        QVERIFY(At(img, Device(500, ratio), y - 1) != kFrameGreen);
+        QVERIFY(At(img, Device(500, ratio), y + thick) != kFrameGreen);
+
+        // The title "SWR": its ink is as tall as at ratio 1 times the ratio, give or take a pixel
+        // of hinting each way.
+        const auto [top1, bottom1] = InkRows(one.Plot(), QRect(60, 10, 30, 20));
+        const QRect titleBox(Device(60, ratio), Device(10, ratio), Device(30, ratio), Device(20, ratio));
+        const auto [top, bottom] = InkRows(img, titleBox);
+        QVERIFY(bottom1 >= top1 && bottom >= top);
+        const qreal expected = (bottom1 - top1 + 1) * ratio;
+        QVERIFY2(std::abs((bottom - top + 1) - expected) <= ratio + 1,
+                 qPrintable(QString("%1 rows, %2 expected").arg(bottom - top + 1).arg(expected)));
+    }
+
+    // The same window state on both screens: the same markers for the same clicks, and at a ratio
+    // of 2 every line pixel of the ratio-1 picture is a 2 x 2 block of the same colour.
+    void ratioTwoIsRatioOneDoubled() {
+        TMainForm one;
+        TMainForm two;
+        QVERIFY(ShowOn(one, ScreenOfRatio(1)));
+        QVERIFY(ShowOn(two, ScreenOfRatio(2)));
+        MarkWithoutCurves(one);
+        MarkWithoutCurves(two);
+        QCOMPARE(two.Marker1X(), one.Marker1X());
+        QCOMPARE(two.Marker2X(), one.Marker2X());
+        QCOMPARE(two.Marker2X(), 584);
+        for (const char* label : {"marker1_F", "marker2_F", "marker2_SWR"})
+            QCOMPARE(Control<QLabel>(two, label)->text(), Control<QLabel>(one, label)->text());
+
+        const QImage a = one.ComposedPicture();
+        const QImage b = two.ComposedPicture();
+        QCOMPARE(a.devicePixelRatio(), 1.0);
+        QCOMPARE(b.devicePixelRatio(), 2.0);
+        QCOMPARE(b.size(), a.size() * 2);
+        // The panel shows the picture one bitmap pixel to one device pixel.
+        const QImage shown =
+            Control<QWidget>(two, "Panel")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.devicePixelRatio(), 2.0);
+        QCOMPARE(shown, b);
+        const auto doubled = [&](int X, int Y) {
+            const QRgb c = At(a, X, Y);
+            return At(b, 2 * X, 2 * Y) == c && At(b, 2 * X + 1, 2 * Y) == c && At(b, 2 * X, 2 * Y + 1) == c &&
+                   At(b, 2 * X + 1, 2 * Y + 1) == c;
+        };
+        // The frame (bottom line clear of the marker labels, both sides), the SWR 2 and phase 45
+        // grid lines, the marker lines and the lowest-SWR line, and the rows just beside them.
+        QList<QPoint> pixels;
+        for (int x = 88; x <= 1080; ++x) {
+            if ((x >= 80 && x < 115) || (x >= 570 && x < 605)) continue;
+            for (int y : {509, 510, 511})
+                pixels << QPoint(x, y);
+        }
+        for (int y = 34; y <= 511; ++y)
+            for (int x : {89, 90, 91, 92, 93, 583, 584, 585, one.MarkerLowSWRX(), 1077, 1078, 1079})
+                pixels << QPoint(x, y);
+        for (int x = 91; x <= 1079; ++x)
+            for (int y : {368, 369, 370, 157})
+                pixels << QPoint(x, y);
+        int lineInk = 0;
+        for (const QPoint& p : pixels) {
+            QVERIFY2(doubled(p.x(), p.y()), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+            lineInk += At(a, p.x(), p.y()) != qRgb(220, 220, 220) ? 1 : 0;
+        }
+        QVERIFY2(lineInk > 3000, qPrintable(QString::number(lineInk)));
+    }
+
+    // Moving the window to the other screen draws the plot anew at that screen's pixels: the same
+    // picture as a window that opened there, and back again the picture it had. The minimum size
+    // follows the room of the screen.
+    void movingToAnotherRatioRedraws() {
+        TMainForm mover;
+        TMainForm stayer;
+        QVERIFY(ShowOn(mover, ScreenOfRatio(1)));
+        QVERIFY(ShowOn(stayer, ScreenOfRatio(2)));
+        MarkWithoutCurves(mover);
+        MarkWithoutCurves(stayer);
+        const QImage before = mover.ComposedPicture();
+
+        QCOMPARE(mover.minimumSize(), QSize(900, 600));
+
+        mover.move(ScreenOfRatio(2)->geometry().topLeft() + QPoint(20, 20));
+        QVERIFY(QTest::qWaitFor([&] { return mover.ComposedPicture().devicePixelRatio() == 2.0; }));
+        QCOMPARE(mover.ComposedPicture(), stayer.ComposedPicture());
+        // That screen is 960 x 600: the minimum height shrinks to the room inside the frame.
+        const QSize frame = mover.frameGeometry().size() - mover.size();
+        QCOMPARE(mover.minimumSize(), QSize(900, 600 - frame.height()));
+
+        mover.move(ScreenOfRatio(1)->geometry().topLeft() + QPoint(20, 20));
+        QVERIFY(QTest::qWaitFor([&] { return mover.ComposedPicture().devicePixelRatio() == 1.0; }));
+        QCOMPARE(mover.ComposedPicture(), before);
+        QCOMPARE(mover.minimumSize(), QSize(900, 600));
+    }
+};
+
+QTEST_MAIN(TestPlotRatio)
+#include "test_plotratio.moc"
