@@ -1,5 +1,6 @@
 #include "firstpaint.h"
 #include "mainform.h"
+#include "settingsstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     }
 
     TStartOptions options;
+    options.SettingsFile = TSettingsStore::UserFile().toStdString();
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
 
