@@ -1,3 +1,4 @@
+#include "clisweep.h"
 #include "firstpaint.h"
 #include "mainform.h"
 #include "settingsstore.h"
@@ -12,6 +13,8 @@
 #endif
 
 int main(int argc, char* argv[]) {
+    // A sweep for a script needs no display: it runs before any GUI exists.
+    if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
     QApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
@@ -33,6 +36,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("demo"),
         QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\"."));
     parser.addOption(demoOption);
+    AddCommandLineSweepOptions(parser);
     if (!parser.parse(QApplication::arguments())) {
         std::fprintf(stderr, "orvivna: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -45,6 +49,12 @@ int main(int argc, char* argv[]) {
         std::printf("orvivna %s\n", ORVI_VERSION);
         return 0;
     }
+
+    for (const char* name : {"start", "end", "steps", "clock", "cal"})
+        if (parser.isSet(QString::fromLatin1(name))) {
+            std::fprintf(stderr, "orvivna: --%s goes with --export\n", name);
+            return 2;
+        }
 
     TStartOptions options;
     options.SettingsFile = TSettingsStore::UserFile().toStdString();
