@@ -83,10 +83,10 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
     CreateControls();
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
-    resize(kDesignWidth, kDesignHeight);
-    FMenuBar->setGeometry(0, 0, kDesignWidth, MenuHeight());
-    FDesign->move(0, MenuHeight());
-    resize(kDesignWidth, kDesignHeight + MenuHeight());
+    const int menu = MenuHeight(kDesignWidth);
+    FMenuBar->setGeometry(0, 0, kDesignWidth, menu);
+    FDesign->move(0, menu);
+    resize(kDesignWidth, kDesignHeight + menu);
     ApplyPreferences();
     FormCreate();
 }
@@ -418,7 +418,7 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 
 void TMainForm::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    const int menu = MenuHeight();
+    const int menu = MenuHeight(width());
     FMenuBar->setGeometry(0, 0, width(), menu);
     FDesign->setGeometry(0, menu, width(), height() - menu);
     AnchorControls();
@@ -430,9 +430,9 @@ void TMainForm::moveEvent(QMoveEvent* Event) {
     GeometryChanged();
 }
 
-int TMainForm::MenuHeight() const {
+int TMainForm::MenuHeight(int Width) const {
     // A menu bar the platform shows outside the window takes no room in it.
-    return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(width());
+    return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(Width);
 }
 
 void TMainForm::AnchorControls() {

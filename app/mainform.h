@@ -161,7 +161,8 @@ private:
     void CreateMenus();
     void CreateTraceMenu(QMenuBar* Bar);
     void CreateBandMenu(QMenuBar* Bar);
-    int MenuHeight() const;
+    // The menu bar's height in a window of that width.
+    int MenuHeight(int Width) const;
     // The sweep on screen as a Touchstone or CSV file, by the chosen name's extension.
     void ExportSweep();
     // The composed plot as a PNG file, or on the clipboard.
