@@ -241,6 +241,8 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--port <PATH>";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION;
         QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << "";
+        QTest::newRow("help names the export") << QStringList{"--help"} << 0 << "--export <FILE>";
+        QTest::newRow("sweep option without export") << QStringList{"--steps", "100"} << 2 << "";
     }
 
     void commandLine() {
