@@ -1,5 +1,7 @@
+#include "clisweep.h"
 #include "firstpaint.h"
 #include "mainform.h"
+#include "settingsstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,6 +40,7 @@ struct TOptions {
         Parser.addOption(Port);
         Parser.addOption(Demo);
         Parser.addOption(Reference);
+        AddCommandLineSweepOptions(Parser);
     }
 };
 
@@ -70,6 +73,8 @@ std::optional<int> EarlyOptions(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     if (const std::optional<int> done = EarlyOptions(argc, argv)) return *done;
+    // A sweep for a script needs no display: it runs before any GUI exists.
+    if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
@@ -84,7 +89,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& portOption = o.Port;
     const QCommandLineOption& demoOption = o.Demo;
 
+    for (const char* name : {"start", "end", "steps", "clock", "cal"})
+        if (parser.isSet(QString::fromLatin1(name))) {
+            std::fprintf(stderr, "orvivna: --%s goes with --export\n", name);
+            return 2;
+        }
+
     TStartOptions options;
+    options.SettingsFile = TSettingsStore::UserFile().toStdString();
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
     options.ReferencePath = parser.value(o.Reference).toStdString();

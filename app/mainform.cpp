@@ -7,6 +7,7 @@
 #include "core/windowlayout.h"
 #include "panelplus.h"
 #include "qtdispatcher.h"
+#include "settingsstore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,6 +89,12 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
     }
     CreateControls();
     CreateMenus();
+    // The window grows by the menu's height; the design area keeps its size.
+    const int menu = MenuHeight(orvi::kDesignSize.Width);
+    FMenuBar->setGeometry(0, 0, orvi::kDesignSize.Width, menu);
+    FDesign->move(0, menu);
+    resize(orvi::kDesignSize.Width, orvi::kDesignSize.Height + menu);
+    ApplyPreferences();
     FormCreate();
     CreateScrollBars();
 }
@@ -99,8 +107,11 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Orvi VNA"));
-    resize(orvi::kDesignSize.Width, orvi::kDesignSize.Height);
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height);
+    // Every control lives in the design area at its design place; the menu bar sits above it.
+    FDesign = new QWidget(this);
+    FDesign->setObjectName("DesignArea");
+    FDesign->setGeometry(0, 0, orvi::kDesignSize.Width, orvi::kDesignSize.Height);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     // Where Tahoma is missing, a condensed face keeps the read-outs inside their fixed columns.
@@ -120,42 +131,42 @@ void TMainForm::CreateControls() {
             .arg(font.family()));
 
     // Top row.
-    btnStart = new QPushButton(QStringLiteral("Start"), this);
+    btnStart = new QPushButton(QStringLiteral("Start"), FDesign);
     btnStart->setObjectName("btnStart");
     btnStart->setGeometry(8, 8, 75, 25);
-    MakeLabel(this, QStringLiteral("Comport"), 105, 11, true);
-    cbComPort = new QComboBox(this);
+    MakeLabel(FDesign, QStringLiteral("Comport"), 105, 11, true);
+    cbComPort = new QComboBox(FDesign);
     cbComPort->setObjectName("cbComPort");
     cbComPort->setGeometry(152, 8, 89, 21);
-    MakeLabel(this, QStringLiteral("Steps"), 278, 11, true);
-    eSteps = MakeEdit(this, "eSteps", QRect(311, 8, 61, 21), QString::number(FUISteps));
+    MakeLabel(FDesign, QStringLiteral("Steps"), 278, 11, true);
+    eSteps = MakeEdit(FDesign, "eSteps", QRect(311, 8, 61, 21), QString::number(FUISteps));
     eSteps->setToolTip(Str(orvi::StepsHint()));
-    MakeLabel(this, QStringLiteral("R.L. Cal"), 400, 11, true);
-    eCalRL = MakeEdit(this, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FCalRL)));
-    MakeLabel(this, QStringLiteral("dB"), 501, 11);
-    MakeLabel(this, QStringLiteral("DDS freq."), 526, 11, true);
-    eDDSFreq = MakeEdit(this, "eDDSFreq", QRect(579, 8, 82, 21), QString::number(FUIDDSF));
-    MakeLabel(this, QStringLiteral("Hz."), 667, 11);
-    btnZoom = new QPushButton(QStringLiteral("Zoom"), this);
+    MakeLabel(FDesign, QStringLiteral("R.L. Cal"), 400, 11, true);
+    eCalRL = MakeEdit(FDesign, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FCalRL)));
+    MakeLabel(FDesign, QStringLiteral("dB"), 501, 11);
+    MakeLabel(FDesign, QStringLiteral("DDS freq."), 526, 11, true);
+    eDDSFreq = MakeEdit(FDesign, "eDDSFreq", QRect(579, 8, 82, 21), QString::number(FUIDDSF));
+    MakeLabel(FDesign, QStringLiteral("Hz."), 667, 11);
+    btnZoom = new QPushButton(QStringLiteral("Zoom"), FDesign);
     btnZoom->setObjectName("btnZoom");
     btnZoom->setGeometry(709, 8, 75, 25);
     btnZoom->setEnabled(false);
 
     // Sweep status, in the free space right of Zoom.
-    pbSweep = new QProgressBar(this);
+    pbSweep = new QProgressBar(FDesign);
     pbSweep->setObjectName("pbSweep");
     pbSweep->setGeometry(DesignRect(orvi::mvProgress));
     pbSweep->setRange(0, 1);
     pbSweep->setValue(0);
     pbSweep->setTextVisible(false);
     pbSweep->setVisible(false);
-    lblStatus = new QLabel(this);
+    lblStatus = new QLabel(FDesign);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(DesignRect(orvi::mvStatus));
 
     // Settings frame.
     QGroupBox* settings =
-        MakeGroup(this, "GroupBox2", QStringLiteral(" Settings "), DesignRect(orvi::mvSettings));
+        MakeGroup(FDesign, "GroupBox2", QStringLiteral(" Settings "), DesignRect(orvi::mvSettings));
     MakeLabel(settings, QStringLiteral("Frequency range"), 8, 17);
     for (const auto& [text, top] : {std::pair{"Start", 39}, {"End", 66}}) {
         auto* caption = new QLabel(QString::fromLatin1(text), settings);
@@ -166,7 +177,8 @@ void TMainForm::CreateControls() {
     eFend = MakeEdit(settings, "eFend", QRect(48, 63, 90, 21), QString());
 
     // Values frame.
-    QGroupBox* values = MakeGroup(this, "GroupBox1", QStringLiteral(" Values "), DesignRect(orvi::mvValues));
+    QGroupBox* values =
+        MakeGroup(FDesign, "GroupBox1", QStringLiteral(" Values "), DesignRect(orvi::mvValues));
     MakeLabel(values, QStringLiteral("Lowest SWR"), 8, 32);
     MakeLabel(values, QStringLiteral("Marker 1"), 8, 51);
     MakeLabel(values, QStringLiteral("Marker 2"), 8, 70);
@@ -196,41 +208,50 @@ void TMainForm::CreateControls() {
     }
 
     // Plot frame.
-    QGroupBox* plot = MakeGroup(this, "GroupBox3", QStringLiteral(" Plot "), DesignRect(orvi::mvPlot));
+    QGroupBox* plot = MakeGroup(FDesign, "GroupBox3", QStringLiteral(" Plot "), DesignRect(orvi::mvPlot));
     struct TCheck {
         const char* Name;
         const char* Text;
         QPoint Pos;
         bool Checked;
     };
+    constexpr orvi::TCurveSet on = orvi::kDefaultCurves;
     constexpr TCheck checks[cvCount] = {
-        {"cbSWR", "SWR", {12, 16}, true},     {"cbRL", "Return loss", {12, 36}, false},
-        {"cbPhase", "Phase", {12, 56}, true}, {"cbZ", "Z", {12, 76}, true},
-        {"cbXs", "Xs", {108, 13}, false},     {"cbRs", "Rs", {108, 36}, false}};
+        {"cbSWR", "SWR", {12, 16}, on.SWR},       {"cbRL", "Return loss", {12, 36}, on.RL},
+        {"cbPhase", "Phase", {12, 56}, on.Phase}, {"cbZ", "Z", {12, 76}, on.Z},
+        {"cbXs", "Xs", {108, 13}, on.Xs},         {"cbRs", "Rs", {108, 36}, on.Rs}};
     for (int c = 0; c < cvCount; ++c) {
         auto* box = new QCheckBox(QString::fromLatin1(checks[c].Text), plot);
         box->setObjectName(QString::fromLatin1(checks[c].Name));
         box->move(checks[c].Pos);
         box->adjustSize();
         box->setChecked(checks[c].Checked);
-        connect(box, &QCheckBox::clicked, this, [this] { cbPlotClick(); });
+        connect(box, &QCheckBox::clicked, this, [this] {
+            cbPlotClick();
+            RememberCurves();
+        });
         FCurveBoxes[static_cast<size_t>(c)] = box;
     }
 
     // Calculator frame.
     QGroupBox* calc =
-        MakeGroup(this, "GroupBox4", QStringLiteral("Calculate L or C"), DesignRect(orvi::mvCalc));
+        MakeGroup(FDesign, "GroupBox4", QStringLiteral("Calculate L or C"), DesignRect(orvi::mvCalc));
     rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), calc);
     rbCalcL->setObjectName("rbCalcL");
     rbCalcL->move(8, 16);
     rbCalcL->adjustSize();
-    rbCalcL->setChecked(true);
+    rbCalcL->setChecked(orvi::kDefaultCalcMode == orvi::TCalcMode::L);
     auto* rbCalcC = new QRadioButton(QStringLiteral("Calculate C"), calc);
     rbCalcC->setObjectName("rbCalcC");
     rbCalcC->move(91, 16);
     rbCalcC->adjustSize();
-    connect(rbCalcL, &QRadioButton::clicked, this, [this] { rbCalcLClick(); });
-    connect(rbCalcC, &QRadioButton::clicked, this, [this] { rbCalcLClick(); });
+    rbCalcC->setChecked(orvi::kDefaultCalcMode == orvi::TCalcMode::C);
+    for (QRadioButton* button : {rbCalcL, rbCalcC})
+        connect(button, &QRadioButton::clicked, this, [this] {
+            rbCalcLClick();
+            FPrefs.CalcMode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
+            Remember(orvi::TPrefField::CalcMode);
+        });
     Label20 = MakeLabel(calc, QStringLiteral("C"), 12, 38);
     eCorL = MakeEdit(calc, "eCorL", QRect(31, 35, 58, 21), Str(orvi::FormatShortest(FCalcCorL)));
     Label21 = MakeLabel(calc, QStringLiteral("pF"), 95, 38);
@@ -261,11 +282,15 @@ void TMainForm::CreateControls() {
         binding.Edit->installEventFilter(this);
 
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+    connect(cbComPort, &QComboBox::activated, this, [this](int Index) {
+        if (Index >= 0 && Index < static_cast<int>(FPorts.Entries.size()))
+            RememberPort(FPorts.Entries[static_cast<size_t>(Index)]);
+    });
     connect(btnZoom, &QPushButton::clicked, this, [this] { btnZoomClick(); });
 }
 
 void TMainForm::FormCreate() {
-    Panel = new TPanelPlus(this);
+    Panel = new TPanelPlus(FDesign);
     Panel->setObjectName("Panel");
     Panel->setGeometry(DesignRect(orvi::mvPanel));
     FMovable[orvi::mvPanel] = Panel;
@@ -284,6 +309,7 @@ void TMainForm::FormCreate() {
 void TMainForm::FormShow() {
     eFstart->setText(Str(orvi::FormatMHz(FUIStart)));
     eFend->setText(Str(orvi::FormatMHz(FUIEnd)));
+    RestoreGeometry();
     BuildPortList();
     InternalProcessData();
     if (!FBandIssues.isEmpty()) ShowWarningBox(FBandIssues);
@@ -292,8 +318,11 @@ void TMainForm::FormShow() {
 
 void TMainForm::BuildPortList() {
     std::vector<orvi::PortRecord> records;
+    std::vector<std::string> serials; // USB serial number of each record, empty for none
 #ifdef Q_OS_WIN
     records = orvi::RegistryPortRecords();
+    for (const orvi::PortRecord& record : records)
+        serials.push_back(QSerialPortInfo(Str(record.PortName)).serialNumber().toStdString());
 #else
     // A USB serial chip is the instrument's virtual COM port; it is marked the way the Windows
     // device names mark it.
@@ -301,9 +330,11 @@ void TMainForm::BuildPortList() {
         const std::string location = info.systemLocation().toStdString();
         records.push_back({info.hasVendorIdentifier() ? "USB VCP " + location : location,
                            info.portName().toStdString(), location});
+        serials.push_back(info.serialNumber().toStdString());
     }
 #endif
-    std::string preferred;
+    // The port used last, unless the command line names one.
+    std::string preferred = orvi::RememberedPortName(records, serials, FPrefs.PortPath, FPrefs.PortSerial);
     for (const std::string& path : FOptions.ExtraPorts) {
         records.push_back({{}, path, path});
         preferred = path;
@@ -327,6 +358,7 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
 void TMainForm::EventProcessData() {
     FDataAvailable = true;
     InternalProcessData();
+    EnableExport();
 }
 
 void TMainForm::cbPlotClick() {
@@ -380,6 +412,7 @@ void TMainForm::showEvent(QShowEvent* Event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
+    RememberGeometry();
     bool canClose = true;
     FormCloseQuery(canClose);
     // Closing the main window ends the message loop; main() then destroys the window.
@@ -391,7 +424,21 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 
 void TMainForm::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
+    const int menu = MenuHeight(width());
+    FMenuBar->setGeometry(0, 0, width(), menu);
+    FDesign->setGeometry(0, menu, width(), height() - menu);
     AnchorControls();
+    GeometryChanged();
+}
+
+void TMainForm::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    GeometryChanged();
+}
+
+int TMainForm::MenuHeight(int Width) const {
+    // A menu bar the platform shows outside the window takes no room in it.
+    return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(Width);
 }
 
 void TMainForm::CreateScrollBars() {

@@ -3,6 +3,7 @@
 #include "core/bands.h"
 #include "core/conversion.h"
 #include "core/portlist.h"
+#include "core/preferences.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
@@ -37,12 +38,14 @@ class QTimer;
 class TComThread;
 class TPanelPlus;
 class TQtDispatcher;
+class TSettingsStore;
 
 // What the command line adds to the port list.
 struct TStartOptions {
     std::vector<std::string> ExtraPorts; // device paths named with --port
     std::string DemoPort;                // slave path of the built-in simulated instrument, if any
     std::string ReferencePath;           // a saved sweep to open as the reference trace at start
+    std::string SettingsFile;            // the remembered values; empty: start values, nothing kept
 };
 
 // The program's one window. Handlers carry the names of the controls and events they serve.
@@ -69,6 +72,11 @@ public:
     // When set, replaces the dialog that picks a file to open as the reference; it gets the dialog's
     // title and gives the chosen path, empty for none.
     static std::function<QString(const QString&)> OpenFileNameHook;
+    // Every save dialog goes through here, so that tests can answer it. The hook, when set, replaces
+    // the dialog: it gets the caption, the proposed path and the file types, and returns the chosen
+    // path (empty: cancelled).
+    static std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
+        SaveFileNameHook;
 
     // ---- TSweepOwner, called on the sweep thread ----
     // The settings for the next request, read under CS.
@@ -106,6 +114,7 @@ protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -168,10 +177,37 @@ private:
     // Button, port list and Zoom as they belong to the current state (idle or sweeping).
     void ShowSweepState();
 
+    // ---- menus (mainform_menu.cpp; the trace and band menus in mainform_trace.cpp) ----
+    // The menu bar's height in a window of that width.
+    int MenuHeight(int Width) const;
+    // The sweep on screen as a Touchstone or CSV file, by the chosen name's extension.
+    void ExportSweep();
+    // The composed plot as a PNG file, or on the clipboard.
+    void SavePlotImage();
+    void CopyPlot();
+    // The save dialog, or the hook that answers it; empty when cancelled.
+    QString AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter);
+    // Where a save dialog starts, with the proposed file name.
+    QString ProposedPath(const QString& FileName) const;
+    void EnableExport();
+
+    // ---- remembered values (mainform_remember.cpp) ----
+    // Reads them (when the start options name a settings file) and shows them in the controls.
+    void ApplyPreferences();
+    // Writes one accepted value of FPrefs.
+    void Remember(orvi::TPrefField Field);
+    void RememberPort(const orvi::PortEntry& Entry);
+    void RememberCurves();
+    // A file was written there: the next save dialog starts in its folder.
+    void RememberExportFolder(const QString& Path);
+    // The stored size and place, kept inside the visible screen.
+    void RestoreGeometry();
+    void GeometryChanged();
+    void RememberGeometry();
+
     void ShowErrorBox(const QString& Message);
     void ShowWarningBox(const QString& Message);
 
-    // ---- menus (mainform_menu.cpp, mainform_trace.cpp) ----
     void CreateMenus();
     // Trace: store, open and clear the reference trace.
     void CreateTraceMenu(QMenuBar* Bar);
@@ -202,6 +238,11 @@ private:
     int MarkerColumn(int32_t Index) const;
 
     // ---- controls used after building ----
+    QMenuBar* FMenuBar = nullptr;
+    QWidget* FDesign = nullptr; // the design area below the menu bar, parent of every control
+    QAction* actExportSweep = nullptr;
+    QAction* actSavePlotImage = nullptr;
+    QAction* actCopyPlot = nullptr;
     QPushButton* btnStart = nullptr;
     QComboBox* cbComPort = nullptr;
     QLineEdit* eSteps = nullptr;
@@ -234,10 +275,10 @@ private:
     // ---- shared with the sweep thread, guarded by CS ----
     std::mutex CS;
     // The settings as entered; the thread takes them at the start of every request.
-    int32_t FUIStart = 100;
-    int32_t FUIEnd = 30000;
-    int32_t FUISteps = 500;
-    int32_t FUIDDSF = 400000000;
+    int32_t FUIStart = orvi::kDefaultStartKHz;
+    int32_t FUIEnd = orvi::kDefaultEndKHz;
+    int32_t FUISteps = orvi::kDefaultSteps;
+    int32_t FUIDDSF = orvi::kDefaultDDSClockHz;
     // The last delivered sweep, not yet taken by a processing pass when FDeliveredFresh.
     TScanParameters FDelivered;
     std::unique_ptr<uint8_t[]> FDeliveredBuf = std::make_unique<uint8_t[]>(kWorkBufSize);
@@ -253,8 +294,13 @@ private:
     TPlotRenderer FPlot;
     std::unique_ptr<TComThread> ComThread;
     bool FDataAvailable = false;
-    double FCalRL = -0.7;
-    double FCalcCorL = 100.0;
+    double FCalRL = orvi::kDefaultCalRL;
+    double FPointsCalRL = orvi::kDefaultCalRL; // the calibration the points on screen were converted with
+    double FCalcCorL = orvi::kDefaultCalcValue;
+    // The remembered values as last accepted, and where they are kept (none: nothing is kept).
+    orvi::TPreferences FPrefs;
+    std::unique_ptr<TSettingsStore> FStore;
+    QTimer* FGeometryTimer = nullptr;
     int32_t FMarker1X = -1;
     int32_t FMarker2X = -1;
     int32_t FMarkerLowSWRX = -1;

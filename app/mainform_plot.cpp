@@ -55,6 +55,10 @@ void TMainForm::btnZoomClick() {
         FUIStart = band->Start;
         FUIEnd = band->End;
     }
+    FPrefs.StartKHz = band->Start;
+    FPrefs.EndKHz = band->End;
+    Remember(orvi::TPrefField::Start);
+    Remember(orvi::TPrefField::End);
     eFstart->setText(QString::fromStdString(orvi::FormatMHz(band->Start)));
     eFend->setText(QString::fromStdString(orvi::FormatMHz(band->End)));
     FMarker1X = -1;

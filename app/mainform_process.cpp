@@ -65,6 +65,7 @@ void TMainForm::InternalProcessData() {
     const int32_t count = std::clamp<int32_t>(FShown.Steps, 0, kWorkBufSize / kBytesPerSample);
     const uint8_t* raw = WorkBuf.get();
     FConversion.Prepare(FCalRL, orvi::kDegPerCount);
+    FPointsCalRL = FCalRL;
     for (int32_t i = 0; i < count; ++i) {
         const orvi::TRawSample sample = orvi::DecodeSample(raw + kBytesPerSample * i);
         TVNAEntry* entry = FVNAList.CreateAndAdd();

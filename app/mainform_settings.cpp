@@ -26,8 +26,12 @@ void TMainForm::eFstartExit() {
         Refuse(eFstart, check.Message, orvi::FormatMHz(FUIStart));
         return;
     }
-    std::lock_guard lock(CS);
-    FUIStart = check.Value;
+    {
+        std::lock_guard lock(CS);
+        FUIStart = check.Value;
+    }
+    FPrefs.StartKHz = check.Value;
+    Remember(orvi::TPrefField::Start);
 }
 
 void TMainForm::eFendExit() {
@@ -36,8 +40,12 @@ void TMainForm::eFendExit() {
         Refuse(eFend, check.Message, orvi::FormatMHz(FUIEnd));
         return;
     }
-    std::lock_guard lock(CS);
-    FUIEnd = check.Value;
+    {
+        std::lock_guard lock(CS);
+        FUIEnd = check.Value;
+    }
+    FPrefs.EndKHz = check.Value;
+    Remember(orvi::TPrefField::End);
 }
 
 void TMainForm::eFstartEndKeyPress(QLineEdit* Sender, QChar& Key) {
@@ -50,8 +58,12 @@ void TMainForm::eStepsExit() {
         Refuse(eSteps, check.Message, std::to_string(FUISteps));
         return;
     }
-    std::lock_guard lock(CS);
-    FUISteps = check.Value;
+    {
+        std::lock_guard lock(CS);
+        FUISteps = check.Value;
+    }
+    FPrefs.Steps = check.Value;
+    Remember(orvi::TPrefField::Steps);
 }
 
 void TMainForm::eDDSFreqExit() {
@@ -60,8 +72,12 @@ void TMainForm::eDDSFreqExit() {
         Refuse(eDDSFreq, check.Message, std::to_string(FUIDDSF));
         return;
     }
-    std::lock_guard lock(CS);
-    FUIDDSF = check.Value;
+    {
+        std::lock_guard lock(CS);
+        FUIDDSF = check.Value;
+    }
+    FPrefs.DDSClockHz = check.Value;
+    Remember(orvi::TPrefField::DDSClock);
 }
 
 void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
@@ -70,6 +86,8 @@ void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
 
 void TMainForm::eCalRLExit() {
     FCalRL = orvi::ReadCalibration(Text(eCalRL));
+    FPrefs.CalRL = FCalRL;
+    Remember(orvi::TPrefField::CalRL);
 }
 
 void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
@@ -78,6 +96,8 @@ void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
 
 void TMainForm::eCorLExit() {
     FCalcCorL = orvi::ReadGivenValue(Text(eCorL));
+    FPrefs.CalcValue = FCalcCorL;
+    Remember(orvi::TPrefField::CalcValue);
 }
 
 void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) {

@@ -49,6 +49,7 @@ void TMainForm::OpenComPort() {
     ComThread->FCom = entry.ComNumber;
     ComThread->FDevicePath = entry.DevicePath;
     FSweepPortText = QString::fromStdString(entry.Text);
+    RememberPort(entry);
     ShowStatus(QStringLiteral("Opening %1…").arg(FSweepPortText));
     if (!FStatusTimer) {
         FStatusTimer = new QTimer(this);

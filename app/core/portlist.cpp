@@ -40,4 +40,20 @@ PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string
     return list;
 }
 
+std::string PortPath(const PortEntry& Entry) {
+    return Entry.DevicePath.empty() ? Entry.Text : Entry.DevicePath;
+}
+
+std::string RememberedPortName(const std::vector<PortRecord>& Records,
+                               const std::vector<std::string>& Serials, const std::string& Path,
+                               const std::string& Serial) {
+    if (!Path.empty())
+        for (const PortRecord& r : Records)
+            if ((r.DevicePath.empty() ? r.PortName : r.DevicePath) == Path) return r.PortName;
+    if (!Serial.empty())
+        for (size_t i = 0; i < Records.size() && i < Serials.size(); ++i)
+            if (Serials[i] == Serial) return Records[i].PortName;
+    return {};
+}
+
 } // namespace orvi

@@ -36,5 +36,14 @@ PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string
 // data the port name (COM3), both as UTF-8. Empty when the key is missing.
 std::vector<PortRecord> RegistryPortRecords();
 #endif
+// Where a port is found again: its device path (where ports open by number, its port name).
+std::string PortPath(const PortEntry& Entry);
+
+// The port name of the remembered port among Records: the record at Path, else the one whose USB
+// serial number is Serial (Serials[i] is that of Records[i], empty for none), so that an adapter that
+// came back under another name is found. Empty when neither is listed.
+std::string RememberedPortName(const std::vector<PortRecord>& Records,
+                               const std::vector<std::string>& Serials, const std::string& Path,
+                               const std::string& Serial);
 
 } // namespace orvi

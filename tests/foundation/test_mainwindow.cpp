@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,7 +25,13 @@ private slots:
     void windowFrame() {
         TMainForm form;
         QCOMPARE(form.windowTitle(), QString("Orvi VNA"));
-        QCOMPARE(form.size(), QSize(1217, 782));
+        // The design area keeps the design size below the menu bar; the window grows by the menu.
+        const auto* design = Control<QWidget>(form, "DesignArea");
+        const auto* bar = Control<QMenuBar>(form, "MenuBar");
+        QVERIFY(design && bar);
+        QVERIFY(bar->height() > 0);
+        QCOMPARE(design->geometry(), QRect(0, bar->height(), 1217, 782));
+        QCOMPARE(form.size(), QSize(1217, 782 + bar->height()));
         QCOMPARE(form.minimumSize(), QSize(900, 600));
         const auto* panel = Control<QWidget>(form, "Panel");
         QVERIFY(panel);
@@ -182,12 +190,42 @@ private slots:
         TMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.resize(1100, 700); // wide enough for the bottom row as designed
+        form.resize(
+            1100,
+            700 + Control<QWidget>(form, "DesignArea")->y()); // wide enough for the bottom row as designed
         QCOMPARE(Control<QWidget>(form, "Panel")->geometry(), QRect(8, 39, 1100 - 8 - 41, 700 - 39 - 193));
         QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->geometry(), QRect(159, 676 - 82, 534, 98));
         QCOMPARE(Control<QGroupBox>(form, "GroupBox3")->geometry(), QRect(699, 644 - 82, 181, 134));
         QCOMPARE(Control<QPushButton>(form, "btnZoom")->geometry(), QRect(709, 8, 75, 25)); // top-anchored
         QCOMPARE(form.ComposedPicture().size(), QSize(1100 - 8 - 41, 700 - 39 - 193));
+    }
+
+    // The File menu: its items, their standard keys, and nothing to export before the first sweep.
+    void fileMenu() {
+        TMainForm form;
+        const std::tuple<const char*, QKeySequence, bool> items[] = {
+            {"actExportSweep", QKeySequence(QKeySequence::Save), true},
+            {"actSavePlotImage", QKeySequence(), true},
+            {"actCopyPlot", QKeySequence(QKeySequence::Copy), true},
+            {"actQuit", QKeySequence(QKeySequence::Quit), false}};
+        for (const auto& [name, key, needsSweep] : items) {
+            const auto* action = form.findChild<QAction*>(name);
+            QVERIFY2(action, name);
+            QCOMPARE(action->shortcut(), key);
+            QCOMPARE(action->isEnabled(), !needsSweep);
+        }
+        const auto* file = form.findChild<QMenu*>("menuFile");
+        QVERIFY(file);
+        QCOMPARE(file->title(), QString("&File"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        DeliverSweep(form, {100, 30000, 2, form.ShownSweep().DDSStep}, SweepBytes(2, [](int32_t) {
+                         return std::pair{512, 600};
+                     }));
+        for (const auto& [name, key, needsSweep] : items)
+            QVERIFY2(form.findChild<QAction*>(name)->isEnabled(), name);
+        form.findChild<QAction*>("actQuit")->trigger();
+        QVERIFY(!form.isVisible());
     }
 
     void closingWhileIdle() {
@@ -207,6 +245,8 @@ private slots:
         QTest::newRow("reference without its file") << QStringList{"--reference"} << 2 << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION;
         QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << "";
+        QTest::newRow("help names the export") << QStringList{"--help"} << 0 << "--export <FILE>";
+        QTest::newRow("sweep option without export") << QStringList{"--steps", "100"} << 2 << "";
     }
 
     void commandLine() {

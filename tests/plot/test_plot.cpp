@@ -77,9 +77,9 @@ bool Show(TMainForm& Form) {
 }
 
 // The window size whose panel has the given size (the panel keeps 49 px of width and 232 px of
-// height of the window to the other controls).
-QSize WindowFor(QSize PanelSize) {
-    return PanelSize + QSize(1217 - 1168, 782 - 550);
+// height of the design area to the other controls; the menu bar sits above the design area).
+QSize WindowFor(const TMainForm& Form, QSize PanelSize) {
+    return PanelSize + QSize(1217 - 1168, 782 - 550 + Control<QWidget>(Form, "DesignArea")->y());
 }
 
 // A sweep from 0.1 to 30 MHz of 500 points handed over as the sweep thread does it, then the
@@ -149,7 +149,7 @@ private slots:
         QFETCH(QList<int>, z);
         TMainForm form;
         QVERIFY(Show(form));
-        form.resize(WindowFor(panel));
+        form.resize(WindowFor(form, panel));
         QCOMPARE(Control<QWidget>(form, "Panel")->size(), panel);
         const QImage img = form.ComposedPicture();
         QCOMPARE(img.size(), panel);

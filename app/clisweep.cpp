@@ -1,0 +1,210 @@
+#include "clisweep.h"
+
+#include "comthread.h"
+#include "core/conversion.h"
+#include "core/preferences.h"
+#include "core/sweepexport.h"
+#include "filewrite.h"
+#include "settingsstore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Silence after the request (or after the last byte) that counts as no answer.
+constexpr auto kSilence = 3s;
+// Opening the port and the settling before the request, on top of the reply's own time.
+constexpr auto kStartAllowance = 5s;
+
+struct TSweepOption {
+    const char* Name;
+    const char* Value;
+    const char* Help;
+    orvi::TPrefField Field;
+};
+constexpr TSweepOption kOverrides[] = {
+    {"start", "MHz", "With --export: start frequency instead of the remembered one.",
+     orvi::TPrefField::Start},
+    {"end", "MHz", "With --export: end frequency instead of the remembered one.", orvi::TPrefField::End},
+    {"steps", "N", "With --export: number of steps instead of the remembered one.", orvi::TPrefField::Steps},
+    {"clock", "HZ", "With --export: DDS clock instead of the remembered one.", orvi::TPrefField::DDSClock},
+    {"cal", "DB", "With --export: R.L. calibration instead of the remembered one.", orvi::TPrefField::CalRL},
+};
+
+QCommandLineOption Option(const char* Name, const char* Value, const char* Help) {
+    return QCommandLineOption(QString::fromLatin1(Name), QString::fromLatin1(Help),
+                              QString::fromLatin1(Value));
+}
+
+int Fail(int Code, const std::string& Message) {
+    // One line: a message with the system's reason on a line of its own is joined.
+    std::string line;
+    for (char c : Message)
+        line += c == '\n' ? std::string(": ") : std::string(1, c);
+    std::fprintf(stderr, "orvivna: %s\n", line.c_str());
+    return Code;
+}
+
+// The owner of the sweep thread: the settings of the one request, and the first whole reply.
+class TOneSweep : public TSweepOwner {
+public:
+    explicit TOneSweep(TScanParameters Settings) : FSettings(Settings) {}
+
+    TScanParameters CheckingNewScanParameters() override { return FSettings; }
+    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override {
+        std::lock_guard lock(FMutex);
+        if (FReply) return;
+        FReply.emplace(Buf, Buf + static_cast<size_t>(Request.Steps) * kBytesPerSample);
+        FChanged.notify_all();
+    }
+    void SweepEnded(TComThread*) override {
+        std::lock_guard lock(FMutex);
+        FEnded = true;
+        FChanged.notify_all();
+    }
+
+    // Waits until a reply came, the run ended, or Slice passed; true when one of the first two.
+    bool WaitSlice(std::chrono::milliseconds Slice) {
+        std::unique_lock lock(FMutex);
+        return FChanged.wait_for(lock, Slice, [this] { return FReply || FEnded; });
+    }
+    std::optional<std::vector<uint8_t>> Reply() {
+        std::lock_guard lock(FMutex);
+        return FReply;
+    }
+
+private:
+    const TScanParameters FSettings;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::optional<std::vector<uint8_t>> FReply;
+    bool FEnded = false;
+};
+
+// Each sample is two 10-bit words, low byte first: a high byte above 3 is no reading of the
+// instrument's, so the bytes are not its reply.
+bool IsSweepReply(const std::vector<uint8_t>& Reply) {
+    for (size_t i = 1; i < Reply.size(); i += 2)
+        if (Reply[i] > 3) return false;
+    return true;
+}
+
+} // namespace
+
+void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
+    Parser.addOption(Option("export", "FILE",
+                            "Sweep once on the port given with --port without a window, write FILE "
+                            "(.s1p Touchstone or .csv) and exit."));
+    for (const TSweepOption& o : kOverrides)
+        Parser.addOption(Option(o.Name, o.Value, o.Help));
+}
+
+bool IsCommandLineSweep(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0) return true;
+    return false;
+}
+
+int RunCommandLineSweep(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption port = Option("port", "PATH", "The instrument's serial device.");
+    parser.addOption(port);
+    AddCommandLineSweepOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return Fail(clisweep::kExitUsage, parser.errorText().toStdString());
+    const QString file = parser.value(QStringLiteral("export"));
+    const QString device = parser.value(port);
+    if (device.isEmpty())
+        return Fail(clisweep::kExitUsage, "--export needs the instrument's port: --port PATH");
+    const std::optional<orvi::TExportKind> kind = orvi::ExportKindOf(file.toStdString());
+    if (!kind)
+        return Fail(clisweep::kExitUsage, "Cannot export to '" + file.toStdString() +
+                                              "': the name's ending chooses the format, .s1p for Touchstone "
+                                              "or .csv for CSV.");
+
+    // The remembered settings, each option checked as its edit checks it.
+    TSettingsStore store(TSettingsStore::UserFile());
+    orvi::TPreferences prefs = store.Load();
+    for (const TSweepOption& o : kOverrides) {
+        if (!parser.isSet(QString::fromLatin1(o.Name))) continue;
+        const std::string text = parser.value(QString::fromLatin1(o.Name)).toStdString();
+        const std::string message = orvi::ReadPreference(o.Field, text, prefs);
+        if (!message.empty())
+            return Fail(clisweep::kExitUsage, "--" + std::string(o.Name) + " " + text + ": " + message);
+    }
+
+    const TScanParameters settings{prefs.StartKHz, prefs.EndKHz, prefs.Steps,
+                                   orvi::DDSStepPerKHz(prefs.DDSClockHz)};
+    TOneSweep owner(settings);
+    TComThread thread;
+    thread.Owner = &owner;
+    const std::string path = device.toStdString();
+    thread.FDevicePath = path;
+    thread.Start();
+    // The reply's own time at 115200 bit/s, ten bits a byte, allowed three times over.
+    const auto replyTime = std::chrono::milliseconds(static_cast<int64_t>(settings.Steps) * kBytesPerSample *
+                                                     10 * 1000 * 3 / 115200);
+    const auto deadline = std::chrono::steady_clock::now() + kStartAllowance + replyTime;
+    bool done = false;
+    bool silent = false;
+    while (!done && !silent) {
+        done = owner.WaitSlice(100ms);
+        const TComThread::TProgress p = thread.Progress();
+        silent = (p.Requesting && p.SilentMs >= std::chrono::milliseconds(kSilence).count()) ||
+                 std::chrono::steady_clock::now() > deadline;
+    }
+    thread.Terminate();
+    thread.WaitFor();
+
+    const std::optional<std::vector<uint8_t>> reply = owner.Reply();
+    if (!reply) {
+        if (thread.Failure() == TComThread::TFailure::OpenFailed)
+            return Fail(clisweep::kExitPort, thread.FailureMessage());
+        if (thread.Failure() == TComThread::TFailure::DeviceLost)
+            return Fail(clisweep::kExitRejected, thread.FailureMessage());
+        const TComThread::TProgress p = thread.Progress();
+        return Fail(clisweep::kExitNoAnswer,
+                    p.Received == 0 ? "No answer from the instrument on '" + path + "'."
+                                    : "Reply incomplete: " + std::to_string(p.Received) + " of " +
+                                          std::to_string(p.Expected) + " bytes from '" + path + "'.");
+    }
+    if (!IsSweepReply(*reply))
+        return Fail(clisweep::kExitRejected,
+                    "The reply from '" + path + "' is not a sweep: a reading is out of range.");
+
+    std::vector<TVNAEntry> points(static_cast<size_t>(settings.Steps));
+    for (int32_t i = 0; i < settings.Steps; ++i) {
+        const orvi::TRawSample s =
+            orvi::DecodeSample(reply->data() + static_cast<size_t>(i) * kBytesPerSample);
+        orvi::ConvertPoint(points[static_cast<size_t>(i)], s.Phase, s.Magnitude,
+                           orvi::PointFrequencyMHz(settings.Start, settings.End, settings.Steps, i),
+                           prefs.CalRL, orvi::kDegPerCount);
+    }
+    orvi::TSweepInfo info;
+    info.Version = ORVI_VERSION;
+    info.Time = std::chrono::system_clock::now();
+    info.Port = path;
+    info.StartKHz = settings.Start;
+    info.EndKHz = settings.End;
+    info.Steps = settings.Steps;
+    info.ClockHz = prefs.DDSClockHz;
+    info.CalRL = prefs.CalRL;
+    const orvi::TExportText text =
+        *kind == orvi::TExportKind::Touchstone ? orvi::WriteTouchstone(info, points) : orvi::WriteCsv(points);
+    if (!text.Ok()) return Fail(clisweep::kExitWrite, text.Message);
+    const QString failure = WriteWholeFile(file, QByteArray::fromStdString(text.Text));
+    if (!failure.isEmpty()) return Fail(clisweep::kExitWrite, failure.toStdString());
+    return clisweep::kExitOk;
+}

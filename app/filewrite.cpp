@@ -1,0 +1,27 @@
+#include "filewrite.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// A short write is tried again with the rest: the call that writes nothing reports the system's
+// reason (a full disk, a size limit), which the short one does not.
+bool WriteAll(QSaveFile& File, const QByteArray& Bytes) {
+    qint64 written = 0;
+    while (written < Bytes.size()) {
+        const qint64 n = File.write(Bytes.constData() + written, Bytes.size() - written);
+        if (n <= 0) return false;
+        written += n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
+    QSaveFile file(Path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, Bytes) && file.commit())
+        return {};
+    // The half-written temporary file goes with the QSaveFile; the file at Path is left as it was.
+    return QStringLiteral("Cannot write '%1': %2").arg(Path, file.errorString());
+}

@@ -1,0 +1,211 @@
+// The sweep from the command line: the program run without a display against the simulated instrument
+// on a pseudo-terminal, its file read back, and every way it can fail with its exit code.
+#include "clisweep.h"
+#include "core/conversion.h"
+#include "core/reference.h"
+#include "core/settings.h"
+#include "sim/model.h"
+#include "sim/request.h"
+#include "sim/simulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+using orvi::sim::TLoadModel;
+using orvi::sim::TSimOptions;
+using orvi::sim::TSimulator;
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Stderr;
+};
+
+} // namespace
+
+class TestCliSweep : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config; // the settings folder of every run
+    QTemporaryDir out;
+
+    TRun Run(const QStringList& Args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM"); // no display of any kind
+        p.setProcessEnvironment(env);
+        p.start(ORVIVNA_BINARY, Args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    static TSimOptions Fast(TLoadModel Model) {
+        TSimOptions o;
+        o.Model = Model;
+        o.Pacing.Enabled = false;
+        return o;
+    }
+
+    static orvi::TReferenceRead ReadBack(const QString& Path) {
+        QFile file(Path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QByteArray bytes = file.readAll();
+        return orvi::ReadReference(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                   orvi::ReferenceKindOf(Path.toStdString()));
+    }
+
+private slots:
+    void init() {
+        QFile::remove(config.filePath("Orvi/orvivna.conf"));
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files))
+            QFile::remove(out.filePath(name));
+    }
+
+    // The CSV holds the program's own conversion of the reply the instrument sent, value by value,
+    // with the options in the request.
+    void csvFromTheSimulator() {
+        TSimulator sim(Fast(TLoadModel::Resonant));
+        sim.Start();
+        const QString file = out.filePath("sweep.csv");
+        const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file, "--start",
+                              "10", "--end", "20", "--steps", "120", "--cal", "-0.5"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QCOMPARE(run.Stderr, QString());
+        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests.front().Steps, 120);
+        const std::vector<uint8_t> reply =
+            orvi::sim::BuildReply(requests.front(), TLoadModel::Resonant, orvi::sim::kDefaultClockHz);
+        const orvi::TReferenceRead read = ReadBack(file);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(int(read.Trace->Points.size()), 120);
+        for (int32_t i = 0; i < 120; ++i) {
+            const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
+            TVNAEntry want;
+            orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 120, i),
+                               -0.5, orvi::kDegPerCount);
+            const TVNAEntry& got = read.Trace->Points[size_t(i)];
+            QCOMPARE(got.FADCMagnitude, want.FADCMagnitude);
+            QCOMPARE(got.FADCAngle, want.FADCAngle);
+            for (auto field : {&TVNAEntry::FFrequency, &TVNAEntry::FMagnitude, &TVNAEntry::FAngle,
+                               &TVNAEntry::FSWR, &TVNAEntry::FReturnLoss, &TVNAEntry::FZ, &TVNAEntry::FRs,
+                               &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
+                QCOMPARE(got.*field, want.*field);
+        }
+    }
+
+    // Touchstone of the 50-ohm load: |reflection| close to 0 everywhere; of the resonant antenna: the
+    // dip within one step of 14.2 MHz.
+    void touchstoneOfTheModels() {
+        for (const TLoadModel model : {TLoadModel::Load50, TLoadModel::Resonant}) {
+            TSimulator sim(Fast(model));
+            sim.Start();
+            const QString file = out.filePath("sweep.s1p");
+            const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file,
+                                  "--start", "10", "--end", "20", "--steps", "200"});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            const orvi::TReferenceRead read = ReadBack(file);
+            QVERIFY2(read.Trace, read.Message.c_str());
+            const std::vector<TVNAEntry>& points = read.Trace->Points;
+            QCOMPARE(int(points.size()), 200);
+            const auto dip = std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+                return a.FMagnitude < b.FMagnitude;
+            });
+            if (model == TLoadModel::Load50) {
+                for (const TVNAEntry& e : points)
+                    QVERIFY2(e.FMagnitude < 0.02, qPrintable(QString::number(e.FMagnitude)));
+            } else {
+                QVERIFY2(std::abs(dip->FFrequency - 14.2) <= 10.0 / 200 + 1e-9,
+                         qPrintable(QString::number(dip->FFrequency)));
+                QVERIFY(dip->FMagnitude < 0.2);
+            }
+        }
+    }
+
+    // Without options the remembered settings make the request.
+    void rememberedSettings() {
+        QVERIFY(QDir().mkpath(config.filePath("Orvi")));
+        QFile conf(config.filePath("Orvi/orvivna.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[sweep]\nstart=3.5\nend=7.5\nsteps=64\nddsClock=400000000\n");
+        conf.close();
+        TSimulator sim(Fast(TLoadModel::Load50));
+        sim.Start();
+        const QString file = out.filePath("sweep.s1p");
+        QCOMPARE(Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file}).ExitCode,
+                 clisweep::kExitOk);
+        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests.front().Steps, 64);
+        const orvi::TReferenceRead read = ReadBack(file);
+        QVERIFY(read.Trace);
+        QCOMPARE(read.Trace->Points.front().FFrequency, 3.5);
+    }
+
+    // Every failure: its exit code, one line on stderr that says why, and no file at all.
+    void failures_data() {
+        QTest::addColumn<QStringList>("args"); // PORT stands for the simulator's port
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString file = "sweep.csv";
+        QTest::newRow("steps refused") << QStringList{"--port", "PORT", "--export", file, "--steps", "1"}
+                                       << "" << clisweep::kExitUsage << "Steps must be between 2 and 4000.";
+        QTest::newRow("start refused")
+            << QStringList{"--port", "PORT", "--export", file, "--start", "181"} << "" << clisweep::kExitUsage
+            << "Frequency can not be higher than 180 MHz.";
+        QTest::newRow("clock not a number")
+            << QStringList{"--port", "PORT", "--export", file, "--clock", "4e8x"} << ""
+            << clisweep::kExitUsage << "The value is not a number.";
+        QTest::newRow("unknown ending") << QStringList{"--port", "PORT", "--export", "sweep.txt"} << ""
+                                        << clisweep::kExitUsage << "the name's ending chooses the format";
+        QTest::newRow("no port given")
+            << QStringList{"--export", file} << "" << clisweep::kExitUsage << "--port PATH";
+        QTest::newRow("port missing")
+            << QStringList{"--port", "/dev/orvi-no-such-port", "--export", file} << "" << clisweep::kExitPort
+            << "Cannot open port '/dev/orvi-no-such-port': No such file or directory";
+        QTest::newRow("no answer") << QStringList{"--port", "PORT", "--export", file} << "silent"
+                                   << clisweep::kExitNoAnswer << "No answer from the instrument on";
+        QTest::newRow("reply short") << QStringList{"--port", "PORT", "--export", file} << "short"
+                                     << clisweep::kExitNoAnswer << "Reply incomplete: 1990 of 2000 bytes";
+        QTest::newRow("reply garbled") << QStringList{"--port", "PORT", "--export", file} << "garbage"
+                                       << clisweep::kExitRejected << "is not a sweep";
+        QTest::newRow("folder is missing") << QStringList{"--port", "PORT", "--export", "gone/sweep.csv"}
+                                           << "" << clisweep::kExitWrite << "No such file or directory";
+    }
+
+    void failures() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TSimOptions options = Fast(TLoadModel::Load50);
+        options.Faults.Silent = fault == "silent";
+        options.Faults.ShortBy = fault == "short" ? 10 : 0;
+        options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
+        TSimulator sim(options);
+        sim.Start();
+        for (QString& a : args) {
+            if (a == "PORT") a = QString::fromStdString(sim.SlavePath());
+            if (a.endsWith(".csv") || a.endsWith(".txt")) a = out.filePath(a);
+        }
+        const TRun run = Run(args);
+        QCOMPARE(run.ExitCode, exitCode);
+        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.endsWith('\n') &&
+                     run.Stderr.count('\n') == 1,
+                 qPrintable(run.Stderr));
+        QVERIFY2(run.Stderr.contains(message), qPrintable(run.Stderr));
+        QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+};
+
+QTEST_MAIN(TestCliSweep)
+#include "test_clisweep.moc"

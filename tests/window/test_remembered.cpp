@@ -1,0 +1,263 @@
+// Remembered values: written when accepted, read again by the next window on the same settings file;
+// a corrupt file gives the start values without a crash.
+#include "../formdriver.h"
+#include "core/portlist.h"
+#include "core/settings.h"
+#include "mainform.h"
+#include "settingsstore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+TStartOptions WithSettings(const QString& File) {
+    TStartOptions options;
+    options.SettingsFile = File.toStdString();
+    return options;
+}
+
+bool Checked(const TMainForm& Form, const char* Name) {
+    return Control<QCheckBox>(Form, Name)->isChecked();
+}
+
+QString Text(const TMainForm& Form, const char* Name) {
+    return Control<QLineEdit>(Form, Name)->text();
+}
+
+// Everything a new window shows and would request at the start values.
+void VerifyStartValues(TMainForm& Form) {
+    const TScanParameters next = NextRequest(Form);
+    QCOMPARE(next.Start, 100);
+    QCOMPARE(next.End, 30000);
+    QCOMPARE(next.Steps, 500);
+    QCOMPARE(next.DDSStep, 4294967296000.0 / 400000000);
+    QCOMPARE(Form.ShownSweep().Steps, 500);
+    QCOMPARE(Text(Form, "eSteps"), QString("500"));
+    QCOMPARE(Text(Form, "eDDSFreq"), QString("400000000"));
+    QCOMPARE(Text(Form, "eCalRL"), QString("-0.7"));
+    QCOMPARE(Text(Form, "eCorL"), QString("100"));
+    const std::pair<const char*, bool> boxes[] = {{"cbSWR", true}, {"cbRL", false}, {"cbPhase", true},
+                                                  {"cbZ", true},   {"cbXs", false}, {"cbRs", false}};
+    for (const auto& [name, on] : boxes)
+        QCOMPARE(Checked(Form, name), on);
+    QVERIFY(Control<QRadioButton>(Form, "rbCalcL")->isChecked());
+    QVERIFY(!Control<QRadioButton>(Form, "rbCalcC")->isChecked());
+}
+
+} // namespace
+
+class TestRemembered : public QObject {
+    Q_OBJECT
+
+    QStringList errors;
+
+private slots:
+    void init() {
+        errors.clear();
+        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+    }
+    void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+
+    // The user's file lives in the configuration folder the environment names.
+    void userFile() {
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        QCOMPARE(TSettingsStore::UserFile(), dir.filePath("Orvi/orvivna.conf"));
+    }
+
+    // A first run, an empty folder: exactly the start values, and starting alone writes nothing.
+    void firstRun() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Orvi/orvivna.conf");
+        TMainForm form(WithSettings(file));
+        VerifyStartValues(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(Text(form, "eFstart"), QString("0.1"));
+        QCOMPARE(Text(form, "eFend"), QString("30"));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    // Change every remembered value, close, start again on the same file: the same values. Each one
+    // is in the file as soon as it was accepted, before the window closes.
+    void roundTrip() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Orvi/orvivna.conf");
+        QRect closedAt;
+        {
+            TMainForm form(WithSettings(file));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const std::pair<const char*, const char*> edits[] = {
+                {"eFstart", "1.5"},        {"eFend", "29.25"},  {"eSteps", "250"},
+                {"eDDSFreq", "399999000"}, {"eCalRL", "-1.25"}, {"eCorL", "47"}};
+            for (const auto& [name, text] : edits)
+                QVERIFY2(EnterSetting(form, name, text), name);
+            QTest::mouseClick(Control<QRadioButton>(form, "rbCalcC"), Qt::LeftButton);
+            for (const char* name : {"cbSWR", "cbRL", "cbXs"})
+                QTest::mouseClick(Control<QCheckBox>(form, name), Qt::LeftButton);
+            QVERIFY(errors.isEmpty());
+
+            QSettings stored(file, QSettings::IniFormat);
+            QCOMPARE(stored.value("sweep/start").toString(), QString("1.5"));
+            QCOMPARE(stored.value("sweep/end").toString(), QString("29.25"));
+            QCOMPARE(stored.value("sweep/steps").toString(), QString("250"));
+            QCOMPARE(stored.value("sweep/ddsClock").toString(), QString("399999000"));
+            QCOMPARE(stored.value("sweep/calibration").toString(), QString("-1.25"));
+            QCOMPARE(stored.value("calculator/value").toString(), QString("47"));
+            QCOMPARE(stored.value("calculator/mode").toString(), QString("C"));
+            QCOMPARE(stored.value("plot/curves").toString(), QString("RL Phase Z Xs"));
+            QVERIFY(form.close());
+            closedAt = form.geometry();
+        }
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.value("window/geometry").toString(), QString("%1 %2 %3 %4")
+                                                                 .arg(closedAt.x())
+                                                                 .arg(closedAt.y())
+                                                                 .arg(closedAt.width())
+                                                                 .arg(closedAt.height()));
+
+        TMainForm again(WithSettings(file));
+        const TScanParameters next = NextRequest(again);
+        QCOMPARE(next.Start, 1500);
+        QCOMPARE(next.End, 29250);
+        QCOMPARE(next.Steps, 250);
+        QCOMPARE(next.DDSStep, orvi::DDSStepPerKHz(399999000));
+        QCOMPARE(again.ShownSweep().Steps, 250);
+        QCOMPARE(Text(again, "eSteps"), QString("250"));
+        QCOMPARE(Text(again, "eDDSFreq"), QString("399999000"));
+        QCOMPARE(Text(again, "eCalRL"), QString("-1.25"));
+        QCOMPARE(Text(again, "eCorL"), QString("47"));
+        QVERIFY(Control<QRadioButton>(again, "rbCalcC")->isChecked());
+        QCOMPARE(Control<QLabel>(again, "Label20")->text(), QString("L")); // the calculator's captions follow
+        const std::pair<const char*, bool> boxes[] = {{"cbSWR", false}, {"cbRL", true}, {"cbPhase", true},
+                                                      {"cbZ", true},    {"cbXs", true}, {"cbRs", false}};
+        for (const auto& [name, on] : boxes)
+            QCOMPARE(Checked(again, name), on);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(Text(again, "eFstart"), QString("1.5"));
+        QCOMPARE(Text(again, "eFend"), QString("29.25"));
+        // The stored place and size, kept inside the screen (the off-screen one may be smaller).
+        const QRect screen = again.screen()->availableGeometry();
+        QVERIFY(screen.contains(again.geometry().topLeft()));
+        QCOMPARE(again.size(), QSize(std::max(900, std::min(closedAt.width(), screen.width())),
+                                     std::max(600, std::min(closedAt.height(), screen.height()))));
+    }
+
+    // Hand-edited or broken files: every value that fails its check is the start value; none is sent.
+    void corruptFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("values out of range")
+            << QByteArray("[sweep]\nstart=181\nend=0.05\nsteps=1\nddsClock=-5\n"
+                          "calibration=nan\n[calculator]\nmode=X\nvalue=inf\n"
+                          "[plot]\ncurves=SWR Smith\n[window]\ngeometry=1 2 3\n");
+        QTest::newRow("no numbers") << QByteArray("[sweep]\nstart=abc\nend=\nsteps=5e\nddsClock=4e8x\n"
+                                                  "calibration=,\n[calculator]\nvalue=1,2\n");
+        QTest::newRow("lists and variants")
+            << QByteArray("[sweep]\nstart=1, 2\nsteps=@Variant(\\0\\0\\0\\x7f)\n"
+                          "[window]\ngeometry=@Rect(1 2 3 4)\n");
+        QByteArray binary(4096, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+        QTest::newRow("binary") << binary;
+    }
+
+    void corruptFile() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        TMainForm form(WithSettings(file));
+        VerifyStartValues(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(Text(form, "eFstart"), QString("0.1"));
+        QVERIFY(form.close());
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A place far off any screen comes back inside the visible one.
+    void placeInsideTheScreen() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        {
+            QSettings stored(file, QSettings::IniFormat);
+            stored.setValue("window/geometry", "-30000 25000 950 640");
+        }
+        TMainForm form(WithSettings(file));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect screen = form.screen()->availableGeometry();
+        QVERIFY(screen.contains(form.geometry().topLeft()));
+        QCOMPARE(form.width(), std::max(900, std::min(950, screen.width())));
+    }
+
+    // The port chosen in the list is stored by its device path.
+    void portChoiceStored() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        TStartOptions options = WithSettings(file);
+        options.ExtraPorts = {"/dev/orvi-no-such-port-a", "/dev/orvi-no-such-port-b"};
+        TMainForm form(options);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* ports = Control<QComboBox>(form, "cbComPort");
+        QCOMPARE(ports->currentText(), QString("/dev/orvi-no-such-port-b"));
+        ports->setFocus();
+        QTest::keyClick(ports, Qt::Key_Up);
+        QCOMPARE(ports->currentText(), QString("/dev/orvi-no-such-port-a"));
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.value("port/path").toString(), QString("/dev/orvi-no-such-port-a"));
+        QCOMPARE(stored.value("port/serial").toString(), QString()); // no USB device
+    }
+
+    // The remembered port is found by its path, else by its USB serial number under another name.
+    void rememberedPortName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("by path") << "/dev/ttyUSB1"
+                                 << "A12"
+                                 << "ttyUSB1";
+        QTest::newRow("by serial under a new name") << "/dev/ttyUSB0"
+                                                    << "B34"
+                                                    << "ttyUSB2";
+        QTest::newRow("opened by number") << "COM7"
+                                          << ""
+                                          << "COM7";
+        QTest::newRow("gone") << "/dev/ttyUSB9"
+                              << "ZZZ"
+                              << "";
+        QTest::newRow("nothing stored") << ""
+                                        << ""
+                                        << "";
+    }
+
+    void rememberedPortName() {
+        QFETCH(QString, path);
+        QFETCH(QString, serial);
+        QFETCH(QString, expected);
+        const std::vector<orvi::PortRecord> records = {{"USB VCP /dev/ttyUSB1", "ttyUSB1", "/dev/ttyUSB1"},
+                                                       {"USB VCP /dev/ttyUSB2", "ttyUSB2", "/dev/ttyUSB2"},
+                                                       {"\\Device\\Serial0", "COM7", ""}};
+        const std::vector<std::string> serials = {"A12", "B34", ""};
+        QCOMPARE(QString::fromStdString(
+                     orvi::RememberedPortName(records, serials, path.toStdString(), serial.toStdString())),
+                 expected);
+    }
+};
+
+QTEST_MAIN(TestRemembered)
+#include "test_remembered.moc"
