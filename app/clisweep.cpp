@@ -4,6 +4,7 @@
 #include "core/conversion.h"
 #include "core/preferences.h"
 #include "core/sweepexport.h"
+#include "core/sweepstatus.h"
 #include "filewrite.h"
 #include "settingsstore.h"
 
@@ -92,14 +93,6 @@ private:
     bool FEnded = false;
 };
 
-// Each sample is two 10-bit words, low byte first: a high byte above 3 is no reading of the
-// instrument's, so the bytes are not its reply.
-bool IsSweepReply(const std::vector<uint8_t>& Reply) {
-    for (size_t i = 1; i < Reply.size(); i += 2)
-        if (Reply[i] > 3) return false;
-    return true;
-}
-
 } // namespace
 
 void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
@@ -159,11 +152,15 @@ int RunCommandLineSweep(int argc, char* argv[]) {
     const auto deadline = std::chrono::steady_clock::now() + kStartAllowance + replyTime;
     bool done = false;
     bool silent = false;
-    while (!done && !silent) {
+    bool rejected = false;
+    TComThread::TProgress p;
+    while (!done && !silent && !rejected) {
         done = owner.WaitSlice(100ms);
-        const TComThread::TProgress p = thread.Progress();
+        p = thread.Progress();
         silent = (p.Requesting && p.SilentMs >= std::chrono::milliseconds(kSilence).count()) ||
                  std::chrono::steady_clock::now() > deadline;
+        // The thread would ask again; for a script one reply that is no sweep is the answer.
+        rejected = p.Problem == orvi::TLineProblem::Foreign || p.Problem == orvi::TLineProblem::Surplus;
     }
     thread.Terminate();
     thread.WaitFor();
@@ -172,17 +169,15 @@ int RunCommandLineSweep(int argc, char* argv[]) {
     if (!reply) {
         if (thread.Failure() == TComThread::TFailure::OpenFailed)
             return Fail(clisweep::kExitPort, thread.FailureMessage());
-        if (thread.Failure() == TComThread::TFailure::DeviceLost)
+        // The device went away or takes no request.
+        if (thread.Failure() != TComThread::TFailure::None)
             return Fail(clisweep::kExitRejected, thread.FailureMessage());
-        const TComThread::TProgress p = thread.Progress();
+        if (rejected) return Fail(clisweep::kExitRejected, orvi::SweepStatusText(p, path));
         return Fail(clisweep::kExitNoAnswer,
                     p.Received == 0 ? "No answer from the instrument on '" + path + "'."
                                     : "Reply incomplete: " + std::to_string(p.Received) + " of " +
                                           std::to_string(p.Expected) + " bytes from '" + path + "'.");
     }
-    if (!IsSweepReply(*reply))
-        return Fail(clisweep::kExitRejected,
-                    "The reply from '" + path + "' is not a sweep: a reading is out of range.");
 
     std::vector<TVNAEntry> points(static_cast<size_t>(settings.Steps));
     for (int32_t i = 0; i < settings.Steps; ++i) {

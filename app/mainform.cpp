@@ -94,6 +94,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
     FMenuBar->setGeometry(0, 0, orvi::kDesignSize.Width, menu);
     FDesign->move(0, menu);
     resize(orvi::kDesignSize.Width, orvi::kDesignSize.Height + menu);
+    setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
     ApplyPreferences();
     FormCreate();
     CreateScrollBars();
@@ -107,7 +108,6 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Orvi VNA"));
-    setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height);
     // Every control lives in the design area at its design place; the menu bar sits above it.
     FDesign = new QWidget(this);
     FDesign->setObjectName("DesignArea");

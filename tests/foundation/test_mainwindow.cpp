@@ -32,7 +32,7 @@ private slots:
         QVERIFY(bar->height() > 0);
         QCOMPARE(design->geometry(), QRect(0, bar->height(), 1217, 782));
         QCOMPARE(form.size(), QSize(1217, 782 + bar->height()));
-        QCOMPARE(form.minimumSize(), QSize(900, 600));
+        QCOMPARE(form.minimumSize(), QSize(900, 600 + bar->height()));
         const auto* panel = Control<QWidget>(form, "Panel");
         QVERIFY(panel);
         QCOMPARE(panel->geometry(), QRect(8, 39, 1168, 550));

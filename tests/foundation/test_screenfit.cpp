@@ -21,8 +21,11 @@ private slots:
         const QScreen* screen = QGuiApplication::primaryScreen();
         QVERIFY(screen);
         const QRect area = screen->availableGeometry();
-        const QSize design(1217, 782);
         TMainForm form;
+        // The design area, and the menu bar above it.
+        const int menu = form.findChild<QWidget*>("DesignArea")->y();
+        const QSize design(1217, 782 + menu);
+        const QSize least(900, 600 + menu);
         form.PlaceOnScreen(screen);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -38,12 +41,12 @@ private slots:
         if (room.width() >= design.width() && room.height() >= design.height()) {
             // Room enough: the design size, centred, the design minimum.
             QCOMPARE(form.size(), design);
-            QCOMPARE(form.minimumSize(), QSize(900, 600));
+            QCOMPARE(form.minimumSize(), least);
             QVERIFY((form.frameGeometry().center() - area.center()).manhattanLength() <= 2);
         } else {
             // A smaller screen: the window takes the available area where the design does not fit.
             QCOMPARE(form.size(), design.boundedTo(room));
-            QCOMPARE(form.minimumSize(), QSize(900, 600).boundedTo(room));
+            QCOMPARE(form.minimumSize(), least.boundedTo(room));
         }
     }
 

@@ -183,8 +183,8 @@ private slots:
         MarkWithoutCurves(mover);
         MarkWithoutCurves(stayer);
         const QImage before = mover.ComposedPicture();
-
-        QCOMPARE(mover.minimumSize(), QSize(900, 600));
+        const QSize least(900, 600 + mover.findChild<QWidget*>("DesignArea")->y()); // with the menu bar
+        QCOMPARE(mover.minimumSize(), least);
 
         mover.move(ScreenOfRatio(2)->geometry().topLeft() + QPoint(20, 20));
         QVERIFY(QTest::qWaitFor([&] { return mover.ComposedPicture().devicePixelRatio() == 2.0; }));
@@ -196,7 +196,7 @@ private slots:
         mover.move(ScreenOfRatio(1)->geometry().topLeft() + QPoint(20, 20));
         QVERIFY(QTest::qWaitFor([&] { return mover.ComposedPicture().devicePixelRatio() == 1.0; }));
         QCOMPARE(mover.ComposedPicture(), before);
-        QCOMPARE(mover.minimumSize(), QSize(900, 600));
+        QCOMPARE(mover.minimumSize(), least);
     }
 };
 

@@ -176,8 +176,9 @@ private slots:
                                    << clisweep::kExitNoAnswer << "No answer from the instrument on";
         QTest::newRow("reply short") << QStringList{"--port", "PORT", "--export", file} << "short"
                                      << clisweep::kExitNoAnswer << "Reply incomplete: 1990 of 2000 bytes";
-        QTest::newRow("reply garbled") << QStringList{"--port", "PORT", "--export", file} << "garbage"
-                                       << clisweep::kExitRejected << "is not a sweep";
+        QTest::newRow("reply garbled")
+            << QStringList{"--port", "PORT", "--export", file} << "garbage" << clisweep::kExitRejected
+            << "does not look like the instrument's data";
         QTest::newRow("folder is missing") << QStringList{"--port", "PORT", "--export", "gone/sweep.csv"}
                                            << "" << clisweep::kExitWrite << "No such file or directory";
     }
