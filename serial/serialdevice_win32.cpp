@@ -154,7 +154,6 @@ public:
         }
         CloseHandle(event);
         return count;
-        return count;
     }
 
     std::uint32_t Read(void* Data, std::uint32_t Len) override {

@@ -386,7 +386,7 @@ void LayerReportsRealArrivals() {
     CHECK_MSG(device->Open(TSerialDevice::PortPath(Config.Port), state, 16384, 16384, error), error.Reason);
     const std::string request = RequestText(500);
     const auto len = static_cast<std::uint32_t>(request.size());
-    CHECK_EQ(device->Write(request.data(), len), len);
+    CHECK_EQ(device->Write(request.data(), len, -1), len);
     int arrivals = 0;
     int sent = 0;
     std::uint32_t last = 0;
