@@ -386,6 +386,7 @@ int TMainForm::MarkerColumn(int32_t Index) const {
 }
 
 bool TMainForm::event(QEvent* Event) {
+    FPosted.load(std::memory_order_acquire);
     if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
         EventProcessData();
         return true;

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -283,6 +284,9 @@ private:
     TScanParameters FDelivered;
     std::unique_ptr<uint8_t[]> FDeliveredBuf = std::make_unique<uint8_t[]>(kWorkBufSize);
     bool FDeliveredFresh = false;
+    // Events the sweep thread has posted. Qt's queue orders them; this counter (released after each is
+    // made, acquired before one is read) states that order where the thread sanitizer can see it.
+    std::atomic<uint64_t> FPosted{0};
 
     // ---- GUI thread only ----
     // The sweep on screen: its request and its raw samples.

@@ -98,11 +98,15 @@ void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) 
         FDeliveredFresh = true;
     }
     // Posted, never sent: the sweep thread does not wait for the window.
-    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
+    auto* posted = new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA));
+    FPosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, posted);
 }
 
 void TMainForm::SweepEnded(TComThread* Thread) {
-    QCoreApplication::postEvent(this, new TSweepEndedEvent(Thread));
+    auto* posted = new TSweepEndedEvent(Thread);
+    FPosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, posted);
 }
 
 void TMainForm::UpdateSweepStatus() {

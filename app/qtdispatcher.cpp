@@ -55,7 +55,7 @@ void TQtDispatcher::WaitServing(const std::function<bool()>& Finished) {
 }
 
 void TQtDispatcher::Wake() {
-    // An empty queued call is enough to end a WaitForMoreEvents wait.
-    QMetaObject::invokeMethod(
-        this, [] {}, Qt::QueuedConnection);
+    // Ends a WaitForMoreEvents wait. Thread-safe, and nothing is made here for the GUI thread to free.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        dispatcher->wakeUp();
 }
