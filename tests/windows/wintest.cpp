@@ -533,7 +533,9 @@ void WaitingBytesRaiseNoMoreEvents() {
     f.Serve([] { return false; }, 1s);
     CHECK_EQ(calls, before);
     const long long used = ThreadCpu(*thread) - cpu;
-    CHECK_MSG(used < 500000, "event thread used " + std::to_string(used / 10000) + " ms of CPU in a second");
+    // A thread spinning on the level takes the whole second; Wine's own cancelled waits (one every few
+    // ms) cost it up to about a tenth of one here, more on a busy machine.
+    CHECK_MSG(used < 3000000, "event thread used " + std::to_string(used / 10000) + " ms of CPU in a second");
     CHECK(f.Take(400) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
