@@ -1,5 +1,6 @@
 #include "core/bands.h"
 
+#include "core/numtext.h"
 #include "core/settings.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 namespace orvi {
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // The next blank-separated field of Text, taken off its front.
 std::string_view NextField(std::string_view& Text) {
@@ -23,14 +20,6 @@ std::string_view NextField(std::string_view& Text) {
     const std::string_view field = Text.substr(i, end - i);
     Text.remove_prefix(end);
     return field;
-}
-
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
 }
 
 // "1", "2", "3" or a comma-separated list of them, each once.

@@ -62,4 +62,30 @@ std::optional<double> ParseDouble(std::string_view Text) {
     return value;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view Text) {
+    while (!Text.empty() && IsBlank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back()))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+std::vector<std::string_view> Words(std::string_view Text) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < Text.size()) {
+        while (i < Text.size() && IsBlank(Text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < Text.size() && !IsBlank(Text[i]))
+            ++i;
+        if (i > start) words.push_back(Text.substr(start, i - start));
+    }
+    return words;
+}
+
 } // namespace orvi

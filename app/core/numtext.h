@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvi {
 
@@ -32,5 +33,12 @@ std::string FormatMHz(int32_t KHz);
 
 // Reads a decimal number with the point as separator; nothing but the number may stand in the text.
 std::optional<double> ParseDouble(std::string_view Text);
+
+// Blanks between and around the parts of a typed or stored value: space and tab.
+bool IsBlank(char c);
+// Text without the blanks at either end.
+std::string_view Trim(std::string_view Text);
+// The parts of Text between blanks.
+std::vector<std::string_view> Words(std::string_view Text);
 
 } // namespace orvi

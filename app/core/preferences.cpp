@@ -21,24 +21,6 @@ constexpr std::array<std::pair<const char*, bool TCurveSet::*>, 6> kCurveNames{{
                                                                                 {"Xs", &TCurveSet::Xs},
                                                                                 {"Rs", &TCurveSet::Rs}}};
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::vector<std::string_view> Words(std::string_view Text) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < Text.size()) {
-        while (i < Text.size() && IsBlank(Text[i]))
-            ++i;
-        const size_t start = i;
-        while (i < Text.size() && !IsBlank(Text[i]))
-            ++i;
-        if (i > start) words.push_back(Text.substr(start, i - start));
-    }
-    return words;
-}
-
 // A path or a serial number: any text of a sane length without control characters.
 std::string CheckPlainText(std::string_view Text, std::string& Into) {
     if (Text.size() > kMaxText) return "The text is too long.";

@@ -32,18 +32,6 @@ TReferenceRead Refuse(const TFailure& F) {
     return r;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
-}
-
 // The lines of a text, without their ends ("\n" or "\r\n") and without a leading UTF-8 byte order mark.
 std::vector<std::string_view> SplitLines(std::string_view Text) {
     if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
@@ -57,20 +45,6 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
         Text.remove_prefix(end + 1);
     }
     return lines;
-}
-
-std::vector<std::string_view> Tokens(std::string_view Text) {
-    std::vector<std::string_view> tokens;
-    size_t i = 0;
-    while (i < Text.size()) {
-        while (i < Text.size() && IsBlank(Text[i]))
-            ++i;
-        const size_t start = i;
-        while (i < Text.size() && !IsBlank(Text[i]))
-            ++i;
-        if (i > start) tokens.push_back(Text.substr(start, i - start));
-    }
-    return tokens;
 }
 
 std::string Upper(std::string_view Text) {
@@ -139,7 +113,7 @@ struct TOptions {
 
 std::optional<TFailure> ReadOptionLine(std::string_view Text, int Line, TOptions& Options) {
     bool unit = false, parameter = false, format = false, resistance = false;
-    const auto tokens = Tokens(Text.substr(1));
+    const auto tokens = Words(Text.substr(1));
     auto twice = [Line](const char* What) {
         return TFailure{Line, std::string("the option line names ") + What + " twice."};
     };
@@ -221,9 +195,9 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
             continue;
         }
         if (text.front() == '[')
-            return Refuse({line, "keyword " + Quoted(Tokens(text).front()) +
+            return Refuse({line, "keyword " + Quoted(Words(text).front()) +
                                      ": only Touchstone 1.1 one-port files can be read."});
-        const auto tokens = Tokens(text);
+        const auto tokens = Words(text);
         std::array<double, 3> v{};
         for (size_t i = 0; i < tokens.size(); ++i) {
             const auto value = i == 0 ? ReadScaled(tokens[i], options.Pow10) : ReadDecimal(tokens[i]);

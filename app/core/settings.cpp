@@ -15,19 +15,8 @@ namespace {
 constexpr int kMaxKHzDigits = 18;
 constexpr int64_t kSaturatedKHz = 1'000'000'000'000'000'000;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
 }
 
 // A decimal number taken apart: value = (-1)^Negative * Digits * 10^(Exponent - FractionDigits).
