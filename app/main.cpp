@@ -40,6 +40,9 @@ struct TOptions {
         Parser.addOption(Port);
         Parser.addOption(Demo);
         Parser.addOption(Reference);
+        Parser.addPositionalArgument(
+            QStringLiteral("FILE"), QStringLiteral("A saved sweep to open as the reference, as --reference."),
+            QStringLiteral("[FILE]"));
         AddCommandLineSweepOptions(Parser);
     }
 };
@@ -99,7 +102,15 @@ int main(int argc, char* argv[]) {
     options.SettingsFile = TSettingsStore::UserFile().toStdString();
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
-    options.ReferencePath = parser.value(o.Reference).toStdString();
+    // A file handed over by the desktop (an .s1p opened from the file manager) is a reference too.
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fputs("orvivna: give one saved sweep to open\n", stderr);
+        return 2;
+    }
+    options.ReferencePath =
+        (parser.isSet(o.Reference) || files.isEmpty() ? parser.value(o.Reference) : files.front())
+            .toStdString();
 
 #ifdef ORVI_HAVE_SIM
     // The demo instrument: a resonant antenna at the real line rate, on a pseudo-terminal of its own.

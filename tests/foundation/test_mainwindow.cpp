@@ -243,6 +243,8 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--port <PATH>";
         QTest::newRow("help names the reference") << QStringList{"--help"} << 0 << "--reference <FILE>";
         QTest::newRow("reference without its file") << QStringList{"--reference"} << 2 << "";
+        QTest::newRow("help names a file to open") << QStringList{"--help"} << 0 << "[FILE]";
+        QTest::newRow("two files to open") << QStringList{"a.s1p", "b.s1p"} << 2 << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "orvivna " ORVI_VERSION;
         QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << "";
         QTest::newRow("help names the export") << QStringList{"--help"} << 0 << "--export <FILE>";
