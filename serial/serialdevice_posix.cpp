@@ -2,6 +2,7 @@
 // into a queue of its own: each wake-up is then a real arrival, and the count, the reads and the purge
 // work on that queue.
 
+#include "serial/rxqueue.h"
 #include "serial/serialdevice.h"
 
 #include <algorithm>
@@ -177,12 +178,8 @@ public:
 
         FFd = fd;
         FState = State;
-        FRxLimit = std::max(RxQueue, VOK_MIN_RX_QUEUE);
-        {
-            std::lock_guard lock(FRxLock);
-            FRxQueue.clear();
-            FRxHead = 0;
-        }
+        FRx.SetLimit(std::max(RxQueue, VOK_MIN_RX_QUEUE));
+        FRx.Clear();
         FTxPending.store(false);
         FLostPending = false;
         FEmptyWakes = 0;
@@ -199,9 +196,7 @@ public:
         flock(FFd, LOCK_UN);
         ::close(FFd);
         FFd = -1;
-        std::lock_guard lock(FRxLock);
-        FRxQueue.clear();
-        FRxHead = 0;
+        FRx.Clear();
     }
 
     bool IsOpen() const override { return FFd >= 0; }
@@ -265,28 +260,13 @@ public:
     }
 
     std::uint32_t Read(void* Data, std::uint32_t Len) override {
-        std::lock_guard lock(FRxLock);
-        const std::size_t avail = FRxQueue.size() - FRxHead;
-        const std::size_t n = std::min<std::size_t>(Len, avail);
-        if (n == 0) return 0;
-        const bool wasFull = avail >= FRxLimit;
-        std::memcpy(Data, FRxQueue.data() + FRxHead, n);
-        FRxHead += n;
-        if (FRxHead == FRxQueue.size()) {
-            FRxQueue.clear();
-            FRxHead = 0;
-        } else if (FRxHead >= 4096 && FRxHead * 2 >= FRxQueue.size()) {
-            FRxQueue.erase(FRxQueue.begin(), FRxQueue.begin() + static_cast<std::ptrdiff_t>(FRxHead));
-            FRxHead = 0;
-        }
+        bool wasFull = false;
+        const std::size_t n = FRx.Take(Data, Len, wasFull);
         if (wasFull) Kick(); // the event thread stopped reading the device while the queue was full
         return static_cast<std::uint32_t>(n);
     }
 
-    std::uint32_t RxQueued() override {
-        std::lock_guard lock(FRxLock);
-        return static_cast<std::uint32_t>(FRxQueue.size() - FRxHead);
-    }
+    std::uint32_t RxQueued() override { return static_cast<std::uint32_t>(FRx.Queued()); }
 
     std::uint32_t RxWaiting() override {
         int inKernel = 0;
@@ -296,11 +276,7 @@ public:
 
     void PurgeRx() override {
         if (FFd >= 0) tcflush(FFd, TCIFLUSH);
-        std::lock_guard lock(FRxLock);
-        const bool wasFull = FRxQueue.size() - FRxHead >= FRxLimit;
-        FRxQueue.clear();
-        FRxHead = 0;
-        if (wasFull) Kick();
+        if (FRx.Clear()) Kick();
     }
 
     void PurgeTx() override {
@@ -329,11 +305,7 @@ public:
             }
             if (Mask != 0) return CloseSignalled() ? TWaitResult::Close : TWaitResult::Events;
 
-            bool room = false;
-            {
-                std::lock_guard lock(FRxLock);
-                room = FRxQueue.size() - FRxHead < FRxLimit;
-            }
+            const bool room = FRx.Room() > 0;
             pollfd fds[3] = {{FClosePipe[0], POLLIN, 0},
                              {FKickPipe[0], POLLIN, 0},
                              {FFd, static_cast<short>(room ? POLLIN : 0), 0}};
@@ -403,17 +375,11 @@ private:
         unsigned char chunk[4096];
         std::size_t total = 0;
         for (;;) {
-            std::size_t room = 0;
-            {
-                std::lock_guard lock(FRxLock);
-                const std::size_t queued = FRxQueue.size() - FRxHead;
-                room = queued < FRxLimit ? FRxLimit - queued : 0;
-            }
+            const std::size_t room = FRx.Room();
             if (room == 0) return total;
             const ssize_t n = ::read(FFd, chunk, std::min(room, sizeof chunk));
             if (n > 0) {
-                std::lock_guard lock(FRxLock);
-                FRxQueue.insert(FRxQueue.end(), chunk, chunk + n);
+                FRx.Append(chunk, static_cast<std::size_t>(n));
                 total += static_cast<std::size_t>(n);
                 continue;
             }
@@ -491,10 +457,7 @@ private:
     std::mutex FStateLock;
     TCommState FState;
 
-    std::mutex FRxLock;
-    std::vector<unsigned char> FRxQueue;
-    std::size_t FRxHead = 0;
-    std::size_t FRxLimit = VOK_MIN_RX_QUEUE;
+    TRxQueue FRx;
 
     std::atomic<bool> FTxPending{false};
     std::atomic<bool> FWriteStalled{false}; // a write timed out: the close discards what is queued

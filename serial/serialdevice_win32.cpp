@@ -4,6 +4,7 @@
 // driver keeps (SetupComm only recommends a size). A completed wait is only a wake-up; what arrived is
 // what the driver's queue holds (cbInQue), whatever event mask the wait reported.
 
+#include "serial/rxqueue.h"
 #include "serial/serialdevice.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ public:
         timeouts.ReadTotalTimeoutMultiplier = 0;
         timeouts.ReadTotalTimeoutConstant = 0;
         SetCommTimeouts(FHandle, &timeouts);
-        FRxLimit = std::max(RxQueue, VOK_MIN_RX_QUEUE);
+        FRx.SetLimit(std::max(RxQueue, VOK_MIN_RX_QUEUE));
         FWaitPending = false;
         FLost = false;
         return true;
@@ -96,9 +97,7 @@ public:
             CloseHandle(FHandle);
             FHandle = INVALID_HANDLE_VALUE;
         }
-        std::lock_guard lock(FRxLock);
-        FRxQueue.clear();
-        FRxHead = 0;
+        FRx.Clear();
     }
 
     bool IsOpen() const override { return FHandle != INVALID_HANDLE_VALUE; }
@@ -157,28 +156,13 @@ public:
     }
 
     std::uint32_t Read(void* Data, std::uint32_t Len) override {
-        std::lock_guard lock(FRxLock);
-        const std::size_t avail = FRxQueue.size() - FRxHead;
-        const std::size_t n = std::min<std::size_t>(Len, avail);
-        if (n == 0) return 0;
-        const bool wasFull = avail >= FRxLimit;
-        std::memcpy(Data, FRxQueue.data() + FRxHead, n);
-        FRxHead += n;
-        if (FRxHead == FRxQueue.size()) {
-            FRxQueue.clear();
-            FRxHead = 0;
-        } else if (FRxHead >= 4096 && FRxHead * 2 >= FRxQueue.size()) {
-            FRxQueue.erase(FRxQueue.begin(), FRxQueue.begin() + static_cast<std::ptrdiff_t>(FRxHead));
-            FRxHead = 0;
-        }
+        bool wasFull = false;
+        const std::size_t n = FRx.Take(Data, Len, wasFull);
         if (wasFull) SetEvent(FKickEvent); // the event thread stopped taking bytes from the driver while full
         return static_cast<std::uint32_t>(n);
     }
 
-    std::uint32_t RxQueued() override {
-        std::lock_guard lock(FRxLock);
-        return static_cast<std::uint32_t>(FRxQueue.size() - FRxHead);
-    }
+    std::uint32_t RxQueued() override { return static_cast<std::uint32_t>(FRx.Queued()); }
 
     std::uint32_t RxWaiting() override {
         // Ours, and what the driver holds that the event thread has not taken yet.
@@ -190,12 +174,7 @@ public:
 
     void PurgeRx() override {
         if (FHandle != INVALID_HANDLE_VALUE) PurgeComm(FHandle, PURGE_RXABORT | PURGE_RXCLEAR);
-        std::lock_guard lock(FRxLock);
-        const bool wasFull = FRxQueue.size() - FRxHead >= FRxLimit;
-        FRxQueue.clear();
-        FRxHead = 0;
-        ++FPurges;
-        if (wasFull) SetEvent(FKickEvent);
+        if (FRx.Clear()) SetEvent(FKickEvent);
     }
 
     void PurgeTx() override {
@@ -267,10 +246,7 @@ private:
         return false;
     }
 
-    bool HasRoom() {
-        std::lock_guard lock(FRxLock);
-        return FRxQueue.size() - FRxHead < FRxLimit;
-    }
+    bool HasRoom() { return FRx.Room() > 0; }
 
     // The driver's receive queue count; clears its line errors. A driver that cannot say has lost its
     // device.
@@ -292,14 +268,9 @@ private:
         std::size_t total = 0;
         int failures = 0;
         for (;;) {
-            std::size_t room = 0;
-            std::uint64_t purges = 0;
-            {
-                std::lock_guard lock(FRxLock);
-                const std::size_t queued = FRxQueue.size() - FRxHead;
-                room = queued < FRxLimit ? FRxLimit - queued : 0;
-                purges = FPurges;
-            }
+            // The purge count first: a purge between the two only drops what is read next.
+            const std::uint64_t purges = FRx.Purges();
+            const std::size_t room = FRx.Room();
             DWORD queued = 0;
             if (!DriverQueued(queued)) return total;
             const auto want = static_cast<DWORD>(std::min<std::size_t>({queued, room, sizeof chunk}));
@@ -320,9 +291,8 @@ private:
                 continue;
             }
             if (n == 0) return total; // purged since the count was read
-            std::lock_guard lock(FRxLock);
-            if (FPurges != purges) continue; // read before a purge that has emptied the queue since
-            FRxQueue.insert(FRxQueue.end(), chunk, chunk + n);
+            // Bytes read before a purge that has emptied the queue since are not kept.
+            if (!FRx.AppendUnlessPurged(chunk, n, purges)) continue;
             total += n;
         }
     }
@@ -337,11 +307,7 @@ private:
     bool FWaitPending = false;
     bool FLost = false; // event thread only
 
-    std::mutex FRxLock; // the queue: filled by the event thread, taken by Read and PurgeRx
-    std::vector<unsigned char> FRxQueue;
-    std::size_t FRxHead = 0;
-    std::size_t FRxLimit = VOK_MIN_RX_QUEUE;
-    std::uint64_t FPurges = 0; // counts PurgeRx calls, so that bytes read before one are dropped
+    TRxQueue FRx; // filled by the event thread, taken by Read and PurgeRx
 };
 
 } // namespace
