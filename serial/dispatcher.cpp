@@ -52,7 +52,9 @@ int TQueueDispatcher::ProcessPending() {
         ++ran;
         {
             std::lock_guard lock(FMutex);
-            call->Error = error;
+            // Moved, not copied: the caller's thread holds the last reference, and this thread lets go of
+            // it before the caller is released.
+            call->Error = std::move(error);
             call->Done = true;
         }
         FCallDone.notify_all();
