@@ -24,11 +24,6 @@ TComThread::~TComThread() {
     }
 }
 
-void TComThread::ComportDataAvailable(TVokComPort*) {
-    // The bytes stay queued; the time tells the sweep thread whether the line has gone quiet.
-    FLastArrivalMs.store(NowMs(), std::memory_order_relaxed);
-}
-
 int64_t TComThread::NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -64,9 +59,16 @@ bool TComThread::SleepUntil(int64_t DeadlineMs) {
     return wait > 0 ? Sleep(std::chrono::milliseconds(wait)) : !Terminated();
 }
 
+uint32_t TComThread::Look(TVokComPort& Port) {
+    // The time of the look that found bytes stands for their arrival: the line is judged quiet no
+    // earlier than it was.
+    if (Port.FetchRx() > 0) FLastArrivalMs = NowMs();
+    return Port.GetRxCount();
+}
+
 uint32_t TComThread::Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room) {
     uint32_t total = 0;
-    for (uint32_t n = Port.GetRxCount(); n > 0; n = Port.GetRxCount()) {
+    for (uint32_t n = Look(Port); n > 0; n = Look(Port)) {
         const uint32_t got = Port.Receive(Scratch, static_cast<int32_t>(std::min(n, Room)));
         if (got == 0) break; // a count left over from a purge
         total += got;
@@ -93,7 +95,9 @@ void TComThread::Execute() {
     ComPort->SetStopBits(sbOne);
     ComPort->SetParity(ptNone);
     ComPort->FlowCtrl().SetXonOff(false);
-    ComPort->SetOnDataAvailable([this](TVokComPort* Sender) { ComportDataAvailable(Sender); });
+    // This thread looks at the line every few tens of milliseconds anyway: it reads the port itself,
+    // so that no other thread wakes per USB packet.
+    ComPort->SetRxPolled(true);
     ComPort->SetRxBuffer(16384);
 
     try {
@@ -117,14 +121,13 @@ void TComThread::Execute() {
 
 bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {
     const int64_t since = NowMs();
-    int64_t lastRead = 0; // bytes seen now may have waited unannounced (the port's queue full, the GUI busy)
     for (;;) {
         if (!SleepUntil(DeadlineMs) || Lost(ComPort)) break;
         const uint32_t discarded = Drain(ComPort, Scratch, kWorkBufSize);
         const int64_t now = NowMs();
-        // Bytes still waiting unannounced (the GUI thread busy) mean the line is not quiet either.
-        if (discarded > 0 || ComPort.RxWaiting() > 0) lastRead = now;
-        const int64_t last = std::max(FLastArrivalMs.load(std::memory_order_relaxed), lastRead);
+        // Bytes that the port's full queue left with the driver mean the line is not quiet either.
+        if (ComPort.RxWaiting() > 0) FLastArrivalMs = now;
+        const int64_t last = FLastArrivalMs;
         if (now - last >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
             return true;
@@ -175,7 +178,7 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     uint32_t taken = 0;
     while (true) {
         if (!Sleep(std::chrono::milliseconds(50)) || Lost(ComPort)) return TReplyEnd::Stopped;
-        const uint32_t have = ComPort.GetRxCount();
+        const uint32_t have = Look(ComPort);
         uint32_t got = 0;
         if (have > 0 && taken < room)
             got = ComPort.Receive(Buf + taken, static_cast<int32_t>(std::min(have, room - taken)));
@@ -255,11 +258,11 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         }
         // Bytes that come after the reply mean the line is out of step: look for them until the line
         // has been quiet for a while.
-        for (int64_t last = FLastArrivalMs.load(std::memory_order_relaxed); surplus == 0;) {
+        for (int64_t last = FLastArrivalMs; surplus == 0;) {
             if (!SleepUntil(last + orvi::kQuietMs) || Lost(ComPort)) return;
             surplus += Drain(ComPort, Buf + want, kEchoRoom);
             const int64_t now = NowMs();
-            last = ComPort.RxWaiting() > 0 ? now : FLastArrivalMs.load(std::memory_order_relaxed);
+            last = ComPort.RxWaiting() > 0 ? now : FLastArrivalMs;
             if (surplus == 0 && now - last >= orvi::kQuietMs) break;
         }
         const orvi::TReplyCheck check = orvi::CheckReply(Buf, FSteps, surplus);

@@ -26,9 +26,6 @@ public:
     explicit TComThread(TGuiDispatcher* Dispatcher = nullptr);
     ~TComThread() override;
 
-    // The port's data handler: notes the time of the arrival and leaves the bytes queued for Receive.
-    void ComportDataAvailable(TVokComPort* Sender);
-
     TSweepOwner* Owner = nullptr; // set before Start; not owned
     int32_t FStart = 0;
     int32_t FEnd = 0;
@@ -63,8 +60,10 @@ private:
     // holds the bytes that came after it.
     TReplyEnd ReadReply(TVokComPort& ComPort, uint8_t* Buf, uint32_t Want, const std::string& Request,
                         uint32_t& Surplus);
-    // Reads what has been counted; returns how many bytes.
-    static uint32_t Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room);
+    // Takes what has arrived into the port's count and returns the count.
+    uint32_t Look(TVokComPort& Port);
+    // Reads whatever has arrived; returns how many bytes.
+    uint32_t Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room);
     bool Lost(TVokComPort& ComPort);
     bool SleepUntil(int64_t DeadlineMs);
     void Fail(TFailure Kind, std::string Message);
@@ -75,14 +74,14 @@ private:
     }
     static int64_t NowMs();
 
-    // The port's events are counted on its own event thread: this thread polls the count, so no
-    // arrival needs the GUI thread.
+    // The port reads nothing on its own (polled); its event thread only reports a lost device, and
+    // does so there, without the GUI thread.
     TInlineDispatcher FPortDispatcher;
     mutable std::mutex FProgressLock;
-    TProgress FProgress;                    // SilentMs and UnquietMs are worked out on reading
-    int64_t FLastProgressMs = 0;            // under FProgressLock: request sent or last byte of the reply
-    int64_t FUnquietSinceMs = 0;            // under FProgressLock: start of a wait for quiet, 0 if none
-    std::atomic<int64_t> FLastArrivalMs{0}; // set by ComportDataAvailable on the port's event thread
+    TProgress FProgress;         // SilentMs and UnquietMs are worked out on reading
+    int64_t FLastProgressMs = 0; // under FProgressLock: request sent or last byte of the reply
+    int64_t FUnquietSinceMs = 0; // under FProgressLock: start of a wait for quiet, 0 if none
+    int64_t FLastArrivalMs = 0;  // this thread: the last look that found bytes
     std::atomic<uint64_t> FSweeps{0};
     std::atomic<TFailure> FFailure{TFailure::None};
     std::string FFailureMessage;

@@ -65,6 +65,11 @@ public:
     // The reason text for a system error number, with a hint where the user can act on it.
     static std::string DescribeError(int Code);
 
+    // Before Open: true leaves arrivals to the owner, who moves them into the queue with Fetch on its
+    // own schedule. The event thread then watches only for the close and the loss of the device (and
+    // reports no sent data either), so it does not wake per arrival.
+    virtual void SetPolled(bool Value) = 0;
+
     // Opens Path for exclusive use with the given settings and queue sizes. On failure the device
     // stays closed and Error says why.
     virtual bool Open(const std::string& Path, const TCommState& State, std::uint32_t RxQueue,
@@ -83,6 +88,9 @@ public:
     virtual std::uint32_t Write(const void* Data, std::uint32_t Len, std::int32_t TimeoutMs) = 0;
     // Takes up to Len bytes that have already arrived; returns how many.
     virtual std::uint32_t Read(void* Data, std::uint32_t Len) = 0;
+    // Polled only, on the owner's thread: moves what the driver holds into the queue, up to its limit;
+    // returns how many bytes came. A device found gone here is reported by the event thread's wait.
+    virtual std::uint32_t Fetch() = 0;
     // Bytes arrived and not yet taken; clears line errors on the way.
     virtual std::uint32_t RxQueued() = 0;
     // Any thread: bytes that have arrived and are not yet taken, those no port event has reported

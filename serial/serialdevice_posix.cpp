@@ -151,6 +151,8 @@ public:
         ClosePipe(FKickPipe);
     }
 
+    void SetPolled(bool Value) override { FPolled = Value; }
+
     bool Open(const std::string& Path, const TCommState& State, std::uint32_t RxQueue, std::uint32_t,
               TSysError& Error) override {
         Close();
@@ -181,7 +183,7 @@ public:
         FRx.SetLimit(std::max(RxQueue, VOK_MIN_RX_QUEUE));
         FRx.Clear();
         FTxPending.store(false);
-        FLostPending = false;
+        FLostPending.store(false);
         FEmptyWakes = 0;
         Apply();
         return true;
@@ -252,7 +254,7 @@ public:
             }
             break;
         }
-        if (done > 0) {
+        if (done > 0 && !FPolled) {
             FTxPending.store(true);
             Kick();
         }
@@ -264,6 +266,13 @@ public:
         const std::size_t n = FRx.Take(Data, Len, wasFull);
         if (wasFull) Kick(); // the event thread stopped reading the device while the queue was full
         return static_cast<std::uint32_t>(n);
+    }
+
+    std::uint32_t Fetch() override {
+        if (FFd < 0) return 0;
+        const std::size_t got = ReadArrivals();
+        if (FLostPending.load()) Kick();
+        return static_cast<std::uint32_t>(got);
     }
 
     std::uint32_t RxQueued() override { return static_cast<std::uint32_t>(FRx.Queued()); }
@@ -285,7 +294,7 @@ public:
 
     TWaitResult WaitEvent(std::uint32_t& Mask) override {
         Mask = 0;
-        if (FFd < 0 || FLostPending) return TWaitResult::Lost;
+        if (FFd < 0 || FLostPending.load()) return TWaitResult::Lost;
         for (;;) {
             int timeout = -1;
             if (FTxPending.load()) {
@@ -305,7 +314,8 @@ public:
             }
             if (Mask != 0) return CloseSignalled() ? TWaitResult::Close : TWaitResult::Events;
 
-            const bool room = FRx.Room() > 0;
+            // Polled, the owner reads: only a hang-up or an error of the device wakes this thread.
+            const bool room = !FPolled && FRx.Room() > 0;
             pollfd fds[3] = {{FClosePipe[0], POLLIN, 0},
                              {FKickPipe[0], POLLIN, 0},
                              {FFd, static_cast<short>(room ? POLLIN : 0), 0}};
@@ -316,7 +326,10 @@ public:
             }
             // Reading the flag, set before the pipe was written, orders the closer's work before ours.
             if (fds[0].revents != 0) return CloseSignalled() ? TWaitResult::Close : TWaitResult::Lost;
-            if (fds[1].revents != 0) DrainPipe(FKickPipe[0]);
+            if (fds[1].revents != 0) {
+                DrainPipe(FKickPipe[0]);
+                if (FLostPending.load()) return TWaitResult::Lost; // found by the owner's Fetch
+            }
             const short dev = fds[2].revents;
             if ((dev & POLLNVAL) != 0) return TWaitResult::Lost;
             if ((dev & POLLIN) != 0 || (room && (dev & (POLLHUP | POLLERR)) != 0)) {
@@ -326,10 +339,10 @@ public:
                     Mask |= VOK_EV_RXCHAR;
                     return TWaitResult::Events;
                 }
-                if (FLostPending || (dev & (POLLHUP | POLLERR)) != 0 || ++FEmptyWakes >= MaxEmptyWakes)
+                if (FLostPending.load() || (dev & (POLLHUP | POLLERR)) != 0 || ++FEmptyWakes >= MaxEmptyWakes)
                     return TWaitResult::Lost;
             } else if ((dev & (POLLHUP | POLLERR)) != 0) {
-                return TWaitResult::Lost; // hung up while the queue is full
+                return TWaitResult::Lost; // hung up while not reading: the queue full, or polled
             }
         }
     }
@@ -369,8 +382,9 @@ private:
         }
     }
 
-    // Reads what the device holds into the queue, up to its limit. A read that reports the end of
-    // the device marks it lost after the bytes read so far have been handed over.
+    // Reads what the device holds into the queue, up to its limit: on the event thread, or on the
+    // owner's when polled. A read that reports the end of the device marks it lost after the bytes
+    // read so far have been handed over.
     std::size_t ReadArrivals() {
         unsigned char chunk[4096];
         std::size_t total = 0;
@@ -385,7 +399,7 @@ private:
             }
             if (n < 0 && errno == EINTR) continue;
             // With VMIN = 0 an empty device reads 0, as a hung-up one does; poll tells them apart.
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) FLostPending = true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) FLostPending.store(true);
             return total;
         }
     }
@@ -461,8 +475,9 @@ private:
 
     std::atomic<bool> FTxPending{false};
     std::atomic<bool> FWriteStalled{false}; // a write timed out: the close discards what is queued
-    bool FLostPending = false;              // event thread only
+    std::atomic<bool> FLostPending{false};  // set by whichever thread reads the device
     int FEmptyWakes = 0;                    // event thread only
+    bool FPolled = false;                   // set before Open
 };
 
 } // namespace

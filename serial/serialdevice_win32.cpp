@@ -1,13 +1,15 @@
-// Win32 serial device: an overlapped handle and WaitCommEvent. As on POSIX, the event thread reads
-// every arrival into a queue of its own: the count, the reads and the purge work on that queue, so a
-// read never waits for bytes that are not there, and the reply may be larger than whatever queue the
-// driver keeps (SetupComm only recommends a size). A completed wait is only a wake-up; what arrived is
-// what the driver's queue holds (cbInQue), whatever event mask the wait reported.
+// Win32 serial device: an overlapped handle and WaitCommEvent. As on POSIX, the event thread (or the
+// owner, when polled) reads every arrival into a queue of its own: the count, the reads and the purge
+// work on that queue, so a read never waits for bytes that are not there, and the reply may be larger
+// than whatever queue the driver keeps (SetupComm only recommends a size). A completed wait is only a
+// wake-up; what arrived is what the driver's queue holds (cbInQue), whatever event mask the wait
+// reported.
 
 #include "serial/rxqueue.h"
 #include "serial/serialdevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -53,6 +55,8 @@ public:
             if (e) CloseHandle(e);
     }
 
+    void SetPolled(bool Value) override { FPolled = Value; }
+
     bool Open(const std::string& Path, const TCommState& State, std::uint32_t RxQueue, std::uint32_t TxQueue,
               TSysError& Error) override {
         Close();
@@ -69,10 +73,11 @@ public:
         if (FHandle == INVALID_HANDLE_VALUE) return Fail(Error);
         SetupComm(FHandle, RxQueue, TxQueue);
         SetState(State);
-        SetCommMask(FHandle, EV_RXCHAR | EV_TXEMPTY);
-        // The event thread's reads from the driver return at once with what is there: a purge between
-        // its look at the count and its read must not leave it waiting for bytes that are gone. The
-        // write time-outs stay as the driver has them.
+        // Polled, no comm event is waited for: the owner's reads find a lost device.
+        SetCommMask(FHandle, FPolled ? 0 : EV_RXCHAR | EV_TXEMPTY);
+        // Reads from the driver return at once with what is there: a purge between a look at the
+        // count and the read must not leave the reader waiting for bytes that are gone. The write
+        // time-outs stay as the driver has them.
         COMMTIMEOUTS timeouts{};
         GetCommTimeouts(FHandle, &timeouts);
         timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -81,7 +86,7 @@ public:
         SetCommTimeouts(FHandle, &timeouts);
         FRx.SetLimit(std::max(RxQueue, VOK_MIN_RX_QUEUE));
         FWaitPending = false;
-        FLost = false;
+        FLost.store(false);
         return true;
     }
 
@@ -162,6 +167,13 @@ public:
         return static_cast<std::uint32_t>(n);
     }
 
+    std::uint32_t Fetch() override {
+        if (FHandle == INVALID_HANDLE_VALUE) return 0;
+        const std::size_t got = ReadArrivals();
+        if (FLost.load()) SetEvent(FKickEvent); // the event thread reports it
+        return static_cast<std::uint32_t>(got);
+    }
+
     std::uint32_t RxQueued() override { return static_cast<std::uint32_t>(FRx.Queued()); }
 
     std::uint32_t RxWaiting() override {
@@ -183,7 +195,16 @@ public:
 
     TWaitResult WaitEvent(std::uint32_t& Mask) override {
         Mask = 0;
-        if (FHandle == INVALID_HANDLE_VALUE || FLost) return TWaitResult::Lost;
+        if (FHandle == INVALID_HANDLE_VALUE || FLost.load()) return TWaitResult::Lost;
+        if (FPolled) {
+            // Only the close, or a loss the owner's Fetch has found.
+            HANDLE handles[2] = {FCloseEvent, FKickEvent};
+            for (;;) {
+                const DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+                if (r == WAIT_OBJECT_0) return TWaitResult::Close;
+                if (r != WAIT_OBJECT_0 + 1 || FLost.load()) return TWaitResult::Lost;
+            }
+        }
         for (;;) {
             DWORD events = 0;
             bool completed = false;
@@ -229,7 +250,7 @@ public:
             if (got > 0) Mask |= VOK_EV_RXCHAR;
             if ((events & EV_TXEMPTY) != 0) Mask |= VOK_EV_TXEMPTY;
             if (Mask != 0) return TWaitResult::Events; // a loss found meanwhile is reported by the next wait
-            if (FLost) return TWaitResult::Lost;
+            if (FLost.load()) return TWaitResult::Lost;
         }
     }
 
@@ -254,15 +275,15 @@ private:
         DWORD errors = 0;
         COMSTAT stat{};
         if (!ClearCommError(FHandle, &errors, &stat)) {
-            FLost = true;
+            FLost.store(true);
             return false;
         }
         Queued = stat.cbInQue;
         return true;
     }
 
-    // Event thread: moves what the driver holds into the queue, up to its limit; returns how many
-    // bytes.
+    // Event thread, or the owner's when polled: moves what the driver holds into the queue, up to its
+    // limit; returns how many bytes.
     std::size_t ReadArrivals() {
         unsigned char chunk[4096];
         std::size_t total = 0;
@@ -285,7 +306,7 @@ private:
                 // device: waiting on it would spin.
                 if (!DriverQueued(queued) || queued == 0) return total;
                 if (++failures == MaxFailedReads) {
-                    FLost = true;
+                    FLost.store(true);
                     return total;
                 }
                 continue;
@@ -305,7 +326,8 @@ private:
     OVERLAPPED FOverlap{};
     DWORD FEventMask = 0; // written by the system when the pending wait completes
     bool FWaitPending = false;
-    bool FLost = false; // event thread only
+    bool FPolled = false;           // set before Open
+    std::atomic<bool> FLost{false}; // set by whichever thread reads the driver
 
     TRxQueue FRx; // filled by the event thread, taken by Read and PurgeRx
 };

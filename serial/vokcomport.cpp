@@ -124,6 +124,8 @@ void TVokComPort::OpenPort() {
     state.StopBits = FStopBits;
     state.Flags = static_cast<std::uint32_t>(FFlowCtrl->Flags());
     TSysError error;
+    device->SetPolled(FRxPolled);
+    FOpenPolled.store(FRxPolled);
     if (!device->Open(path, state, FRxBuffer, FTxBuffer, error))
         throw EVokComPort("Cannot open port '" + path + "'", error.Code, error.Reason);
 
@@ -174,8 +176,18 @@ std::uint32_t TVokComPort::Receive(void* Buffer, std::int32_t Len) {
     TVokCommThread& t = *FCommThread;
     std::lock_guard lock(t.FRxLock);
     const std::uint32_t n = std::min(static_cast<std::uint32_t>(Len), t.FRxCount.load());
-    const std::uint32_t got = FLineMode.load() ? t.FRcvBuffer.Take(Buffer, n) : t.ComHandle->Read(Buffer, n);
+    const bool lines = FLineMode.load() && !FOpenPolled.load();
+    const std::uint32_t got = lines ? t.FRcvBuffer.Take(Buffer, n) : t.ComHandle->Read(Buffer, n);
     t.FRxCount.store(t.FRxCount.load() - got);
+    return got;
+}
+
+std::uint32_t TVokComPort::FetchRx() {
+    if (!FOpenPolled.load() || !FCommThread) return 0;
+    TVokCommThread& t = *FCommThread;
+    std::lock_guard lock(t.FRxLock);
+    const std::uint32_t got = t.ComHandle->Fetch();
+    t.FRxCount.store(t.ComHandle->RxQueued());
     return got;
 }
 

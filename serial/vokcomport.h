@@ -113,6 +113,15 @@ public:
     // Bytes arrived and not yet taken, also those whose port event the GUI thread has not handled
     // yet: a live look at the driver, for telling whether the line is quiet. 0 while closed.
     std::uint32_t RxWaiting() const;
+    // Polled receiving: the event thread leaves arrivals alone and wakes only for the loss of the
+    // device; the owner moves what arrived into the count with FetchRx when it looks. OnDataAvailable
+    // and OnDataSent are not raised, and bytes are counted, not lines. For an owner that looks at the
+    // line on a schedule of its own, this saves a wake-up per arrival. Used from the next open on.
+    bool RxPolled() const { return FRxPolled; }
+    void SetRxPolled(bool Value) { FRxPolled = Value; }
+    // Polled, on the owner's thread: takes what the driver holds into the count; returns how many
+    // bytes came. 0 while closed.
+    std::uint32_t FetchRx();
     // Discard what waits to be taken, or to be sent. The count stays as it is until the next
     // arrival sets it again.
     void PurgeRx();
@@ -183,6 +192,8 @@ private:
 
     std::unique_ptr<TFlowCtrl> FFlowCtrl;
     std::atomic<bool> FLineMode{false};
+    bool FRxPolled = false;
+    std::atomic<bool> FOpenPolled{false}; // the mode the open port was opened in
     std::string FLineEnd{"\r\n"};
     std::int32_t FBaudRate = 9600;
     std::uint8_t FByteSize = 8;

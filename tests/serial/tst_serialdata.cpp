@@ -130,6 +130,7 @@ private slots:
     void lineMode();
     void lineModeOffOffersHeldLines();
     void dataSentAfterWrite();
+    void polledCountsWhatIsFetched();
     void sweepSequence();
 };
 
@@ -331,6 +332,44 @@ void TestSerialData::dataSentAfterWrite() {
     QCOMPARE(f.Pty.Read(5, 5s), std::string("ping\r"));
     QVERIFY(f.Serve([&] { return sent > 0; }));
     QVERIFY(!offGui);
+}
+
+void TestSerialData::polledCountsWhatIsFetched() {
+    int handled = 0;
+    TFixture f;
+    QVERIFY(f.Pty.Valid());
+    f.Port.SetOnDataAvailable([&](TVokComPort*) { ++handled; });
+    f.Port.SetOnDataSent([&](TVokComPort*) { ++handled; });
+    f.Port.SetRxPolled(true);
+    f.Port.SetOpen(true);
+    QCOMPARE(f.Port.FetchRx(), 0u);
+
+    // The far end's bytes wait with the driver: the event thread neither reads nor counts them.
+    QVERIFY(f.Pty.Write("hello"));
+    f.Serve([] { return false; }, 300ms);
+    QCOMPARE(f.Port.GetRxCount(), 0u);
+    QCOMPARE(f.Port.RxWaiting(), 5u);
+    std::uint32_t fetched = 0;
+    QVERIFY(f.Serve([&] { return (fetched += f.Port.FetchRx()) >= 5; }, 5s));
+    QCOMPARE(fetched, 5u);
+    QCOMPARE(f.Port.GetRxCount(), 5u);
+    QCOMPARE(f.Take(3), std::string("hel"));
+    QCOMPARE(f.Port.GetRxCount(), 2u);
+
+    // A purge empties the queue; the next fetch counts afresh.
+    f.Port.PurgeRx();
+    QVERIFY(f.Pty.Write(AllBytes(1, true)));
+    fetched = 0;
+    QVERIFY(f.Serve([&] { return (fetched += f.Port.FetchRx()) >= 256; }, 5s));
+    QCOMPARE(f.Port.GetRxCount(), 256u);
+    QCOMPARE(f.Take(256), AllBytes(1, true));
+
+    f.Port.SendStr("ping\r");
+    QCOMPARE(f.Pty.Read(5, 5s), std::string("ping\r"));
+    f.Serve([] { return false; }, 200ms);
+    QCOMPARE(handled, 0);
+    f.Port.SetOpen(false);
+    QCOMPARE(f.Port.FetchRx(), 0u);
 }
 
 void TestSerialData::sweepSequence() {

@@ -81,12 +81,16 @@ void TestSerialLifecycle::closeWhileEventWaitsForGui() {
 
 void TestSerialLifecycle::deviceLost_data() {
     QTest::addColumn<bool>("guiBusy");
-    QTest::newRow("GUI thread serving") << false;
-    QTest::newRow("GUI thread busy") << true;
+    QTest::addColumn<bool>("polled");
+    QTest::newRow("GUI thread serving") << false << false;
+    QTest::newRow("GUI thread busy") << true << false;
+    // Nothing is read, so only the event thread's wait can find the hang-up.
+    QTest::newRow("polled, never fetched") << false << true;
 }
 
 void TestSerialLifecycle::deviceLost() {
     QFETCH(bool, guiBusy);
+    QFETCH(bool, polled);
     TWatchdog dog("deviceLost", 60s);
     TPtyPair pty(false);
     QVERIFY(pty.Valid());
@@ -98,6 +102,7 @@ void TestSerialLifecycle::deviceLost() {
     port.SetDevicePath(pty.SlavePath());
     port.SetDispatcher(&gui);
     port.SetOnDataAvailable([](TVokComPort*) {});
+    port.SetRxPolled(polled);
     port.SetOnDeviceLost([&](TVokComPort* Sender) {
         ++lostCalls;
         lostSeenInHandler = Sender->DeviceLost();

@@ -479,6 +479,38 @@ void Sweeps(const std::vector<int32_t>& Steps) {
     CHECK_EQ(offGui, 0);
 }
 
+// The sweep thread's cycle on a polled port: the owner fetches every 50 ms; the event thread raises
+// nothing.
+void PolledSweep() {
+    Sim.Ask("restart " + Com(Config.Port));
+    TFixture f(Config.Port);
+    std::atomic<int> handled{0};
+    f.Port.SetOnDataAvailable([&](TVokComPort*) { ++handled; });
+    f.Port.SetOnDataSent([&](TVokComPort*) { ++handled; });
+    f.Port.SetRxPolled(true);
+    std::string reply;
+    int looks = 0;
+    const std::string error = OnOwnerThread([&] {
+        f.Port.SetOpen(true);
+        f.Port.PurgeRx();
+        SendRequest(f.Port, 500);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::uint32_t fetched = 0;
+        while (fetched < 2000 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            fetched += f.Port.FetchRx();
+            ++looks;
+        }
+        reply = f.Take(f.Port.GetRxCount());
+        f.Port.SetOpen(false);
+    });
+    CHECK_EQ(error, std::string());
+    CHECK_EQ(Sim.Bytes("received " + Com(Config.Port)), RequestText(500));
+    CHECK(reply == Sim.Bytes("expected " + Com(Config.Port)));
+    CHECK_MSG(looks >= 2, std::to_string(looks) + " looks"); // the reply is paced: it came in parts
+    CHECK_EQ(handled.load(), 0);
+}
+
 void NoHandlerDropsEverything() {
     Sim.Ask("restart " + Com(Config.Port));
     TFixture f(Config.Port);
@@ -681,9 +713,12 @@ void CloseWhileDataArrives(TCloseBy By) {
     CHECK(again.Take(100) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
-void PortVanishesMidReply() {
+// Polled, the loss is found by the owner's fetches: no comm event is waited for.
+void PortVanishesMidReply(bool Polled) {
     Sim.Ask("restart " + Com(Config.VanishingPort));
     TFixture f(Config.VanishingPort);
+    f.Port.SetRxPolled(Polled);
+    const auto arrived = [&] { return f.Port.FetchRx() + f.Port.GetRxCount() > 0; };
     int lost = 0;
     int offGui = 0;
     f.Port.SetOnDataAvailable([](TVokComPort*) {});
@@ -695,9 +730,13 @@ void PortVanishesMidReply() {
     });
     f.Port.SetOpen(true);
     SendRequest(f.Port, 4000);
-    CHECK(f.Serve([&] { return f.Port.GetRxCount() > 0; }));
+    CHECK(f.Serve(arrived));
     Sim.Ask("hangup " + Com(Config.VanishingPort));
-    CHECK_MSG(f.Serve([&] { return lost > 0; }, 5s), "the loss of the device was not reported");
+    const auto lostReported = [&] {
+        f.Port.FetchRx(); // polled, a look is what finds the loss
+        return lost > 0;
+    };
+    CHECK_MSG(f.Serve(lostReported, 5s), "the loss of the device was not reported");
     CHECK(f.Port.DeviceLost());
     CHECK(lostSeenInHandler);
     CHECK_EQ(offGui, 0);
@@ -794,6 +833,7 @@ int main(int argc, char** argv) {
          [] {
              Sweeps({100, 500, 4000});
          }},
+        {"a polled 2000-byte paced reply", PolledSweep},
         {"no handler drops everything", NoHandlerDropsEverything},
         {"bytes left waiting raise no more events", WaitingBytesRaiseNoMoreEvents},
         {"PurgeRx discards what waits", PurgeRxDiscardsWhatWaits},
@@ -805,7 +845,8 @@ int main(int argc, char** argv) {
         {"closed on the owner's thread while data arrives",
          [] { CloseWhileDataArrives(TCloseBy::OwnerThread); }},
         {"destroyed while data arrives", [] { CloseWhileDataArrives(TCloseBy::Destroy); }},
-        {"a port that vanishes mid-reply", PortVanishesMidReply},
+        {"a port that vanishes mid-reply", [] { PortVanishesMidReply(false); }},
+        {"a polled port that vanishes mid-reply", [] { PortVanishesMidReply(true); }},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     const int failed = wintest::RunAll(cases, Config.Only);
