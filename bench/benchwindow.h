@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWindow>
+#include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 // Call before the QApplication exists.
 inline void UseOffscreenUnlessSet() {
@@ -29,6 +32,24 @@ inline bool ShowAtDesignSize(TMainForm& Form) {
     while (!(Form.windowHandle() && Form.windowHandle()->isExposed()) && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return PlotPanel(Form)->size() == QSize(1168, 550);
+}
+
+// The main of a benchmark program that works the window: the window shown at its design size,
+// Prepare run on it, then the benchmarks. Name goes into the message when the window never came up.
+inline int RunOnWindow(int argc, char** argv, const char* Name,
+                       const std::function<void(TMainForm&)>& Prepare) {
+    UseOffscreenUnlessSet();
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    TMainForm form;
+    if (!ShowAtDesignSize(form)) {
+        std::fprintf(stderr, "%s: the panel is not at its design size\n", Name);
+        return 1;
+    }
+    Prepare(form);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 // One sweep handed over as the sweep thread does it; its data message is served at once.

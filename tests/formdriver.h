@@ -9,11 +9,24 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 // The control of that object name; null when there is none.
 template <typename T> T* Control(const TMainForm& Form, const QString& Name) {
     return Form.findChild<T*>(Name);
+}
+
+// A window of type T (the main window, or a test's own subclass of it) whose port list offers Port
+// beside the system's ports, shown and exposed; null when it never came up.
+template <typename T = TMainForm> std::unique_ptr<T> ShowWithPort(const std::string& Port) {
+    TStartOptions options;
+    options.ExtraPorts = {Port};
+    auto form = std::make_unique<T>(options);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
+    return form;
 }
 
 // One sweep handed over as the sweep thread does it, then the window's data message served.

@@ -90,17 +90,8 @@ BENCHMARK(BM_MarkerClick)->Arg(4000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    UseOffscreenUnlessSet();
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    TMainForm form;
-    if (!ShowAtDesignSize(form)) {
-        std::fprintf(stderr, "bench_conversion: the panel is not at its design size\n");
-        return 1;
-    }
-    TickAllCurves(form);
-    Form = &form;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOnWindow(argc, argv, "bench_conversion", [](TMainForm& Window) {
+        TickAllCurves(Window);
+        Form = &Window;
+    });
 }

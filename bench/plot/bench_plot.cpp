@@ -106,17 +106,8 @@ BENCHMARK(BM_PanelRepaint)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    UseOffscreenUnlessSet();
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    TMainForm form;
-    if (!ShowAtDesignSize(form)) {
-        std::fprintf(stderr, "bench_plot: the panel is not at its design size\n");
-        return 1;
-    }
-    DeliverSweep(form);
-    Form = &form;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOnWindow(argc, argv, "bench_plot", [](TMainForm& Window) {
+        DeliverSweep(Window);
+        Form = &Window;
+    });
 }

@@ -289,7 +289,7 @@ BENCHMARK(BM_StartToFirstPaint)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
 

@@ -20,19 +20,6 @@ namespace {
 const char* const kHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),|Xs| (Ohm),L (uH),"
                             "C (pF),Q,Magnitude word,Phase word";
 
-orvi::TSweepInfo Info(int32_t Start, int32_t End, int32_t Steps, double CalRL = -0.7) {
-    orvi::TSweepInfo info;
-    info.Version = "0.1.0";
-    info.Time = sys_days{year{2026} / 12 / 16} + hours{8} + minutes{42} + seconds{21};
-    info.Port = "/dev/ttyUSB0";
-    info.StartKHz = Start;
-    info.EndKHz = End;
-    info.Steps = Steps;
-    info.ClockHz = 400000000;
-    info.CalRL = CalRL;
-    return info;
-}
-
 QStringList Lines(const std::string& Text) {
     QStringList lines = QString::fromStdString(Text).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -46,12 +33,6 @@ double Number(const QString& Text) {
     if (!ok) qFatal("not a number: %s", qPrintable(Text));
     return v;
 }
-
-#define QVERIFY_SAME_BITS(actual, expected)                                                                  \
-    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("%1 is %2, expected %3")                      \
-                                                    .arg(#actual)                                            \
-                                                    .arg(actual, 0, 'g', 17)                                 \
-                                                    .arg(expected, 0, 'g', 17)))
 
 } // namespace
 

@@ -29,18 +29,6 @@ orvi::TReferenceRead ReadThroughFile(const std::string& Text, const QString& Nam
                                orvi::ReferenceKindOf(Name.toStdString()));
 }
 
-orvi::TSweepInfo Info(int32_t Start, int32_t End, int32_t Steps, double CalRL) {
-    orvi::TSweepInfo info;
-    info.Version = "0.1.0";
-    info.Port = "/dev/ttyUSB0";
-    info.StartKHz = Start;
-    info.EndKHz = End;
-    info.Steps = Steps;
-    info.ClockHz = 400000000;
-    info.CalRL = CalRL;
-    return info;
-}
-
 // Impedance at 50 ohms from |reflection| and angle, worked out here with complex numbers rather than
 // by the program's formulas.
 double ImpedanceMagnitude(double Magnitude, double AngleDeg) {
@@ -58,12 +46,21 @@ QString CsvRow(const QString& Frequency, const QString& RL, const QString& Phase
     return QStringLiteral("%1,1,%2,%3,1,1,1,1,1,1,%4").arg(Frequency, RL, Phase, Words);
 }
 
+// A refused file of a _data row (text, line, needle): no trace, the line named, the reason given.
+void CheckRefused(orvi::TReferenceKind Kind) {
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QString, needle);
+    const auto read = orvi::ReadReference(text.toStdString(), Kind);
+    QVERIFY(!read.Trace);
+    QCOMPARE(read.Line, line);
+    const QString message = QString::fromStdString(read.Message);
+    QVERIFY2(message.contains(needle), qPrintable(message));
+    if (line > 0) QVERIFY2(message.startsWith(QStringLiteral("Line %1: ").arg(line)), qPrintable(message));
+}
+
 #define QVERIFY_SAME(actual, expected)                                                                       \
-    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("point %1: %2 is %3, expected %4")            \
-                                                    .arg(i)                                                  \
-                                                    .arg(#actual)                                            \
-                                                    .arg(actual, 0, 'g', 17)                                 \
-                                                    .arg(expected, 0, 'g', 17)))
+    QVERIFY_SAME_BITS_AT(QStringLiteral("point %1: ").arg(i), actual, expected)
 
 } // namespace
 
@@ -271,18 +268,7 @@ private slots:
         QTest::newRow("Touchstone 2 keyword") << "[Version] 2.0\n" << 1 << "Touchstone 1.1";
         QTest::newRow("dB beyond any reflection") << "# MHz S DB R 50\n14.2 1e308 0\n" << 2 << "finite";
     }
-    void touchstoneRefused() {
-        QFETCH(QString, text);
-        QFETCH(int, line);
-        QFETCH(QString, needle);
-        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Touchstone);
-        QVERIFY(!read.Trace);
-        QCOMPARE(read.Line, line);
-        const QString message = QString::fromStdString(read.Message);
-        QVERIFY2(message.contains(needle), qPrintable(message));
-        if (line > 0)
-            QVERIFY2(message.startsWith(QStringLiteral("Line %1: ").arg(line)), qPrintable(message));
-    }
+    void touchstoneRefused() { CheckRefused(orvi::TReferenceKind::Touchstone); }
 
     void csv_data() {
         QTest::addColumn<QString>("text");
@@ -366,18 +352,7 @@ private slots:
             << kHeader + "\n" + CsvRow("1", "10", "0") + "\n" + CsvRow("1", "10", "0") << 3
             << "rise or all fall";
     }
-    void csvRefused() {
-        QFETCH(QString, text);
-        QFETCH(int, line);
-        QFETCH(QString, needle);
-        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Csv);
-        QVERIFY(!read.Trace);
-        QCOMPARE(read.Line, line);
-        const QString message = QString::fromStdString(read.Message);
-        QVERIFY2(message.contains(needle), qPrintable(message));
-        if (line > 0)
-            QVERIFY2(message.startsWith(QStringLiteral("Line %1: ").arg(line)), qPrintable(message));
-    }
+    void csvRefused() { CheckRefused(orvi::TReferenceKind::Csv); }
 
     void kindOfName_data() {
         QTest::addColumn<QString>("name");

@@ -1,13 +1,13 @@
 // A misbehaving line, as a user meets it: the main window sweeps the simulator on a pseudo-terminal
 // through the real sweep thread and serial component. Nothing that is not the instrument's sweep is
 // shown as one, the status line says what is wrong, and Stop and close always answer at once.
+#include "../formdriver.h"
 #include "core/conversion.h"
 #include "mainform.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -55,11 +55,10 @@ class TestLineFaults : public QObject {
 
     QStringList errors;
 
-    std::unique_ptr<TMainForm> MakeForm(const std::string& Port) {
-        TStartOptions options;
-        options.ExtraPorts = {Port};
-        auto form = std::make_unique<TMainForm>(options);
-        form->show();
+    // Active as well: the steps are typed into it.
+    static std::unique_ptr<TMainForm> MakeForm(const std::string& Port) {
+        auto form = ShowWithPort(Port);
+        if (!form) return nullptr;
         QApplication::setActiveWindow(form.get());
         if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
         return form;
@@ -69,12 +68,7 @@ class TestLineFaults : public QObject {
 
     // Types the steps into their edit and leaves it, as a user does.
     static void SetSteps(TMainForm& Form, int Steps) {
-        auto* edit = Form.findChild<QLineEdit*>("eSteps");
-        QVERIFY(edit);
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::number(Steps));
-        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(EnterSetting(Form, QStringLiteral("eSteps"), QString::number(Steps)));
     }
 
     // Presses Stop and checks that the window answers within one second and is idle.

@@ -96,13 +96,8 @@ class TestSweep : public QObject {
 
     QStringList errors;
 
-    std::unique_ptr<TWatchedForm> MakeForm(const std::string& port) {
-        TStartOptions options;
-        options.ExtraPorts = {port};
-        auto form = std::make_unique<TWatchedForm>(options);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
-        return form;
+    static std::unique_ptr<TWatchedForm> MakeForm(const std::string& Port) {
+        return ShowWithPort<TWatchedForm>(Port);
     }
 
     // A window on the simulator's port, sweeping, with at least one sweep delivered.
