@@ -16,6 +16,7 @@
 #include "serial/vokcomport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,9 @@ struct TFarEnd {
     void Write(const uint8_t* Data, size_t Len) {
         while (Len > 0) {
             const ssize_t n = write(Master, Data, Len);
-            Check(n > 0, "write to the far end failed", static_cast<long>(n));
+            // libFuzzer's time-out alarm interrupts a write that waits for room in the terminal.
+            if (n < 0 && errno == EINTR) continue;
+            Check(n > 0, "write to the far end failed", static_cast<long>(n), n < 0 ? errno : 0);
             Data += n;
             Len -= static_cast<size_t>(n);
         }
