@@ -3,6 +3,7 @@
 #include "comthread.h"
 #include "core/conversion.h"
 #include "core/preferences.h"
+#include "core/replycheck.h"
 #include "core/sweepexport.h"
 #include "core/sweepstatus.h"
 #include "filewrite.h"
@@ -103,6 +104,12 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
 
+const char* SetSweepOption(const QCommandLineParser& Parser) {
+    for (const TSweepOption& o : kOverrides)
+        if (Parser.isSet(QString::fromLatin1(o.Name))) return o.Name;
+    return nullptr;
+}
+
 bool IsCommandLineSweep(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0) return true;
@@ -146,9 +153,9 @@ int RunCommandLineSweep(int argc, char* argv[]) {
     const std::string path = device.toStdString();
     thread.FDevicePath = path;
     thread.Start();
-    // The reply's own time at 115200 bit/s, ten bits a byte, allowed three times over.
-    const auto replyTime = std::chrono::milliseconds(static_cast<int64_t>(settings.Steps) * kBytesPerSample *
-                                                     10 * 1000 * 3 / 115200);
+    // The reply's own time on the line, allowed three times over.
+    const auto replyTime = std::chrono::milliseconds(
+        3 * orvi::TransferMs(static_cast<uint32_t>(settings.Steps) * kBytesPerSample));
     const auto deadline = std::chrono::steady_clock::now() + kStartAllowance + replyTime;
     bool done = false;
     bool silent = false;
@@ -196,8 +203,7 @@ int RunCommandLineSweep(int argc, char* argv[]) {
     info.Steps = settings.Steps;
     info.ClockHz = prefs.DDSClockHz;
     info.CalRL = prefs.CalRL;
-    const orvi::TExportText text =
-        *kind == orvi::TExportKind::Touchstone ? orvi::WriteTouchstone(info, points) : orvi::WriteCsv(points);
+    const orvi::TExportText text = orvi::WriteSweep(*kind, info, points);
     if (!text.Ok()) return Fail(clisweep::kExitWrite, text.Message);
     const QString failure = WriteWholeFile(file, QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(clisweep::kExitWrite, failure.toStdString());

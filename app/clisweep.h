@@ -17,6 +17,8 @@ inline constexpr int kExitWrite = 6;    // the file can't be written
 
 // The sweep's options, for the help text of the program as a whole.
 void AddCommandLineSweepOptions(QCommandLineParser& Parser);
+// The name of a sweep option that Parser found set, or null; without --export each is an error.
+const char* SetSweepOption(const QCommandLineParser& Parser);
 // True when the arguments ask for a sweep from the command line (--export is among them); then no
 // GUI application may be made.
 bool IsCommandLineSweep(int argc, char* argv[]);

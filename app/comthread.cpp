@@ -69,18 +69,9 @@ uint32_t TComThread::Look(TVokComPort& Port) {
 uint32_t TComThread::Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room) {
     uint32_t total = 0;
     for (uint32_t n = Look(Port); n > 0; n = Look(Port)) {
-        const uint32_t got = Port.Receive(Scratch, static_cast<int32_t>(std::min(n, Room)));
-        if (got == 0) break; // a count left over from a purge
-        total += got;
+        total += Port.Receive(Scratch, static_cast<int32_t>(std::min(n, Room)));
     }
     return total;
-}
-
-void TComThread::DiscardInput(TVokComPort& Port, uint8_t* Scratch) {
-    // Whatever waits now is not the reply to the request about to go out. Each reply must be read
-    // from its first byte.
-    Drain(Port, Scratch, kWorkBufSize);
-    Port.PurgeRx();
 }
 
 void TComThread::Execute() {
@@ -90,7 +81,7 @@ void TComThread::Execute() {
     ComPort->SetDispatcher(&FPortDispatcher);
     ComPort->SetPort(FCom);
     ComPort->SetDevicePath(FDevicePath);
-    ComPort->SetBaudRate(115200);
+    ComPort->SetBaudRate(orvi::kLineBitsPerSecond);
     ComPort->SetByteSize(8);
     ComPort->SetStopBits(sbOne);
     ComPort->SetParity(ptNone);
@@ -124,11 +115,7 @@ bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t 
     for (;;) {
         if (!SleepUntil(DeadlineMs) || Lost(ComPort)) break;
         const uint32_t discarded = Drain(ComPort, Scratch, kWorkBufSize);
-        const int64_t now = NowMs();
-        // Bytes that the port's full queue left with the driver mean the line is not quiet either.
-        if (ComPort.RxWaiting() > 0) FLastArrivalMs = now;
-        const int64_t last = FLastArrivalMs;
-        if (now - last >= orvi::kQuietMs) {
+        if (NowMs() - FLastArrivalMs >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
             return true;
         }
@@ -137,7 +124,7 @@ bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t 
             if (p.Problem == orvi::TLineProblem::Surplus) p.Surplus += discarded;
             if (FUnquietSinceMs == 0) FUnquietSinceMs = since;
         });
-        DeadlineMs = last + orvi::kQuietMs;
+        DeadlineMs = FLastArrivalMs + orvi::kQuietMs;
     }
     Update([this](TProgress&) { FUnquietSinceMs = 0; });
     return false;
@@ -221,15 +208,14 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     while (!Terminated()) {
         if (!AwaitQuietLine(ComPort, Buf, cycle + 200)) break;
         request = Owner->CheckingNewScanParameters();
-        FStart = request.Start;
-        FEnd = request.End;
-        FSteps = request.Steps;
-        FDDSStep = request.DDSStep;
-        const orvi::TRequestWords words = orvi::RequestWords(FStart, FEnd, FSteps, FDDSStep);
+        const orvi::TRequestWords words =
+            orvi::RequestWords(request.Start, request.End, request.Steps, request.DDSStep);
         const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r",
-                                      std::to_string(FSteps) + "\r", std::to_string(words.Step) + "\r"};
-        const uint32_t want = static_cast<uint32_t>(FSteps) * 4;
-        DiscardInput(ComPort, Buf);
+                                      std::to_string(request.Steps) + "\r",
+                                      std::to_string(words.Step) + "\r"};
+        const uint32_t want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
+        // Whatever waits now is not the reply to this request, which must be read from its first byte.
+        ComPort.PurgeRx();
         Update([&](TProgress& p) {
             p.Awaiting = true;
             p.Expected = want;
@@ -256,16 +242,13 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             });
             continue;
         }
-        // Bytes that come after the reply mean the line is out of step: look for them until the line
-        // has been quiet for a while.
-        for (int64_t last = FLastArrivalMs; surplus == 0;) {
-            if (!SleepUntil(last + orvi::kQuietMs) || Lost(ComPort)) return;
-            surplus += Drain(ComPort, Buf + want, kEchoRoom);
-            const int64_t now = NowMs();
-            last = ComPort.RxWaiting() > 0 ? now : FLastArrivalMs;
-            if (surplus == 0 && now - last >= orvi::kQuietMs) break;
+        // Bytes that come after the reply mean the line is out of step: look once more when the line
+        // should have been quiet for a while.
+        if (surplus == 0) {
+            if (!SleepUntil(FLastArrivalMs + orvi::kQuietMs) || Lost(ComPort)) return;
+            surplus = Drain(ComPort, Buf + want, kEchoRoom);
         }
-        const orvi::TReplyCheck check = orvi::CheckReply(Buf, FSteps, surplus);
+        const orvi::TReplyCheck check = orvi::CheckReply(Buf, request.Steps, surplus);
         if (check.Shown()) {
             Owner->ProcessData(request, Buf);
             FSweeps.fetch_add(1, std::memory_order_relaxed);
@@ -276,16 +259,16 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             case orvi::TReplyVerdict::Suspect:
                 p.Problem = orvi::TLineProblem::None;
                 p.SuspectSamples = check.OutOfRange;
-                p.SuspectOf = check.Samples;
+                p.SuspectOf = request.Steps;
                 break;
             case orvi::TReplyVerdict::Foreign:
                 p.Problem = orvi::TLineProblem::Foreign;
                 p.OutOfRange = check.OutOfRange;
-                p.Samples = check.Samples;
+                p.Samples = request.Steps;
                 break;
             case orvi::TReplyVerdict::Surplus:
                 p.Problem = orvi::TLineProblem::Surplus;
-                p.Surplus = check.Surplus;
+                p.Surplus = surplus;
                 break;
             }
         });

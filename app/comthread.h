@@ -27,12 +27,8 @@ public:
     ~TComThread() override;
 
     TSweepOwner* Owner = nullptr; // set before Start; not owned
-    int32_t FStart = 0;
-    int32_t FEnd = 0;
-    int32_t FSteps = 0;
-    int32_t FCom = 0;        // port number COMn
-    std::string FDevicePath; // device to open where ports are named by path
-    double FDDSStep = 0.0;
+    int32_t FCom = 0;             // port number COMn
+    std::string FDevicePath;      // device to open where ports are named by path
 
     // What the status line shows; readable from any thread.
     using TProgress = orvi::TSweepProgress;
@@ -67,7 +63,6 @@ private:
     bool Lost(TVokComPort& ComPort);
     bool SleepUntil(int64_t DeadlineMs);
     void Fail(TFailure Kind, std::string Message);
-    void DiscardInput(TVokComPort& Port, uint8_t* Scratch);
     template <typename F> void Update(F&& Change) {
         std::lock_guard lock(FProgressLock);
         Change(FProgress);

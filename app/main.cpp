@@ -92,11 +92,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& portOption = o.Port;
     const QCommandLineOption& demoOption = o.Demo;
 
-    for (const char* name : {"start", "end", "steps", "clock", "cal"})
-        if (parser.isSet(QString::fromLatin1(name))) {
-            std::fprintf(stderr, "orvivna: --%s goes with --export\n", name);
-            return 2;
-        }
+    if (const char* name = SetSweepOption(parser)) {
+        std::fprintf(stderr, "orvivna: --%s goes with --export\n", name);
+        return 2;
+    }
 
     TStartOptions options;
     options.SettingsFile = TSettingsStore::UserFile().toStdString();

@@ -88,6 +88,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
         TGuiDispatcher::SetMain(FOwnDispatcher.get());
     }
     CreateControls();
+    // The menus show remembered choices (the band region).
+    ApplyPreferences();
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);
@@ -95,7 +97,6 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
     FDesign->move(0, menu);
     resize(orvi::kDesignSize.Width, orvi::kDesignSize.Height + menu);
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
-    ApplyPreferences();
     FormCreate();
     CreateScrollBars();
 }
@@ -149,7 +150,8 @@ void TMainForm::CreateControls() {
     MakeLabel(FDesign, QStringLiteral("Hz."), 667, 11);
     btnZoom = new QPushButton(QStringLiteral("Zoom"), FDesign);
     btnZoom->setObjectName("btnZoom");
-    btnZoom->setGeometry(709, 8, 75, 25);
+    btnZoom->setGeometry(orvi::kZoomPlace.Left, orvi::kZoomPlace.Top, orvi::kZoomPlace.Width,
+                         orvi::kZoomPlace.Height);
     btnZoom->setEnabled(false);
 
     // Sweep status, in the free space right of Zoom.

@@ -270,7 +270,6 @@ private:
     QLabel* lblStatus = nullptr;
     std::vector<TEditBinding> FEdits;
     QMenu* FBandMenu = nullptr;
-    QActionGroup* FRegionGroup = nullptr;
     QActionGroup* FBandGroup = nullptr; // the presets of the chosen region
 
     // ---- shared with the sweep thread, guarded by CS ----
@@ -322,7 +321,6 @@ private:
     // The reference trace, ascending in frequency, with the values it had when it was stored or read.
     std::vector<TVNAEntry> FReference;
     orvi::TBandList FBands;
-    int FIaruRegion = 0;
     QString FBandIssues; // lines of the band list left out, said once when the window is first shown
     // The controls that anchoring moves, in the order of orvi::TMovable.
     std::array<QWidget*, orvi::mvCount> FMovable{};

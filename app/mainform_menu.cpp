@@ -101,10 +101,9 @@ void TMainForm::ExportSweep() {
     info.StartKHz = FShown.Start;
     info.EndKHz = FShown.End;
     info.Steps = FShown.Steps;
-    info.ClockHz = static_cast<int32_t>(orvi::Round(4294967296000.0 / FShown.DDSStep));
+    info.ClockHz = orvi::ClockHzOfDDSStep(FShown.DDSStep);
     info.CalRL = FPointsCalRL;
-    const orvi::TExportText text =
-        *kind == orvi::TExportKind::Touchstone ? orvi::WriteTouchstone(info, points) : orvi::WriteCsv(points);
+    const orvi::TExportText text = orvi::WriteSweep(*kind, info, points);
     if (!text.Ok()) {
         ShowErrorBox(QString::fromStdString(text.Message));
         return;

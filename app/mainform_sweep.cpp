@@ -66,7 +66,7 @@ void TMainForm::CloseComPort() {
     // own meanwhile must find nothing left to close.
     const std::unique_ptr<TComThread> thread = std::move(ComThread);
     thread->Terminate();
-    thread->WaitFor(); // serves the port's events and our own queue meanwhile
+    thread->WaitFor(); // serves our own queue meanwhile
     if (FStatusTimer) FStatusTimer->stop();
     if (!FStatusText.startsWith(QStringLiteral("Stopped"))) ShowStatus(QStringLiteral("Stopped."));
 }

@@ -6,7 +6,9 @@
 #include "core/reference.h"
 #include "core/referencevalues.h"
 #include "core/settings.h"
+#include "core/sweepexport.h"
 #include "mainform.h"
+#include "settingsstore.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,9 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -29,16 +29,6 @@ constexpr qint64 kMaxReferenceBytes = 64 * 1024 * 1024;
 
 QString Str(const std::string& S) {
     return QString::fromStdString(S);
-}
-
-// Where the program keeps what it remembers; the user's own band list lies in the same folder.
-std::unique_ptr<QSettings> OpenSettings() {
-    return std::make_unique<QSettings>(QStringLiteral("Orvi"), QStringLiteral("orvivna"));
-}
-
-QString RegionKey() {
-    const std::string_view key = orvi::PreferenceOf(orvi::TPrefField::IaruRegion).Key;
-    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 QString BandText(const QString& Name, int32_t StartKHz, int32_t EndKHz) {
@@ -64,15 +54,11 @@ void TMainForm::CreateTraceMenu(QMenuBar* Bar) {
 }
 
 void TMainForm::StoreReference() {
-    const int32_t count = FVNAList.Count();
-    if (count == 0) {
+    if (FVNAList.Count() == 0) {
         ShowErrorBox(QStringLiteral("There is no sweep on screen to store as the reference."));
         return;
     }
-    FReference.clear();
-    FReference.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        FReference.push_back(*FVNAList.Get(i));
+    FReference = orvi::CopyPoints(FVNAList);
     // A sweep from a higher start to a lower end is kept ascending, as a read file is.
     if (FReference.front().FFrequency > FReference.back().FFrequency)
         std::reverse(FReference.begin(), FReference.end());
@@ -157,10 +143,10 @@ void TMainForm::CreateBandMenu(QMenuBar* Bar) {
     FBandMenu = Bar->addMenu(QStringLiteral("&Band"));
     FBandMenu->setObjectName("mnuBand");
 
-    // The user's own list beside the settings when there is one, else the list shipped inside the
-    // program.
-    const std::unique_ptr<QSettings> settings = OpenSettings();
-    const QString own = QFileInfo(settings->fileName()).absolutePath() + QStringLiteral("/bands.txt");
+    // The user's own list beside the settings file when there is one, else the list shipped inside
+    // the program.
+    const QString settingsFile = FStore ? FStore->FileName() : TSettingsStore::UserFile();
+    const QString own = QFileInfo(settingsFile).absolutePath() + QStringLiteral("/bands.txt");
     const QString path = QFileInfo::exists(own) ? own : QStringLiteral(":/bands.txt");
     const QString name = QDir::toNativeSeparators(path);
     QFile file(path);
@@ -176,17 +162,9 @@ void TMainForm::CreateBandMenu(QMenuBar* Bar) {
         FBandIssues = QStringLiteral("The band list \"%1\" cannot be read: %2").arg(name, file.errorString());
     }
 
-    orvi::TPreferences remembered;
-    const QVariant stored = settings->value(RegionKey());
-    orvi::ReadPreference(orvi::TPrefField::IaruRegion,
-                         stored.isValid() ? std::optional<std::string>(stored.toString().toStdString())
-                                          : std::nullopt,
-                         remembered);
-    FIaruRegion = remembered.IaruRegion;
-
     QMenu* regions = FBandMenu->addMenu(QStringLiteral("IARU &region"));
     regions->setObjectName("mnuRegion");
-    FRegionGroup = new QActionGroup(this);
+    auto* regionGroup = new QActionGroup(this);
     const char* const regionNames[orvi::kIaruRegions] = {
         "Region 1: Europe, Africa, the Middle East, northern Asia", "Region 2: the Americas",
         "Region 3: Asia and the Pacific"};
@@ -194,8 +172,8 @@ void TMainForm::CreateBandMenu(QMenuBar* Bar) {
         QAction* action = regions->addAction(QString::fromLatin1(regionNames[r - 1]), this,
                                              [this, r] { SetIaruRegion(r); });
         action->setCheckable(true);
-        action->setChecked(r == FIaruRegion);
-        FRegionGroup->addAction(action);
+        action->setChecked(r == FPrefs.IaruRegion);
+        regionGroup->addAction(action);
     }
     FBandMenu->addAction(BandText(QStringLiteral("Full range"), orvi::kStartMinKHz, orvi::kEndMaxKHz), this,
                          [this] { ApplyBand(orvi::kStartMinKHz, orvi::kEndMaxKHz); });
@@ -206,10 +184,8 @@ void TMainForm::CreateBandMenu(QMenuBar* Bar) {
 }
 
 void TMainForm::SetIaruRegion(int Region) {
-    FIaruRegion = Region;
-    orvi::TPreferences chosen;
-    chosen.IaruRegion = Region;
-    OpenSettings()->setValue(RegionKey(), Str(orvi::PreferenceOf(orvi::TPrefField::IaruRegion).Text(chosen)));
+    FPrefs.IaruRegion = Region;
+    Remember(orvi::TPrefField::IaruRegion);
     FillBandMenu();
 }
 
@@ -219,7 +195,7 @@ void TMainForm::FillBandMenu() {
         FBandMenu->removeAction(action);
         action->deleteLater();
     }
-    for (const orvi::TBandPreset& band : orvi::BandsOfRegion(FBands, FIaruRegion)) {
+    for (const orvi::TBandPreset& band : orvi::BandsOfRegion(FBands, FPrefs.IaruRegion)) {
         QAction* action = FBandMenu->addAction(BandText(Str(band.Name), band.StartKHz, band.EndKHz), this,
                                                [this, band] { ApplyBand(band.StartKHz, band.EndKHz); });
         FBandGroup->addAction(action);

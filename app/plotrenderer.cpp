@@ -123,7 +123,6 @@ void TPlotRenderer::SetPanelSize(QSize Size, qreal Ratio) {
 
 void TPlotRenderer::PaintScale() {
     const QSize size(FFrame.Width(), FFrame.Height());
-    FPlotChanged = true;
     if (FScalesFor != size || FScales.devicePixelRatio() != FRatio || FScales.isNull()) {
         FScalesFor = size;
         const QSize device = DeviceSize(size, FRatio);
@@ -201,7 +200,6 @@ constexpr TCurveSource kCurveSources[cvCount] = {
 void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
                                    const TCurveSelection& Curves) {
     if (FPlot.isNull() || Points.size() < 2) return;
-    FPlotChanged = true;
     // Inside the side lines of the frame, from the top line down to the bottom line, which a matched
     // load lies on.
     const int left = FFrame.Left + 1;
@@ -238,7 +236,6 @@ void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double Sta
 
 void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves) {
     if (FPlot.isNull()) return;
-    FPlotChanged = true;
     const int32_t count = std::min(Steps, Points.Count());
     if (count < 1) return;
     const auto& sources = kCurveSources;
@@ -260,12 +257,6 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
 }
 
 void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable) {
-    const TComposed now{Markers, Steps, DataAvailable};
-    if (!FPlotChanged && now == FComposed && FPicture.size() == FPlot.size() &&
-        FPicture.devicePixelRatio() == FPlot.devicePixelRatio())
-        return;
-    FComposed = now;
-    FPlotChanged = false;
     if (FPlot.isNull()) {
         FPicture = QImage();
         return;

@@ -51,7 +51,6 @@ public:
     // geometry stays in device-independent pixels; only the bitmaps carry the screen's resolution.
     void SetPanelSize(QSize Size, qreal Ratio = 1.0);
     const orvi::PlotFrame& Frame() const { return FFrame; }
-    qreal Ratio() const { return FRatio; }
 
     // The plot cleared to background, frame, scales and grid. They are drawn only when the panel
     // size has changed; otherwise they are copied from the last drawing.
@@ -64,7 +63,6 @@ public:
     // The ticked curves of the first Count points of a sweep of Steps points onto the plot.
     void PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves);
     // The picture: the plot with the marker lines of a sweep of Steps points (none without data).
-    // Composes again only when the plot or the lines have changed since.
     void Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable);
 
     // Bitmaps of the panel's size in device pixels, their device pixel ratio set to the screen's.
@@ -80,13 +78,4 @@ private:
     QSize FScalesFor; // ... in device-independent pixels
     QImage FPlot;
     QImage FPicture;
-    // What the picture was composed from; the plot counts as changed after every paint onto it.
-    struct TComposed {
-        TMarkerLines Markers;
-        int32_t Steps = 0;
-        bool DataAvailable = false;
-        bool operator==(const TComposed&) const = default;
-    };
-    TComposed FComposed;
-    bool FPlotChanged = true;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conversion.h"
 #include "core/settings.h"
 
 #include <cstdint>
@@ -14,8 +15,8 @@ struct TScanParameters {
     double DDSStep = 0.0; // DDS word per kHz
 };
 
-// Four bytes per sample: the reply of the largest sweep the steps edit accepts.
-inline constexpr int kBytesPerSample = 4;
+using orvi::kBytesPerSample;
+// The reply of the largest sweep the steps edit accepts.
 inline constexpr int kWorkBufSize = orvi::kStepsMax * kBytesPerSample;
 
 // What a sweep thread needs of whoever runs it. Called on the sweep thread.

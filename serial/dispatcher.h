@@ -67,8 +67,8 @@ private:
 };
 
 // Runs every handed-over call at once on the thread that hands it over. For a port whose events need
-// no particular thread: its owner polls the received-byte count, so the event thread may count the
-// arrivals itself instead of waking the GUI thread for each one.
+// no particular thread: a polled port, whose event thread only reports the loss of the device, which
+// its owner looks at on its own.
 class TInlineDispatcher final : public TGuiDispatcher {
 public:
     bool IsGuiThread() const override { return false; }

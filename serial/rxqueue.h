@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-// The receive queue a platform layer keeps for itself: its event thread appends what the driver
-// delivered, the owner takes it. A full queue stops the event thread from taking more, so taking from
-// or emptying a full queue tells the caller to wake it. Every call is thread-safe.
+// The receive queue a platform layer keeps for itself: its event thread (or, polled, the owner)
+// appends what the driver delivered, the owner takes it. A full queue stops the event thread from taking
+// more, so taking from or emptying a full queue tells the caller to wake it. Every call is thread-safe.
 class TRxQueue {
 public:
     void SetLimit(std::size_t Limit) {
@@ -42,10 +42,6 @@ public:
         return FPurges;
     }
 
-    void Append(const unsigned char* Data, std::size_t Len) {
-        std::lock_guard lock(FLock);
-        FBytes.insert(FBytes.end(), Data, Data + Len);
-    }
     // Appends only when no purge came after PurgesSeen; false when the bytes were dropped.
     bool AppendUnlessPurged(const unsigned char* Data, std::size_t Len, std::uint64_t PurgesSeen) {
         std::lock_guard lock(FLock);

@@ -91,11 +91,8 @@ public:
     // Polled only, on the owner's thread: moves what the driver holds into the queue, up to its limit;
     // returns how many bytes came. A device found gone here is reported by the event thread's wait.
     virtual std::uint32_t Fetch() = 0;
-    // Bytes arrived and not yet taken; clears line errors on the way.
+    // Bytes in the queue, not yet taken.
     virtual std::uint32_t RxQueued() = 0;
-    // Any thread: bytes that have arrived and are not yet taken, those no port event has reported
-    // yet included (a live look at the driver).
-    virtual std::uint32_t RxWaiting() = 0;
     virtual void PurgeRx() = 0;
     virtual void PurgeTx() = 0;
 

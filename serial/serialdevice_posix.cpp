@@ -1,6 +1,6 @@
-// termios serial device. A tty's poll() is level-triggered, so the event thread reads every arrival
-// into a queue of its own: each wake-up is then a real arrival, and the count, the reads and the purge
-// work on that queue.
+// termios serial device. A tty's poll() is level-triggered, so the event thread (or, polled, the
+// owner) reads every arrival into a queue of its own: each wake-up is then a real arrival, and the
+// count, the reads and the purge work on that queue.
 
 #include "serial/rxqueue.h"
 #include "serial/serialdevice.h"
@@ -277,12 +277,6 @@ public:
 
     std::uint32_t RxQueued() override { return static_cast<std::uint32_t>(FRx.Queued()); }
 
-    std::uint32_t RxWaiting() override {
-        int inKernel = 0;
-        if (FFd < 0 || ioctl(FFd, FIONREAD, &inKernel) != 0) inKernel = 0;
-        return RxQueued() + static_cast<std::uint32_t>(std::max(inKernel, 0));
-    }
-
     void PurgeRx() override {
         if (FFd >= 0) tcflush(FFd, TCIFLUSH);
         if (FRx.Clear()) Kick();
@@ -389,12 +383,15 @@ private:
         unsigned char chunk[4096];
         std::size_t total = 0;
         for (;;) {
+            // The purge count first: a purge between the two only drops what is read next.
+            const std::uint64_t purges = FRx.Purges();
             const std::size_t room = FRx.Room();
             if (room == 0) return total;
             const ssize_t n = ::read(FFd, chunk, std::min(room, sizeof chunk));
             if (n > 0) {
-                FRx.Append(chunk, static_cast<std::size_t>(n));
-                total += static_cast<std::size_t>(n);
+                // Bytes read before a purge that has emptied the queue since are not kept.
+                if (FRx.AppendUnlessPurged(chunk, static_cast<std::size_t>(n), purges))
+                    total += static_cast<std::size_t>(n);
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;

@@ -176,14 +176,6 @@ public:
 
     std::uint32_t RxQueued() override { return static_cast<std::uint32_t>(FRx.Queued()); }
 
-    std::uint32_t RxWaiting() override {
-        // Ours, and what the driver holds that the event thread has not taken yet.
-        COMSTAT stat{};
-        DWORD errors = 0;
-        const bool driver = FHandle != INVALID_HANDLE_VALUE && ClearCommError(FHandle, &errors, &stat);
-        return RxQueued() + (driver ? stat.cbInQue : 0);
-    }
-
     void PurgeRx() override {
         if (FHandle != INVALID_HANDLE_VALUE) PurgeComm(FHandle, PURGE_RXABORT | PURGE_RXCLEAR);
         if (FRx.Clear()) SetEvent(FKickEvent);
@@ -321,15 +313,15 @@ private:
     HANDLE FHandle = INVALID_HANDLE_VALUE;
     HANDLE FCloseEvent = nullptr; // manual reset: stays set until the next open
     HANDLE FWaitEvent = nullptr;  // the event of the pending WaitCommEvent
-    HANDLE FKickEvent = nullptr;  // auto reset: the queue has room again
-    HANDLE FReadEvent = nullptr;  // the event thread's reads from the driver
+    HANDLE FKickEvent = nullptr;  // auto reset: the queue has room again, or Fetch found a lost device
+    HANDLE FReadEvent = nullptr;  // reads from the driver (the event thread's, or polled, Fetch's)
     OVERLAPPED FOverlap{};
     DWORD FEventMask = 0; // written by the system when the pending wait completes
     bool FWaitPending = false;
     bool FPolled = false;           // set before Open
     std::atomic<bool> FLost{false}; // set by whichever thread reads the driver
 
-    TRxQueue FRx; // filled by the event thread, taken by Read and PurgeRx
+    TRxQueue FRx; // filled by the event thread (polled: by Fetch), taken by Read and PurgeRx
 };
 
 } // namespace

@@ -62,7 +62,6 @@ void TVokCommThread::ReportDeviceLost() {
 
 void TVokCommThread::PortEvent() {
     std::unique_lock lock(FRxLock);
-    // Also clears the driver's line errors, which nobody uses.
     const std::uint32_t queued = ComHandle->RxQueued();
     if ((FEventMask & VOK_EV_RXCHAR) != 0) {
         FRxCount.store(queued);

@@ -13,7 +13,8 @@
 class TVokComPort;
 
 // The event thread of an open TVokComPort: waits for port events or the close signal and has each
-// event handled on the GUI thread (PortEvent), waiting until it has been. It owns the open device
+// event handled on the GUI thread (PortEvent), waiting until it has been. A polled port has no
+// events: the thread then only waits for the close or the loss of the device. It owns the open device
 // and closes it when it ends. A device that goes away is reported once; then the thread only waits
 // for the close signal.
 class TVokCommThread final : public TThread {

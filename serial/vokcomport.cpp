@@ -195,10 +195,6 @@ std::uint32_t TVokComPort::GetRxCount() const {
     return FCommThread ? FCommThread->RxCount() : 0;
 }
 
-std::uint32_t TVokComPort::RxWaiting() const {
-    return FCommThread ? FCommThread->ComHandle->RxWaiting() : 0;
-}
-
 void TVokComPort::PurgeRx() {
     if (FCommThread) FCommThread->ComHandle->PurgeRx();
 }

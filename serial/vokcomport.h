@@ -84,10 +84,10 @@ private:
 };
 
 // A serial port with its own event thread. The owner configures it, opens it, writes with Send and
-// SendStr, polls GetRxCount and takes bytes with Receive, all from its own thread; its handlers may
-// call Send, Receive and GetRxCount too. Port events are handled on the GUI thread (through the
-// dispatcher), where OnDataAvailable, OnDataSent and OnDeviceLost are raised. A handler must not
-// close the port: the close waits for the event thread, which waits for that handler.
+// SendStr, polls GetRxCount (after FetchRx, when polled) and takes bytes with Receive, all from its
+// own thread; its handlers may call Send, Receive and GetRxCount too. Port events are handled on the
+// GUI thread (through the dispatcher), where OnDataAvailable, OnDataSent and OnDeviceLost are raised. A
+// handler must not close the port: the close waits for the event thread, which waits for that handler.
 class TVokComPort {
 public:
     TVokComPort();
@@ -110,9 +110,6 @@ public:
     std::uint32_t Receive(void* Buffer, std::int32_t Len);
     // Bytes received and ready to be taken; 0 while closed.
     std::uint32_t GetRxCount() const;
-    // Bytes arrived and not yet taken, also those whose port event the GUI thread has not handled
-    // yet: a live look at the driver, for telling whether the line is quiet. 0 while closed.
-    std::uint32_t RxWaiting() const;
     // Polled receiving: the event thread leaves arrivals alone and wakes only for the loss of the
     // device; the owner moves what arrived into the count with FetchRx when it looks. OnDataAvailable
     // and OnDataSent are not raised, and bytes are counted, not lines. For an owner that looks at the
@@ -123,7 +120,7 @@ public:
     // bytes came. 0 while closed.
     std::uint32_t FetchRx();
     // Discard what waits to be taken, or to be sent. The count stays as it is until the next
-    // arrival sets it again.
+    // arrival (polled: the next FetchRx) sets it again.
     void PurgeRx();
     void PurgeTx();
 

@@ -166,6 +166,8 @@ struct TSimulator::TImpl {
     int WakeWrite = -1;
 
     void Serve(TPty Pty, int Wake);
+    // Closes both ends, hung up or not, and says that serving has ended.
+    void End(TPty& Pty, bool HangUp);
     bool Wait(std::chrono::milliseconds Timeout, const std::function<bool()>& Done) const {
         std::unique_lock lock(Mutex);
         return Changed.wait_for(lock, Timeout, Done);
@@ -198,13 +200,7 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             FillInputQueue(Pty.Slave);
             if (::poll(&p, 1, 10) < 0 && errno != EINTR) break;
         }
-        CloseFd(Pty.Slave);
-        CloseFd(Pty.Master);
-        {
-            std::lock_guard lock(Mutex);
-            Running = false;
-        }
-        Changed.notify_all();
+        End(Pty, false);
         return;
     }
     TClock::time_point nextBurst = TClock::now();
@@ -354,10 +350,13 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
 
     if (hangUp && !broken && !DrainedBeforeHangUp(Pty.Slave, Wake, lastWrite))
         hangUp = false; // stopped meanwhile
+    End(Pty, hangUp);
+}
 
+void TSimulator::TImpl::End(TPty& Pty, bool HangUp) {
     CloseFd(Pty.Slave);
     CloseFd(Pty.Master);
-    if (hangUp) {
+    if (HangUp) {
         // Before HungUp turns true, so that whoever waits for it also sees the call made.
         std::function<void()> onHangUp;
         {
@@ -369,7 +368,7 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
     {
         std::lock_guard lock(Mutex);
         Running = false;
-        HungUp = hangUp;
+        HungUp = HangUp;
     }
     Changed.notify_all();
 }

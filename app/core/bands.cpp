@@ -41,12 +41,9 @@ std::vector<int> ReadRegions(std::string_view Field) {
 
 TBandList ReadBandList(std::string_view Text) {
     TBandList list;
-    if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
-    for (int line = 1; !Text.empty(); ++line) {
-        const size_t end = Text.find('\n');
-        std::string_view rest = Text.substr(0, end);
-        Text.remove_prefix(end == std::string_view::npos ? Text.size() : end + 1);
-        if (rest.ends_with('\r')) rest.remove_suffix(1);
+    const std::vector<std::string_view> lines = SplitLines(Text);
+    for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
+        std::string_view rest = lines[static_cast<size_t>(line - 1)];
         rest = Trim(rest.substr(0, rest.find('#')));
         if (rest.empty()) continue;
         auto issue = [&](const std::string& Why) {

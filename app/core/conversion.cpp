@@ -20,7 +20,8 @@ int32_t DecodeWord(uint8_t Lo, uint8_t Hi) {
 }
 
 TRawSample DecodeSample(const uint8_t* Sample) {
-    return {DecodeWord(Sample[0], Sample[1]), DecodeWord(Sample[2], Sample[3])};
+    return {DecodeWord(Sample[kPhaseHighByte - 1], Sample[kPhaseHighByte]),
+            DecodeWord(Sample[kMagnitudeHighByte - 1], Sample[kMagnitudeHighByte])};
 }
 
 double PointFrequencyMHz(int32_t Start, int32_t End, int32_t Steps, int32_t I) {

@@ -23,7 +23,10 @@ struct TRawSample {
     int32_t Phase = 0;
     int32_t Magnitude = 0;
 };
-// The four bytes of one sample: phase word, then magnitude word, low byte first.
+// The bytes of one sample: phase word, then magnitude word, low byte first.
+inline constexpr int kBytesPerSample = 4;
+inline constexpr int kPhaseHighByte = 1;
+inline constexpr int kMagnitudeHighByte = 3;
 TRawSample DecodeSample(const uint8_t* Sample);
 
 // Frequency of point I of a sweep, MHz; the last point lies one step short of End.

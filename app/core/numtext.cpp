@@ -88,4 +88,18 @@ std::vector<std::string_view> Words(std::string_view Text) {
     return words;
 }
 
+std::vector<std::string_view> SplitLines(std::string_view Text) {
+    if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    while (!Text.empty()) {
+        const size_t end = Text.find('\n');
+        std::string_view line = Text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        Text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
 } // namespace orvi

@@ -38,6 +38,9 @@ std::optional<double> ParseDouble(std::string_view Text);
 bool IsBlank(char c);
 // Text without the blanks at either end.
 std::string_view Trim(std::string_view Text);
+// The lines of a text, without their ends ("\n" or "\r\n") and without a leading UTF-8 byte order
+// mark.
+std::vector<std::string_view> SplitLines(std::string_view Text);
 // The parts of Text between blanks.
 std::vector<std::string_view> Words(std::string_view Text);
 

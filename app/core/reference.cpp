@@ -32,21 +32,6 @@ TReferenceRead Refuse(const TFailure& F) {
     return r;
 }
 
-// The lines of a text, without their ends ("\n" or "\r\n") and without a leading UTF-8 byte order mark.
-std::vector<std::string_view> SplitLines(std::string_view Text) {
-    if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
-    std::vector<std::string_view> lines;
-    while (!Text.empty()) {
-        const size_t end = Text.find('\n');
-        std::string_view line = Text.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        Text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
 std::string Upper(std::string_view Text) {
     std::string out(Text);
     for (char& c : out)

@@ -1,13 +1,14 @@
 #include "core/replycheck.h"
 
+#include "core/conversion.h"
+
 #include <algorithm>
 
 namespace orvi {
 
 int64_t TransferMs(uint32_t Bytes) {
     constexpr int64_t kBitsPerByte = 10;
-    constexpr int64_t kBitsPerSecond = 115200;
-    return (static_cast<int64_t>(Bytes) * kBitsPerByte * 1000 + kBitsPerSecond - 1) / kBitsPerSecond;
+    return (static_cast<int64_t>(Bytes) * kBitsPerByte * 1000 + kLineBitsPerSecond - 1) / kLineBitsPerSecond;
 }
 
 int64_t IncompleteAfterMs(uint32_t Expected) {
@@ -17,8 +18,8 @@ int64_t IncompleteAfterMs(uint32_t Expected) {
 int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
     int32_t count = 0;
     for (int32_t i = 0; i < Samples; ++i) {
-        const uint8_t* s = Reply + 4 * static_cast<std::ptrdiff_t>(i);
-        count += (s[1] | s[3]) > 3 ? 1 : 0;
+        const uint8_t* s = Reply + kBytesPerSample * static_cast<std::ptrdiff_t>(i);
+        count += (s[kPhaseHighByte] | s[kMagnitudeHighByte]) > 3 ? 1 : 0;
     }
     return count;
 }
@@ -29,8 +30,6 @@ int32_t OutOfRangeTolerance(int32_t Samples) {
 
 TReplyCheck CheckReply(const uint8_t* Reply, int32_t Samples, uint32_t Surplus) {
     TReplyCheck check;
-    check.Samples = Samples;
-    check.Surplus = Surplus;
     check.OutOfRange = CountOutOfRange(Reply, Samples);
     if (check.OutOfRange > OutOfRangeTolerance(Samples))
         check.Verdict = TReplyVerdict::Foreign;

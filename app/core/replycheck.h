@@ -7,6 +7,9 @@
 // steps x 4 bytes. Widget-free.
 namespace orvi {
 
+// The instrument's line: 115200 bit/s, 10 bits a byte (8 data bits, start and stop).
+inline constexpr int32_t kLineBitsPerSecond = 115200;
+
 // The line counts as quiet after this long without a byte: three times a USB serial chip's latency
 // timer (16 ms), so that a reply still streaming is never taken for silence.
 inline constexpr int64_t kQuietMs = 50;
@@ -20,7 +23,7 @@ inline constexpr int64_t kWriteStallMs = 2000;
 // The status line calls a wait for the reply silence after this long.
 inline constexpr int64_t kSilenceReportMs = 1000;
 
-// Time Bytes take on the line at 115200 bit/s, 10 bits a byte, rounded up to whole ms.
+// Time Bytes take on the line, rounded up to whole ms.
 int64_t TransferMs(uint32_t Bytes);
 // Silence after which a reply still short of Expected bytes is dropped and asked again.
 int64_t IncompleteAfterMs(uint32_t Expected);
@@ -41,9 +44,7 @@ enum class TReplyVerdict {
 
 struct TReplyCheck {
     TReplyVerdict Verdict = TReplyVerdict::Good;
-    int32_t Samples = 0;
     int32_t OutOfRange = 0;
-    uint32_t Surplus = 0;
     bool Shown() const { return Verdict == TReplyVerdict::Good || Verdict == TReplyVerdict::Suspect; }
 };
 

@@ -71,10 +71,6 @@ template <typename T> SettingCheck<T> Refuse(std::string Message) {
 std::string N(int32_t Value) {
     return std::to_string(Value);
 }
-// A kHz bound as the MHz text of the messages.
-std::string MHz(int32_t KHz) {
-    return FormatMHz(KHz);
-}
 
 } // namespace
 
@@ -144,18 +140,18 @@ int64_t ReadKHz(std::string_view Text) {
 SettingCheck<int32_t> CheckStartKHz(std::string_view Text) {
     const int64_t kHz = ReadKHz(Text);
     if (kHz < kStartMinKHz)
-        return Refuse<int32_t>("Frequency can not be lower than " + MHz(kStartMinKHz) + " MHz.");
+        return Refuse<int32_t>("Frequency can not be lower than " + FormatMHz(kStartMinKHz) + " MHz.");
     if (kHz > kStartMaxKHz)
-        return Refuse<int32_t>("Frequency can not be higher than " + MHz(kStartMaxKHz) + " MHz.");
+        return Refuse<int32_t>("Frequency can not be higher than " + FormatMHz(kStartMaxKHz) + " MHz.");
     return {static_cast<int32_t>(kHz), {}};
 }
 
 SettingCheck<int32_t> CheckEndKHz(std::string_view Text) {
     const int64_t kHz = ReadKHz(Text);
     if (kHz < kEndMinKHz)
-        return Refuse<int32_t>("Frequency can not be lower than " + MHz(kEndMinKHz) + " MHz.");
+        return Refuse<int32_t>("Frequency can not be lower than " + FormatMHz(kEndMinKHz) + " MHz.");
     if (kHz > kEndMaxKHz)
-        return Refuse<int32_t>("Frequency can not be higher than " + MHz(kEndMaxKHz) + " MHz.");
+        return Refuse<int32_t>("Frequency can not be higher than " + FormatMHz(kEndMaxKHz) + " MHz.");
     return {static_cast<int32_t>(kHz), {}};
 }
 
@@ -174,8 +170,17 @@ SettingCheck<int32_t> CheckDDSClock(std::string_view Text) {
     return {static_cast<int32_t>(hz), {}};
 }
 
+namespace {
+// 2^32 frequency words span the clock; a step of 1 kHz is 1000 Hz of them.
+constexpr double kWordsTimesHzPerKHz = 4294967296000.0;
+} // namespace
+
 double DDSStepPerKHz(int32_t ClockHz) {
-    return 4294967296000.0 / ClockHz;
+    return kWordsTimesHzPerKHz / ClockHz;
+}
+
+int32_t ClockHzOfDDSStep(double StepPerKHz) {
+    return static_cast<int32_t>(Round(kWordsTimesHzPerKHz / StepPerKHz));
 }
 
 double ReadCalibration(std::string_view Text) {
@@ -208,9 +213,8 @@ char16_t FilterGivenValueKey(char16_t Key) {
 }
 
 char16_t FilterCalibrationKey(char16_t Key) {
-    if (Key == u',') return u'.';
-    if ((Key >= u'0' && Key <= u'9') || Key == u'-' || Key == u'.' || (Key >= 1 && Key <= 31)) return Key;
-    return 0;
+    // A given value, or below zero.
+    return Key == u'-' ? Key : FilterGivenValueKey(Key);
 }
 
 } // namespace orvi

@@ -125,4 +125,8 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points) {
     return {std::move(text), {}};
 }
 
+TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points) {
+    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points) : WriteCsv(Points);
+}
+
 } // namespace orvi

@@ -54,6 +54,9 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 // value without a finite result.
 TExportText WriteCsv(std::span<const TVNAEntry> Points);
 
+// The file of that kind: Touchstone with Info's settings in its head, or CSV.
+TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points);
+
 // The CSV header row as written, without its line end.
 std::string_view CsvHeader();
 

@@ -6,9 +6,9 @@ namespace orvi {
 
 namespace {
 
-constexpr int32_t kMargin = 8;        // from the area's edges
-constexpr int32_t kGap = 6;           // between neighbours
-constexpr int32_t kTopRowRight = 784; // right edge of Zoom, the last control of the top row
+constexpr int32_t kMargin = 8; // from the area's edges
+constexpr int32_t kGap = 6;    // between neighbours
+constexpr int32_t kTopRowRight = kZoomPlace.Right();
 // The plot panel keeps room for its four scales and a plot area that can still be read.
 constexpr TSize kPanelMinimum{300, 150};
 constexpr int32_t kStatusLine = 22; // height of the status line of a narrow area

@@ -46,6 +46,9 @@ inline constexpr TWindowLayout kDesignLayout = {{{8, 39, 1168, 550},
                                                  {792, 12, 110, 17},
                                                  {910, 11, 299, 15}}};
 
+// Zoom, the last control of the top row that stays where the form description puts it.
+inline constexpr TRect kZoomPlace{709, 8, 75, 25};
+
 // The places for an area of Width x Height. Smaller than MinimumContentSize(), the places of that
 // size are given, and part of them lies outside the area.
 TWindowLayout LayOutWindow(int32_t Width, int32_t Height);

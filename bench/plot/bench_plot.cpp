@@ -82,8 +82,7 @@ void BM_MarkerClick(benchmark::State& State) {
 }
 BENCHMARK(BM_MarkerClick)->Unit(benchmark::kMillisecond);
 
-// The composition with the marker lines alone (what InternalPaint adds to a pass), marker 1 moving
-// so that every call composes.
+// The composition with the marker lines alone (what InternalPaint adds to a pass), marker 1 moving.
 void BM_Paint(benchmark::State& State) {
     TPlotRenderer renderer;
     renderer.SetPanelSize(QSize(1168, 550));

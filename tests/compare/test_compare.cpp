@@ -6,11 +6,13 @@
 #include "core/settings.h"
 #include "mainform.h"
 #include "plotrenderer.h"
+#include "settingsstore.h"
 #include "sim/simulator.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -342,7 +344,9 @@ private slots:
     // ---------------------------------------------------------------- band presets
 
     void bandPresetsOfTheRegion() {
-        TMainForm form;
+        TStartOptions options;
+        options.SettingsFile = TSettingsStore::UserFile().toStdString(); // below the test's own folder
+        TMainForm form(options);
         QVERIFY(Show(form));
         const QStringList region1 = MenuTexts(form, "mnuBand");
         QCOMPARE(region1.size(), 14); // full range and 13 bands
@@ -361,17 +365,30 @@ private slots:
 
         // Region 2, remembered for the next run.
         MenuAction(form, "mnuRegion", "Region 2")->trigger();
-        QCOMPARE(
-            QSettings(QStringLiteral("Orvi"), QStringLiteral("orvivna")).value("bands/region").toString(),
-            QString("2"));
+        QCOMPARE(QSettings(TSettingsStore::UserFile(), QSettings::IniFormat).value("bands/region").toString(),
+                 QString("2"));
         const QStringList region2 = MenuTexts(form, "mnuBand");
         QVERIFY(region2.contains("80 m   3.5 - 4 MHz"));
         QVERIFY(!region2.contains("4 m   70 - 70.5 MHz"));
-        TMainForm next;
+        TMainForm next(options);
         QVERIFY(Show(next));
         QCOMPARE(MenuTexts(next, "mnuBand"), region2);
         QVERIFY(MenuAction(next, "mnuRegion", "Region 2")->isChecked());
         QVERIFY(errors.isEmpty() && warnings.isEmpty());
+    }
+
+    // A window that keeps nothing keeps no region either, and starts in region 1.
+    void regionNotKeptWithoutSettings() {
+        {
+            TMainForm form;
+            QVERIFY(Show(form));
+            MenuAction(form, "mnuRegion", "Region 3")->trigger();
+            QVERIFY(MenuAction(form, "mnuRegion", "Region 3")->isChecked());
+        }
+        QVERIFY(!QFileInfo::exists(TSettingsStore::UserFile()));
+        TMainForm next;
+        QVERIFY(Show(next));
+        QVERIFY(MenuAction(next, "mnuRegion", "Region 1")->isChecked());
     }
 
     // The user's own list in the settings folder: a bad line is reported once, with its number, and

@@ -348,7 +348,6 @@ void TestSerialData::polledCountsWhatIsFetched() {
     QVERIFY(f.Pty.Write("hello"));
     f.Serve([] { return false; }, 300ms);
     QCOMPARE(f.Port.GetRxCount(), 0u);
-    QCOMPARE(f.Port.RxWaiting(), 5u);
     std::uint32_t fetched = 0;
     QVERIFY(f.Serve([&] { return (fetched += f.Port.FetchRx()) >= 5; }, 5s));
     QCOMPARE(fetched, 5u);

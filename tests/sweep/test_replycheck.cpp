@@ -69,8 +69,6 @@ private slots:
         const orvi::TReplyCheck check = orvi::CheckReply(r.data(), samples, surplus);
         QCOMPARE(int(check.Verdict), verdict);
         QCOMPARE(check.OutOfRange, outOfRange);
-        QCOMPARE(check.Samples, samples);
-        QCOMPARE(check.Surplus, surplus);
         QCOMPARE(check.Shown(),
                  verdict == int(TReplyVerdict::Good) || verdict == int(TReplyVerdict::Suspect));
     }
