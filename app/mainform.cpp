@@ -252,7 +252,7 @@ void TMainForm::CreateControls() {
         connect(button, &QRadioButton::clicked, this, [this] {
             rbCalcLClick();
             FPrefs.CalcMode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
-            Remember(orvi::TPrefField::CalcMode);
+            Remember({orvi::TPrefField::CalcMode});
         });
     Label20 = MakeLabel(calc, QStringLiteral("C"), 12, 38);
     eCorL = MakeEdit(calc, "eCorL", QRect(31, 35, 58, 21), Str(orvi::FormatShortest(FCalcCorL)));

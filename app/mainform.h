@@ -196,7 +196,7 @@ private:
     // Reads them (when the start options name a settings file) and shows them in the controls.
     void ApplyPreferences();
     // Writes one accepted value of FPrefs.
-    void Remember(orvi::TPrefField Field);
+    void Remember(std::initializer_list<orvi::TPrefField> Fields);
     void RememberPort(const orvi::PortEntry& Entry);
     void RememberCurves();
     // A file was written there: the next save dialog starts in its folder.

@@ -57,8 +57,7 @@ void TMainForm::btnZoomClick() {
     }
     FPrefs.StartKHz = band->Start;
     FPrefs.EndKHz = band->End;
-    Remember(orvi::TPrefField::Start);
-    Remember(orvi::TPrefField::End);
+    Remember({orvi::TPrefField::Start, orvi::TPrefField::End});
     eFstart->setText(QString::fromStdString(orvi::FormatMHz(band->Start)));
     eFend->setText(QString::fromStdString(orvi::FormatMHz(band->End)));
     FMarker1X = -1;

@@ -46,27 +46,26 @@ void TMainForm::ApplyPreferences() {
     rbCalcLClick();
 }
 
-void TMainForm::Remember(orvi::TPrefField Field) {
-    if (FStore) FStore->Save(FPrefs, Field);
+void TMainForm::Remember(std::initializer_list<orvi::TPrefField> Fields) {
+    if (FStore) FStore->Save(FPrefs, Fields);
 }
 
 void TMainForm::RememberPort(const orvi::PortEntry& Entry) {
     FPrefs.PortPath = orvi::PortPath(Entry);
     // A USB adapter is found again by its serial number when it comes back under another name.
     FPrefs.PortSerial = QSerialPortInfo(QString::fromStdString(FPrefs.PortPath)).serialNumber().toStdString();
-    Remember(orvi::TPrefField::PortPath);
-    Remember(orvi::TPrefField::PortSerial);
+    Remember({orvi::TPrefField::PortPath, orvi::TPrefField::PortSerial});
 }
 
 void TMainForm::RememberCurves() {
     for (size_t c = 0; c < FCurveBoxes.size(); ++c)
         FPrefs.Curves.*kCurveFields[c] = FCurveBoxes[c]->isChecked();
-    Remember(orvi::TPrefField::Curves);
+    Remember({orvi::TPrefField::Curves});
 }
 
 void TMainForm::RememberExportFolder(const QString& Path) {
     FPrefs.ExportFolder = QFileInfo(Path).absolutePath().toStdString();
-    Remember(orvi::TPrefField::ExportFolder);
+    Remember({orvi::TPrefField::ExportFolder});
 }
 
 void TMainForm::RestoreGeometry() {
@@ -96,5 +95,5 @@ void TMainForm::RememberGeometry() {
     if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return;
     const QRect g = geometry();
     FPrefs.Geometry = orvi::TWindowGeometry{g.x(), g.y(), g.width(), g.height()};
-    Remember(orvi::TPrefField::Geometry);
+    Remember({orvi::TPrefField::Geometry});
 }

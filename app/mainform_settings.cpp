@@ -31,7 +31,7 @@ void TMainForm::eFstartExit() {
         FUIStart = check.Value;
     }
     FPrefs.StartKHz = check.Value;
-    Remember(orvi::TPrefField::Start);
+    Remember({orvi::TPrefField::Start});
 }
 
 void TMainForm::eFendExit() {
@@ -45,7 +45,7 @@ void TMainForm::eFendExit() {
         FUIEnd = check.Value;
     }
     FPrefs.EndKHz = check.Value;
-    Remember(orvi::TPrefField::End);
+    Remember({orvi::TPrefField::End});
 }
 
 void TMainForm::eFstartEndKeyPress(QLineEdit* Sender, QChar& Key) {
@@ -63,7 +63,7 @@ void TMainForm::eStepsExit() {
         FUISteps = check.Value;
     }
     FPrefs.Steps = check.Value;
-    Remember(orvi::TPrefField::Steps);
+    Remember({orvi::TPrefField::Steps});
 }
 
 void TMainForm::eDDSFreqExit() {
@@ -77,7 +77,7 @@ void TMainForm::eDDSFreqExit() {
         FUIDDSF = check.Value;
     }
     FPrefs.DDSClockHz = check.Value;
-    Remember(orvi::TPrefField::DDSClock);
+    Remember({orvi::TPrefField::DDSClock});
 }
 
 void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
@@ -87,7 +87,7 @@ void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
 void TMainForm::eCalRLExit() {
     FCalRL = orvi::ReadCalibration(Text(eCalRL));
     FPrefs.CalRL = FCalRL;
-    Remember(orvi::TPrefField::CalRL);
+    Remember({orvi::TPrefField::CalRL});
 }
 
 void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
@@ -97,7 +97,7 @@ void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
 void TMainForm::eCorLExit() {
     FCalcCorL = orvi::ReadGivenValue(Text(eCorL));
     FPrefs.CalcValue = FCalcCorL;
-    Remember(orvi::TPrefField::CalcValue);
+    Remember({orvi::TPrefField::CalcValue});
 }
 
 void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) {

@@ -185,7 +185,7 @@ void TMainForm::CreateBandMenu(QMenuBar* Bar) {
 
 void TMainForm::SetIaruRegion(int Region) {
     FPrefs.IaruRegion = Region;
-    Remember(orvi::TPrefField::IaruRegion);
+    Remember({orvi::TPrefField::IaruRegion});
     FillBandMenu();
 }
 

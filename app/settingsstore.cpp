@@ -42,8 +42,10 @@ orvi::TPreferences TSettingsStore::Load() {
         &FIgnored);
 }
 
-void TSettingsStore::Save(const orvi::TPreferences& Prefs, orvi::TPrefField Field) {
-    const orvi::TPreference& pref = orvi::PreferenceOf(Field);
-    FSettings.setValue(KeyText(pref.Key), QString::fromStdString(pref.Text(Prefs)));
+void TSettingsStore::Save(const orvi::TPreferences& Prefs, std::initializer_list<orvi::TPrefField> Fields) {
+    for (const orvi::TPrefField field : Fields) {
+        const orvi::TPreference& pref = orvi::PreferenceOf(field);
+        FSettings.setValue(KeyText(pref.Key), QString::fromStdString(pref.Text(Prefs)));
+    }
     FSettings.sync();
 }

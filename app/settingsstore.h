@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
 // The remembered values in a settings file, every one checked through core's preference table on the
@@ -21,8 +22,8 @@ public:
     orvi::TPreferences Load();
     const std::vector<orvi::TIgnoredPreference>& Ignored() const { return FIgnored; }
 
-    // Stores the field's value from Prefs and writes the file.
-    void Save(const orvi::TPreferences& Prefs, orvi::TPrefField Field);
+    // Stores the fields' values from Prefs and writes the file once.
+    void Save(const orvi::TPreferences& Prefs, std::initializer_list<orvi::TPrefField> Fields);
 
     QString FileName() const { return FSettings.fileName(); }
 
