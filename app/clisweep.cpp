@@ -186,14 +186,14 @@ int RunCommandLineSweep(int argc, char* argv[]) {
                                           std::to_string(p.Expected) + " bytes from '" + path + "'.");
     }
 
+    // Converted as the window converts a sweep.
+    orvi::TConversionTables conversion;
+    conversion.Prepare(prefs.CalRL, orvi::kDegPerCount);
     std::vector<TVNAEntry> points(static_cast<size_t>(settings.Steps));
-    for (int32_t i = 0; i < settings.Steps; ++i) {
-        const orvi::TRawSample s =
-            orvi::DecodeSample(reply->data() + static_cast<size_t>(i) * kBytesPerSample);
-        orvi::ConvertPoint(points[static_cast<size_t>(i)], s.Phase, s.Magnitude,
-                           orvi::PointFrequencyMHz(settings.Start, settings.End, settings.Steps, i),
-                           prefs.CalRL, orvi::kDegPerCount);
-    }
+    for (int32_t i = 0; i < settings.Steps; ++i)
+        conversion.ConvertSample(points[static_cast<size_t>(i)],
+                                 reply->data() + static_cast<size_t>(i) * kBytesPerSample,
+                                 orvi::PointFrequencyMHz(settings.Start, settings.End, settings.Steps, i));
     orvi::TSweepInfo info;
     info.Version = ORVI_VERSION;
     info.Time = std::chrono::system_clock::now();

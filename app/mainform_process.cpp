@@ -67,10 +67,9 @@ void TMainForm::InternalProcessData() {
     FConversion.Prepare(FCalRL, orvi::kDegPerCount);
     FPointsCalRL = FCalRL;
     for (int32_t i = 0; i < count; ++i) {
-        const orvi::TRawSample sample = orvi::DecodeSample(raw + kBytesPerSample * i);
         TVNAEntry* entry = FVNAList.CreateAndAdd();
-        FConversion.Convert(*entry, sample.Phase, sample.Magnitude,
-                            orvi::PointFrequencyMHz(FShown.Start, FShown.End, FShown.Steps, i));
+        FConversion.ConvertSample(*entry, raw + kBytesPerSample * i,
+                                  orvi::PointFrequencyMHz(FShown.Start, FShown.End, FShown.Steps, i));
         lowSWR.Offer(i, entry->FSWR);
     }
     // No qualifying point means no lowest-SWR point: an index left over from an earlier sweep would

@@ -56,6 +56,11 @@ public:
     void Prepare(double CalRL, double AdcToAngle);
     // As ConvertPoint with the prepared calibration and phase scale.
     void Convert(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz) const;
+    // The same for the sample of a reply at Sample.
+    void ConvertSample(TVNAEntry& E, const uint8_t* Sample, double FrequencyMHz) const {
+        const TRawSample s = DecodeSample(Sample);
+        Convert(E, s.Phase, s.Magnitude, FrequencyMHz);
+    }
 
 private:
     static constexpr int32_t kWords = 1024;
