@@ -254,12 +254,15 @@ void SettingReachesThePort(const TSettingCase& C) {
     CHECK(f.Port.GetCommState(before));
     TCommState want = before;
     C.Expect(want);
+    const TCommState asked = want;
     if (UnderWine()) {
         // Wine reads the line settings back from the tty, and a pseudo-terminal keeps neither parity
         // nor a 7-bit size: the kernel forces 8 bits without parity. A Windows driver keeps the record.
         want.Parity = ptNone;
         want.ByteSize = 8;
     }
+    // The rest of the line state must still hold, but the change itself is then out of sight.
+    const bool unseen = want.Parity != asked.Parity || want.ByteSize != asked.ByteSize;
     C.Change(f.Port);
     TCommState now;
     CHECK(f.Port.GetCommState(now));
@@ -277,6 +280,7 @@ void SettingReachesThePort(const TSettingCase& C) {
     CHECK_EQ(now.Parity, want.Parity);
     CHECK_EQ(now.StopBits, want.StopBits);
     CHECK_EQ(now.Flags, want.Flags);
+    if (unseen) wintest::Skip("Wine on a pseudo-terminal reads back 8 bits without parity, whatever was set");
 }
 
 void ExclusiveUse() {
@@ -289,7 +293,8 @@ void ExclusiveUse() {
     TFixture second(Config.Port);
     int code = 0;
     std::string reason;
-    if (UnderWine()) {
+    const bool underWine = UnderWine();
+    if (underWine) {
         // Wine does not apply share mode 0 to a COM port: a second handle opens.
         CHECK_EQ(OpenError(second.Port), std::string());
         second.Port.SetOpen(false);
@@ -307,6 +312,8 @@ void ExclusiveUse() {
     CHECK(!first.Port.Open());
     CHECK_EQ(OpenError(second.Port), std::string());
     CHECK(second.Port.Open());
+    if (underWine)
+        wintest::Skip("Wine opens a second handle to a COM port held by another: no refusal to see");
 }
 
 void PortThatDoesNotExist() {
