@@ -2,7 +2,8 @@
 # The Windows serial layer, run: cross-builds the serial component, the core and the Windows serial
 # test with MinGW-w64 (preset windows-cross), builds the simulator natively, and runs the test under
 # Wine in a throw-away prefix inside the build folder, against the simulator on the pseudo-terminals
-# that the prefix maps as COM ports. Ends with "N passed, N failed"; exits non-zero on any failure.
+# that the prefix maps as COM ports. Ends with "N passed, N failed, N skipped"; exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,7 +50,7 @@ done
 control=$(awk '/^listening / {print $2}' "$run/winsim.out")
 if [ -z "$control" ]; then
   cat "$run/winsim.log"
-  echo "0 passed, 1 failed"
+  echo "0 passed, 1 failed, 0 skipped"
   exit 1
 fi
 
@@ -59,10 +60,11 @@ timeout 600 wine build/windows-cross/tests/windows/orvi-wintest.exe --control "$
 status=${PIPESTATUS[0]}
 set -e
 last=$(tail -n 1 "$run/wintest.out")
-if ! [[ "$last" =~ ^[0-9]+\ passed,\ [0-9]+\ failed$ ]]; then
+if ! [[ "$last" =~ ^[0-9]+\ passed,\ [0-9]+\ failed,\ [0-9]+\ skipped$ ]]; then
   # Ended before its summary (a crash, the time limit): what it finished counts, the end fails.
   echo "orvi-wintest ended with status $status before its summary; Wine's log: $run/wine.log"
-  echo "$(grep -c '^PASS ' "$run/wintest.out") passed, $(($(grep -c '^FAIL ' "$run/wintest.out") + 1)) failed"
+  echo "$(grep -c '^PASS ' "$run/wintest.out") passed, $(($(grep -c '^FAIL ' "$run/wintest.out") + 1)) failed," \
+    "$(grep -c '^SKIP ' "$run/wintest.out") skipped"
   exit 1
 fi
-[ "$status" -eq 0 ] && [[ "$last" =~ \ 0\ failed$ ]]
+[ "$status" -eq 0 ] && [[ "$last" =~ \ 0\ failed, ]]

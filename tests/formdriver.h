@@ -29,9 +29,15 @@ template <typename T = TMainForm> std::unique_ptr<T> ShowWithPort(const std::str
     return form;
 }
 
-// One sweep handed over as the sweep thread does it, then the window's data message served.
-inline void DeliverSweep(TMainForm& Form, const TScanParameters& Request, const std::vector<uint8_t>& Bytes) {
+// One sweep handed over as the sweep thread does it; the window's data message is left posted.
+inline void HandOverSweep(TMainForm& Form, const TScanParameters& Request,
+                          const std::vector<uint8_t>& Bytes) {
     static_cast<TSweepOwner&>(Form).ProcessData(Request, Bytes.data());
+}
+
+// One sweep handed over, then the window's data message served.
+inline void DeliverSweep(TMainForm& Form, const TScanParameters& Request, const std::vector<uint8_t>& Bytes) {
+    HandOverSweep(Form, Request, Bytes);
     QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
 }
 

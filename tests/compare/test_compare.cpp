@@ -68,7 +68,7 @@ QAction* MenuAction(const TMainForm& Form, const char* Menu, const QString& Text
     return nullptr;
 }
 QAction* Act(const TMainForm& Form, const char* Name) {
-    return Form.findChild<QAction*>(QString::fromLatin1(Name));
+    return Control<QAction>(Form, QString::fromLatin1(Name));
 }
 
 QStringList MenuTexts(const TMainForm& Form, const char* Menu) {

@@ -1,6 +1,5 @@
 // The main window as it starts: controls, start values, port list, anchoring, closing.
 #include "../formdriver.h"
-#include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "mainform.h"
@@ -17,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <cmath>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -64,7 +64,7 @@ private slots:
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
         TMainForm form; // not shown: the edits keep their design-time texts
-        QWidget* w = form.findChild<QWidget*>(name);
+        QWidget* w = Control<QWidget>(form, name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->geometry(), geometry);
         if (auto* b = qobject_cast<QPushButton*>(w))
@@ -151,11 +151,14 @@ private slots:
                          return std::pair{512, 600};
                      }));
         QCOMPARE(form.Points().Count(), 2);
-        TVNAEntry expected;
-        orvi::ConvertPoint(expected, 512, 600, 0.1, -0.7, 0.17578125);
-        QCOMPARE(form.Points().Get(0)->FReturnLoss, expected.FReturnLoss);
-        QCOMPARE(form.Points().Get(0)->FAngle, 90.0);
-        QCOMPARE(form.Points().Get(0)->FSWR, expected.FSWR);
+        // Word 600 at 60 dB per 1024 counts, less 20 dB, plus -0.7: 14.45625 dB; then
+        // |g| = 10^(-14.45625 / 20) = 0.18931607854457502 and SWR = (1 + |g|) / (1 - |g|).
+        const TVNAEntry& first = *form.Points().Get(0);
+        QVERIFY2(std::fabs(first.FReturnLoss - 14.45625) < 1e-12,
+                 qPrintable(QString::number(first.FReturnLoss, 'g', 17)));
+        QCOMPARE(first.FAngle, 90.0);
+        QVERIFY2(std::fabs(first.FSWR - 1.4670527527046420) < 1e-12,
+                 qPrintable(QString::number(first.FSWR, 'g', 17)));
     }
 
     void showFillsEditsAndPortList() {
@@ -209,12 +212,12 @@ private slots:
             {"actCopyPlot", QKeySequence(QKeySequence::Copy), true},
             {"actQuit", QKeySequence(QKeySequence::Quit), false}};
         for (const auto& [name, key, needsSweep] : items) {
-            const auto* action = form.findChild<QAction*>(name);
+            const auto* action = Control<QAction>(form, name);
             QVERIFY2(action, name);
             QCOMPARE(action->shortcut(), key);
             QCOMPARE(action->isEnabled(), !needsSweep);
         }
-        const auto* file = form.findChild<QMenu*>("menuFile");
+        const auto* file = Control<QMenu>(form, "menuFile");
         QVERIFY(file);
         QCOMPARE(file->title(), QString("&File"));
         form.show();
@@ -223,8 +226,8 @@ private slots:
                          return std::pair{512, 600};
                      }));
         for (const auto& [name, key, needsSweep] : items)
-            QVERIFY2(form.findChild<QAction*>(name)->isEnabled(), name);
-        form.findChild<QAction*>("actQuit")->trigger();
+            QVERIFY2(Control<QAction>(form, name)->isEnabled(), name);
+        Control<QAction>(form, "actQuit")->trigger();
         QVERIFY(!form.isVisible());
     }
 

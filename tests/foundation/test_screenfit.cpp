@@ -23,7 +23,7 @@ private slots:
         const QRect area = screen->availableGeometry();
         TMainForm form;
         // The design area, and the menu bar above it.
-        const int menu = form.findChild<QWidget*>("DesignArea")->y();
+        const int menu = Control<QWidget>(form, "DesignArea")->y();
         const QSize design(1217, 782 + menu);
         const QSize least(900, 600 + menu);
         form.PlaceOnScreen(screen);

@@ -614,7 +614,7 @@ private slots:
         QVERIFY(Show(form));
         DeliverSweep(form);
         const std::vector<uint8_t> newer = SweepBytes(4000, [](int32_t) { return std::pair{512, 600}; });
-        static_cast<TSweepOwner&>(form).ProcessData({100, 30000, 4000, 10737.41824}, newer.data());
+        HandOverSweep(form, {100, 30000, 4000, 10737.41824}, newer);
         ClickPlot(form, Qt::LeftButton, 1078, 0);
         QCOMPARE(form.ShownSweep().Steps, 4000);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940")); // point 499 of the older

@@ -183,7 +183,7 @@ private slots:
         MarkWithoutCurves(mover);
         MarkWithoutCurves(stayer);
         const QImage before = mover.ComposedPicture();
-        const QSize least(900, 600 + mover.findChild<QWidget*>("DesignArea")->y()); // with the menu bar
+        const QSize least(900, 600 + Control<QWidget>(mover, "DesignArea")->y()); // with the menu bar
         QCOMPARE(mover.minimumSize(), least);
 
         mover.move(ScreenOfRatio(2)->geometry().topLeft() + QPoint(20, 20));

@@ -83,7 +83,7 @@ private slots:
     // A pass before the first sweep's message converts nothing, even with bytes handed over.
     void passWithoutDataTouchesNothing() {
         const std::vector<uint8_t> bytes(kWorkBufSize, 0x11);
-        static_cast<TSweepOwner&>(*Form).ProcessData({kStart, kEnd, 4000, kDDSStep}, bytes.data());
+        HandOverSweep(*Form, {kStart, kEnd, 4000, kDDSStep}, bytes);
         QCoreApplication::removePostedEvents(Form.get(), TMainForm::VNA_PROCESSDATA);
         Click("cbRL"); // a plot check box runs a pass
         QCOMPARE(Form->Points().Count(), 0);
@@ -203,7 +203,7 @@ private slots:
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
         const std::vector<uint8_t> newer = SweepBytes(kSteps, [](int32_t) { return std::pair{300, 600}; });
-        static_cast<TSweepOwner&>(*Form).ProcessData({kStart, kEnd, kSteps, kDDSStep}, newer.data());
+        HandOverSweep(*Form, {kStart, kEnd, kSteps, kDDSStep}, newer);
         QCoreApplication::removePostedEvents(Form.get(), TMainForm::VNA_PROCESSDATA);
         Click("rbCalcC");
         const auto captions = [this] {

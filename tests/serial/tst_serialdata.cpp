@@ -1,6 +1,7 @@
 // Bytes through TVokComPort and a real tty: both directions, direct mode, dropping, purging, line
 // mode, the sent event, and the sweep thread's sequence against an answering far end.
 
+#include "portcheck.h"
 #include "ptypair.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
@@ -36,16 +37,6 @@ struct TFixture {
     }
     bool Serve(const std::function<bool()>& Done, std::chrono::milliseconds Timeout = 10s) {
         return Gui.ServeUntil(Done, Timeout);
-    }
-    std::string Take(std::uint32_t Len) {
-        std::string got(Len, '\0');
-        got.resize(Port.Receive(got.data(), static_cast<std::int32_t>(Len)));
-        return got;
-    }
-    // Bytes the line-mode event handling has taken in: still in the buffer or taken by Receive.
-    std::uint32_t Stored() const {
-        const TVokCommBuffer& b = Port.CommThread()->RcvBuffer();
-        return static_cast<std::uint32_t>(b.WritePtr() - b.ReadPtr());
     }
 };
 
@@ -158,7 +149,7 @@ void TestSerialData::bytesCrossUnchanged() {
     QVERIFY(f.Pty.Write(all));
     QVERIFY(f.Serve([&] { return f.Port.GetRxCount() >= len; }));
     QCOMPARE(f.Port.GetRxCount(), len);
-    QCOMPARE(f.Take(len), all);
+    QCOMPARE(Take(f.Port, len), all);
     QCOMPARE(f.Port.GetRxCount(), 0u);
 }
 
@@ -189,9 +180,9 @@ void TestSerialData::directModeCountFollowsArrivals() {
     QCOMPARE(f.Port.Receive(buf, 0), 0u);
     QCOMPARE(f.Port.Receive(buf, -1), 0u);
     QCOMPARE(f.Port.GetRxCount(), 11u);
-    QCOMPARE(f.Take(4), std::string("hell"));
+    QCOMPARE(Take(f.Port, 4), std::string("hell"));
     QCOMPARE(f.Port.GetRxCount(), 7u);
-    QCOMPARE(f.Take(100), std::string("oworld!"));
+    QCOMPARE(Take(f.Port, 100), std::string("oworld!"));
     QCOMPARE(f.Port.GetRxCount(), 0u);
 }
 
@@ -210,7 +201,7 @@ void TestSerialData::noHandlerDropsEverything() {
     f.Port.SetOnDataAvailable([&](TVokComPort*) { ++calls; });
     QVERIFY(f.Pty.Write("xyz"));
     QVERIFY(f.Serve([&] { return calls > 0 && f.Port.GetRxCount() == 3; }));
-    QCOMPARE(f.Take(10), std::string("xyz"));
+    QCOMPARE(Take(f.Port, 10), std::string("xyz"));
     QCOMPARE(f.Port.CommThread()->DroppedCount(), std::uint64_t{junk.size()});
 }
 
@@ -225,10 +216,10 @@ void TestSerialData::purgeRxDiscardsWhatWaits() {
     f.Port.PurgeRx();
     // The count is the one of the last arrival until the next one; nothing is there to take.
     QCOMPARE(f.Port.GetRxCount(), 7u);
-    QCOMPARE(f.Take(7), std::string());
+    QCOMPARE(Take(f.Port, 7), std::string());
     QVERIFY(f.Pty.Write("new"));
     QVERIFY(f.Serve([&] { return f.Port.GetRxCount() == 3; }));
-    QCOMPARE(f.Take(3), std::string("new"));
+    QCOMPARE(Take(f.Port, 3), std::string("new"));
 }
 
 void TestSerialData::lineMode_data() {
@@ -266,7 +257,7 @@ void TestSerialData::lineMode() {
     f.Port.SetOnDataAvailable([&](TVokComPort* Sender) {
         const std::uint32_t count = Sender->GetRxCount();
         seen.back() += (seen.back().isEmpty() ? "" : ",") + QString::number(count);
-        if (take) got += f.Take(count);
+        if (take) got += Take(f.Port, count);
     });
     f.Port.SetOpen(true);
 
@@ -275,11 +266,11 @@ void TestSerialData::lineMode() {
         seen.append(QString());
         QVERIFY(f.Pty.Write(a.toStdString()));
         written += static_cast<std::uint32_t>(a.size());
-        QVERIFY(f.Serve([&] { return got.size() + f.Stored() == written; }));
+        QVERIFY(f.Serve([&] { return got.size() + Stored(f.Port) == written; }));
     }
     QCOMPARE(seen, events);
     QCOMPARE(QByteArray::fromStdString(got), taken);
-    QCOMPARE(f.Stored(), static_cast<std::uint32_t>(left));
+    QCOMPARE(Stored(f.Port), static_cast<std::uint32_t>(left));
     if (left == 0)
         QCOMPARE(f.Port.CommThread()->RcvBuffer().WritePtr(), 0); // emptied buffers start again at 0
 }
@@ -293,11 +284,11 @@ void TestSerialData::lineModeOffOffersHeldLines() {
     f.Port.SetLineMode(true);
     f.Port.SetOnDataAvailable([&](TVokComPort* Sender) {
         onGui.push_back(f.Gui.IsGuiThread());
-        if (take) got += f.Take(Sender->GetRxCount());
+        if (take) got += Take(f.Port, Sender->GetRxCount());
     });
     f.Port.SetOpen(true);
     QVERIFY(f.Pty.Write("A\r\nB"));
-    QVERIFY(f.Serve([&] { return f.Stored() == 4; }));
+    QVERIFY(f.Serve([&] { return Stored(f.Port) == 4; }));
     QCOMPARE(onGui.size(), std::size_t{1});
     QCOMPARE(f.Port.GetRxCount(), 3u);
 
@@ -313,7 +304,7 @@ void TestSerialData::lineModeOffOffersHeldLines() {
     take = false;
     QVERIFY(f.Pty.Write("xy"));
     QVERIFY(f.Serve([&] { return f.Port.GetRxCount() == 2; }));
-    QCOMPARE(f.Take(2), std::string("xy"));
+    QCOMPARE(Take(f.Port, 2), std::string("xy"));
 }
 
 void TestSerialData::dataSentAfterWrite() {
@@ -352,7 +343,7 @@ void TestSerialData::polledCountsWhatIsFetched() {
     QVERIFY(f.Serve([&] { return (fetched += f.Port.FetchRx()) >= 5; }, 5s));
     QCOMPARE(fetched, 5u);
     QCOMPARE(f.Port.GetRxCount(), 5u);
-    QCOMPARE(f.Take(3), std::string("hel"));
+    QCOMPARE(Take(f.Port, 3), std::string("hel"));
     QCOMPARE(f.Port.GetRxCount(), 2u);
 
     // A purge empties the queue; the next fetch counts afresh.
@@ -361,7 +352,7 @@ void TestSerialData::polledCountsWhatIsFetched() {
     fetched = 0;
     QVERIFY(f.Serve([&] { return (fetched += f.Port.FetchRx()) >= 256; }, 5s));
     QCOMPARE(f.Port.GetRxCount(), 256u);
-    QCOMPARE(f.Take(256), AllBytes(1, true));
+    QCOMPARE(Take(f.Port, 256), AllBytes(1, true));
 
     f.Port.SendStr("ping\r");
     QCOMPARE(f.Pty.Read(5, 5s), std::string("ping\r"));

@@ -1,5 +1,6 @@
 // Opening, closing and the settings of TVokComPort, against pseudo-terminals.
 
+#include "portcheck.h"
 #include "ptypair.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcommthread.h"
@@ -22,17 +23,6 @@ static_assert(sizeof(TStopBits) == 1 && sizeof(TParity) == 1 && sizeof(TDtrContr
               sizeof(TRtsControl) == 1);
 
 namespace {
-
-std::string OpenError(TVokComPort& Port, int* Code = nullptr, std::string* Reason = nullptr) {
-    try {
-        Port.SetOpen(true);
-    } catch (const EVokComPort& e) {
-        if (Code) *Code = e.ErrorCode();
-        if (Reason) *Reason = e.Reason();
-        return e.what();
-    }
-    return {};
-}
 
 // Applies one flow-control setter by name.
 void ApplyFlow(TFlowCtrl& Flow, const QString& Setter, int Value) {

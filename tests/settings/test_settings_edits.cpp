@@ -1,12 +1,11 @@
 // The five settings edits as the user meets them: keys typed into the real edits, the focus leaving,
 // the field, the edit's text, the error box and where the focus ends up.
 #include "../formdriver.h"
-#include "core/conversion.h"
-#include "core/settings.h"
 #include "mainform.h"
 
 #include <QLineEdit>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -21,9 +20,8 @@ double Stored(TMainForm& Form, const QString& Edit) {
     DeliverSweep(Form, {100, 30000, 2, next.DDSStep}, SweepBytes(2, [](int32_t) {
                      return std::pair{0, 600};
                  }));
-    TVNAEntry none;
-    orvi::ConvertPoint(none, 0, 600, 0.1, 0.0, orvi::kDegPerCount);
-    return Form.Points().Get(0)->FReturnLoss - none.FReturnLoss;
+    // Word 600 at 60 dB per 1024 counts, less 20 dB: 35.15625 - 20 = 15.15625 dB before calibration.
+    return Form.Points().Get(0)->FReturnLoss - 15.15625;
 }
 } // namespace
 
@@ -33,7 +31,7 @@ class TestSettingsEdits : public QObject {
     std::unique_ptr<TMainForm> FForm;
     QStringList FMessages;
 
-    QLineEdit* Edit(const QString& Name) { return FForm->findChild<QLineEdit*>(Name); }
+    QLineEdit* Edit(const QString& Name) { return Control<QLineEdit>(*FForm, Name); }
 
 private slots:
     void init() {
@@ -147,7 +145,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), e);
         // The word per kHz always follows the clock the edit shows.
         QCOMPARE(NextRequest(*FForm).DDSStep,
-                 orvi::DDSStepPerKHz(Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt()));
+                 4294967296000.0 / Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt());
     }
 
     // A refusal restores the last accepted value, not the start value, and leaves the other fields.

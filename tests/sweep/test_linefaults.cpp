@@ -64,7 +64,7 @@ class TestLineFaults : public QObject {
         return form;
     }
 
-    static QPushButton* StartButton(TMainForm& Form) { return Form.findChild<QPushButton*>("btnStart"); }
+    static QPushButton* StartButton(TMainForm& Form) { return Control<QPushButton>(Form, "btnStart"); }
 
     // Types the steps into their edit and leaves it, as a user does.
     static void SetSteps(TMainForm& Form, int Steps) {
@@ -84,7 +84,7 @@ class TestLineFaults : public QObject {
     // The label shows the whole status text, or as many whole words as fit followed by "…"; its
     // tooltip is always the whole text.
     static void CheckStatusLabel(TMainForm& Form) {
-        auto* label = Form.findChild<QLabel*>("lblStatus");
+        auto* label = Control<QLabel>(Form, "lblStatus");
         QVERIFY(label);
         const QString full = Form.StatusText();
         QCOMPARE(label->toolTip(), full);

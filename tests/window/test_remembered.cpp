@@ -2,7 +2,6 @@
 // a corrupt file gives the start values without a crash.
 #include "../formdriver.h"
 #include "core/portlist.h"
-#include "core/settings.h"
 #include "mainform.h"
 #include "settingsstore.h"
 
@@ -130,7 +129,7 @@ private slots:
         QCOMPARE(next.Start, 1500);
         QCOMPARE(next.End, 29250);
         QCOMPARE(next.Steps, 250);
-        QCOMPARE(next.DDSStep, orvi::DDSStepPerKHz(399999000));
+        QCOMPARE(next.DDSStep, 4294967296000.0 / 399999000);
         QCOMPARE(again.ShownSweep().Steps, 250);
         QCOMPARE(Text(again, "eSteps"), QString("250"));
         QCOMPARE(Text(again, "eDDSFreq"), QString("399999000"));

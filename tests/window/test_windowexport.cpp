@@ -57,7 +57,7 @@ class TestWindowExport : public QObject {
     }
 
     static void Trigger(TMainForm& Form, const char* Action) {
-        QAction* action = Form.findChild<QAction*>(Action);
+        QAction* action = Control<QAction>(Form, Action);
         QVERIFY2(action && action->isEnabled(), Action);
         action->trigger();
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The Windows serial test's harness: a table of named cases run one after the other. A failed check
-// ends its case with the place and both values; the other cases still run. A case that does not end
-// within its limit ends the program, so that a deadlock fails loudly instead of hanging the run.
+// ends its case with the place and both values; the other cases still run. A case that cannot see
+// what it is about where it runs ends as skipped, with the reason, and does not count as passed. A
+// case that does not end within its limit ends the program, so that a deadlock fails loudly instead
+// of hanging the run.
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,15 @@ namespace wintest {
 struct TFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+struct TSkipped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Ends the case as skipped: where it runs, what it is about cannot be observed.
+[[noreturn]] inline void Skip(const std::string& Reason) {
+    throw TSkipped(Reason);
+}
 
 // Bytes as text, with anything unprintable escaped; long ones shortened.
 inline std::string Show(const std::string& S) {
@@ -86,11 +97,12 @@ struct TCase {
     std::chrono::seconds Limit{60};
 };
 
-// Runs the cases whose name contains Filter; prints "PASS name" or "FAIL name: why" for each and
-// "N passed, N failed" last. Returns the number failed.
+// Runs the cases whose name contains Filter; prints "PASS name", "FAIL name: why" or
+// "SKIP name: why" for each and "N passed, N failed, N skipped" last. Returns the number failed.
 inline int RunAll(const std::vector<TCase>& Cases, const std::string& Filter) {
     int passed = 0;
     int failed = 0;
+    int skipped = 0;
     for (const TCase& c : Cases) {
         if (c.Name.find(Filter) == std::string::npos) continue;
         std::mutex mutex;
@@ -99,15 +111,21 @@ inline int RunAll(const std::vector<TCase>& Cases, const std::string& Filter) {
         std::thread watchdog([&] {
             std::unique_lock lock(mutex);
             if (!cv.wait_for(lock, c.Limit, [&] { return done; })) {
-                std::printf("FAIL %s: no end within %lld s\n%d passed, %d failed\n", c.Name.c_str(),
-                            static_cast<long long>(c.Limit.count()), passed, failed + 1);
+                std::printf("FAIL %s: no end within %lld s\n%d passed, %d failed, %d skipped\n",
+                            c.Name.c_str(), static_cast<long long>(c.Limit.count()), passed, failed + 1,
+                            skipped);
                 std::fflush(stdout);
                 std::_Exit(1);
             }
         });
         std::string why;
+        bool skip = false;
+        std::string skipWhy;
         try {
             c.Run();
+        } catch (const TSkipped& e) {
+            skip = true;
+            skipWhy = e.what();
         } catch (const TFailure& e) {
             why = e.what();
         } catch (const std::exception& e) {
@@ -119,16 +137,19 @@ inline int RunAll(const std::vector<TCase>& Cases, const std::string& Filter) {
         }
         cv.notify_all();
         watchdog.join();
-        if (why.empty()) {
-            ++passed;
-            std::printf("PASS %s\n", c.Name.c_str());
-        } else {
+        if (!why.empty()) {
             ++failed;
             std::printf("FAIL %s: %s\n", c.Name.c_str(), why.c_str());
+        } else if (skip) {
+            ++skipped;
+            std::printf("SKIP %s: %s\n", c.Name.c_str(), skipWhy.c_str());
+        } else {
+            ++passed;
+            std::printf("PASS %s\n", c.Name.c_str());
         }
         std::fflush(stdout);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
     std::fflush(stdout);
     return failed;
 }

@@ -5,6 +5,7 @@
 //
 // Usage: orvi-wintest --control TCPPORT --port N --vanishing-port N --missing-port N [--only TEXT]
 
+#include "../serial/portcheck.h"
 #include "check.h"
 #include "core/portlist.h"
 #include "core/request.h"
@@ -137,16 +138,6 @@ struct TFixture {
     static bool Serve(const std::function<bool()>& Done, std::chrono::milliseconds Timeout = 10s) {
         return Gui->ServeUntil(Done, Timeout);
     }
-    std::string Take(std::uint32_t Len) {
-        std::string got(Len, '\0');
-        got.resize(Port.Receive(got.data(), static_cast<std::int32_t>(Len)));
-        return got;
-    }
-    // Bytes the line-mode event handling has taken in and Receive has not.
-    std::uint32_t Stored() const {
-        const TVokCommBuffer& b = Port.CommThread()->RcvBuffer();
-        return static_cast<std::uint32_t>(b.WritePtr() - b.ReadPtr());
-    }
 };
 
 // Serves the port's events until Done, which asks the simulator, holds; Done is asked every 20 ms as
@@ -177,17 +168,6 @@ std::string OnOwnerThread(const std::function<void()>& Body, std::chrono::second
     const bool finished = Gui->ServeUntil([&] { return done.load(); }, Limit);
     owner.join();
     return finished ? error : "the owner's thread did not finish";
-}
-
-std::string OpenError(TVokComPort& Port, int* Code = nullptr, std::string* Reason = nullptr) {
-    try {
-        Port.SetOpen(true);
-    } catch (const EVokComPort& e) {
-        if (Code) *Code = e.ErrorCode();
-        if (Reason) *Reason = e.Reason();
-        return e.what();
-    }
-    return {};
 }
 
 // CPU time a thread has used, in 100 ns units.
@@ -274,12 +254,15 @@ void SettingReachesThePort(const TSettingCase& C) {
     CHECK(f.Port.GetCommState(before));
     TCommState want = before;
     C.Expect(want);
+    const TCommState asked = want;
     if (UnderWine()) {
         // Wine reads the line settings back from the tty, and a pseudo-terminal keeps neither parity
         // nor a 7-bit size: the kernel forces 8 bits without parity. A Windows driver keeps the record.
         want.Parity = ptNone;
         want.ByteSize = 8;
     }
+    // The rest of the line state must still hold, but the change itself is then out of sight.
+    const bool unseen = want.Parity != asked.Parity || want.ByteSize != asked.ByteSize;
     C.Change(f.Port);
     TCommState now;
     CHECK(f.Port.GetCommState(now));
@@ -297,6 +280,7 @@ void SettingReachesThePort(const TSettingCase& C) {
     CHECK_EQ(now.Parity, want.Parity);
     CHECK_EQ(now.StopBits, want.StopBits);
     CHECK_EQ(now.Flags, want.Flags);
+    if (unseen) wintest::Skip("Wine on a pseudo-terminal reads back 8 bits without parity, whatever was set");
 }
 
 void ExclusiveUse() {
@@ -309,7 +293,8 @@ void ExclusiveUse() {
     TFixture second(Config.Port);
     int code = 0;
     std::string reason;
-    if (UnderWine()) {
+    const bool underWine = UnderWine();
+    if (underWine) {
         // Wine does not apply share mode 0 to a COM port: a second handle opens.
         CHECK_EQ(OpenError(second.Port), std::string());
         second.Port.SetOpen(false);
@@ -327,6 +312,8 @@ void ExclusiveUse() {
     CHECK(!first.Port.Open());
     CHECK_EQ(OpenError(second.Port), std::string());
     CHECK(second.Port.Open());
+    if (underWine)
+        wintest::Skip("Wine opens a second handle to a COM port held by another: no refusal to see");
 }
 
 void PortThatDoesNotExist() {
@@ -501,7 +488,7 @@ void PolledSweep() {
             fetched += f.Port.FetchRx();
             ++looks;
         }
-        reply = f.Take(f.Port.GetRxCount());
+        reply = Take(f.Port, f.Port.GetRxCount());
         f.Port.SetOpen(false);
     });
     CHECK_EQ(error, std::string());
@@ -526,7 +513,7 @@ void NoHandlerDropsEverything() {
     SendRequest(f.Port, 100);
     CHECK(f.Serve([&] { return f.Port.GetRxCount() == 400; }));
     CHECK(calls > 0);
-    CHECK(f.Take(400) == Sim.Bytes("expected " + Com(Config.Port)));
+    CHECK(Take(f.Port, 400) == Sim.Bytes("expected " + Com(Config.Port)));
     CHECK_EQ(f.Port.CommThread()->DroppedCount(), 2000u);
 }
 
@@ -541,10 +528,10 @@ void PurgeRxDiscardsWhatWaits() {
     // The count is the one of the last arrival until the next; nothing is there to take, and the
     // read must not wait for bytes that are not coming.
     CHECK_EQ(f.Port.GetRxCount(), 400u);
-    CHECK_EQ(f.Take(400), std::string());
+    CHECK_EQ(Take(f.Port, 400), std::string());
     SendRequest(f.Port, 50);
     CHECK(f.Serve([&] { return f.Port.GetRxCount() == 200; }));
-    CHECK(f.Take(200) == Sim.Bytes("expected " + Com(Config.Port)));
+    CHECK(Take(f.Port, 200) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
 // Bytes the owner leaves waiting are no new arrival: under Wine a wait started while the driver holds
@@ -568,7 +555,7 @@ void WaitingBytesRaiseNoMoreEvents() {
     // A thread spinning on the level takes the whole second; Wine's own cancelled waits (one every few
     // ms) cost it up to about a tenth of one here, more on a busy machine.
     CHECK_MSG(used < 3000000, "event thread used " + std::to_string(used / 10000) + " ms of CPU in a second");
-    CHECK(f.Take(400) == Sim.Bytes("expected " + Com(Config.Port)));
+    CHECK(Take(f.Port, 400) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
 // Purges from the owner's thread while a reply streams in race the event thread's reads from the
@@ -594,7 +581,7 @@ void PurgeRxWhileDataArrives() {
     CHECK_MSG(f.Serve([&] { return f.Port.GetRxCount() == 400; }),
               "count " + std::to_string(f.Port.GetRxCount()) + ", queued " +
                   std::to_string(f.Port.CommThread()->Device().RxQueued()));
-    CHECK(f.Take(400) == Sim.Bytes("expected " + Com(Config.Port)));
+    CHECK(Take(f.Port, 400) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
 // Where line mode finds the ends of lines in Bytes: the length of each complete line, the scan going
@@ -607,7 +594,7 @@ std::vector<std::uint32_t> LineLengths(const std::string& Bytes, const std::stri
     return out;
 }
 
-void LineMode(bool Take) {
+void LineMode(bool TakeLines) {
     Sim.Ask("restart " + Com(Config.Port));
     // A first sweep in direct mode shows the reply; two of its bytes become the terminator.
     std::string reply;
@@ -617,7 +604,7 @@ void LineMode(bool Take) {
         f.Port.SetOpen(true);
         SendRequest(f.Port, 500);
         CHECK(f.Serve([&] { return f.Port.GetRxCount() == 2000; }));
-        reply = f.Take(2000);
+        reply = Take(f.Port, 2000);
         CHECK(reply == Sim.Bytes("expected " + Com(Config.Port)));
     }
     const std::string lineEnd = reply.substr(4, 2);
@@ -627,7 +614,7 @@ void LineMode(bool Take) {
     std::vector<std::uint32_t> want;
     for (const std::uint32_t len : lines) {
         inLines += len;
-        want.push_back(Take ? len : inLines); // what is not taken is offered again with the next line
+        want.push_back(TakeLines ? len : inLines); // what is not taken is offered again with the next line
     }
 
     TFixture f(Config.Port);
@@ -637,15 +624,15 @@ void LineMode(bool Take) {
     f.Port.SetLineEnd(lineEnd);
     f.Port.SetOnDataAvailable([&](TVokComPort* Sender) {
         seen.push_back(Sender->GetRxCount());
-        if (Take) got += f.Take(Sender->GetRxCount());
+        if (TakeLines) got += Take(f.Port, Sender->GetRxCount());
     });
     f.Port.SetOpen(true);
     SendRequest(f.Port, 500);
-    CHECK(f.Serve([&] { return got.size() + f.Stored() == 2000; }));
+    CHECK(f.Serve([&] { return got.size() + Stored(f.Port) == 2000; }));
     CHECK_EQ(seen, want);
-    CHECK(got == (Take ? reply.substr(0, inLines) : std::string()));
-    CHECK_EQ(f.Stored(), 2000 - (Take ? inLines : 0));
-    if (Take) CHECK_EQ(f.Port.GetRxCount(), 0u);
+    CHECK(got == (TakeLines ? reply.substr(0, inLines) : std::string()));
+    CHECK_EQ(Stored(f.Port), 2000 - (TakeLines ? inLines : 0));
+    if (TakeLines) CHECK_EQ(f.Port.GetRxCount(), 0u);
 }
 
 void DataSentAfterWrite() {
@@ -710,7 +697,7 @@ void CloseWhileDataArrives(TCloseBy By) {
     again.Port.PurgeRx();
     SendRequest(again.Port, 25);
     CHECK(again.Serve([&] { return again.Port.GetRxCount() == 100; }));
-    CHECK(again.Take(100) == Sim.Bytes("expected " + Com(Config.Port)));
+    CHECK(Take(again.Port, 100) == Sim.Bytes("expected " + Com(Config.Port)));
 }
 
 // Polled, the loss is found by the owner's fetches: no comm event is waited for.
