@@ -14,7 +14,9 @@ constexpr uint32_t kEchoRoom = 96;
 constexpr std::chrono::milliseconds kWriteSlice{100};
 } // namespace
 
-TComThread::TComThread(TGuiDispatcher* Dispatcher) : TThread(Dispatcher) {}
+std::function<void()> TComThread::EndHook;
+
+TComThread::TComThread() : TThread(&FPortDispatcher) {}
 
 TComThread::~TComThread() {
     // Stop before the members go: Execute still reads them.
@@ -97,6 +99,7 @@ void TComThread::Execute() {
         std::string message = e.what();
         if (!e.Reason().empty()) message += "\n" + e.Reason();
         Fail(TFailure::OpenFailed, std::move(message));
+        if (EndHook) EndHook();
         return;
     }
 
@@ -108,6 +111,7 @@ void TComThread::Execute() {
     }
     Update([](TProgress& p) { p.Requesting = false; });
     ComPort->SetOpen(false);
+    if (EndHook) EndHook();
 }
 
 bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {

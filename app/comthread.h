@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +24,13 @@ public:
     // Why a run ended before it was told to stop.
     enum class TFailure { None, OpenFailed, DeviceLost, WriteStalled };
 
-    explicit TComThread(TGuiDispatcher* Dispatcher = nullptr);
+    // It hands nothing to the GUI thread and waits for nobody: its join is a plain one.
+    TComThread();
     ~TComThread() override;
+
+    // For tests: runs on the thread at the very end of a run, after its port is closed, so that a
+    // test can make the end slow.
+    static std::function<void()> EndHook;
 
     TSweepOwner* Owner = nullptr; // set before Start; not owned
     int32_t FCom = 0;             // port number COMn

@@ -133,7 +133,7 @@ int main(int argc, char* argv[]) {
     }
 #endif
 
-    // The window installs the dispatcher that runs the serial port's events on this thread.
+    // The window; its sweep link starts the sweep thread on Start, which reads its port itself.
     TMainForm MainForm(options);
     MainForm.PlaceOnScreen(QGuiApplication::primaryScreen());
     ReportFirstPaint(MainForm.findChild<QWidget*>(QStringLiteral("Panel")));

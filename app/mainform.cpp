@@ -1,13 +1,14 @@
 #include "mainform.h"
 
-#include "comthread.h"
+#include "bandmenu.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
+#include "measurement.h"
 #include "panelplus.h"
-#include "qtdispatcher.h"
-#include "settingsstore.h"
+#include "referencetrace.h"
+#include "remembered.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,12 +82,31 @@ std::function<void(const QString&)> TMainForm::ErrorBoxHook;
 std::function<void(const QString&)> TMainForm::WarningBoxHook;
 std::function<QString(const QString&)> TMainForm::OpenFileNameHook;
 
-TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Parent), FOptions(Options) {
-    // The serial port's events and the sweep's hand-over run on this thread through a dispatcher.
-    if (!TGuiDispatcher::Main()) {
-        FOwnDispatcher = std::make_unique<TQtDispatcher>();
-        TGuiDispatcher::SetMain(FOwnDispatcher.get());
-    }
+TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
+    : QWidget(Parent), FOptions(Options), FRemembered(new TRemembered(Options.SettingsFile, this)),
+      FLink(new TSweepLink(this)),
+      FMeasure(new TMeasurement({FRemembered->Values().StartKHz, FRemembered->Values().EndKHz,
+                                 FRemembered->Values().Steps,
+                                 orvi::DDSStepPerKHz(FRemembered->Values().DDSClockHz)},
+                                this)),
+      FReference(new TReferenceTrace(this)),
+      FFiles(new TFileActions(
+          *FRemembered,
+          [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
+              return AskSaveFileName(Caption, Proposed, Filter);
+          },
+          [this](const QString& Message) { ShowErrorBox(Message); }, this)),
+      FCalRL(orvi::kDefaultCalRL), FCalcCorL(orvi::kDefaultCalcValue) {
+    connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
+    connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) { EventSweepEnded(Message); });
+    connect(FLink, &TSweepLink::Tick, this, [this] { UpdateSweepStatus(); });
+    connect(FReference, &TReferenceTrace::Changed, this, [this] { InternalProcessData(); });
+    connect(FMeasure, &TMeasurement::Changed, this, [this] { EnableExport(); });
+    FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
+        if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;
+        const QRect g = geometry();
+        return orvi::TWindowGeometry{g.x(), g.y(), g.width(), g.height()};
+    });
     CreateControls();
     // The menus show remembered choices (the band region).
     ApplyPreferences();
@@ -104,7 +124,6 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent) : QWidget(Pa
 TMainForm::~TMainForm() {
     // A sweep still running (the window was never closed through the close event) ends first.
     CloseComPort();
-    if (FOwnDispatcher && TGuiDispatcher::Main() == FOwnDispatcher.get()) TGuiDispatcher::SetMain(nullptr);
 }
 
 void TMainForm::CreateControls() {
@@ -140,13 +159,14 @@ void TMainForm::CreateControls() {
     cbComPort->setObjectName("cbComPort");
     cbComPort->setGeometry(152, 8, 89, 21);
     MakeLabel(FDesign, QStringLiteral("Steps"), 278, 11, true);
-    eSteps = MakeEdit(FDesign, "eSteps", QRect(311, 8, 61, 21), QString::number(FUISteps));
+    eSteps = MakeEdit(FDesign, "eSteps", QRect(311, 8, 61, 21), QString::number(orvi::kDefaultSteps));
     eSteps->setToolTip(Str(orvi::StepsHint()));
     MakeLabel(FDesign, QStringLiteral("R.L. Cal"), 400, 11, true);
     eCalRL = MakeEdit(FDesign, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FCalRL)));
     MakeLabel(FDesign, QStringLiteral("dB"), 501, 11);
     MakeLabel(FDesign, QStringLiteral("DDS freq."), 526, 11, true);
-    eDDSFreq = MakeEdit(FDesign, "eDDSFreq", QRect(579, 8, 82, 21), QString::number(FUIDDSF));
+    eDDSFreq =
+        MakeEdit(FDesign, "eDDSFreq", QRect(579, 8, 82, 21), QString::number(orvi::kDefaultDDSClockHz));
     MakeLabel(FDesign, QStringLiteral("Hz."), 667, 11);
     btnZoom = new QPushButton(QStringLiteral("Zoom"), FDesign);
     btnZoom->setObjectName("btnZoom");
@@ -211,28 +231,19 @@ void TMainForm::CreateControls() {
 
     // Plot frame.
     QGroupBox* plot = MakeGroup(FDesign, "GroupBox3", QStringLiteral(" Plot "), DesignRect(orvi::mvPlot));
-    struct TCheck {
-        const char* Name;
-        const char* Text;
-        QPoint Pos;
-        bool Checked;
-    };
-    constexpr orvi::TCurveSet on = orvi::kDefaultCurves;
-    constexpr TCheck checks[cvCount] = {
-        {"cbSWR", "SWR", {12, 16}, on.SWR},       {"cbRL", "Return loss", {12, 36}, on.RL},
-        {"cbPhase", "Phase", {12, 56}, on.Phase}, {"cbZ", "Z", {12, 76}, on.Z},
-        {"cbXs", "Xs", {108, 13}, on.Xs},         {"cbRs", "Rs", {108, 36}, on.Rs}};
-    for (int c = 0; c < cvCount; ++c) {
-        auto* box = new QCheckBox(QString::fromLatin1(checks[c].Text), plot);
-        box->setObjectName(QString::fromLatin1(checks[c].Name));
-        box->move(checks[c].Pos);
+    for (size_t c = 0; c < orvi::kCurves.size(); ++c) {
+        const orvi::TCurveInfo& curve = orvi::kCurves[c];
+        auto* box = new QCheckBox(QString::fromLatin1(curve.Caption), plot);
+        box->setObjectName(QString::fromLatin1(curve.Control));
+        box->move(curve.Left, curve.Top);
         box->adjustSize();
-        box->setChecked(checks[c].Checked);
+        box->setChecked(curve.DefaultOn);
         connect(box, &QCheckBox::clicked, this, [this] {
             cbPlotClick();
-            RememberCurves();
+            const TCurveSelection ticked = TickedCurves();
+            FRemembered->Set([&](orvi::TPreferences& P) { P.Curves = ticked; }, {orvi::TPrefField::Curves});
         });
-        FCurveBoxes[static_cast<size_t>(c)] = box;
+        FCurveBoxes[c] = box;
     }
 
     // Calculator frame.
@@ -243,7 +254,7 @@ void TMainForm::CreateControls() {
     rbCalcL->move(8, 16);
     rbCalcL->adjustSize();
     rbCalcL->setChecked(orvi::kDefaultCalcMode == orvi::TCalcMode::L);
-    auto* rbCalcC = new QRadioButton(QStringLiteral("Calculate C"), calc);
+    rbCalcC = new QRadioButton(QStringLiteral("Calculate C"), calc);
     rbCalcC->setObjectName("rbCalcC");
     rbCalcC->move(91, 16);
     rbCalcC->adjustSize();
@@ -251,8 +262,8 @@ void TMainForm::CreateControls() {
     for (QRadioButton* button : {rbCalcL, rbCalcC})
         connect(button, &QRadioButton::clicked, this, [this] {
             rbCalcLClick();
-            FPrefs.CalcMode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
-            Remember({orvi::TPrefField::CalcMode});
+            const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
+            FRemembered->Set([&](orvi::TPreferences& P) { P.CalcMode = mode; }, {orvi::TPrefField::CalcMode});
         });
     Label20 = MakeLabel(calc, QStringLiteral("C"), 12, 38);
     eCorL = MakeEdit(calc, "eCorL", QRect(31, 35, 58, 21), Str(orvi::FormatShortest(FCalcCorL)));
@@ -286,7 +297,7 @@ void TMainForm::CreateControls() {
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
     connect(cbComPort, &QComboBox::activated, this, [this](int Index) {
         if (Index >= 0 && Index < static_cast<int>(FPorts.Entries.size()))
-            RememberPort(FPorts.Entries[static_cast<size_t>(Index)]);
+            FRemembered->SetPort(FPorts.Entries[static_cast<size_t>(Index)]);
     });
     connect(btnZoom, &QPushButton::clicked, this, [this] { btnZoomClick(); });
 }
@@ -309,13 +320,43 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-    eFstart->setText(Str(orvi::FormatMHz(FUIStart)));
-    eFend->setText(Str(orvi::FormatMHz(FUIEnd)));
+    eFstart->setText(Str(orvi::FormatMHz(FLink->Request(TRequestField::Start))));
+    eFend->setText(Str(orvi::FormatMHz(FLink->Request(TRequestField::End))));
     RestoreGeometry();
     BuildPortList();
     InternalProcessData();
-    if (!FBandIssues.isEmpty()) ShowWarningBox(FBandIssues);
+    if (!FBands->Issues().isEmpty()) ShowWarningBox(FBands->Issues());
     if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
+}
+
+void TMainForm::ApplyPreferences() {
+    const orvi::TPreferences& prefs = FRemembered->Values();
+    FLink->SetRequest(TRequestField::Start, prefs.StartKHz);
+    FLink->SetRequest(TRequestField::End, prefs.EndKHz);
+    FLink->SetRequest(TRequestField::Steps, prefs.Steps);
+    FLink->SetRequest(TRequestField::DDSClock, prefs.DDSClockHz);
+    FCalRL = prefs.CalRL;
+    FCalcCorL = prefs.CalcValue;
+    eSteps->setText(QString::number(prefs.Steps));
+    eDDSFreq->setText(QString::number(prefs.DDSClockHz));
+    eCalRL->setText(Str(orvi::FormatShortest(FCalRL)));
+    eCorL->setText(Str(orvi::FormatShortest(FCalcCorL)));
+    for (size_t c = 0; c < FCurveBoxes.size(); ++c)
+        FCurveBoxes[c]->setChecked(prefs.Curves[c]);
+    rbCalcL->setChecked(prefs.CalcMode == orvi::TCalcMode::L);
+    rbCalcC->setChecked(prefs.CalcMode == orvi::TCalcMode::C);
+    rbCalcLClick();
+}
+
+void TMainForm::RestoreGeometry() {
+    const std::optional<orvi::TWindowGeometry>& stored = FRemembered->Values().Geometry;
+    if (!stored) return;
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const orvi::TWindowGeometry placed =
+        orvi::PlaceInside(*stored, {area.x(), area.y(), area.width(), area.height()});
+    setGeometry(placed.Left, placed.Top, placed.Width, placed.Height);
 }
 
 void TMainForm::BuildPortList() {
@@ -336,7 +377,8 @@ void TMainForm::BuildPortList() {
     }
 #endif
     // The port used last, unless the command line names one.
-    std::string preferred = orvi::RememberedPortName(records, serials, FPrefs.PortPath, FPrefs.PortSerial);
+    const orvi::TPreferences& prefs = FRemembered->Values();
+    std::string preferred = orvi::RememberedPortName(records, serials, prefs.PortPath, prefs.PortSerial);
     for (const std::string& path : FOptions.ExtraPorts) {
         records.push_back({{}, path, path});
         preferred = path;
@@ -357,16 +399,6 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
     CanClose = true;
 }
 
-void TMainForm::EventProcessData() {
-    FDataAvailable = true;
-    InternalProcessData();
-    EnableExport();
-}
-
-void TMainForm::cbPlotClick() {
-    InternalProcessData();
-}
-
 void TMainForm::ShowErrorBox(const QString& Message) {
     if (ErrorBoxHook) {
         ErrorBoxHook(Message);
@@ -381,23 +413,6 @@ void TMainForm::ShowWarningBox(const QString& Message) {
         return;
     }
     QMessageBox::warning(this, QStringLiteral("Warning"), Message, QMessageBox::Ok);
-}
-
-int TMainForm::MarkerColumn(int32_t Index) const {
-    return Index < 0 ? -1 : orvi::MarkerLineX(Index, FShown.Steps, FPlot.Frame());
-}
-
-bool TMainForm::event(QEvent* Event) {
-    FPosted.load(std::memory_order_acquire);
-    if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
-        EventProcessData();
-        return true;
-    }
-    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {
-        EventSweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
-        return true;
-    }
-    return QWidget::event(Event);
 }
 
 void TMainForm::showEvent(QShowEvent* Event) {
@@ -415,14 +430,11 @@ void TMainForm::showEvent(QShowEvent* Event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
-    RememberGeometry();
+    FRemembered->KeepGeometry();
     bool canClose = true;
     FormCloseQuery(canClose);
     // Closing the main window ends the message loop; main() then destroys the window.
-    if (canClose)
-        Event->accept();
-    else
-        Event->ignore();
+    Event->setAccepted(canClose);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* Event) {
@@ -431,17 +443,12 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
     FMenuBar->setGeometry(0, 0, width(), menu);
     FDesign->setGeometry(0, menu, width(), height() - menu);
     AnchorControls();
-    GeometryChanged();
+    if (FWasShown) FRemembered->GeometryMoved();
 }
 
 void TMainForm::moveEvent(QMoveEvent* Event) {
     QWidget::moveEvent(Event);
-    GeometryChanged();
-}
-
-int TMainForm::MenuHeight(int Width) const {
-    // A menu bar the platform shows outside the window takes no room in it.
-    return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(Width);
+    if (FWasShown) FRemembered->GeometryMoved();
 }
 
 void TMainForm::CreateScrollBars() {

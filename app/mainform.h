@@ -1,24 +1,19 @@
 #pragma once
 
-#include "core/bands.h"
-#include "core/conversion.h"
 #include "core/portlist.h"
-#include "core/preferences.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
+#include "fileactions.h"
 #include "plotrenderer.h"
+#include "sweeplink.h"
 #include "sweepowner.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,11 +30,11 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QScreen;
-class QTimer;
-class TComThread;
+class TBandMenu;
+class TMeasurement;
 class TPanelPlus;
-class TQtDispatcher;
-class TSettingsStore;
+class TReferenceTrace;
+class TRemembered;
 
 // What the command line adds to the port list.
 struct TStartOptions {
@@ -49,17 +44,21 @@ struct TStartOptions {
     std::string SettingsFile;            // the remembered values; empty: start values, nothing kept
 };
 
-// The program's one window. Handlers carry the names of the controls and events they serve.
+// The program's one window: its controls and their layout, the edit handlers, the processing pass of
+// each sweep, the markers, zoom, the L/C calculator and the status line. Handlers carry the names of
+// the controls and events they serve. What is not a widget lives in parts of its own: the sweep link
+// (the sweep thread and its hand-over), the measurement (the sweep on screen, converted), the
+// reference trace, the band menu, the remembered values and the File menu's actions.
 //
 // Its controls are found by object name (the control's name, e.g. "btnStart", "eFstart", "cbSWR",
 // "lblStatus", "Panel") and driven with input events; what it shows is read through the methods
-// below. The sweep thread reaches it only through TSweepOwner.
+// below.
 class TMainForm : public QWidget, public TSweepOwner {
     Q_OBJECT
 
 public:
-    // Posted to itself after each delivered sweep.
-    static constexpr int VNA_PROCESSDATA = 1025;
+    // Posted to the window after each delivered sweep.
+    static constexpr int VNA_PROCESSDATA = TSweepLink::VNA_PROCESSDATA;
 
     explicit TMainForm(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
     ~TMainForm() override;
@@ -79,22 +78,19 @@ public:
     static std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
         SaveFileNameHook;
 
-    // ---- TSweepOwner, called on the sweep thread ----
-    // The settings for the next request, read under CS.
+    // ---- TSweepOwner: the sweep link's, as the sweep thread calls it ----
     TScanParameters CheckingNewScanParameters() override;
-    // Takes one sweep over under CS and posts VNA_PROCESSDATA.
     void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override;
-    // The run ended on its own; posts VNA_SWEEPENDED.
     void SweepEnded(TComThread* Thread) override;
 
     // ---- what the window shows (GUI thread) ----
     // The points of the sweep on screen.
-    const TVNAList& Points() const { return FVNAList; }
-    bool IsSweeping() const { return ComThread != nullptr; }
+    const TVNAList& Points() const;
+    bool IsSweeping() const { return FLink->Running(); }
     // Sweeps the running sweep thread has delivered; 0 while idle.
-    uint64_t SweepsDelivered() const;
+    uint64_t SweepsDelivered() const { return FLink->SweepsDelivered(); }
     // The whole status text; the label may show it elided.
-    QString StatusText() const;
+    QString StatusText() const { return FStatusText; }
     // Pixel columns of the marker lines; -1 for a marker that is off.
     int Marker1X() const { return MarkerColumn(FMarker1X); }
     int Marker2X() const { return MarkerColumn(FMarker2X); }
@@ -102,16 +98,15 @@ public:
     // The plot with the marker lines, as the panel shows it.
     QImage ComposedPicture() const { return FPlot.Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
-    TScanParameters ShownSweep() const { return FShown; }
+    TScanParameters ShownSweep() const;
     // The reference trace, ascending in frequency; empty when there is none.
-    const std::vector<TVNAEntry>& ReferencePoints() const { return FReference; }
+    const std::vector<TVNAEntry>& ReferencePoints() const;
 
     // Fits the window into the available area of that screen: no larger than the area, centred in
     // it, never beyond its edges, and asking for no more than the area as its minimum size.
     void PlaceOnScreen(const QScreen* Screen);
 
 protected:
-    bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -119,20 +114,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    // Posted to itself when a sweep thread ends on its own; the window then joins it.
-    static constexpr int VNA_SWEEPENDED = VNA_PROCESSDATA + 1;
-    // Carries the thread that ended on its own to the GUI thread.
-    class TSweepEndedEvent : public QEvent {
-    public:
-        explicit TSweepEndedEvent(const TComThread* Thread)
-            : QEvent(static_cast<QEvent::Type>(VNA_SWEEPENDED)), FThread(Thread) {}
-        const TComThread* Thread() const { return FThread; }
-
-    private:
-        const TComThread* FThread;
-    };
-
-    // One settings edit: its key filter and its check-and-store when the focus leaves it.
+    // One settings edit: its key filter and what happens when the focus leaves it.
     struct TEditBinding {
         QLineEdit* Edit;
         void (TMainForm::*KeyPress)(QLineEdit* Sender, QChar& Key);
@@ -142,13 +124,40 @@ private:
     // The ten value labels of one read-out row.
     using TValueRow = std::array<QLabel*, orvi::vcCount>;
 
-    // ---- handlers and operations ----
+    // ---- building (mainform.cpp) ----
+    void CreateControls();
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool& CanClose);
-    void EventProcessData();
-    void cbPlotClick();
-    void btnStartClick();
+    // The remembered values into the controls and the request.
+    void ApplyPreferences();
+    void BuildPortList();
+    void AnchorControls();
+    // Scroll bars for an area smaller than every control needs; the last resort on tiny screens.
+    void CreateScrollBars();
+    // The minimum size for a screen with Room for the window inside its frame.
+    void ApplyMinimumSize(QSize Room);
+    // The stored size and place, kept inside the visible screen.
+    void RestoreGeometry();
+    void ShowErrorBox(const QString& Message);
+    void ShowWarningBox(const QString& Message);
+
+    // ---- menus (mainform_menu.cpp) ----
+    void CreateMenus();
+    // The menu bar's height in a window of that width.
+    int MenuHeight(int Width) const;
+    void EnableExport();
+    // The sweep on screen and its picture, for the File menu.
+    TScreenSnapshot Snapshot() const;
+    // The save dialog, or the hook that answers it; empty when cancelled.
+    QString AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter);
+    void StoreReference();
+    void OpenReference();
+    // Reads the file as the reference; a refused file leaves the reference as it was.
+    void OpenReferenceFile(const QString& Path);
+    void ClearReference();
+
+    // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
     void eFendExit();
     void eFstartEndKeyPress(QLineEdit* Sender, QChar& Key);
@@ -157,86 +166,48 @@ private:
     void eDDSFreqKeyPress(QLineEdit* Sender, QChar& Key);
     void eCalRLExit();
     void eCalRLKeyPress(QLineEdit* Sender, QChar& Key);
-    void OpenComPort();
-    void CloseComPort();
-    void InternalProcessData();
     void eCorLExit();
     void eCorLKeyPress(QLineEdit* Sender, QChar& Key);
-    void rbCalcLClick();
-    void PanelResize();
-    void InternalPaint();
-    void PaintScale();
-    void PaintCurves();
-    TCurveSelection TickedCurves() const;
-    void FillValueRows();
-    void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void btnZoomClick();
-    // Sweep status right of Zoom, refreshed by a timer while sweeping.
-    void UpdateSweepStatus();
-    // A sweep thread ended on its own (open failed, device gone): join it, go idle, tell the user.
-    void EventSweepEnded(const TComThread* Thread);
-    // Button, port list and Zoom as they belong to the current state (idle or sweeping).
-    void ShowSweepState();
-
-    // ---- menus (mainform_menu.cpp; the trace and band menus in mainform_trace.cpp) ----
-    // The menu bar's height in a window of that width.
-    int MenuHeight(int Width) const;
-    // The sweep on screen as a Touchstone or CSV file, by the chosen name's extension.
-    void ExportSweep();
-    // The composed plot as a PNG file, or on the clipboard.
-    void SavePlotImage();
-    void CopyPlot();
-    // The save dialog, or the hook that answers it; empty when cancelled.
-    QString AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter);
-    // Where a save dialog starts, with the proposed file name.
-    QString ProposedPath(const QString& FileName) const;
-    void EnableExport();
-
-    // ---- remembered values (mainform_remember.cpp) ----
-    // Reads them (when the start options name a settings file) and shows them in the controls.
-    void ApplyPreferences();
-    // Writes one accepted value of FPrefs.
-    void Remember(std::initializer_list<orvi::TPrefField> Fields);
-    void RememberPort(const orvi::PortEntry& Entry);
-    void RememberCurves();
-    // A file was written there: the next save dialog starts in its folder.
-    void RememberExportFolder(const QString& Path);
-    // The stored size and place, kept inside the visible screen.
-    void RestoreGeometry();
-    void GeometryChanged();
-    void RememberGeometry();
-
-    void ShowErrorBox(const QString& Message);
-    void ShowWarningBox(const QString& Message);
-
-    void CreateMenus();
-    // Trace: store, open and clear the reference trace.
-    void CreateTraceMenu(QMenuBar* Bar);
-    // Band: the presets of the chosen IARU region and the full range.
-    void CreateBandMenu(QMenuBar* Bar);
-    void StoreReference();
-    void OpenReference();
-    // Reads the file as the reference; a refused file leaves the reference as it was.
-    void OpenReferenceFile(const QString& Path);
-    void ClearReference();
-    void PaintReference();
-    // The reference's values at the markers, as hints on the marker rows.
-    void ShowReferenceAtMarkers();
-    void SetIaruRegion(int Region);
-    void FillBandMenu();
-    // Start and End as if typed into their edits.
+    // The check and store of a request setting that typed values and band presets share: Text is
+    // checked as the field's edit checks it; a refused value is answered and the edit shows the value
+    // in use again; an accepted one goes into the request and is remembered.
+    bool AcceptSetting(TRequestField Field, const std::string& Text);
+    // A band preset: Start and End through the same checks as typed values.
     void ApplyBand(int32_t StartKHz, int32_t EndKHz);
     // A refused value: the message first, then the edit shows what is stored and keeps the focus.
     void Refuse(QLineEdit* Edit, const std::string& Message, const std::string& Stored);
-    void CreateControls();
-    void BuildPortList();
-    void AnchorControls();
-    // Scroll bars for an area smaller than every control needs; the last resort on tiny screens.
-    void CreateScrollBars();
-    // The minimum size for a screen with Room for the window inside its frame.
-    void ApplyMinimumSize(QSize Room);
-    void ShowStatus(const QString& Text);
+
+    // ---- the processing pass and read-outs (mainform_process.cpp) ----
+    void EventProcessData();
+    void InternalProcessData();
+    void FillValueRows();
+    // The reference's values at the markers, as hints on the marker rows.
+    void ShowReferenceAtMarkers();
+    void cbPlotClick();
+    void rbCalcLClick();
+
+    // ---- the plot, markers and zoom (mainform_plot.cpp) ----
+    void PanelResize();
+    void InternalPaint();
+    void PaintScale();
+    void PaintReference();
+    void PaintCurves();
+    TCurveSelection TickedCurves() const;
+    void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void btnZoomClick();
     int MarkerColumn(int32_t Index) const;
+
+    // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
+    void btnStartClick();
+    void OpenComPort();
+    void CloseComPort();
+    // A run ended on its own (open failed, device gone): go idle, tell the user.
+    void EventSweepEnded(const QString& Message);
+    // Button, port list and Zoom as they belong to the current state (idle or sweeping).
+    void ShowSweepState();
+    // Sweep status right of Zoom, refreshed by the link's tick while sweeping.
+    void UpdateSweepStatus();
+    void ShowStatus(const QString& Text);
 
     // ---- controls used after building ----
     QMenuBar* FMenuBar = nullptr;
@@ -253,11 +224,12 @@ private:
     TPanelPlus* Panel = nullptr;
     QLineEdit* eFstart = nullptr;
     QLineEdit* eFend = nullptr;
-    std::array<QCheckBox*, cvCount> FCurveBoxes{}; // cbSWR, cbRL, cbPhase, cbZ, cbXs, cbRs
+    std::array<QCheckBox*, cvCount> FCurveBoxes{}; // in the order of the curve table
     TValueRow lowswr_{};
     TValueRow marker1_{};
     TValueRow marker2_{};
     QRadioButton* rbCalcL = nullptr;
+    QRadioButton* rbCalcC = nullptr;
     QLabel* Label20 = nullptr;
     QLineEdit* eCorL = nullptr;
     QLabel* Label21 = nullptr;
@@ -269,41 +241,26 @@ private:
     QProgressBar* pbSweep = nullptr;
     QLabel* lblStatus = nullptr;
     std::vector<TEditBinding> FEdits;
-    QMenu* FBandMenu = nullptr;
-    QActionGroup* FBandGroup = nullptr; // the presets of the chosen region
+    // The controls that anchoring moves, in the order of orvi::TMovable.
+    std::array<QWidget*, orvi::mvCount> FMovable{};
+    // The other controls with their places in the form description, moved only by scrolling.
+    std::vector<std::pair<QWidget*, QPoint>> FFixed;
+    QScrollBar* FScrollX = nullptr;
+    QScrollBar* FScrollY = nullptr;
 
-    // ---- shared with the sweep thread, guarded by CS ----
-    std::mutex CS;
-    // The settings as entered; the thread takes them at the start of every request.
-    int32_t FUIStart = orvi::kDefaultStartKHz;
-    int32_t FUIEnd = orvi::kDefaultEndKHz;
-    int32_t FUISteps = orvi::kDefaultSteps;
-    int32_t FUIDDSF = orvi::kDefaultDDSClockHz;
-    // The last delivered sweep, not yet taken by a processing pass when FDeliveredFresh.
-    TScanParameters FDelivered;
-    std::unique_ptr<uint8_t[]> FDeliveredBuf = std::make_unique<uint8_t[]>(kWorkBufSize);
-    bool FDeliveredFresh = false;
-    // Events the sweep thread has posted. Qt's queue orders them; this counter (released after each is
-    // made, acquired before one is read) states that order where the thread sanitizer can see it.
-    std::atomic<uint64_t> FPosted{0};
+    // ---- the parts that are not widgets ----
+    TStartOptions FOptions;
+    TRemembered* FRemembered;
+    TSweepLink* FLink;
+    TMeasurement* FMeasure;
+    TReferenceTrace* FReference;
+    TBandMenu* FBands = nullptr;
+    TFileActions* FFiles;
 
-    // ---- GUI thread only ----
-    // The sweep on screen: its request and its raw samples.
-    TScanParameters FShown{FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
-    std::unique_ptr<uint8_t[]> WorkBuf = std::make_unique<uint8_t[]>(kWorkBufSize);
-    TVNAList FVNAList;
-    // Per-word conversion results for the calibration in use; rebuilt when it changes.
-    orvi::TConversionTables FConversion;
+    // ---- window state ----
     TPlotRenderer FPlot;
-    std::unique_ptr<TComThread> ComThread;
-    bool FDataAvailable = false;
-    double FCalRL = orvi::kDefaultCalRL;
-    double FPointsCalRL = orvi::kDefaultCalRL; // the calibration the points on screen were converted with
-    double FCalcCorL = orvi::kDefaultCalcValue;
-    // The remembered values as last accepted, and where they are kept (none: nothing is kept).
-    orvi::TPreferences FPrefs;
-    std::unique_ptr<TSettingsStore> FStore;
-    QTimer* FGeometryTimer = nullptr;
+    double FCalRL;
+    double FCalcCorL;
     int32_t FMarker1X = -1;
     int32_t FMarker2X = -1;
     int32_t FMarkerLowSWRX = -1;
@@ -311,21 +268,7 @@ private:
     double FMarker2XFreq = 0.0;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;
-    TStartOptions FOptions;
-    std::unique_ptr<TQtDispatcher> FOwnDispatcher; // when nobody installed one before the window
-    QTimer* FStatusTimer = nullptr;
     QString FStatusText;
-    QString FSweepPortText; // the list entry being swept
     bool FWasShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
-    // The reference trace, ascending in frequency, with the values it had when it was stored or read.
-    std::vector<TVNAEntry> FReference;
-    orvi::TBandList FBands;
-    QString FBandIssues; // lines of the band list left out, said once when the window is first shown
-    // The controls that anchoring moves, in the order of orvi::TMovable.
-    std::array<QWidget*, orvi::mvCount> FMovable{};
-    // The other controls with their places in the form description, moved only by scrolling.
-    std::vector<std::pair<QWidget*, QPoint>> FFixed;
-    QScrollBar* FScrollX = nullptr;
-    QScrollBar* FScrollY = nullptr;
 };

@@ -1,24 +1,19 @@
-// The menu bar and what the File menu does: the sweep on screen and the plot leave the program here.
-#include "core/numtext.h"
-#include "core/sweepexport.h"
-#include "filewrite.h"
+// The menu bar: File (fed by a snapshot of the screen), Trace (the reference trace) and Band (its
+// presets go through the same checks as typed values).
+#include "bandmenu.h"
 #include "mainform.h"
+#include "measurement.h"
+#include "referencetrace.h"
+#include "remembered.h"
+#include "settingsstore.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QClipboard>
-#include <QDir>
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
-#include <chrono>
 
 namespace {
-
-constexpr const char* kSweepFilter = "Touchstone (*.s1p);;CSV (*.csv)";
-constexpr const char* kImageFilter = "PNG image (*.png)";
 
 QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequence::StandardKey Key) {
     QAction* action = Menu->addAction(Text);
@@ -34,6 +29,7 @@ std::function<QString(const QString&, const QString&, const QString&)> TMainForm
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
     FMenuBar->setObjectName("MenuBar");
+
     QMenu* file = FMenuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName("menuFile");
     actExportSweep = AddItem(file, "actExportSweep", QStringLiteral("&Export sweep…"), QKeySequence::Save);
@@ -45,24 +41,50 @@ void TMainForm::CreateMenus() {
     // Nothing to export before the first sweep.
     for (QAction* action : {actExportSweep, actSavePlotImage, actCopyPlot})
         action->setEnabled(false);
-    connect(actExportSweep, &QAction::triggered, this, [this] { ExportSweep(); });
-    connect(actSavePlotImage, &QAction::triggered, this, [this] { SavePlotImage(); });
-    connect(actCopyPlot, &QAction::triggered, this, [this] { CopyPlot(); });
+    connect(actExportSweep, &QAction::triggered, this, [this] { FFiles->ExportSweep(Snapshot()); });
+    connect(actSavePlotImage, &QAction::triggered, this, [this] { FFiles->SavePlotImage(Snapshot()); });
+    connect(actCopyPlot, &QAction::triggered, this, [this] { FFiles->CopyPlot(Snapshot()); });
     connect(quit, &QAction::triggered, this, [this] { close(); });
-    CreateTraceMenu(FMenuBar);
-    CreateBandMenu(FMenuBar);
+
+    QMenu* trace = FMenuBar->addMenu(QStringLiteral("&Trace"));
+    trace->setObjectName("mnuTrace");
+    QAction* store =
+        trace->addAction(QStringLiteral("&Store as reference"), this, [this] { StoreReference(); });
+    store->setObjectName("actStoreReference");
+    store->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction* open = trace->addAction(QStringLiteral("&Open reference…"), this, [this] { OpenReference(); });
+    open->setObjectName("actOpenReference");
+    QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
+    clear->setObjectName("actClearReference");
+
+    // The user's own band list lies in the settings folder, also when this window keeps nothing.
+    const QString settingsFile =
+        FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName();
+    FBands = new TBandMenu(FMenuBar, QFileInfo(settingsFile).absolutePath() + QStringLiteral("/bands.txt"),
+                           FRemembered->Values().IaruRegion);
+    FMenuBar->addMenu(FBands->Menu());
+    connect(FBands, &TBandMenu::RangeChosen, this,
+            [this](int32_t Start, int32_t End) { ApplyBand(Start, End); });
+    connect(FBands, &TBandMenu::RegionChosen, this, [this](int Region) {
+        FRemembered->Set([&](orvi::TPreferences& P) { P.IaruRegion = Region; },
+                         {orvi::TPrefField::IaruRegion});
+    });
+}
+
+int TMainForm::MenuHeight(int Width) const {
+    // A menu bar the platform shows outside the window takes no room in it.
+    return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(Width);
 }
 
 void TMainForm::EnableExport() {
     for (QAction* action : {actExportSweep, actSavePlotImage, actCopyPlot})
-        action->setEnabled(FDataAvailable);
+        action->setEnabled(FMeasure->DataAvailable());
 }
 
-QString TMainForm::ProposedPath(const QString& FileName) const {
-    QString folder = QString::fromStdString(FPrefs.ExportFolder);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder).filePath(FileName);
+TScreenSnapshot TMainForm::Snapshot() const {
+    if (!FMeasure->DataAvailable()) return {};
+    return {&FMeasure->Points(), FMeasure->Request(), FMeasure->PointsCalRL(), FLink->PortText(),
+            ComposedPicture()};
 }
 
 QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter) {
@@ -80,61 +102,28 @@ QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Propos
     return dialog.selectedFiles().front();
 }
 
-void TMainForm::ExportSweep() {
-    if (!FDataAvailable) return;
-    const QString path =
-        AskSaveFileName(QStringLiteral("Export sweep"), ProposedPath(QStringLiteral("sweep.s1p")),
-                        QString::fromLatin1(kSweepFilter));
-    if (path.isEmpty()) return;
-    const std::optional<orvi::TExportKind> kind = orvi::ExportKindOf(path.toStdString());
-    if (!kind) {
-        ShowErrorBox(QStringLiteral("Cannot export to '%1': the name's ending chooses the format, .s1p for "
-                                    "Touchstone or .csv for CSV.")
-                         .arg(path));
-        return;
-    }
-    const std::vector<TVNAEntry> points = orvi::CopyPoints(FVNAList);
-    orvi::TSweepInfo info;
-    info.Version = ORVI_VERSION;
-    info.Time = std::chrono::system_clock::now();
-    info.Port = FSweepPortText.toStdString();
-    info.StartKHz = FShown.Start;
-    info.EndKHz = FShown.End;
-    info.Steps = FShown.Steps;
-    info.ClockHz = orvi::ClockHzOfDDSStep(FShown.DDSStep);
-    info.CalRL = FPointsCalRL;
-    const orvi::TExportText text = orvi::WriteSweep(*kind, info, points);
-    if (!text.Ok()) {
-        ShowErrorBox(QString::fromStdString(text.Message));
-        return;
-    }
-    const QString failure = WriteWholeFile(path, QByteArray::fromStdString(text.Text));
-    if (!failure.isEmpty()) {
-        ShowErrorBox(failure);
-        return;
-    }
-    RememberExportFolder(path);
+void TMainForm::StoreReference() {
+    const TReferenceTrace::TOutcome outcome = FReference->Store(FMeasure->Points());
+    if (!outcome.Error.isEmpty()) ShowErrorBox(outcome.Error);
 }
 
-void TMainForm::SavePlotImage() {
-    if (!FDataAvailable) return;
+void TMainForm::OpenReference() {
+    const QString title = QStringLiteral("Open reference");
     const QString path =
-        AskSaveFileName(QStringLiteral("Save plot image"), ProposedPath(QStringLiteral("plot.png")),
-                        QString::fromLatin1(kImageFilter));
-    if (path.isEmpty()) return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ComposedPicture().save(&buffer, "PNG");
-    const QString failure = WriteWholeFile(path, bytes);
-    if (!failure.isEmpty()) {
-        ShowErrorBox(failure);
-        return;
-    }
-    RememberExportFolder(path);
+        OpenFileNameHook
+            ? OpenFileNameHook(title)
+            : QFileDialog::getOpenFileName(this, title, QString(),
+                                           QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;"
+                                                          "All files (*)"));
+    if (!path.isEmpty()) OpenReferenceFile(path);
 }
 
-void TMainForm::CopyPlot() {
-    if (!FDataAvailable) return;
-    QApplication::clipboard()->setImage(ComposedPicture());
+void TMainForm::OpenReferenceFile(const QString& Path) {
+    const TReferenceTrace::TOutcome outcome = FReference->Open(Path);
+    if (!outcome.Error.isEmpty()) ShowErrorBox(outcome.Error);
+    if (!outcome.Warning.isEmpty()) ShowWarningBox(outcome.Warning);
+}
+
+void TMainForm::ClearReference() {
+    FReference->Clear();
 }

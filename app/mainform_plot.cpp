@@ -3,7 +3,10 @@
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "mainform.h"
+#include "measurement.h"
 #include "panelplus.h"
+#include "referencetrace.h"
+#include "remembered.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,9 +16,10 @@ void TMainForm::PanelResize() {
 }
 
 void TMainForm::InternalPaint() {
-    FPlot.Compose({FMarker1X, FMarker2X, FMarkerLowSWRX}, FShown.Steps, FDataAvailable);
-    // The panel shows the new picture at once.
-    Panel->repaint();
+    FPlot.Compose({FMarker1X, FMarker2X, FMarkerLowSWRX}, FMeasure->Request().Steps,
+                  FMeasure->DataAvailable());
+    // Shown with the next paint of the panel; nothing here needs it on screen sooner.
+    Panel->update();
 }
 
 void TMainForm::PaintScale() {
@@ -29,15 +33,31 @@ TCurveSelection TMainForm::TickedCurves() const {
     return ticked;
 }
 
+void TMainForm::PaintReference() {
+    const std::vector<TVNAEntry>& points = FReference->Points();
+    if (points.empty()) return;
+    // On the axis of the sweep on screen; with none yet, over the reference's own range, so that a
+    // saved sweep can be looked at without the instrument.
+    const bool live = FMeasure->DataAvailable();
+    const double start = live ? FMeasure->Request().Start / 1000.0 : points.front().FFrequency;
+    const double end = live ? FMeasure->Request().End / 1000.0 : points.back().FFrequency;
+    FPlot.PaintReference(points, start, end, TickedCurves());
+}
+
 void TMainForm::PaintCurves() {
-    FPlot.PaintCurves(FVNAList, FShown.Steps, TickedCurves());
+    FPlot.PaintCurves(FMeasure->Points(), FMeasure->Request().Steps, TickedCurves());
+}
+
+int TMainForm::MarkerColumn(int32_t Index) const {
+    return Index < 0 ? -1 : orvi::MarkerLineX(Index, FMeasure->Request().Steps, FPlot.Frame());
 }
 
 void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int) {
-    if (!FDataAvailable) return;
+    if (!FMeasure->DataAvailable()) return;
+    const TVNAList& points = FMeasure->Points();
     const auto place = [&](int32_t& Index, double& Freq) {
-        Index = orvi::ClickIndex(X, FShown.Steps, FVNAList.Count(), FPlot.Frame());
-        Freq = Index >= 0 ? FVNAList.Get(Index)->FFrequency : 0.0;
+        Index = orvi::ClickIndex(X, FMeasure->Request().Steps, points.Count(), FPlot.Frame());
+        Freq = Index >= 0 ? points.Get(Index)->FFrequency : 0.0;
     };
     if (Button == Qt::LeftButton)
         place(FMarker1X, FMarker1XFreq);
@@ -50,14 +70,14 @@ void TMainForm::btnZoomClick() {
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(FMarker1X, FMarker1XFreq, FMarker2X, FMarker2XFreq);
     if (!band) return;
-    {
-        std::lock_guard lock(CS);
-        FUIStart = band->Start;
-        FUIEnd = band->End;
-    }
-    FPrefs.StartKHz = band->Start;
-    FPrefs.EndKHz = band->End;
-    Remember({orvi::TPrefField::Start, orvi::TPrefField::End});
+    FLink->SetRequest(TRequestField::Start, band->Start);
+    FLink->SetRequest(TRequestField::End, band->End);
+    FRemembered->Set(
+        [&](orvi::TPreferences& P) {
+            P.StartKHz = band->Start;
+            P.EndKHz = band->End;
+        },
+        {orvi::TPrefField::Start, orvi::TPrefField::End});
     eFstart->setText(QString::fromStdString(orvi::FormatMHz(band->Start)));
     eFend->setText(QString::fromStdString(orvi::FormatMHz(band->End)));
     FMarker1X = -1;
@@ -66,4 +86,8 @@ void TMainForm::btnZoomClick() {
     FMarker2XFreq = 0.0;
     // No rebuild: the next sweep brings the new band. The marker lines go with the next picture.
     InternalPaint();
+}
+
+const std::vector<TVNAEntry>& TMainForm::ReferencePoints() const {
+    return FReference->Points();
 }

@@ -1,17 +1,16 @@
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
-#include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "mainform.h"
+#include "measurement.h"
 #include "panelplus.h"
+#include "referencetrace.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
-#include <cstring>
-#include <utility>
 
 namespace {
 
@@ -28,53 +27,51 @@ void ShowRow(const std::array<QLabel*, orvi::vcCount>& Labels, const TVNAList& L
 
 } // namespace
 
+void TMainForm::EventProcessData() {
+    FMeasure->MarkDataAvailable();
+    InternalProcessData();
+}
+
+void TMainForm::cbPlotClick() {
+    InternalProcessData();
+}
+
+const TVNAList& TMainForm::Points() const {
+    return FMeasure->Points();
+}
+
+TScanParameters TMainForm::ShownSweep() const {
+    return FMeasure->Request();
+}
+
 void TMainForm::InternalProcessData() {
     FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
     PaintScale();
 
-    if (!FDataAvailable) {
+    if (!FMeasure->DataAvailable()) {
         PaintReference();
         InternalPaint();
         return;
     }
 
-    {
-        // Take the newest delivered sweep, if one came since the last pass; the sweep thread's buffer
-        // and ours swap places, so nothing is copied under the lock.
-        std::lock_guard lock(CS);
-        if (FDeliveredFresh) {
-            std::swap(FDeliveredBuf, WorkBuf);
-            FShown = FDelivered;
-            FDeliveredFresh = false;
-        }
-    }
-
-    orvi::TLowSWRSearch lowSWR;
-    FVNAList.ClearAndFree();
+    // The newest delivered sweep, if one came since the last pass.
+    FMeasure->Take(*FLink);
+    const TScanParameters& shown = FMeasure->Request();
 
     const orvi::TMarkerPos m1 =
-        orvi::LookUpMarker({FMarker1X, FMarker1XFreq}, FShown.Start, FShown.End, FShown.Steps);
+        orvi::LookUpMarker({FMarker1X, FMarker1XFreq}, shown.Start, shown.End, shown.Steps);
     const orvi::TMarkerPos m2 =
-        orvi::LookUpMarker({FMarker2X, FMarker2XFreq}, FShown.Start, FShown.End, FShown.Steps);
+        orvi::LookUpMarker({FMarker2X, FMarker2XFreq}, shown.Start, shown.End, shown.Steps);
     FMarker1X = m1.Index;
     FMarker1XFreq = m1.FreqMHz;
     FMarker2X = m2.Index;
     FMarker2XFreq = m2.FreqMHz;
 
-    // WorkBuf holds the largest sweep; never read past it whatever the steps say.
-    const int32_t count = std::clamp<int32_t>(FShown.Steps, 0, kWorkBufSize / kBytesPerSample);
-    const uint8_t* raw = WorkBuf.get();
-    FConversion.Prepare(FCalRL, orvi::kDegPerCount);
-    FPointsCalRL = FCalRL;
-    for (int32_t i = 0; i < count; ++i) {
-        TVNAEntry* entry = FVNAList.CreateAndAdd();
-        FConversion.ConvertSample(*entry, raw + kBytesPerSample * i,
-                                  orvi::PointFrequencyMHz(FShown.Start, FShown.End, FShown.Steps, i));
-        lowSWR.Offer(i, entry->FSWR);
-    }
+    // Converted only when the sweep or the calibration is new; a redraw reads the points as they are.
+    FMeasure->Convert(FCalRL);
     // No qualifying point means no lowest-SWR point: an index left over from an earlier sweep would
     // read and mark a point that means nothing now.
-    FMarkerLowSWRX = lowSWR.Index();
+    FMarkerLowSWRX = FMeasure->LowSWRIndex();
 
     PaintReference();
     PaintCurves();
@@ -83,15 +80,28 @@ void TMainForm::InternalProcessData() {
 }
 
 void TMainForm::FillValueRows() {
-    ShowRow(lowswr_, FVNAList, FMarkerLowSWRX);
+    const TVNAList& points = FMeasure->Points();
+    ShowRow(lowswr_, points, FMarkerLowSWRX);
 
     lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(FMarker1XFreq, 3)));
     const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
     lblResultCalcLorC->setText(QString::fromStdString(orvi::CalcResultText(mode, FCalcCorL, FMarker1XFreq)));
 
-    ShowRow(marker1_, FVNAList, FMarker1X);
-    ShowRow(marker2_, FVNAList, FMarker2X);
+    ShowRow(marker1_, points, FMarker1X);
+    ShowRow(marker2_, points, FMarker2X);
     ShowReferenceAtMarkers();
+}
+
+void TMainForm::ShowReferenceAtMarkers() {
+    const auto hint = [this](int32_t Index, double FreqMHz) {
+        return Index < 0 ? QString() : FReference->TextAt(FreqMHz);
+    };
+    const QString first = hint(FMarker1X, FMarker1XFreq);
+    const QString second = hint(FMarker2X, FMarker2XFreq);
+    for (QLabel* label : marker1_)
+        label->setToolTip(first);
+    for (QLabel* label : marker2_)
+        label->setToolTip(second);
 }
 
 void TMainForm::rbCalcLClick() {

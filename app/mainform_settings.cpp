@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "mainform.h"
+#include "remembered.h"
 
 #include <QLineEdit>
 
@@ -10,6 +11,27 @@ namespace {
 
 std::string Text(const QLineEdit* Edit) {
     return Edit->text().toStdString();
+}
+
+std::string IntegerText(int32_t Value) {
+    return std::to_string(Value);
+}
+
+// How each setting of the request is checked, shown and remembered.
+struct TRequestRule {
+    orvi::SettingCheck<int32_t> (*Check)(std::string_view Text);
+    std::string (*Format)(int32_t Value); // the text its edit shows
+    orvi::TPrefField Pref;
+    int32_t orvi::TPreferences::*Member;
+};
+
+const TRequestRule& RuleOf(TRequestField Field) {
+    static const TRequestRule rules[] = {
+        {orvi::CheckStartKHz, orvi::FormatMHz, orvi::TPrefField::Start, &orvi::TPreferences::StartKHz},
+        {orvi::CheckEndKHz, orvi::FormatMHz, orvi::TPrefField::End, &orvi::TPreferences::EndKHz},
+        {orvi::CheckSteps, IntegerText, orvi::TPrefField::Steps, &orvi::TPreferences::Steps},
+        {orvi::CheckDDSClock, IntegerText, orvi::TPrefField::DDSClock, &orvi::TPreferences::DDSClockHz}};
+    return rules[static_cast<size_t>(Field)];
 }
 
 } // namespace
@@ -20,64 +42,47 @@ void TMainForm::Refuse(QLineEdit* Edit, const std::string& Message, const std::s
     Edit->setFocus();
 }
 
-void TMainForm::eFstartExit() {
-    const auto check = orvi::CheckStartKHz(Text(eFstart));
+bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
+    const TRequestRule& rule = RuleOf(Field);
+    const orvi::SettingCheck<int32_t> check = rule.Check(Text);
     if (!check.Accepted()) {
-        Refuse(eFstart, check.Message, orvi::FormatMHz(FUIStart));
-        return;
+        QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
+        Refuse(edits[static_cast<size_t>(Field)], check.Message, rule.Format(FLink->Request(Field)));
+        return false;
     }
-    {
-        std::lock_guard lock(CS);
-        FUIStart = check.Value;
-    }
-    FPrefs.StartKHz = check.Value;
-    Remember({orvi::TPrefField::Start});
+    FLink->SetRequest(Field, check.Value);
+    FRemembered->Set([&](orvi::TPreferences& P) { P.*rule.Member = check.Value; }, {rule.Pref});
+    return true;
+}
+
+void TMainForm::ApplyBand(int32_t StartKHz, int32_t EndKHz) {
+    // Shown as if typed, and checked as typed values are.
+    const std::string start = orvi::FormatMHz(StartKHz);
+    const std::string end = orvi::FormatMHz(EndKHz);
+    eFstart->setText(QString::fromStdString(start));
+    AcceptSetting(TRequestField::Start, start);
+    eFend->setText(QString::fromStdString(end));
+    AcceptSetting(TRequestField::End, end);
+}
+
+void TMainForm::eFstartExit() {
+    AcceptSetting(TRequestField::Start, Text(eFstart));
 }
 
 void TMainForm::eFendExit() {
-    const auto check = orvi::CheckEndKHz(Text(eFend));
-    if (!check.Accepted()) {
-        Refuse(eFend, check.Message, orvi::FormatMHz(FUIEnd));
-        return;
-    }
-    {
-        std::lock_guard lock(CS);
-        FUIEnd = check.Value;
-    }
-    FPrefs.EndKHz = check.Value;
-    Remember({orvi::TPrefField::End});
+    AcceptSetting(TRequestField::End, Text(eFend));
+}
+
+void TMainForm::eStepsExit() {
+    AcceptSetting(TRequestField::Steps, Text(eSteps));
+}
+
+void TMainForm::eDDSFreqExit() {
+    AcceptSetting(TRequestField::DDSClock, Text(eDDSFreq));
 }
 
 void TMainForm::eFstartEndKeyPress(QLineEdit* Sender, QChar& Key) {
     Key = QChar(orvi::FilterFrequencyKey(Key.unicode(), Sender->text().toStdU16String()));
-}
-
-void TMainForm::eStepsExit() {
-    const auto check = orvi::CheckSteps(Text(eSteps));
-    if (!check.Accepted()) {
-        Refuse(eSteps, check.Message, std::to_string(FUISteps));
-        return;
-    }
-    {
-        std::lock_guard lock(CS);
-        FUISteps = check.Value;
-    }
-    FPrefs.Steps = check.Value;
-    Remember({orvi::TPrefField::Steps});
-}
-
-void TMainForm::eDDSFreqExit() {
-    const auto check = orvi::CheckDDSClock(Text(eDDSFreq));
-    if (!check.Accepted()) {
-        Refuse(eDDSFreq, check.Message, std::to_string(FUIDDSF));
-        return;
-    }
-    {
-        std::lock_guard lock(CS);
-        FUIDDSF = check.Value;
-    }
-    FPrefs.DDSClockHz = check.Value;
-    Remember({orvi::TPrefField::DDSClock});
 }
 
 void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
@@ -86,8 +91,7 @@ void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
 
 void TMainForm::eCalRLExit() {
     FCalRL = orvi::ReadCalibration(Text(eCalRL));
-    FPrefs.CalRL = FCalRL;
-    Remember({orvi::TPrefField::CalRL});
+    FRemembered->Set([this](orvi::TPreferences& P) { P.CalRL = FCalRL; }, {orvi::TPrefField::CalRL});
 }
 
 void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
@@ -96,8 +100,8 @@ void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
 
 void TMainForm::eCorLExit() {
     FCalcCorL = orvi::ReadGivenValue(Text(eCorL));
-    FPrefs.CalcValue = FCalcCorL;
-    Remember({orvi::TPrefField::CalcValue});
+    FRemembered->Set([this](orvi::TPreferences& P) { P.CalcValue = FCalcCorL; },
+                     {orvi::TPrefField::CalcValue});
 }
 
 void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) {

@@ -1,21 +1,17 @@
-// Start and Stop: the sweep thread's life, its hand-over of each sweep, and the status line.
-#include "comthread.h"
-#include "core/settings.h"
+// Start and Stop as the window shows them, and the status line. The sweep thread's life and its
+// hand-over of each sweep are the sweep link's.
 #include "core/sweepstatus.h"
 #include "mainform.h"
-#include "serial/dispatcher.h"
+#include "remembered.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
-#include <cstring>
 
 void TMainForm::btnStartClick() {
-    if (!ComThread) {
+    if (!FLink->Running()) {
         if (cbComPort->currentIndex() < 0 ||
             cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
             ShowErrorBox(
@@ -24,17 +20,15 @@ void TMainForm::btnStartClick() {
             ShowSweepState();
             return;
         }
-        btnStart->setText(QStringLiteral("Stop"));
         OpenComPort();
     } else {
-        btnStart->setText(QStringLiteral("Start"));
         CloseComPort();
     }
     ShowSweepState();
 }
 
 void TMainForm::ShowSweepState() {
-    const bool sweeping = ComThread != nullptr;
+    const bool sweeping = FLink->Running();
     btnStart->setText(sweeping ? QStringLiteral("Stop") : QStringLiteral("Start"));
     cbComPort->setEnabled(!sweeping);
     btnZoom->setEnabled(sweeping);
@@ -42,87 +36,43 @@ void TMainForm::ShowSweepState() {
 }
 
 void TMainForm::OpenComPort() {
-    if (ComThread) return;
+    if (FLink->Running()) return;
     const orvi::PortEntry& entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
-    ComThread = std::make_unique<TComThread>(TGuiDispatcher::Main());
-    ComThread->Owner = this;
-    ComThread->FCom = entry.ComNumber;
-    ComThread->FDevicePath = entry.DevicePath;
-    FSweepPortText = QString::fromStdString(entry.Text);
-    RememberPort(entry);
-    ShowStatus(QStringLiteral("Opening %1…").arg(FSweepPortText));
-    if (!FStatusTimer) {
-        FStatusTimer = new QTimer(this);
-        FStatusTimer->setInterval(250);
-        connect(FStatusTimer, &QTimer::timeout, this, [this] { UpdateSweepStatus(); });
-    }
-    FStatusTimer->start();
-    ComThread->Start();
+    FRemembered->SetPort(entry);
+    ShowStatus(QStringLiteral("Opening %1…").arg(QString::fromStdString(entry.Text)));
+    FLink->Start(entry);
 }
 
 void TMainForm::CloseComPort() {
-    if (!ComThread) return;
-    // Out of ComThread first: the wait below serves posted events, and a thread that ended on its
-    // own meanwhile must find nothing left to close.
-    const std::unique_ptr<TComThread> thread = std::move(ComThread);
-    thread->Terminate();
-    thread->WaitFor(); // serves our own queue meanwhile
-    if (FStatusTimer) FStatusTimer->stop();
+    if (!FLink->Running()) return;
+    FLink->Stop();
     if (!FStatusText.startsWith(QStringLiteral("Stopped"))) ShowStatus(QStringLiteral("Stopped."));
 }
 
-void TMainForm::EventSweepEnded(const TComThread* Thread) {
-    // A late event from a run already stopped and replaced by the user is not ours to act on.
-    if (!ComThread || ComThread.get() != Thread) return;
-    // Join before reading what the thread left behind.
-    ComThread->Terminate();
-    ComThread->WaitFor();
-    const QString message = QString::fromStdString(ComThread->FailureMessage());
-    CloseComPort();
+void TMainForm::EventSweepEnded(const QString& Message) {
     ShowSweepState();
-    ShowStatus(QStringLiteral("Stopped: ") + message.section(QLatin1Char('\n'), 0, 0));
-    ShowErrorBox(message);
+    ShowStatus(QStringLiteral("Stopped: ") + Message.section(QLatin1Char('\n'), 0, 0));
+    ShowErrorBox(Message);
 }
 
 TScanParameters TMainForm::CheckingNewScanParameters() {
-    std::lock_guard lock(CS);
-    return {FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
+    return FLink->CheckingNewScanParameters();
 }
 
 void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
-    {
-        std::lock_guard lock(CS);
-        FDelivered = Request;
-        const int bytes = std::clamp(Request.Steps, 0, kWorkBufSize / kBytesPerSample) * kBytesPerSample;
-        std::memcpy(FDeliveredBuf.get(), Buf, static_cast<size_t>(bytes));
-        FDeliveredFresh = true;
-    }
-    // Posted, never sent: the sweep thread does not wait for the window.
-    auto* posted = new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA));
-    FPosted.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, posted);
+    FLink->ProcessData(Request, Buf);
 }
 
 void TMainForm::SweepEnded(TComThread* Thread) {
-    auto* posted = new TSweepEndedEvent(Thread);
-    FPosted.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, posted);
+    FLink->SweepEnded(Thread);
 }
 
 void TMainForm::UpdateSweepStatus() {
-    if (!ComThread) return;
-    const TComThread::TProgress p = ComThread->Progress();
+    if (!FLink->Running()) return;
+    const TComThread::TProgress p = FLink->Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
-    ShowStatus(QString::fromStdString(orvi::SweepStatusText(p, FSweepPortText.toStdString())));
-}
-
-uint64_t TMainForm::SweepsDelivered() const {
-    return ComThread ? ComThread->SweepsDelivered() : 0;
-}
-
-QString TMainForm::StatusText() const {
-    return FStatusText;
+    ShowStatus(QString::fromStdString(orvi::SweepStatusText(p, FLink->PortText().toStdString())));
 }
 
 void TMainForm::ShowStatus(const QString& Text) {

@@ -184,19 +184,6 @@ void TPlotRenderer::DrawScales(QImage& Image) const {
     }
 }
 
-namespace {
-
-struct TCurveSource {
-    PlotScale Scale;
-    double TVNAEntry::*Value;
-};
-constexpr TCurveSource kCurveSources[cvCount] = {
-    {PlotScale::SWR, &TVNAEntry::FSWR},      {PlotScale::ReturnLoss, &TVNAEntry::FReturnLoss},
-    {PlotScale::Phase, &TVNAEntry::FAngle},  {PlotScale::Impedance, &TVNAEntry::FZ},
-    {PlotScale::Impedance, &TVNAEntry::FXs}, {PlotScale::Impedance, &TVNAEntry::FRs}};
-
-} // namespace
-
 void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
                                    const TCurveSelection& Curves) {
     if (FPlot.isNull() || Points.size() < 2) return;
@@ -216,8 +203,8 @@ void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double Sta
     if (!column(Points.front())) return;
     for (int c = 0; c < cvCount; ++c) {
         if (!Curves[c]) continue;
-        const TCurveSource& s = kCurveSources[c];
-        const QRgb colour = ToQRgb(kReferenceColors[c]);
+        const orvi::TCurveInfo& s = orvi::kCurves[c];
+        const QRgb colour = ToQRgb(s.ReferenceColor);
         int x0 = *column(Points[0]);
         int y0 = orvi::CurveY(s.Scale, Points[0].*s.Value, FFrame);
         for (size_t i = 1; i < Points.size(); ++i) {
@@ -238,18 +225,17 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
     if (FPlot.isNull()) return;
     const int32_t count = std::min(Steps, Points.Count());
     if (count < 1) return;
-    const auto& sources = kCurveSources;
     const TLinePainter lines(FPlot, FRatio);
     for (int c = 0; c < cvCount; ++c) {
         if (!Curves[c]) continue;
-        const TCurveSource& s = sources[c];
+        const orvi::TCurveInfo& s = orvi::kCurves[c];
         // Vertex 0 is the move-to; each further vertex a line-to from the one before.
         int x0 = orvi::CurveX(0, Steps, FFrame);
         int y0 = orvi::CurveY(s.Scale, Points.Get(0)->*s.Value, FFrame);
         for (int32_t i = 1; i < count; ++i) {
             const int x = orvi::CurveX(i, Steps, FFrame);
             const int y = orvi::CurveY(s.Scale, Points.Get(i)->*s.Value, FFrame);
-            lines.Line(x0, y0, x, y, kCurveColors[c]);
+            lines.Line(x0, y0, x, y, s.Color);
             x0 = x;
             y0 = y;
         }

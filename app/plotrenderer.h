@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/curves.h"
 #include "core/plotgeometry.h"
 #include "core/vnalist.h"
 
@@ -12,9 +13,8 @@
 // Colours are 0x00BBGGRR words, red in the lowest byte.
 using TGraphicsColor = uint32_t;
 
-// The curves in drawing order: where they meet, the later one shows.
-enum TCurve { cvSWR, cvRL, cvPhase, cvZ, cvXs, cvRs, cvCount };
-using TCurveSelection = std::array<bool, cvCount>;
+// The ticked curves, in the order of orvi::TCurve.
+using TCurveSelection = orvi::TCurveSet;
 
 // The point indexes that get a marker line; -1 for none.
 struct TMarkerLines {
@@ -30,21 +30,21 @@ struct TMarkerLines {
 class TPlotRenderer {
 public:
     static constexpr TGraphicsColor kBackgroundColor = 0xDCDCDC;
-    static constexpr TGraphicsColor kSWRColor = 0x3030E0;
-    static constexpr TGraphicsColor kRLColor = 0xFF6060;
-    static constexpr TGraphicsColor kPhaseColor = 0xCB00E1;
-    static constexpr TGraphicsColor kZColor = 0x00CACA;
-    static constexpr TGraphicsColor kXsColor = 0xC0C0C0;
-    static constexpr TGraphicsColor kRsColor = 0x0080FF;
+    static constexpr TGraphicsColor kSWRColor = orvi::kCurves[cvSWR].Color;
+    static constexpr TGraphicsColor kRLColor = orvi::kCurves[cvRL].Color;
+    static constexpr TGraphicsColor kPhaseColor = orvi::kCurves[cvPhase].Color;
+    static constexpr TGraphicsColor kZColor = orvi::kCurves[cvZ].Color;
+    static constexpr TGraphicsColor kXsColor = orvi::kCurves[cvXs].Color;
+    static constexpr TGraphicsColor kRsColor = orvi::kCurves[cvRs].Color;
     static constexpr TGraphicsColor kFrameColor = 0x008000;
     static constexpr TGraphicsColor kMarkerColor = 0xFF0000;
     static constexpr TGraphicsColor kLowSWRColor = 0x00FF00;
     static constexpr std::array<TGraphicsColor, cvCount> kCurveColors = {kSWRColor, kRLColor, kPhaseColor,
                                                                          kZColor,   kXsColor, kRsColor};
-    // The reference trace's tones: each curve's colour halfway to white, except the grey of Xs,
-    // which halfway would all but vanish into the background and goes nearly white instead.
-    static constexpr std::array<TGraphicsColor, cvCount> kReferenceColors = {0x9898F0, 0xFFB0B0, 0xE580F0,
-                                                                             0x80E5E5, 0xF5F5F5, 0x80C0FF};
+    static constexpr std::array<TGraphicsColor, cvCount> kReferenceColors = {
+        orvi::kCurves[cvSWR].ReferenceColor,   orvi::kCurves[cvRL].ReferenceColor,
+        orvi::kCurves[cvPhase].ReferenceColor, orvi::kCurves[cvZ].ReferenceColor,
+        orvi::kCurves[cvXs].ReferenceColor,    orvi::kCurves[cvRs].ReferenceColor};
 
     // Lays the plot out for a panel of this size in device-independent pixels, drawn on a screen
     // with Ratio device pixels to each of them; the bitmaps follow at the next PaintScale. The

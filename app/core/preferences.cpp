@@ -14,13 +14,6 @@ namespace {
 // Longer than any path or serial number a system hands out; a longer text is corrupt.
 constexpr size_t kMaxText = 4096;
 
-constexpr std::array<std::pair<const char*, bool TCurveSet::*>, 6> kCurveNames{{{"SWR", &TCurveSet::SWR},
-                                                                                {"RL", &TCurveSet::RL},
-                                                                                {"Phase", &TCurveSet::Phase},
-                                                                                {"Z", &TCurveSet::Z},
-                                                                                {"Xs", &TCurveSet::Xs},
-                                                                                {"Rs", &TCurveSet::Rs}}};
-
 // A path or a serial number: any text of a sane length without control characters.
 std::string CheckPlainText(std::string_view Text, std::string& Into) {
     if (Text.size() > kMaxText) return "The text is too long.";
@@ -45,18 +38,18 @@ std::string Take(std::string_view Text, SettingCheck<T> (*Check)(std::string_vie
 
 std::string CurvesText(const TCurveSet& Curves) {
     std::string text;
-    for (const auto& [name, member] : kCurveNames)
-        if (Curves.*member) text += (text.empty() ? "" : " ") + std::string(name);
+    for (size_t c = 0; c < Curves.size(); ++c)
+        if (Curves[c]) text += (text.empty() ? "" : " ") + std::string(kCurves[c].Key);
     return text;
 }
 
 std::string CheckCurves(std::string_view Text, TPreferences& Into) {
     TCurveSet curves{};
     for (std::string_view word : Words(Text)) {
-        const auto it = std::find_if(kCurveNames.begin(), kCurveNames.end(),
-                                     [word](const auto& c) { return word == c.first; });
-        if (it == kCurveNames.end()) return "Unknown curve \"" + std::string(word) + "\".";
-        curves.*(it->second) = true;
+        const auto it = std::find_if(kCurves.begin(), kCurves.end(),
+                                     [word](const TCurveInfo& c) { return word == c.Key; });
+        if (it == kCurves.end()) return "Unknown curve \"" + std::string(word) + "\".";
+        curves[static_cast<size_t>(it - kCurves.begin())] = true;
     }
     Into.Curves = curves;
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/curves.h"
 #include "core/readouts.h"
 
 #include <cstdint>
@@ -27,17 +28,7 @@ inline constexpr TCalcMode kDefaultCalcMode = TCalcMode::L;
 inline constexpr double kDefaultCalcValue = 100.0; // pF while the calculator gives L
 inline constexpr int kDefaultIaruRegion = 1;
 
-// The six curve check boxes.
-struct TCurveSet {
-    bool SWR;
-    bool RL;
-    bool Phase;
-    bool Z;
-    bool Xs;
-    bool Rs;
-    bool operator==(const TCurveSet&) const = default;
-};
-inline constexpr TCurveSet kDefaultCurves{true, false, true, true, false, false};
+inline constexpr TCurveSet kDefaultCurves = DefaultCurves();
 
 // A window's frame on the desktop, pixels.
 struct TWindowGeometry {

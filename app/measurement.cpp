@@ -1,0 +1,36 @@
+#include "measurement.h"
+
+#include "core/readouts.h"
+#include "sweeplink.h"
+
+#include <algorithm>
+
+TMeasurement::TMeasurement(const TScanParameters& Initial, QObject* Parent)
+    : QObject(Parent), FRequest(Initial) {}
+
+bool TMeasurement::Take(TSweepLink& Link) {
+    if (!Link.TakeSweep(FRequest, FRaw)) return false;
+    FConverted = false;
+    return true;
+}
+
+void TMeasurement::Convert(double CalRL) {
+    if (FConverted && CalRL == FPointsCalRL) return;
+    orvi::TLowSWRSearch lowSWR;
+    FPoints.ClearAndFree();
+    // The buffer holds the largest sweep; never read past it whatever the steps say.
+    const int32_t count = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
+    const uint8_t* raw = FRaw.get();
+    FConversion.Prepare(CalRL, orvi::kDegPerCount);
+    for (int32_t i = 0; i < count; ++i) {
+        TVNAEntry* entry = FPoints.CreateAndAdd();
+        FConversion.ConvertSample(*entry, raw + kBytesPerSample * i,
+                                  orvi::PointFrequencyMHz(FRequest.Start, FRequest.End, FRequest.Steps, i));
+        lowSWR.Offer(i, entry->FSWR);
+    }
+    // No qualifying point means no lowest-SWR point.
+    FLowSWR = lowSWR.Index();
+    FPointsCalRL = CalRL;
+    FConverted = true;
+    emit Changed();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/conversion.h"
+#include "core/vnalist.h"
+#include "sweepowner.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+class TSweepLink;
+
+// The sweep on screen: its request and its raw words as the instrument sent them, and the points
+// converted from them. The points are converted when a sweep is taken or the calibration changes,
+// never again for a redraw; the views read them and are told when they change.
+class TMeasurement : public QObject {
+    Q_OBJECT
+
+public:
+    // Before the first sweep the request is that of the settings in use.
+    explicit TMeasurement(const TScanParameters& Initial, QObject* Parent = nullptr);
+
+    // A sweep has been delivered: from now on there is data.
+    void MarkDataAvailable() { FDataAvailable = true; }
+    bool DataAvailable() const { return FDataAvailable; }
+
+    // Takes the newest delivered sweep from the link, if one came; true when it did.
+    bool Take(TSweepLink& Link);
+    // Converts the raw words with this return-loss calibration, unless the points on screen already
+    // are the conversion of this sweep with it. Emits Changed when they are new.
+    void Convert(double CalRL);
+
+    const TScanParameters& Request() const { return FRequest; }
+    const uint8_t* Raw() const { return FRaw.get(); }
+    const TVNAList& Points() const { return FPoints; }
+    // The calibration the points were converted with.
+    double PointsCalRL() const { return FPointsCalRL; }
+    // The point of lowest SWR; -1 when no point qualifies.
+    int32_t LowSWRIndex() const { return FLowSWR; }
+
+signals:
+    void Changed();
+
+private:
+    bool FDataAvailable = false;
+    TScanParameters FRequest;
+    std::unique_ptr<uint8_t[]> FRaw = std::make_unique<uint8_t[]>(kWorkBufSize);
+    bool FConverted = false; // the points are the conversion of FRequest and FRaw with FPointsCalRL
+    orvi::TConversionTables FConversion;
+    TVNAList FPoints;
+    double FPointsCalRL = 0.0;
+    int32_t FLowSWR = -1;
+};

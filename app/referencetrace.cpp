@@ -1,0 +1,71 @@
+#include "referencetrace.h"
+
+#include "core/numtext.h"
+#include "core/readouts.h"
+#include "core/reference.h"
+#include "core/referencevalues.h"
+#include "core/sweepexport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// A saved sweep of the largest size takes well under a megabyte; anything this large is no sweep.
+constexpr qint64 kMaxReferenceBytes = 64 * 1024 * 1024;
+
+QString Str(const std::string& S) {
+    return QString::fromStdString(S);
+}
+
+} // namespace
+
+TReferenceTrace::TOutcome TReferenceTrace::Store(const TVNAList& Points) {
+    if (Points.Count() == 0)
+        return {QStringLiteral("There is no sweep on screen to store as the reference."), {}};
+    FPoints = orvi::CopyPoints(Points);
+    // A sweep from a higher start to a lower end is kept ascending, as a read file is.
+    if (FPoints.front().FFrequency > FPoints.back().FFrequency) std::reverse(FPoints.begin(), FPoints.end());
+    emit Changed();
+    return {};
+}
+
+TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
+    const QString name = QDir::toNativeSeparators(Path);
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("The reference \"%1\" cannot be read: %2").arg(name, file.errorString()), {}};
+    if (file.size() > kMaxReferenceBytes)
+        return {QStringLiteral("The reference \"%1\" was not opened: at %2 bytes it is far too large "
+                               "for a saved sweep.")
+                    .arg(name)
+                    .arg(file.size()),
+                {}};
+    const QByteArray bytes = file.readAll();
+    orvi::TReferenceRead read =
+        orvi::ReadReference(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                            orvi::ReferenceKindOf(QFileInfo(Path).fileName().toStdString()));
+    if (!read.Trace)
+        return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}};
+    FPoints = std::move(read.Trace->Points);
+    emit Changed();
+    if (read.Trace->Warning.empty()) return {};
+    return {{}, QStringLiteral("The reference \"%1\": %2").arg(name, Str(read.Trace->Warning))};
+}
+
+void TReferenceTrace::Clear() {
+    FPoints.clear();
+    emit Changed();
+}
+
+QString TReferenceTrace::TextAt(double FreqMHz) const {
+    if (FPoints.empty()) return {};
+    const std::optional<orvi::TReferenceValue> v = orvi::ReferenceAt(FPoints, FreqMHz);
+    if (!v)
+        return QStringLiteral("The reference does not reach %1 MHz.").arg(Str(orvi::FormatFixed(FreqMHz, 3)));
+    return QStringLiteral("Reference at %1 MHz: SWR %2, |Z| %3 ohms")
+        .arg(Str(orvi::FormatReadout(v->FreqMHz, 3)), Str(orvi::FormatReadout(v->SWR, 2)),
+             Str(orvi::FormatReadout(v->Z, 2)));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/vnalist.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+// The reference trace: a sweep kept from the screen or read from a saved file, drawn under the live
+// curves and read at the markers.
+class TReferenceTrace : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // What an action has to tell: an Error means nothing changed; a Warning goes with a change.
+    struct TOutcome {
+        QString Error;
+        QString Warning;
+    };
+
+    // Keeps these points (the sweep on screen) as the reference.
+    TOutcome Store(const TVNAList& Points);
+    // Reads a saved sweep; a refused file leaves the reference as it was.
+    TOutcome Open(const QString& Path);
+    void Clear();
+
+    bool Empty() const { return FPoints.empty(); }
+    // Ascending in frequency, with the values they had when stored or read.
+    const std::vector<TVNAEntry>& Points() const { return FPoints; }
+    // The reference's SWR and |Z| at a frequency, as one line for a marker's hint.
+    QString TextAt(double FreqMHz) const;
+
+signals:
+    void Changed();
+
+private:
+    std::vector<TVNAEntry> FPoints;
+};

@@ -1,0 +1,151 @@
+#include "sweeplink.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kStatusIntervalMs = 250;
+} // namespace
+
+TSweepLink::TSweepLink(QObject* Receiver)
+    : QObject(Receiver), FReceiver(Receiver), FStatusTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("SweepLink"));
+    FReceiver->installEventFilter(this);
+    FStatusTimer->setInterval(kStatusIntervalMs);
+    connect(FStatusTimer, &QTimer::timeout, this, &TSweepLink::Tick);
+}
+
+TSweepLink::~TSweepLink() {
+    Stop();
+}
+
+bool TSweepLink::Start(const orvi::PortEntry& Port) {
+    if (FThread) return false;
+    FThread = std::make_unique<TComThread>();
+    FThread->Owner = this;
+    FThread->FCom = Port.ComNumber;
+    FThread->FDevicePath = Port.DevicePath;
+    FPortText = QString::fromStdString(Port.Text);
+    FStatusTimer->start();
+    FThread->Start();
+    return true;
+}
+
+void TSweepLink::Stop() {
+    if (!FThread) return;
+    // Out of FThread first: a late end announcement of this run then finds nothing to act on.
+    const std::unique_ptr<TComThread> thread = std::move(FThread);
+    thread->Terminate();
+    thread->WaitFor();
+    Ended();
+}
+
+void TSweepLink::EventSweepEnded(const TComThread* Thread) {
+    // A late event from a run already stopped and replaced by the user is not ours to act on.
+    if (!FThread || FThread.get() != Thread) return;
+    const std::unique_ptr<TComThread> thread = std::move(FThread);
+    thread->Terminate();
+    thread->WaitFor();
+    Ended();
+    emit RunEnded(QString::fromStdString(thread->FailureMessage()));
+}
+
+void TSweepLink::Ended() {
+    FStatusTimer->stop();
+    // The joined thread posts nothing more; an end announcement still queued is its own, and must not
+    // be taken for that of a later run.
+    QCoreApplication::removePostedEvents(FReceiver, VNA_SWEEPENDED);
+}
+
+TComThread::TProgress TSweepLink::Progress() const {
+    return FThread ? FThread->Progress() : TComThread::TProgress{};
+}
+
+uint64_t TSweepLink::SweepsDelivered() const {
+    return FThread ? FThread->SweepsDelivered() : 0;
+}
+
+void TSweepLink::SetRequest(TRequestField Field, int32_t Value) {
+    std::lock_guard lock(CS);
+    switch (Field) {
+    case TRequestField::Start:
+        FUIStart = Value;
+        break;
+    case TRequestField::End:
+        FUIEnd = Value;
+        break;
+    case TRequestField::Steps:
+        FUISteps = Value;
+        break;
+    case TRequestField::DDSClock:
+        FUIDDSF = Value;
+        break;
+    }
+}
+
+int32_t TSweepLink::Request(TRequestField Field) const {
+    std::lock_guard lock(CS);
+    switch (Field) {
+    case TRequestField::Start:
+        return FUIStart;
+    case TRequestField::End:
+        return FUIEnd;
+    case TRequestField::Steps:
+        return FUISteps;
+    case TRequestField::DDSClock:
+        return FUIDDSF;
+    }
+    return 0;
+}
+
+bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>& Buf) {
+    std::lock_guard lock(CS);
+    if (!FDeliveredFresh) return false;
+    std::swap(FDeliveredBuf, Buf);
+    Request = FDelivered;
+    FDeliveredFresh = false;
+    return true;
+}
+
+TScanParameters TSweepLink::CheckingNewScanParameters() {
+    std::lock_guard lock(CS);
+    return {FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
+}
+
+void TSweepLink::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
+    {
+        std::lock_guard lock(CS);
+        FDelivered = Request;
+        const int bytes = std::clamp(Request.Steps, 0, kWorkBufSize / kBytesPerSample) * kBytesPerSample;
+        std::memcpy(FDeliveredBuf.get(), Buf, static_cast<size_t>(bytes));
+        FDeliveredFresh = true;
+    }
+    // Posted, never sent: the sweep thread does not wait for the window.
+    Post(new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
+}
+
+void TSweepLink::SweepEnded(TComThread* Thread) {
+    Post(new TSweepEndedEvent(Thread));
+}
+
+void TSweepLink::Post(QEvent* Event) {
+    FPosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(FReceiver, Event);
+}
+
+bool TSweepLink::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched != FReceiver) return false;
+    if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
+        FPosted.load(std::memory_order_acquire);
+        emit SweepArrived();
+        return true;
+    }
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {
+        FPosted.load(std::memory_order_acquire);
+        EventSweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
+        return true;
+    }
+    return false;
+}
