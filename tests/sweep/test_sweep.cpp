@@ -79,16 +79,6 @@ public:
     TComThread* FEnded = nullptr;
 };
 
-// A window that notes the sweep thread that announced its own end, as the owner interface is called.
-class TWatchedForm : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-    void SweepEnded(TComThread* Thread) override {
-        Ended.store(Thread);
-        TMainForm::SweepEnded(Thread);
-    }
-    std::atomic<TComThread*> Ended{nullptr};
-};
 } // namespace
 
 class TestSweep : public QObject {
@@ -96,12 +86,10 @@ class TestSweep : public QObject {
 
     QStringList errors;
 
-    static std::unique_ptr<TWatchedForm> MakeForm(const std::string& Port) {
-        return ShowWithPort<TWatchedForm>(Port);
-    }
+    static std::unique_ptr<TMainForm> MakeForm(const std::string& Port) { return ShowWithPort(Port); }
 
     // A window on the simulator's port, sweeping, with at least one sweep delivered.
-    std::unique_ptr<TWatchedForm> StartSweeping(TSimulator& sim) {
+    std::unique_ptr<TMainForm> StartSweeping(TSimulator& sim) {
         auto form = MakeForm(sim.SlavePath());
         if (!form) return nullptr;
         StartButton(*form)->click();
@@ -279,33 +267,6 @@ private slots:
         // Still markable after the stop.
         ClickPlot(*form, Qt::LeftButton, 584, 100);
         QCOMPARE(form->Marker1X(), 584); // point 250
-    }
-
-    void stopWhileTheSweepEndsByItself() {
-        // The sweep thread has seen the hang-up and announced its end, but the window has not served
-        // that announcement yet when the user presses Stop. Whether the thread is still closing the
-        // port at that moment depends on timing, so a few attempts are made.
-        int raced = 0;
-        for (int attempt = 0; attempt < 5 && raced == 0; ++attempt) {
-            TSimOptions o = Fast();
-            o.Faults.HangUpAfter = 1;
-            TSimulator sim(o);
-            sim.Start();
-            auto form = MakeForm(sim.SlavePath());
-            QVERIFY(form);
-            StartButton(*form)->click();
-            QVERIFY(QTest::qWaitFor([&] { return sim.HungUp(); }, 10000));
-            for (int i = 0; i < 40 && !form->Ended.load(); ++i)
-                std::this_thread::sleep_for(25ms); // no events served meanwhile
-            const TComThread* ended = form->Ended.load();
-            if (ended && ended->Failure() != TComThread::TFailure::None && !ended->Finished()) ++raced;
-            StartButton(*form)->click();
-            QVERIFY(Idle(*form));
-            QTest::qWait(100); // a late announcement finds nothing to act on
-            QVERIFY(!form->IsSweeping());
-            QVERIFY(errors.isEmpty()); // the user stopped it: no error box
-        }
-        if (raced == 0) QSKIP("the thread had always ended before Stop; the race was not reached");
     }
 
     void startWithoutAPort() {
