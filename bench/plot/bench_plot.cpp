@@ -74,11 +74,14 @@ void BM_ReferenceCurves(benchmark::State& State) {
 }
 BENCHMARK(BM_ReferenceCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A left click that moves marker 1 back and forth: the pass it starts, as the user waits for it.
+// A left click that moves marker 1 back and forth: the pass it starts and the paint that shows it, as
+// the user waits for them.
 void BM_MarkerClick(benchmark::State& State) {
     int k = 0;
-    for (auto _ : State)
+    for (auto _ : State) {
         PressOnPlot(*Form, Qt::LeftButton, ++k % 2 ? 300 : 310);
+        QCoreApplication::processEvents();
+    }
 }
 BENCHMARK(BM_MarkerClick)->Unit(benchmark::kMillisecond);
 

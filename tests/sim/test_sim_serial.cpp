@@ -1,5 +1,7 @@
-// The simulated instrument through the program's own serial port component, as the sweep thread uses
-// it: the test thread plays the GUI thread that runs the port's events.
+// The simulated instrument through the program's own serial port component in its event mode: the
+// port's event thread reads what arrives and hands each arrival to the test thread, which plays the
+// GUI thread that runs the port's events. (The sweep thread opens the port polled instead, and is
+// tested against the simulator in the sweep suites.)
 #include "readback.h"
 #include "serial/dispatcher.h"
 #include "serial/vokcomport.h"
@@ -18,7 +20,7 @@ namespace {
 
 const TSweepRequest kDefault{1073742, 500, 642098};
 
-// Opened and purged the way the sweep thread does it.
+// Opened with the sweep thread's line settings and purges, in event mode.
 void OpenLikeTheProgram(TVokComPort& Port, TQueueDispatcher& Gui, const std::string& Path) {
     Port.SetDevicePath(Path);
     Port.SetDispatcher(&Gui);
