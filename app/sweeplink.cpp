@@ -67,37 +67,28 @@ uint64_t TSweepLink::SweepsDelivered() const {
     return FThread ? FThread->SweepsDelivered() : 0;
 }
 
-void TSweepLink::SetRequest(TRequestField Field, int32_t Value) {
-    std::lock_guard lock(CS);
+int32_t TSweepLink::*TSweepLink::FieldOf(TRequestField Field) {
     switch (Field) {
     case TRequestField::Start:
-        FUIStart = Value;
-        break;
+        return &TSweepLink::FUIStart;
     case TRequestField::End:
-        FUIEnd = Value;
-        break;
+        return &TSweepLink::FUIEnd;
     case TRequestField::Steps:
-        FUISteps = Value;
-        break;
+        return &TSweepLink::FUISteps;
     case TRequestField::DDSClock:
-        FUIDDSF = Value;
-        break;
+        return &TSweepLink::FUIDDSF;
     }
+    return &TSweepLink::FUIStart;
+}
+
+void TSweepLink::SetRequest(TRequestField Field, int32_t Value) {
+    std::lock_guard lock(CS);
+    this->*FieldOf(Field) = Value;
 }
 
 int32_t TSweepLink::Request(TRequestField Field) const {
     std::lock_guard lock(CS);
-    switch (Field) {
-    case TRequestField::Start:
-        return FUIStart;
-    case TRequestField::End:
-        return FUIEnd;
-    case TRequestField::Steps:
-        return FUISteps;
-    case TRequestField::DDSClock:
-        return FUIDDSF;
-    }
-    return 0;
+    return this->*FieldOf(Field);
 }
 
 bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>& Buf) {

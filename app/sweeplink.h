@@ -82,6 +82,7 @@ private:
         const TComThread* FThread;
     };
 
+    static int32_t TSweepLink::*FieldOf(TRequestField Field);
     void Post(QEvent* Event);
     void EventSweepEnded(const TComThread* Thread);
     // After a join: the timer stops, and nothing of the joined run is left queued.

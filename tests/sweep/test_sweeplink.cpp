@@ -26,9 +26,10 @@ using orvi::sim::TSimulator;
 
 namespace {
 
-TSimOptions Fast() {
+TSimOptions Fast(size_t HangUpAfter = 0) {
     TSimOptions o;
     o.Pacing.Enabled = false;
+    o.Faults.HangUpAfter = HangUpAfter;
     return o;
 }
 
@@ -82,6 +83,12 @@ public:
         };
     }
     ~TSlowEnd() { TComThread::EndHook = nullptr; }
+    // Waits, serving no events, until a thread has reached its end.
+    bool WaitUntilEnding() const {
+        for (int i = 0; i < 400 && !Ending.load(); ++i)
+            std::this_thread::sleep_for(25ms);
+        return Ending.load();
+    }
     std::atomic<bool> Ending{false};
 };
 
@@ -183,9 +190,7 @@ private slots:
     // The run's end was announced, but Stop came first: the late announcement finds nothing to act
     // on, and no error is told for a run the user stopped.
     void stopBeforeTheEndAnnouncementIsServed() {
-        TSimOptions o = Fast();
-        o.Faults.HangUpAfter = 1;
-        TSimulator sim(o);
+        TSimulator sim(Fast(1));
         sim.Start();
         QObject window;
         TEventCounter probe(kProbe);
@@ -195,9 +200,7 @@ private slots:
         QVERIFY(link.Start(PortOf(sim.SlavePath())));
         // The thread sees the hang-up, announces its end and then ends slowly; no event is served
         // meanwhile, so the announcement waits in the queue.
-        for (int i = 0; i < 400 && !slow.Ending.load(); ++i)
-            std::this_thread::sleep_for(25ms);
-        QVERIFY(slow.Ending.load());
+        QVERIFY(slow.WaitUntilEnding());
         link.Stop();
         QTest::qWait(100);
         QCOMPARE(ended.size(), 0);
@@ -206,18 +209,14 @@ private slots:
 
     // The same at the window: the user's Stop wins, and no error box follows.
     void windowStopBeforeTheEndAnnouncementIsServed() {
-        TSimOptions o = Fast();
-        o.Faults.HangUpAfter = 1;
-        TSimulator sim(o);
+        TSimulator sim(Fast(1));
         sim.Start();
         auto form = ShowWithPort(sim.SlavePath());
         QVERIFY(form);
         TEventCounter probe(kProbe);
         TSlowEnd slow(&probe, [] { return new QEvent(kProbe); });
         StartButton(*form)->click();
-        for (int i = 0; i < 400 && !slow.Ending.load(); ++i)
-            std::this_thread::sleep_for(25ms);
-        QVERIFY(slow.Ending.load());
+        QVERIFY(slow.WaitUntilEnding());
         StartButton(*form)->click();
         QVERIFY(Idle(*form));
         QTest::qWait(100);
@@ -248,9 +247,7 @@ private slots:
     // with that end. This crashed when the end's join served events: the close destroyed the thread
     // the join still waited for.
     void closeWhileARunEndsOnItsOwn() {
-        TSimOptions o = Fast();
-        o.Faults.HangUpAfter = 1;
-        TSimulator sim(o);
+        TSimulator sim(Fast(1));
         sim.Start();
         auto form = ShowWithPort(sim.SlavePath());
         QVERIFY(form);
