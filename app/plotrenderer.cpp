@@ -37,6 +37,13 @@ public:
     TLinePainter(QImage& Image, qreal Ratio)
         : FBits(reinterpret_cast<QRgb*>(Image.bits())), FStride(Image.bytesPerLine() / 4),
           FWidth(Image.width()), FHeight(Image.height()), FRatio(Ratio), FThick(std::max(1, ToDevice(1))) {}
+    // Lines painted only inside Clip, a rectangle of device-independent pixels.
+    TLinePainter(QImage& Image, qreal Ratio, const QRect& Clip) : TLinePainter(Image, Ratio) {
+        FLeft = std::max(0, ToDevice(Clip.left()));
+        FTop = std::max(0, ToDevice(Clip.top()));
+        FWidth = std::min(FWidth, ToDevice(Clip.right() + 1)) - FLeft;
+        FHeight = std::min(FHeight, ToDevice(Clip.bottom() + 1)) - FTop;
+    }
 
     void Line(int X1, int Y1, int X2, int Y2, TGraphicsColor Color,
               TLineStyle Style = TLineStyle::Solid) const {
@@ -56,15 +63,15 @@ public:
         for (int j = 0; j < FThick; ++j) {
             const int dx = xMajor ? 0 : j;
             const int dy = xMajor ? j : 0;
-            orvi::ForEachLinePixel(x1 + dx, y1 + dy, x2 + dx, y2 + dy, FWidth, FHeight,
-                                   [&](int32_t X, int32_t Y, int32_t K) {
+            orvi::ForEachLinePixel(x1 + dx - FLeft, y1 + dy - FTop, x2 + dx - FLeft, y2 + dy - FTop, FWidth,
+                                   FHeight, [&](int32_t X, int32_t Y, int32_t K) {
                                        // dashes of 4 on and 2 off, dots of 1 on and 2 off, counted
                                        // from the start in device-independent pixels
                                        const int k = FRatio == 1.0 ? K : static_cast<int>(K / FRatio);
                                        if ((Style == TLineStyle::Dashed && k % 6 >= 4) ||
                                            (Style == TLineStyle::Dotted && k % 3 != 0))
                                            return;
-                                       FBits[Y * FStride + X] = c;
+                                       FBits[(Y + FTop) * FStride + X + FLeft] = c;
                                    });
         }
     }
@@ -75,6 +82,8 @@ private:
 
     QRgb* FBits;
     qsizetype FStride;
+    int FLeft = 0; // the clip rectangle, device pixels
+    int FTop = 0;
     int FWidth;
     int FHeight;
     qreal FRatio;
@@ -195,8 +204,7 @@ void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double Sta
     const int width = right - left + 1;
     const int height = FFrame.BottomLine() - top + 1;
     if (width < 1 || height < 1) return;
-    QRgb* bits = reinterpret_cast<QRgb*>(FPlot.bits());
-    const qsizetype stride = FPlot.bytesPerLine() / 4;
+    const TLinePainter lines(FPlot, FRatio, QRect(left, top, width, height));
     const auto column = [&](const TVNAEntry& E) {
         return orvi::FrequencyX(E.FFrequency, StartMHz, EndMHz, FFrame);
     };
@@ -204,7 +212,6 @@ void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double Sta
     for (int c = 0; c < cvCount; ++c) {
         if (!Curves[c]) continue;
         const orvi::TCurveInfo& s = orvi::kCurves[c];
-        const QRgb colour = ToQRgb(s.ReferenceColor);
         int x0 = *column(Points[0]);
         int y0 = orvi::CurveY(s.Scale, Points[0].*s.Value, FFrame);
         for (size_t i = 1; i < Points.size(); ++i) {
@@ -212,9 +219,7 @@ void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double Sta
             const int y = orvi::CurveY(s.Scale, Points[i].*s.Value, FFrame);
             // Lines wholly left or right of the plot area cost nothing more than this test.
             if (std::max(x0, x) >= left && std::min(x0, x) <= right)
-                orvi::ForEachLinePixel(
-                    x0 - left, y0 - top, x - left, y - top, width, height,
-                    [&](int32_t X, int32_t Y, int32_t) { bits[(Y + top) * stride + X + left] = colour; });
+                lines.Line(x0, y0, x, y, s.ReferenceColor);
             x0 = x;
             y0 = y;
         }

@@ -3,6 +3,7 @@
 // drawing and a minimum size for the room there when the window moves to another screen. Runs on two
 // simulated screens side by side: 1600 x 1000 at a ratio of 1, and 960 x 600 at 2.
 #include "../formdriver.h"
+#include "core/conversion.h"
 #include "mainform.h"
 #include "plotrenderer.h"
 
@@ -18,6 +19,12 @@ constexpr QRgb kFrameGreen = qRgb(0, 128, 0);
 
 QRgb At(const QImage& Image, int X, int Y) {
     return Image.pixel(X, Y) | 0xFF000000u;
+}
+
+// A colour word (0x00BBGGRR) as Qt's.
+QRgb Rgb(TGraphicsColor C) {
+    return qRgb(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF),
+                static_cast<int>((C >> 16) & 0xFF));
 }
 
 // The first device pixel of device-independent pixel V at ratio R.
@@ -170,6 +177,86 @@ private slots:
             lineInk += At(a, p.x(), p.y()) != qRgb(220, 220, 220) ? 1 : 0;
         }
         QVERIFY2(lineInk > 3000, qPrintable(QString::number(lineInk)));
+    }
+
+    // Every layer at a ratio of 2 (frame, grid, reference, curves, markers): each pixel drawn inside
+    // the frame has its colour in the ratio-1 picture at the same place, within one pixel there
+    // (sloped lines run between the device pixels of their ends, not along the doubled pixels).
+    void everyLayerAtRatioTwoLiesWhereRatioOneHasIt() {
+        const QSize panel(1168, 550);
+        TVNAList points;
+        std::vector<TVNAEntry> reference;
+        for (int32_t i = 0; i < 400; ++i) {
+            TVNAEntry e;
+            orvi::ConvertPoint(e, (i * 7) % 1024, 200 + std::abs(i - 200) * 3, 1.0 + 0.05 * i, -0.7,
+                               orvi::kDegPerCount);
+            points.Add(e);
+            TVNAEntry r;
+            orvi::ConvertPoint(r, (i * 5 + 100) % 1024, 300 + std::abs(i - 150) * 2, 0.5 + 0.06 * i, -0.7,
+                               orvi::kDegPerCount);
+            reference.push_back(r);
+        }
+        // The colours lines are drawn in; text (the impedance scale's labels lie inside the frame) is
+        // drawn at each ratio's own resolution and left out.
+        QList<QRgb> palette{Rgb(TPlotRenderer::kFrameColor), Rgb(TPlotRenderer::kMarkerColor),
+                            Rgb(TPlotRenderer::kLowSWRColor)};
+        for (size_t c = 0; c < cvCount; ++c)
+            palette << Rgb(TPlotRenderer::kCurveColors[c]) << Rgb(TPlotRenderer::kReferenceColors[c]);
+        TPlotRenderer probe;
+        probe.SetPanelSize(panel);
+        for (orvi::PlotScale scale : {orvi::PlotScale::SWR, orvi::PlotScale::ReturnLoss,
+                                      orvi::PlotScale::Phase, orvi::PlotScale::Impedance})
+            palette << Rgb(orvi::LayoutOf(scale, probe.Frame()).GridColor);
+        // One curve at a time, live or reference: where two lines cross, the later one covers the
+        // other on slightly different pixels at each ratio.
+        int referenceInk = 0;
+        // Draw 2 x cvCount: the scales and markers alone, every colour checked.
+        for (int layer = 0; layer <= 2 * cvCount; ++layer) {
+            TCurveSelection one{};
+            const bool scalesOnly = layer == 2 * cvCount;
+            if (!scalesOnly) one[static_cast<size_t>(layer % cvCount)] = true;
+            const bool isReference = layer < cvCount;
+            const auto draw = [&](TPlotRenderer& R, qreal Ratio) {
+                R.SetPanelSize(panel, Ratio);
+                R.PaintScale();
+                if (isReference)
+                    R.PaintReference(reference, 1.0, 21.0, one);
+                else
+                    R.PaintCurves(points, 400, one);
+                R.Compose({40, 300, 120}, 400, true);
+            };
+            TPlotRenderer rOne;
+            TPlotRenderer rTwo;
+            draw(rOne, 1.0);
+            draw(rTwo, 2.0);
+            const QImage& a = rOne.Picture();
+            const QImage& b = rTwo.Picture();
+            const orvi::PlotFrame& f = rOne.Frame();
+            const auto nearby = [&](int X, int Y, QRgb C) {
+                for (int y = std::max(0, Y - 1); y <= std::min(a.height() - 1, Y + 1); ++y)
+                    for (int x = std::max(0, X - 1); x <= std::min(a.width() - 1, X + 1); ++x)
+                        if (At(a, x, y) == C) return true;
+                return false;
+            };
+            const size_t curve = static_cast<size_t>(layer % cvCount);
+            const QRgb tone = Rgb(TPlotRenderer::kReferenceColors[curve]);
+            // The curve's own colour and the marker lines over it; under a sloped line the pixels it
+            // covers differ between the ratios, so what lies under it is checked in the last draw.
+            const QList<QRgb> checked =
+                scalesOnly ? palette
+                           : QList<QRgb>{isReference ? tone : Rgb(TPlotRenderer::kCurveColors[curve]),
+                                         Rgb(TPlotRenderer::kMarkerColor), Rgb(TPlotRenderer::kLowSWRColor)};
+            for (int y = 2 * f.Top; y < 2 * (f.BottomLine() + 1); ++y)
+                for (int x = 2 * f.Left; x < 2 * (f.RightEdge() + 1); ++x) {
+                    const QRgb c = At(b, x, y);
+                    if (!checked.contains(c)) continue;
+                    if (isReference && c == tone) ++referenceInk;
+                    QVERIFY2(
+                        nearby(x / 2, y / 2, c),
+                        qPrintable(QString("layer %1: %2,%3 #%4").arg(layer).arg(x).arg(y).arg(c, 0, 16)));
+                }
+        }
+        QVERIFY2(referenceInk > 1000, qPrintable(QString::number(referenceInk)));
     }
 
     // Moving the window to the other screen draws the plot anew at that screen's pixels: the same
