@@ -25,7 +25,7 @@ int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
 }
 
 int32_t OutOfRangeTolerance(int32_t Samples) {
-    return std::max(1, Samples / 100);
+    return Samples / 100;
 }
 
 TReplyCheck CheckReply(const uint8_t* Reply, int32_t Samples, uint32_t Surplus) {

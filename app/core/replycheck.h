@@ -31,8 +31,9 @@ int64_t IncompleteAfterMs(uint32_t Expected);
 // Samples (4 bytes each) with a high byte above 3.
 int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples);
 // The most out-of-range samples a reply may hold and still be shown, with a warning: 1 % of the
-// samples, at least one. A bit flipped on the line hits one sample; anything that is not the
-// instrument's data (text, a shifted reply, noise) puts nearly every sample out of range.
+// samples, rounded down, so none in a sweep of fewer than 100. A bit flipped on the line hits one
+// sample; anything that is not the instrument's data (text, a shifted reply, noise) puts nearly every
+// sample out of range.
 int32_t OutOfRangeTolerance(int32_t Samples);
 
 enum class TReplyVerdict {

@@ -176,6 +176,9 @@ private slots:
                                    << clisweep::kExitNoAnswer << "No answer from the instrument on";
         QTest::newRow("reply short") << QStringList{"--port", "PORT", "--export", file} << "short"
                                      << clisweep::kExitNoAnswer << "Reply incomplete: 1990 of 2000 bytes";
+        QTest::newRow("2 steps, one sample out of range")
+            << QStringList{"--port", "PORT", "--export", file, "--steps", "2"} << "spoil"
+            << clisweep::kExitRejected << "(1 of 2 samples out of range)";
         QTest::newRow("reply garbled")
             << QStringList{"--port", "PORT", "--export", file} << "garbage" << clisweep::kExitRejected
             << "does not look like the instrument's data";
@@ -192,6 +195,7 @@ private slots:
         options.Faults.Silent = fault == "silent";
         options.Faults.ShortBy = fault == "short" ? 10 : 0;
         options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
+        options.Faults.SpoilSamples = fault == "spoil" ? 1 : 0;
         TSimulator sim(options);
         sim.Start();
         for (QString& a : args) {

@@ -41,7 +41,10 @@ private slots:
             << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5} << 0u << suspect << 5;
         QTest::newRow("6 of 500: over it")
             << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5, 6} << 0u << foreign << 6;
-        QTest::newRow("2 steps, one out") << 2 << QList<int>{1} << QList<int>{} << 0u << suspect << 1;
+        QTest::newRow("2 steps, one out: half of them")
+            << 2 << QList<int>{1} << QList<int>{} << 0u << foreign << 1;
+        QTest::newRow("99 steps, one out") << 99 << QList<int>{50} << QList<int>{} << 0u << foreign << 1;
+        QTest::newRow("100 steps, one out") << 100 << QList<int>{50} << QList<int>{} << 0u << suspect << 1;
         QTest::newRow("2 steps, both out") << 2 << QList<int>{0} << QList<int>{1} << 0u << foreign << 2;
         QList<int> forty;
         for (int i = 0; i < 40; ++i)
@@ -85,7 +88,9 @@ private slots:
     void tolerance_data() {
         QTest::addColumn<int>("samples");
         QTest::addColumn<int>("tolerance");
-        QTest::newRow("2") << 2 << 1;
+        QTest::newRow("2") << 2 << 0;
+        QTest::newRow("99") << 99 << 0;
+        QTest::newRow("100") << 100 << 1;
         QTest::newRow("199") << 199 << 1;
         QTest::newRow("200") << 200 << 2;
         QTest::newRow("500") << 500 << 5;
@@ -95,6 +100,7 @@ private slots:
         QFETCH(int, samples);
         QFETCH(int, tolerance);
         QCOMPARE(orvi::OutOfRangeTolerance(samples), tolerance);
+        QVERIFY(orvi::OutOfRangeTolerance(samples) * 100 <= samples);
     }
 
     void replyTimes_data() {
