@@ -11,14 +11,15 @@ std::string Count(uint64_t N, const char* One, const char* Many) {
 }
 
 std::string Sweeping(const TSweepProgress& P, const std::string& Port) {
-    std::string text = "Sweeping on " + Port + " (" + Count(P.Sweeps, "sweep", "sweeps");
+    std::string text = "on " + Port + " (" + Count(P.Sweeps, "sweep", "sweeps");
     if (P.Retries > 0) text += ", " + Count(P.Retries, "retry", "retries");
     if (P.EchoSkipped) text += ", request echo skipped";
     text += ")";
+    // The warning first: where the line is too narrow, its end is cut off.
     if (P.SuspectSamples > 0)
-        text += "; last sweep shown with " + std::to_string(P.SuspectSamples) + " of " +
-                std::to_string(P.SuspectOf) + " samples out of range";
-    return text;
+        return std::to_string(P.SuspectSamples) + " of " + std::to_string(P.SuspectOf) +
+               " samples out of range in the sweep shown; sweeping " + text;
+    return "Sweeping " + text;
 }
 
 } // namespace

@@ -199,6 +199,23 @@ private slots:
         StopPromptly(*form);
     }
 
+    // A sweep shown with a damaged sample: the label at the window's default size shows the warning,
+    // not only the port and the count.
+    void warningIsSeen() {
+        TSimulator sim(With([](TSimOptions& o) { o.Faults.SpoilSamples = 1; }));
+        sim.Start();
+        auto form = MakeForm(sim.SlavePath());
+        QVERIFY(form);
+        QTest::mouseClick(StartButton(*form), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
+        QVERIFY2(QTest::qWaitFor([&] { return form->StatusText().contains("out of range"); }, 5000),
+                 qPrintable(form->StatusText()));
+        const QString shown = Control<QLabel>(*form, "lblStatus")->text();
+        QVERIFY2(shown.startsWith("1 of 500 samples out of range"), qPrintable(shown));
+        CheckStatusLabel(*form);
+        StopPromptly(*form);
+    }
+
     // Replies that are the instrument's sweep after all: shown true.
     void recoveredReplies_data() {
         QTest::addColumn<TSimOptions>("sim");

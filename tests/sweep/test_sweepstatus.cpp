@@ -43,11 +43,13 @@ private slots:
             p.Retries = 2;
             p.EchoSkipped = true;
         }) << "Sweeping on /dev/pts/7 (3 sweeps, 2 retries, request echo skipped)";
+        // The warning first: a narrow status line cuts the end off.
         QTest::newRow("suspect sweep shown") << With([](auto& p) {
             p.Sweeps = 4;
+            p.Retries = 1;
             p.SuspectSamples = 2;
             p.SuspectOf = 500;
-        }) << "Sweeping on /dev/pts/7 (4 sweeps); last sweep shown with 2 of 500 samples out of range";
+        }) << "2 of 500 samples out of range in the sweep shown; sweeping on /dev/pts/7 (4 sweeps, 1 retry)";
         QTest::newRow("foreign")
             << With([](auto& p) {
                    p.Sweeps = 4;
