@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 // Room after the largest reply for an echo of the request (four lines of at most 21 characters).
@@ -110,18 +111,17 @@ void TComThread::Execute() {
     ComPort->SetOpen(false);
 }
 
-bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {
+bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, uint32_t Room, int64_t DeadlineMs,
+                                uint32_t& Discarded) {
     const int64_t since = NowMs();
     for (;;) {
         if (!SleepUntil(DeadlineMs) || Lost(ComPort)) break;
-        const uint32_t discarded = Drain(ComPort, Scratch, kWorkBufSize);
+        Discarded += Drain(ComPort, Scratch, Room);
         if (NowMs() - FLastArrivalMs >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
             return true;
         }
-        Update([&](TProgress& p) {
-            // A surplus is counted until the line is quiet, so that the status line tells it whole.
-            if (p.Problem == orvi::TLineProblem::Surplus) p.Surplus += discarded;
+        Update([&](TProgress&) {
             if (FUnquietSinceMs == 0) FUnquietSinceMs = since;
         });
         DeadlineMs = FLastArrivalMs + orvi::kQuietMs;
@@ -195,6 +195,33 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     }
 }
 
+void TComThread::Judge(const TScanParameters& Request, const uint8_t* Reply, uint32_t Surplus) {
+    const orvi::TReplyCheck check = orvi::CheckReply(Reply, Request.Steps, Surplus);
+    if (check.Shown()) {
+        Owner->ProcessData(Request, Reply);
+        FSweeps.fetch_add(1, std::memory_order_relaxed);
+    }
+    Update([&](TProgress& p) {
+        switch (check.Verdict) {
+        case orvi::TReplyVerdict::Good:
+        case orvi::TReplyVerdict::Suspect:
+            p.Problem = orvi::TLineProblem::None;
+            p.SuspectSamples = check.OutOfRange;
+            p.SuspectOf = Request.Steps;
+            break;
+        case orvi::TReplyVerdict::Foreign:
+            p.Problem = orvi::TLineProblem::Foreign;
+            p.OutOfRange = check.OutOfRange;
+            p.Samples = Request.Steps;
+            break;
+        case orvi::TReplyVerdict::Surplus:
+            p.Problem = orvi::TLineProblem::Surplus;
+            p.Surplus = Surplus;
+            break;
+        }
+    });
+}
+
 void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     ComPort.PurgeTx();
     Sleep(std::chrono::milliseconds(100));
@@ -205,15 +232,24 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     // complete (or given up); the line must be quiet at their end.
     int64_t cycle = NowMs();
     TScanParameters request;
+    // A whole reply is judged only once the line has gone quiet after it: bytes that follow it before
+    // the next request, even late ones, mean the line is out of step and the reply cannot be trusted.
+    std::optional<uint32_t> heldSurplus;
+    uint32_t want = 0;
     while (!Terminated()) {
-        if (!AwaitQuietLine(ComPort, Buf, cycle + 200)) break;
+        const uint32_t held = heldSurplus ? want : 0;
+        uint32_t after = 0;
+        if (!AwaitQuietLine(ComPort, Buf + held, kWorkBufSize + kEchoRoom - held, cycle + 200, after)) break;
+        if (heldSurplus) Judge(request, Buf, *heldSurplus + after);
+        heldSurplus.reset();
+
         request = Owner->CheckingNewScanParameters();
         const orvi::TRequestWords words =
             orvi::RequestWords(request.Start, request.End, request.Steps, request.DDSStep);
         const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r",
                                       std::to_string(request.Steps) + "\r",
                                       std::to_string(words.Step) + "\r"};
-        const uint32_t want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
+        want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
         // Whatever waits now is not the reply to this request, which must be read from its first byte.
         ComPort.PurgeRx();
         Update([&](TProgress& p) {
@@ -232,45 +268,20 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             ReadReply(ComPort, Buf, want, lines[0] + lines[1] + lines[2] + lines[3], surplus);
         cycle = NowMs();
         Update([](TProgress& p) { p.Awaiting = false; });
-        if (end == TReplyEnd::Stopped) break;
-        if (end == TReplyEnd::Incomplete) {
+        switch (end) {
+        case TReplyEnd::Stopped:
+            return;
+        case TReplyEnd::Incomplete:
             Update([&](TProgress& p) {
                 p.Problem = orvi::TLineProblem::Incomplete;
                 p.ShortOf = p.Received;
                 p.ShortWant = want;
                 ++p.Retries;
             });
-            continue;
+            break;
+        case TReplyEnd::Complete:
+            heldSurplus = surplus;
+            break;
         }
-        // Bytes that come after the reply mean the line is out of step: look once more when the line
-        // should have been quiet for a while.
-        if (surplus == 0) {
-            if (!SleepUntil(FLastArrivalMs + orvi::kQuietMs) || Lost(ComPort)) return;
-            surplus = Drain(ComPort, Buf + want, kEchoRoom);
-        }
-        const orvi::TReplyCheck check = orvi::CheckReply(Buf, request.Steps, surplus);
-        if (check.Shown()) {
-            Owner->ProcessData(request, Buf);
-            FSweeps.fetch_add(1, std::memory_order_relaxed);
-        }
-        Update([&](TProgress& p) {
-            switch (check.Verdict) {
-            case orvi::TReplyVerdict::Good:
-            case orvi::TReplyVerdict::Suspect:
-                p.Problem = orvi::TLineProblem::None;
-                p.SuspectSamples = check.OutOfRange;
-                p.SuspectOf = request.Steps;
-                break;
-            case orvi::TReplyVerdict::Foreign:
-                p.Problem = orvi::TLineProblem::Foreign;
-                p.OutOfRange = check.OutOfRange;
-                p.Samples = request.Steps;
-                break;
-            case orvi::TReplyVerdict::Surplus:
-                p.Problem = orvi::TLineProblem::Surplus;
-                p.Surplus = surplus;
-                break;
-            }
-        });
     }
 }

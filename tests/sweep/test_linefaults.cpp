@@ -123,6 +123,17 @@ private slots:
         QTest::newRow("100000 bytes after every reply")
             << With([](TSimOptions& o) { o.Faults.LongBy = 100000; }, Options(TLoadModel::Resonant))
             << "The instrument sent 100000 bytes more than asked for" << true;
+        // Shifted by one byte, every high byte holds a low byte of 0 (an open port read with a
+        // calibration that makes its magnitude word 256): only the late last byte tells.
+        QTest::newRow("1 stray byte, last byte late, in range when shifted")
+            << With(
+                   [](TSimOptions& o) {
+                       o.CalRL = 5.0;
+                       o.Faults.GarbageBefore = 1;
+                       o.Faults.LateLastByte = 120ms;
+                   },
+                   Options(TLoadModel::Open))
+            << "The instrument sent 1 byte more than asked for" << true;
         QTest::newRow("4 bytes short, every time")
             << With([](TSimOptions& o) { o.Faults.ShortBy = 4; })
             << "Reply incomplete: 1996 of 2000 bytes; asked again (1 retry)" << true;
@@ -263,7 +274,8 @@ private slots:
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Short));
-        QCOMPARE(sim.RequestCount(), size_t(2));
+        // Shown from the new run's first request: at most the next one is out, sent as it was shown.
+        QVERIFY2(sim.RequestCount() <= 3, qPrintable(QString::number(sim.RequestCount())));
         StopPromptly(*form);
         QVERIFY(errors.isEmpty());
     }
