@@ -35,7 +35,7 @@ TComThread::TProgress TComThread::Progress() const {
     std::lock_guard lock(FProgressLock);
     TProgress p = FProgress;
     const int64_t now = NowMs();
-    p.SilentMs = p.Awaiting && FLastProgressMs > 0 ? now - FLastProgressMs : 0;
+    p.SilentMs = (p.Awaiting || p.Unanswered > 0) && FLastProgressMs > 0 ? now - FLastProgressMs : 0;
     p.UnquietMs = FUnquietSinceMs > 0 ? now - FUnquietSinceMs : 0;
     p.Sweeps = FSweeps.load(std::memory_order_relaxed);
     return p;
@@ -162,6 +162,8 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     const auto echoLen = static_cast<uint32_t>(Request.size());
     bool echoDecided = echoLen == 0 || echoLen > kEchoRoom;
     const uint32_t room = Want + kEchoRoom;
+    const int64_t sent = NowMs();
+    bool heard = false;
     uint32_t taken = 0;
     while (true) {
         if (!Sleep(std::chrono::milliseconds(50)) || Lost(ComPort)) return TReplyEnd::Stopped;
@@ -181,17 +183,30 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
             }
         }
         const int64_t now = NowMs();
+        if (got > 0 && !heard) {
+            heard = true;
+            FSlowestAnswerMs = std::max(FSlowestAnswerMs, now - sent);
+        }
         bool giveUp = false;
+        bool askAgain = false;
         Update([&](TProgress& p) {
             p.Received = echoDecided ? std::min(taken, Want) : 0;
-            if (got > 0) FLastProgressMs = now;
+            if (got > 0) {
+                FLastProgressMs = now;
+                p.Unanswered = 0;
+            }
             giveUp = taken > 0 && now - FLastProgressMs >= orvi::IncompleteAfterMs(Want);
+            // A device that was reset or browned out has forgotten the request; one still measuring
+            // gets longer each time.
+            askAgain =
+                taken == 0 && now - sent >= orvi::NoAnswerAfterMs(Want, p.Unanswered, FSlowestAnswerMs);
         });
         if (echoDecided && taken >= Want) {
             Surplus = taken - Want;
             return TReplyEnd::Complete;
         }
         if (giveUp) return TReplyEnd::Incomplete;
+        if (askAgain) return TReplyEnd::NoAnswer;
     }
 }
 
@@ -236,6 +251,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     // the next request, even late ones, mean the line is out of step and the reply cannot be trusted.
     std::optional<uint32_t> heldSurplus;
     uint32_t want = 0;
+    bool again = false; // nothing came back for the last request: this one is sent again
     while (!Terminated()) {
         const uint32_t held = heldSurplus ? want : 0;
         uint32_t after = 0;
@@ -252,25 +268,33 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
         // Whatever waits now is not the reply to this request, which must be read from its first byte.
         ComPort.PurgeRx();
-        Update([&](TProgress& p) {
-            p.Awaiting = true;
-            p.Expected = want;
-            p.Received = 0;
-            FLastProgressMs = NowMs();
-        });
         bool sent = true;
         for (const std::string& line : lines)
             if (!(sent = SendLine(ComPort, line))) break;
         if (!sent) break;
+        Update([&](TProgress& p) {
+            p.Awaiting = true;
+            p.Expected = want;
+            p.Received = 0;
+            // Silence counts from the first request that nothing came back for.
+            if (again)
+                ++p.Unanswered;
+            else
+                FLastProgressMs = NowMs();
+        });
 
         uint32_t surplus = 0;
         const TReplyEnd end =
             ReadReply(ComPort, Buf, want, lines[0] + lines[1] + lines[2] + lines[3], surplus);
         cycle = NowMs();
-        Update([](TProgress& p) { p.Awaiting = false; });
+        again = end == TReplyEnd::NoAnswer;
+        // Still awaiting an answer while the request is sent again.
+        if (!again) Update([](TProgress& p) { p.Awaiting = false; });
         switch (end) {
         case TReplyEnd::Stopped:
             return;
+        case TReplyEnd::NoAnswer:
+            break;
         case TReplyEnd::Incomplete:
             Update([&](TProgress& p) {
                 p.Problem = orvi::TLineProblem::Incomplete;

@@ -43,7 +43,7 @@ protected:
     void Execute() override;
 
 private:
-    enum class TReplyEnd { Complete, Incomplete, Stopped };
+    enum class TReplyEnd { Complete, Incomplete, NoAnswer, Stopped };
 
     // The request/reply cycle on an open port, until told to stop or the device goes.
     void Sweep(TVokComPort& ComPort, uint8_t* Buf);
@@ -78,10 +78,11 @@ private:
     // does so there, without the GUI thread.
     TInlineDispatcher FPortDispatcher;
     mutable std::mutex FProgressLock;
-    TProgress FProgress;         // SilentMs and UnquietMs are worked out on reading
-    int64_t FLastProgressMs = 0; // under FProgressLock: request sent or last byte of the reply
-    int64_t FUnquietSinceMs = 0; // under FProgressLock: start of a wait for quiet, 0 if none
-    int64_t FLastArrivalMs = 0;  // this thread: the last look that found bytes
+    TProgress FProgress;          // SilentMs and UnquietMs are worked out on reading
+    int64_t FLastProgressMs = 0;  // under FProgressLock: first unanswered request sent, or last byte
+    int64_t FUnquietSinceMs = 0;  // under FProgressLock: start of a wait for quiet, 0 if none
+    int64_t FLastArrivalMs = 0;   // this thread: the last look that found bytes
+    int64_t FSlowestAnswerMs = 0; // this thread: the longest wait for a reply's first byte so far
     std::atomic<uint64_t> FSweeps{0};
     std::atomic<TFailure> FFailure{TFailure::None};
     std::string FFailureMessage;

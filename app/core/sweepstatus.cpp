@@ -29,9 +29,14 @@ std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
     if (P.UnquietMs >= kQuietLimitMs)
         return "The line does not go quiet: the device on " + Port +
                " keeps sending without being asked. Is the right port selected?";
-    if (P.Awaiting && P.SilentMs >= kSilenceReportMs) {
+    if ((P.Awaiting || P.Unanswered > 0) && P.SilentMs >= kSilenceReportMs) {
         const std::string seconds = std::to_string(P.SilentMs / 1000);
-        if (P.Received == 0) return "No answer from the instrument for " + seconds + " s";
+        if (P.Received == 0) {
+            std::string text = "No answer from the instrument for " + seconds + " s";
+            if (P.Unanswered == 1) text += "; asked again once";
+            if (P.Unanswered > 1) text += "; asked again " + std::to_string(P.Unanswered) + " times";
+            return text;
+        }
         return "Reply incomplete: " + std::to_string(P.Received) + " of " + std::to_string(P.Expected) +
                " bytes, nothing more for " + seconds + " s";
     }

@@ -210,6 +210,31 @@ private slots:
         StopPromptly(*form);
     }
 
+    // After good sweeps the instrument ignores requests for a while (a reset, a brown-out): it is asked
+    // again, the status line says so, and its next answer is shown.
+    void droppedRequestsAreAskedAgain() {
+        TSimulator sim(Options(TLoadModel::Resonant));
+        sim.Start();
+        auto form = MakeForm(sim.SlavePath());
+        QVERIFY(form);
+        QTest::mouseClick(StartButton(*form), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 10000));
+        TFaults faults;
+        faults.DropNext = 2;
+        sim.SetFaults(faults);
+        const QRegularExpression askedAgain("^No answer from the instrument for \\d+ s; asked again once$");
+        QVERIFY2(QTest::qWaitFor([&] { return askedAgain.match(form->StatusText()).hasMatch(); }, 10000),
+                 qPrintable(form->StatusText()));
+        const uint64_t delivered = form->SweepsDelivered();
+        QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() > delivered; }, 15000),
+                 qPrintable(form->StatusText()));
+        QCOMPARE(sim.Options().Faults.DropNext, size_t(0));
+        QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("Sweeping on "); }, 5000));
+        StopPromptly(*form);
+        QVERIFY(errors.isEmpty());
+    }
+
     // A sweep shown with a damaged sample: the label at the window's default size shows the warning,
     // not only the port and the count.
     void warningIsSeen() {

@@ -103,6 +103,30 @@ private slots:
         QVERIFY(orvi::OutOfRangeTolerance(samples) * 100 <= samples);
     }
 
+    // A request nothing came back for is sent again after the reply's time plus the margin, or twice
+    // the slowest answer so far; the wait doubles with every request sent again, up to a limit.
+    void noAnswerWait_data() {
+        QTest::addColumn<uint>("bytes");
+        QTest::addColumn<uint>("unanswered");
+        QTest::addColumn<qint64>("slowestAnswerMs");
+        QTest::addColumn<qint64>("waitMs");
+        QTest::newRow("first time") << 2000u << 0u << qint64(0) << qint64(1174);
+        QTest::newRow("asked again once") << 2000u << 1u << qint64(0) << qint64(2348);
+        QTest::newRow("asked again 4 times") << 2000u << 4u << qint64(0) << qint64(18784);
+        QTest::newRow("no longer than that") << 2000u << 30u << qint64(0) << qint64(18784);
+        QTest::newRow("16000 bytes") << 16000u << 0u << qint64(0) << qint64(2389);
+        QTest::newRow("quick answers") << 2000u << 0u << qint64(300) << qint64(1174);
+        QTest::newRow("slow instrument") << 2000u << 0u << qint64(1500) << qint64(3000);
+        QTest::newRow("slow, asked again") << 2000u << 2u << qint64(1500) << qint64(12000);
+    }
+    void noAnswerWait() {
+        QFETCH(uint, bytes);
+        QFETCH(uint, unanswered);
+        QFETCH(qint64, slowestAnswerMs);
+        QFETCH(qint64, waitMs);
+        QCOMPARE(orvi::NoAnswerAfterMs(bytes, unanswered, slowestAnswerMs), waitMs);
+    }
+
     void replyTimes_data() {
         QTest::addColumn<uint>("bytes");
         QTest::addColumn<qint64>("transferMs");

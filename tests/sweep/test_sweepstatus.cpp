@@ -82,6 +82,15 @@ private slots:
             p.Awaiting = true;
             p.SilentMs = 999;
         }) << "Sweeping on /dev/pts/7 (2 sweeps)";
+        QTest::newRow("asked again") << With([](auto& p) {
+            p.Awaiting = true;
+            p.SilentMs = 3500;
+            p.Unanswered = 1;
+        }) << "No answer from the instrument for 3 s; asked again once";
+        QTest::newRow("asked again, next request not out yet") << With([](auto& p) {
+            p.SilentMs = 4200;
+            p.Unanswered = 2;
+        }) << "No answer from the instrument for 4 s; asked again 2 times";
         QTest::newRow("stalled reply") << With([](auto& p) {
             p.Awaiting = true;
             p.Received = 1990;
