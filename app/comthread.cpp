@@ -36,6 +36,7 @@ TComThread::TProgress TComThread::Progress() const {
     TProgress p = FProgress;
     const int64_t now = NowMs();
     p.SilentMs = (p.Awaiting || p.Unanswered > 0) && FLastProgressMs > 0 ? now - FLastProgressMs : 0;
+    p.UnwrittenMs = FWriteHeadwayMs > 0 ? now - FWriteHeadwayMs : 0;
     p.UnquietMs = FUnquietSinceMs > 0 ? now - FUnquietSinceMs : 0;
     p.Sweeps = FSweeps.load(std::memory_order_relaxed);
     return p;
@@ -139,9 +140,10 @@ bool TComThread::SendLine(TVokComPort& ComPort, const std::string& Line) {
         const uint32_t n = ComPort.Send(p + done, static_cast<int32_t>(Line.size() - done), kWriteSlice);
         done += n;
         const int64_t now = NowMs();
-        if (n > 0)
+        if (n > 0) {
             lastHeadway = now;
-        else if (now - lastHeadway >= orvi::kWriteStallMs) {
+            Update([&](TProgress&) { FWriteHeadwayMs = now; });
+        } else if (now - lastHeadway >= orvi::kWriteStallMs) {
             Fail(TFailure::WriteStalled,
                  "The device on '" + ComPort.PortPath() +
                      "' takes no request: nothing could be written for " +
@@ -268,12 +270,13 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
         // Whatever waits now is not the reply to this request, which must be read from its first byte.
         ComPort.PurgeRx();
+        Update([&](TProgress&) { FWriteHeadwayMs = NowMs(); });
         bool sent = true;
         for (const std::string& line : lines)
             if (!(sent = SendLine(ComPort, line))) break;
-        if (!sent) break;
         Update([&](TProgress& p) {
-            p.Awaiting = true;
+            FWriteHeadwayMs = 0;
+            p.Awaiting = sent;
             p.Expected = want;
             p.Received = 0;
             // Silence counts from the first request that nothing came back for.
@@ -282,6 +285,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
             else
                 FLastProgressMs = NowMs();
         });
+        if (!sent) break;
 
         uint32_t surplus = 0;
         const TReplyEnd end =

@@ -78,9 +78,10 @@ private:
     // does so there, without the GUI thread.
     TInlineDispatcher FPortDispatcher;
     mutable std::mutex FProgressLock;
-    TProgress FProgress;          // SilentMs and UnquietMs are worked out on reading
+    TProgress FProgress;          // SilentMs, UnwrittenMs and UnquietMs are worked out on reading
     int64_t FLastProgressMs = 0;  // under FProgressLock: first unanswered request sent, or last byte
     int64_t FUnquietSinceMs = 0;  // under FProgressLock: start of a wait for quiet, 0 if none
+    int64_t FWriteHeadwayMs = 0;  // under FProgressLock: while writing, when a byte was last taken
     int64_t FLastArrivalMs = 0;   // this thread: the last look that found bytes
     int64_t FSlowestAnswerMs = 0; // this thread: the longest wait for a reply's first byte so far
     std::atomic<uint64_t> FSweeps{0};

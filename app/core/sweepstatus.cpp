@@ -29,6 +29,9 @@ std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
     if (P.UnquietMs >= kQuietLimitMs)
         return "The line does not go quiet: the device on " + Port +
                " keeps sending without being asked. Is the right port selected?";
+    if (P.UnwrittenMs >= kSilenceReportMs)
+        return "The device on " + Port + " takes no request: nothing could be written for " +
+               std::to_string(P.UnwrittenMs / 1000) + " s";
     if ((P.Awaiting || P.Unanswered > 0) && P.SilentMs >= kSilenceReportMs) {
         const std::string seconds = std::to_string(P.SilentMs / 1000);
         if (P.Received == 0) {

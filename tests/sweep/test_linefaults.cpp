@@ -320,8 +320,20 @@ private slots:
         QTest::qWait(1000); // the request is stuck
         StopPromptly(*form);
 
+        // Meanwhile the status line says what is wrong: the request is not taken, not that no answer came.
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY2(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000), qPrintable(form->StatusText()));
+        QStringList seen;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (seen.isEmpty() || seen.back() != form->StatusText()) seen << form->StatusText();
+                         return !errors.isEmpty();
+                     },
+                     10000),
+                 qPrintable(form->StatusText()));
+        const QString stalled = "The device on " + QString::fromStdString(sim.SlavePath()) +
+                                " takes no request: nothing could be written for 1 s";
+        QVERIFY2(seen.contains(stalled), qPrintable(seen.join(" | ")));
+        QVERIFY2(seen.filter("No answer").isEmpty(), qPrintable(seen.join(" | ")));
         const QString message =
             "The device on '" + QString::fromStdString(sim.SlavePath()) +
             "' takes no request: nothing could be written for 2 s. The sweep has stopped. Is the "

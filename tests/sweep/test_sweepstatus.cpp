@@ -91,6 +91,14 @@ private slots:
             p.SilentMs = 4200;
             p.Unanswered = 2;
         }) << "No answer from the instrument for 4 s; asked again 2 times";
+        QTest::newRow("request not taken") << With([](auto& p) {
+            p.Sweeps = 2;
+            p.UnwrittenMs = 1500;
+        }) << "The device on /dev/pts/7 takes no request: nothing could be written for 1 s";
+        QTest::newRow("request taken slowly") << With([](auto& p) {
+            p.Sweeps = 2;
+            p.UnwrittenMs = 999;
+        }) << "Sweeping on /dev/pts/7 (2 sweeps)";
         QTest::newRow("stalled reply") << With([](auto& p) {
             p.Awaiting = true;
             p.Received = 1990;
