@@ -49,12 +49,16 @@ QCommandLineOption Option(const char* Name, const char* Value, const char* Help)
                               QString::fromLatin1(Value));
 }
 
-int Fail(int Code, const std::string& Message) {
+void Say(const std::string& Message) {
     // One line: a message with the system's reason on a line of its own is joined.
     std::string line;
     for (char c : Message)
         line += c == '\n' ? std::string(": ") : std::string(1, c);
     std::fprintf(stderr, "orvivna: %s\n", line.c_str());
+}
+
+int Fail(int Code, const std::string& Message) {
+    Say(Message);
     return Code;
 }
 
@@ -166,8 +170,10 @@ int RunCommandLineSweep(int argc, char* argv[]) {
         p = thread.Progress();
         silent = (p.Requesting && p.SilentMs >= std::chrono::milliseconds(kSilence).count()) ||
                  std::chrono::steady_clock::now() > deadline;
-        // The thread would ask again; for a script one reply that is no sweep is the answer.
-        rejected = p.Problem == orvi::TLineProblem::Foreign || p.Problem == orvi::TLineProblem::Surplus;
+        // The thread would ask again; for a script one reply that is no sweep is the answer, and so is
+        // a line that never goes quiet for the request.
+        rejected = p.Problem == orvi::TLineProblem::Foreign || p.Problem == orvi::TLineProblem::Surplus ||
+                   p.UnquietMs >= orvi::kQuietLimitMs;
     }
     thread.Terminate();
     thread.WaitFor();
@@ -203,9 +209,15 @@ int RunCommandLineSweep(int argc, char* argv[]) {
     info.Steps = settings.Steps;
     info.ClockHz = prefs.DDSClockHz;
     info.CalRL = prefs.CalRL;
+    // Within the tolerance, but not to be passed off as good.
+    const int32_t outOfRange = orvi::CountOutOfRange(reply->data(), settings.Steps);
+    if (outOfRange > 0)
+        info.Warning = std::to_string(outOfRange) + " of " + std::to_string(settings.Steps) +
+                       " samples out of range: their points are not to be trusted";
     const orvi::TExportText text = orvi::WriteSweep(*kind, info, points);
     if (!text.Ok()) return Fail(clisweep::kExitWrite, text.Message);
     const QString failure = WriteWholeFile(file, QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(clisweep::kExitWrite, failure.toStdString());
+    if (!info.Warning.empty()) Say(info.Warning);
     return clisweep::kExitOk;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 // Room after the largest reply for an echo of the request (four lines of at most 21 characters).
@@ -36,7 +37,8 @@ TComThread::TProgress TComThread::Progress() const {
     std::lock_guard lock(FProgressLock);
     TProgress p = FProgress;
     const int64_t now = NowMs();
-    p.SilentMs = p.Awaiting && FLastProgressMs > 0 ? now - FLastProgressMs : 0;
+    p.SilentMs = (p.Awaiting || p.Unanswered > 0) && FLastProgressMs > 0 ? now - FLastProgressMs : 0;
+    p.UnwrittenMs = FWriteHeadwayMs > 0 ? now - FWriteHeadwayMs : 0;
     p.UnquietMs = FUnquietSinceMs > 0 ? now - FUnquietSinceMs : 0;
     p.Sweeps = FSweeps.load(std::memory_order_relaxed);
     return p;
@@ -114,18 +116,17 @@ void TComThread::Execute() {
     if (EndHook) EndHook();
 }
 
-bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs) {
+bool TComThread::AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, uint32_t Room, int64_t DeadlineMs,
+                                uint32_t& Discarded) {
     const int64_t since = NowMs();
     for (;;) {
         if (!SleepUntil(DeadlineMs) || Lost(ComPort)) break;
-        const uint32_t discarded = Drain(ComPort, Scratch, kWorkBufSize);
+        Discarded += Drain(ComPort, Scratch, Room);
         if (NowMs() - FLastArrivalMs >= orvi::kQuietMs) {
             Update([this](TProgress&) { FUnquietSinceMs = 0; });
             return true;
         }
-        Update([&](TProgress& p) {
-            // A surplus is counted until the line is quiet, so that the status line tells it whole.
-            if (p.Problem == orvi::TLineProblem::Surplus) p.Surplus += discarded;
+        Update([&](TProgress&) {
             if (FUnquietSinceMs == 0) FUnquietSinceMs = since;
         });
         DeadlineMs = FLastArrivalMs + orvi::kQuietMs;
@@ -143,9 +144,10 @@ bool TComThread::SendLine(TVokComPort& ComPort, const std::string& Line) {
         const uint32_t n = ComPort.Send(p + done, static_cast<int32_t>(Line.size() - done), kWriteSlice);
         done += n;
         const int64_t now = NowMs();
-        if (n > 0)
+        if (n > 0) {
             lastHeadway = now;
-        else if (now - lastHeadway >= orvi::kWriteStallMs) {
+            Update([&](TProgress&) { FWriteHeadwayMs = now; });
+        } else if (now - lastHeadway >= orvi::kWriteStallMs) {
             Fail(TFailure::WriteStalled,
                  "The device on '" + ComPort.PortPath() +
                      "' takes no request: nothing could be written for " +
@@ -166,6 +168,8 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     const auto echoLen = static_cast<uint32_t>(Request.size());
     bool echoDecided = echoLen == 0 || echoLen > kEchoRoom;
     const uint32_t room = Want + kEchoRoom;
+    const int64_t sent = NowMs();
+    bool heard = false;
     uint32_t taken = 0;
     while (true) {
         if (!Sleep(std::chrono::milliseconds(50)) || Lost(ComPort)) return TReplyEnd::Stopped;
@@ -185,18 +189,58 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
             }
         }
         const int64_t now = NowMs();
+        if (got > 0 && !heard) {
+            heard = true;
+            FSlowestAnswerMs = std::max(FSlowestAnswerMs, now - sent);
+        }
         bool giveUp = false;
+        bool askAgain = false;
         Update([&](TProgress& p) {
             p.Received = echoDecided ? std::min(taken, Want) : 0;
-            if (got > 0) FLastProgressMs = now;
+            if (got > 0) {
+                FLastProgressMs = now;
+                p.Unanswered = 0;
+            }
             giveUp = taken > 0 && now - FLastProgressMs >= orvi::IncompleteAfterMs(Want);
+            // A device that was reset or browned out has forgotten the request; one still measuring
+            // gets longer each time.
+            askAgain =
+                taken == 0 && now - sent >= orvi::NoAnswerAfterMs(Want, p.Unanswered, FSlowestAnswerMs);
         });
         if (echoDecided && taken >= Want) {
             Surplus = taken - Want;
             return TReplyEnd::Complete;
         }
         if (giveUp) return TReplyEnd::Incomplete;
+        if (askAgain) return TReplyEnd::NoAnswer;
     }
+}
+
+void TComThread::Judge(const TScanParameters& Request, const uint8_t* Reply, uint32_t Surplus) {
+    const orvi::TReplyCheck check = orvi::CheckReply(Reply, Request.Steps, Surplus);
+    if (check.Shown()) {
+        Owner->ProcessData(Request, Reply);
+        FSweeps.fetch_add(1, std::memory_order_relaxed);
+    }
+    Update([&](TProgress& p) {
+        switch (check.Verdict) {
+        case orvi::TReplyVerdict::Good:
+        case orvi::TReplyVerdict::Suspect:
+            p.Problem = orvi::TLineProblem::None;
+            p.SuspectSamples = check.OutOfRange;
+            p.SuspectOf = Request.Steps;
+            break;
+        case orvi::TReplyVerdict::Foreign:
+            p.Problem = orvi::TLineProblem::Foreign;
+            p.OutOfRange = check.OutOfRange;
+            p.Samples = Request.Steps;
+            break;
+        case orvi::TReplyVerdict::Surplus:
+            p.Problem = orvi::TLineProblem::Surplus;
+            p.Surplus = Surplus;
+            break;
+        }
+    });
 }
 
 void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
@@ -209,72 +253,67 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     // complete (or given up); the line must be quiet at their end.
     int64_t cycle = NowMs();
     TScanParameters request;
+    // A whole reply is judged only once the line has gone quiet after it: bytes that follow it before
+    // the next request, even late ones, mean the line is out of step and the reply cannot be trusted.
+    std::optional<uint32_t> heldSurplus;
+    uint32_t want = 0;
+    bool again = false; // nothing came back for the last request: this one is sent again
     while (!Terminated()) {
-        if (!AwaitQuietLine(ComPort, Buf, cycle + 200)) break;
+        const uint32_t held = heldSurplus ? want : 0;
+        uint32_t after = 0;
+        if (!AwaitQuietLine(ComPort, Buf + held, kWorkBufSize + kEchoRoom - held, cycle + 200, after)) break;
+        if (heldSurplus) Judge(request, Buf, *heldSurplus + after);
+        heldSurplus.reset();
+
         request = Owner->CheckingNewScanParameters();
         const orvi::TRequestWords words =
             orvi::RequestWords(request.Start, request.End, request.Steps, request.DDSStep);
         const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r",
                                       std::to_string(request.Steps) + "\r",
                                       std::to_string(words.Step) + "\r"};
-        const uint32_t want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
+        want = static_cast<uint32_t>(request.Steps) * kBytesPerSample;
         // Whatever waits now is not the reply to this request, which must be read from its first byte.
         ComPort.PurgeRx();
-        Update([&](TProgress& p) {
-            p.Awaiting = true;
-            p.Expected = want;
-            p.Received = 0;
-            FLastProgressMs = NowMs();
-        });
+        Update([&](TProgress&) { FWriteHeadwayMs = NowMs(); });
         bool sent = true;
         for (const std::string& line : lines)
             if (!(sent = SendLine(ComPort, line))) break;
+        Update([&](TProgress& p) {
+            FWriteHeadwayMs = 0;
+            p.Awaiting = sent;
+            p.Expected = want;
+            p.Received = 0;
+            // Silence counts from the first request that nothing came back for.
+            if (again)
+                ++p.Unanswered;
+            else
+                FLastProgressMs = NowMs();
+        });
         if (!sent) break;
 
         uint32_t surplus = 0;
         const TReplyEnd end =
             ReadReply(ComPort, Buf, want, lines[0] + lines[1] + lines[2] + lines[3], surplus);
         cycle = NowMs();
-        Update([](TProgress& p) { p.Awaiting = false; });
-        if (end == TReplyEnd::Stopped) break;
-        if (end == TReplyEnd::Incomplete) {
+        again = end == TReplyEnd::NoAnswer;
+        // Still awaiting an answer while the request is sent again.
+        if (!again) Update([](TProgress& p) { p.Awaiting = false; });
+        switch (end) {
+        case TReplyEnd::Stopped:
+            return;
+        case TReplyEnd::NoAnswer:
+            break;
+        case TReplyEnd::Incomplete:
             Update([&](TProgress& p) {
                 p.Problem = orvi::TLineProblem::Incomplete;
                 p.ShortOf = p.Received;
                 p.ShortWant = want;
                 ++p.Retries;
             });
-            continue;
+            break;
+        case TReplyEnd::Complete:
+            heldSurplus = surplus;
+            break;
         }
-        // Bytes that come after the reply mean the line is out of step: look once more when the line
-        // should have been quiet for a while.
-        if (surplus == 0) {
-            if (!SleepUntil(FLastArrivalMs + orvi::kQuietMs) || Lost(ComPort)) return;
-            surplus = Drain(ComPort, Buf + want, kEchoRoom);
-        }
-        const orvi::TReplyCheck check = orvi::CheckReply(Buf, request.Steps, surplus);
-        if (check.Shown()) {
-            Owner->ProcessData(request, Buf);
-            FSweeps.fetch_add(1, std::memory_order_relaxed);
-        }
-        Update([&](TProgress& p) {
-            switch (check.Verdict) {
-            case orvi::TReplyVerdict::Good:
-            case orvi::TReplyVerdict::Suspect:
-                p.Problem = orvi::TLineProblem::None;
-                p.SuspectSamples = check.OutOfRange;
-                p.SuspectOf = request.Steps;
-                break;
-            case orvi::TReplyVerdict::Foreign:
-                p.Problem = orvi::TLineProblem::Foreign;
-                p.OutOfRange = check.OutOfRange;
-                p.Samples = request.Steps;
-                break;
-            case orvi::TReplyVerdict::Surplus:
-                p.Problem = orvi::TLineProblem::Surplus;
-                p.Surplus = surplus;
-                break;
-            }
-        });
     }
 }

@@ -49,19 +49,24 @@ protected:
     void Execute() override;
 
 private:
-    enum class TReplyEnd { Complete, Incomplete, Stopped };
+    enum class TReplyEnd { Complete, Incomplete, NoAnswer, Stopped };
 
     // The request/reply cycle on an open port, until told to stop or the device goes.
     void Sweep(TVokComPort& ComPort, uint8_t* Buf);
-    // Sleeps until Deadline, then until the line has been quiet for a while, discarding (and, after
-    // a surplus, counting) what arrives. False when told to stop or the device went.
-    bool AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, int64_t DeadlineMs);
+    // Sleeps until Deadline, then until the line has been quiet for a while, reading what arrives
+    // into Scratch (Room bytes) and adding its count to Discarded. False when told to stop or the
+    // device went.
+    bool AwaitQuietLine(TVokComPort& ComPort, uint8_t* Scratch, uint32_t Room, int64_t DeadlineMs,
+                        uint32_t& Discarded);
     // Writes one line of the request; false when told to stop or the device takes nothing.
     bool SendLine(TVokComPort& ComPort, const std::string& Line);
     // Reads the reply of Want bytes into Buf, skipping an echo of Request; on Complete, Surplus
     // holds the bytes that came after it.
     TReplyEnd ReadReply(TVokComPort& ComPort, uint8_t* Buf, uint32_t Want, const std::string& Request,
                         uint32_t& Surplus);
+    // Checks a whole reply with the bytes that came after it, hands it over if it is shown and
+    // tells the status line.
+    void Judge(const TScanParameters& Request, const uint8_t* Reply, uint32_t Surplus);
     // Takes what has arrived into the port's count and returns the count.
     uint32_t Look(TVokComPort& Port);
     // Reads whatever has arrived; returns how many bytes.
@@ -79,10 +84,12 @@ private:
     // does so there, without the GUI thread.
     TInlineDispatcher FPortDispatcher;
     mutable std::mutex FProgressLock;
-    TProgress FProgress;         // SilentMs and UnquietMs are worked out on reading
-    int64_t FLastProgressMs = 0; // under FProgressLock: request sent or last byte of the reply
-    int64_t FUnquietSinceMs = 0; // under FProgressLock: start of a wait for quiet, 0 if none
-    int64_t FLastArrivalMs = 0;  // this thread: the last look that found bytes
+    TProgress FProgress;          // SilentMs, UnwrittenMs and UnquietMs are worked out on reading
+    int64_t FLastProgressMs = 0;  // under FProgressLock: first unanswered request sent, or last byte
+    int64_t FUnquietSinceMs = 0;  // under FProgressLock: start of a wait for quiet, 0 if none
+    int64_t FWriteHeadwayMs = 0;  // under FProgressLock: while writing, when a byte was last taken
+    int64_t FLastArrivalMs = 0;   // this thread: the last look that found bytes
+    int64_t FSlowestAnswerMs = 0; // this thread: the longest wait for a reply's first byte so far
     std::atomic<uint64_t> FSweeps{0};
     std::atomic<TFailure> FFailure{TFailure::None};
     std::string FFailureMessage;

@@ -239,6 +239,8 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             TOutgoing o;
             o.Bytes = FillerBytes(p.Faults.GarbageBefore);
             std::vector<uint8_t> reply = BuildReply(p.Request, p.Model, clockHz, calRL);
+            for (std::size_t i = 0; i < p.Faults.SpoilSamples && 4 * i + 3 < reply.size(); ++i)
+                reply[4 * i + 3] |= 4;
             reply.resize(reply.size() - std::min(p.Faults.ShortBy, reply.size()));
             const std::size_t lose = std::min(p.Faults.LoseOnce, reply.size());
             const auto middle = reply.begin() + static_cast<std::ptrdiff_t>((reply.size() - lose) / 2);
@@ -247,6 +249,12 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             const std::vector<uint8_t> surplus = FillerBytes(p.Faults.LongBy);
             o.Bytes.insert(o.Bytes.end(), surplus.begin(), surplus.end());
             o.Chunks = ChunkSchedule(o.Bytes.size(), pacing);
+            if (p.Faults.LateLastByte > std::chrono::milliseconds(0) && !o.Bytes.empty()) {
+                o.Chunks = ChunkSchedule(o.Bytes.size() - 1, pacing);
+                const std::chrono::nanoseconds rest =
+                    o.Chunks.empty() ? std::chrono::nanoseconds(0) : o.Chunks.back().Due;
+                o.Chunks.push_back({o.Bytes.size() - 1, 1, rest + p.Faults.LateLastByte});
+            }
             o.Start = std::max(now, p.Arrived + p.Faults.Delay);
             o.HangUpAfter = p.Faults.HangUpAfter;
             out = std::move(o);
@@ -325,7 +333,12 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                     echo = Options.Faults.Echo;
                     for (const TSweepRequest& r : parsed) {
                         Requests.push_back(r);
-                        pending.push_back({r, Options.Model, Options.Faults, arrived});
+                        TFaults faults = Options.Faults;
+                        if (Options.Faults.DropNext > 0) {
+                            faults.Silent = true;
+                            --Options.Faults.DropNext;
+                        }
+                        pending.push_back({r, Options.Model, faults, arrived});
                         Options.Faults.LoseOnce = 0;
                     }
                 }

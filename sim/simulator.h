@@ -24,6 +24,9 @@ struct TFaults {
     std::size_t HangUpAfter = 0;        // hang up once this many sweeps are done; 0: never
     bool Echo = false;                  // send every byte received straight back, before any reply
     std::size_t LoseOnce = 0;           // the next reply loses this many bytes from its middle; then 0
+    std::size_t DropNext = 0;           // ignore this many of the next requests (recorded); counts down
+    std::chrono::milliseconds LateLastByte{0}; // send the reply's last byte this long after the rest
+    std::size_t SpoilSamples = 0; // damage the first N samples: bit 2 of the magnitude's high byte set
 };
 
 // What sits on the port; fixed from Start.

@@ -35,6 +35,9 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
   --hangup-after K   hang up once K sweeps are done (the program sees the port vanish)
   --echo             send every byte received straight back, before the reply
   --lose-once N      the first reply loses N bytes from its middle
+  --drop N           ignore the first N requests, then answer
+  --late-last MS     send the last byte of every reply MS milliseconds after the rest
+  --spoil N          damage the first N samples of every reply (a high byte above 3)
   --foreign-text     be a GPS receiver instead: NMEA text in bursts, requests ignored
   --foreign-gap MS   pause between the bursts of --foreign-text (default 200; 0: no pause)
   --never-reads      be a device that reads nothing: its input is full, writes to it stall
@@ -123,6 +126,14 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             faults.Echo = true;
         } else if (arg == "--lose-once") {
             if (!count(faults.LoseOnce)) return std::nullopt;
+        } else if (arg == "--drop") {
+            if (!count(faults.DropNext)) return std::nullopt;
+        } else if (arg == "--late-last") {
+            std::size_t ms = 0;
+            if (!count(ms)) return std::nullopt;
+            faults.LateLastByte = std::chrono::milliseconds(ms);
+        } else if (arg == "--spoil") {
+            if (!count(faults.SpoilSamples)) return std::nullopt;
         } else if (arg == "--foreign-text" && !inlineValue) {
             args.Options.Device = TDevice::ForeignText;
         } else if (arg == "--foreign-gap") {

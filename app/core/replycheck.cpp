@@ -15,6 +15,11 @@ int64_t IncompleteAfterMs(uint32_t Expected) {
     return TransferMs(Expected) + kIncompleteMarginMs;
 }
 
+int64_t NoAnswerAfterMs(uint32_t Expected, uint32_t Unanswered, int64_t SlowestAnswerMs) {
+    const int64_t first = std::max(IncompleteAfterMs(Expected), 2 * SlowestAnswerMs);
+    return first << std::min(Unanswered, kNoAnswerDoublings);
+}
+
 int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
     int32_t count = 0;
     for (int32_t i = 0; i < Samples; ++i) {
@@ -25,7 +30,7 @@ int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples) {
 }
 
 int32_t OutOfRangeTolerance(int32_t Samples) {
-    return std::max(1, Samples / 100);
+    return Samples / 100;
 }
 
 TReplyCheck CheckReply(const uint8_t* Reply, int32_t Samples, uint32_t Surplus) {

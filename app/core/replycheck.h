@@ -22,17 +22,26 @@ inline constexpr int64_t kIncompleteMarginMs = 1000;
 inline constexpr int64_t kWriteStallMs = 2000;
 // The status line calls a wait for the reply silence after this long.
 inline constexpr int64_t kSilenceReportMs = 1000;
+// A request that nothing came back for is sent again after a wait that doubles with every request
+// sent again without answer, at most this many times.
+inline constexpr uint32_t kNoAnswerDoublings = 4;
 
 // Time Bytes take on the line, rounded up to whole ms.
 int64_t TransferMs(uint32_t Bytes);
 // Silence after which a reply still short of Expected bytes is dropped and asked again.
 int64_t IncompleteAfterMs(uint32_t Expected);
+// Silence after which a request that nothing at all came back for is sent again, when Unanswered
+// requests have already been sent again without answer and the slowest first byte of this run came
+// SlowestAnswerMs after its request: the incomplete reply's wait or twice that slowest answer, doubled
+// for each unanswered request (so that an instrument slower than the first wait gets its time).
+int64_t NoAnswerAfterMs(uint32_t Expected, uint32_t Unanswered, int64_t SlowestAnswerMs);
 
 // Samples (4 bytes each) with a high byte above 3.
 int32_t CountOutOfRange(const uint8_t* Reply, int32_t Samples);
 // The most out-of-range samples a reply may hold and still be shown, with a warning: 1 % of the
-// samples, at least one. A bit flipped on the line hits one sample; anything that is not the
-// instrument's data (text, a shifted reply, noise) puts nearly every sample out of range.
+// samples, rounded down, so none in a sweep of fewer than 100. A bit flipped on the line hits one
+// sample; anything that is not the instrument's data (text, a shifted reply, noise) puts nearly every
+// sample out of range.
 int32_t OutOfRangeTolerance(int32_t Samples);
 
 enum class TReplyVerdict {

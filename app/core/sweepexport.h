@@ -23,7 +23,8 @@ struct TSweepInfo {
     int32_t EndKHz = 0;
     int32_t Steps = 0;
     int32_t ClockHz = 0;
-    double CalRL = 0.0; // dB
+    double CalRL = 0.0;  // dB
+    std::string Warning; // what is wrong with the sweep, said in the head of a Touchstone file
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.

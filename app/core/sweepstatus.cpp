@@ -11,14 +11,15 @@ std::string Count(uint64_t N, const char* One, const char* Many) {
 }
 
 std::string Sweeping(const TSweepProgress& P, const std::string& Port) {
-    std::string text = "Sweeping on " + Port + " (" + Count(P.Sweeps, "sweep", "sweeps");
+    std::string text = "on " + Port + " (" + Count(P.Sweeps, "sweep", "sweeps");
     if (P.Retries > 0) text += ", " + Count(P.Retries, "retry", "retries");
     if (P.EchoSkipped) text += ", request echo skipped";
     text += ")";
+    // The warning first: where the line is too narrow, its end is cut off.
     if (P.SuspectSamples > 0)
-        text += "; last sweep shown with " + std::to_string(P.SuspectSamples) + " of " +
-                std::to_string(P.SuspectOf) + " samples out of range";
-    return text;
+        return std::to_string(P.SuspectSamples) + " of " + std::to_string(P.SuspectOf) +
+               " samples out of range in the sweep shown; sweeping " + text;
+    return "Sweeping " + text;
 }
 
 } // namespace
@@ -28,9 +29,17 @@ std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
     if (P.UnquietMs >= kQuietLimitMs)
         return "The line does not go quiet: the device on " + Port +
                " keeps sending without being asked. Is the right port selected?";
-    if (P.Awaiting && P.SilentMs >= kSilenceReportMs) {
+    if (P.UnwrittenMs >= kSilenceReportMs)
+        return "The device on " + Port + " takes no request: nothing could be written for " +
+               std::to_string(P.UnwrittenMs / 1000) + " s";
+    if ((P.Awaiting || P.Unanswered > 0) && P.SilentMs >= kSilenceReportMs) {
         const std::string seconds = std::to_string(P.SilentMs / 1000);
-        if (P.Received == 0) return "No answer from the instrument for " + seconds + " s";
+        if (P.Received == 0) {
+            std::string text = "No answer from the instrument for " + seconds + " s";
+            if (P.Unanswered == 1) text += "; asked again once";
+            if (P.Unanswered > 1) text += "; asked again " + std::to_string(P.Unanswered) + " times";
+            return text;
+        }
         return "Reply incomplete: " + std::to_string(P.Received) + " of " + std::to_string(P.Expected) +
                " bytes, nothing more for " + seconds + " s";
     }

@@ -19,7 +19,10 @@ struct TSweepProgress {
     bool Awaiting = false;   // a request is out and its reply not yet complete
     uint32_t Received = 0;   // bytes of the reply in flight
     uint32_t Expected = 0;
-    int64_t SilentMs = 0;     // while awaiting: since the request went out or the last byte came
+    int64_t SilentMs = 0;     // while awaiting, or while unanswered: since the first unanswered request
+                              // went out or the last byte came
+    uint32_t Unanswered = 0;  // requests sent again since anything last came back
+    int64_t UnwrittenMs = 0;  // while writing a request: since the device last took a byte of it
     int64_t UnquietMs = 0;    // while waiting for a quiet line before a request: how long so far
     uint64_t Sweeps = 0;      // sweeps shown in this run
     uint32_t Retries = 0;     // incomplete replies asked again in this run

@@ -41,7 +41,7 @@ private slots:
              {"--model",       "load50",         "open",     "short",       "resonant",       "multiband",
               "--clock",       "--no-pacing",    "--silent", "--short",     "--long",         "--garbage",
               "--delay",       "--hangup-after", "--echo",   "--lose-once", "--foreign-text", "--foreign-gap",
-              "--never-reads", "--link",         "--help"})
+              "--never-reads", "--link",         "--help",   "--drop",      "--late-last",    "--spoil"})
             QVERIFY2(text.contains(option), option);
     }
 

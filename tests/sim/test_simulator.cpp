@@ -140,20 +140,24 @@ private slots:
         QTest::addColumn<qulonglong>("shortBy");
         QTest::addColumn<qulonglong>("longBy");
         QTest::addColumn<qulonglong>("garbage");
-        QTest::newRow("short") << 7ULL << 0ULL << 0ULL;
-        QTest::newRow("short by all") << 2000ULL << 0ULL << 0ULL;
-        QTest::newRow("long") << 0ULL << 5ULL << 0ULL;
-        QTest::newRow("garbage") << 0ULL << 0ULL << 9ULL;
-        QTest::newRow("garbage and short") << 3ULL << 0ULL << 11ULL;
+        QTest::addColumn<qulonglong>("spoiled");
+        QTest::newRow("short") << 7ULL << 0ULL << 0ULL << 0ULL;
+        QTest::newRow("short by all") << 2000ULL << 0ULL << 0ULL << 0ULL;
+        QTest::newRow("long") << 0ULL << 5ULL << 0ULL << 0ULL;
+        QTest::newRow("garbage") << 0ULL << 0ULL << 9ULL << 0ULL;
+        QTest::newRow("garbage and short") << 3ULL << 0ULL << 11ULL << 0ULL;
+        QTest::newRow("spoiled samples") << 0ULL << 0ULL << 0ULL << 3ULL;
     }
     void faults() {
         QFETCH(qulonglong, shortBy);
         QFETCH(qulonglong, longBy);
         QFETCH(qulonglong, garbage);
+        QFETCH(qulonglong, spoiled);
         TSimOptions o = Unpaced(TLoadModel::Resonant);
         o.Faults.ShortBy = shortBy;
         o.Faults.LongBy = longBy;
         o.Faults.GarbageBefore = garbage;
+        o.Faults.SpoilSamples = spoiled;
         TSimulator sim(o);
         sim.Start();
         TSlavePort port;
@@ -163,6 +167,8 @@ private slots:
 
         std::vector<uint8_t> expected = FillerBytes(garbage);
         std::vector<uint8_t> reply = BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz);
+        for (qulonglong i = 0; i < spoiled; ++i)
+            reply[4 * i + 3] |= 4; // out of range: a high byte above 3
         reply.resize(reply.size() - shortBy);
         expected = Concat(Concat(expected, reply), FillerBytes(longBy));
         const std::vector<uint8_t> got = port.Read(expected.size() + 1, 200ms);
@@ -198,6 +204,42 @@ private slots:
         QVERIFY(port.Write(kDefaultRequest));
         QVERIFY(port.Read(2001, 300ms) == whole);
         QCOMPARE(sim.Options().Faults.LoseOnce, std::size_t(0));
+    }
+
+    // Dropped requests are heard and recorded but not answered; the one after them is.
+    void dropsRequests() {
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.Faults.DropNext = 2;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        for (std::size_t dropped = 1; dropped <= 2; ++dropped) {
+            QVERIFY(port.Write(kDefaultRequest));
+            QVERIFY(sim.WaitForRequests(dropped, 3000ms));
+            QVERIFY(port.Read(1, 200ms).empty());
+        }
+        QCOMPARE(sim.Options().Faults.DropNext, std::size_t(0));
+        QVERIFY(port.Write(kDefaultRequest));
+        QVERIFY(port.Read(2001, 300ms) == BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz));
+        QCOMPARE(sim.RequestCount(), std::size_t(3));
+        QVERIFY(sim.WaitForReplies(1, 3000ms));
+    }
+
+    // The reply's last byte comes well after the rest; the bytes are the reply all the same.
+    void lastByteComesLate() {
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.Faults.LateLastByte = 500ms;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        QVERIFY(port.Write(kDefaultRequest));
+        std::vector<uint8_t> got = port.Read(1999, 3000ms);
+        QCOMPARE(got.size(), std::size_t(1999));
+        QVERIFY(port.Read(1, 50ms).empty());
+        got = Concat(got, port.Read(2, 3000ms));
+        QVERIFY(got == BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz));
     }
 
     // More than the pseudo-terminal holds at once reaches a reader that takes its time, whole.

@@ -174,7 +174,7 @@ class TestSoak : public QObject {
             break;
         case TKind::Short:
         case TKind::Silent:
-            // The reply never completes: nothing is delivered, the thread waits until stopped.
+            // The reply never completes: nothing is delivered, however often it is asked again.
             QVERIFY(sim.WaitForRequests(requests + 1, 5000ms));
             if (Kind == TKind::Short) QVERIFY(sim.WaitForReplies(replies + 1, 5000ms));
             QTest::qWait(50 + Number % 150);

@@ -150,6 +150,29 @@ private slots:
         QCOMPARE(read.Trace->Points.front().FFrequency, 3.5);
     }
 
+    // A sample out of range, within the tolerance: the sweep is written, and both stderr and the
+    // file's head say which share of it is not to be trusted.
+    void toleratedSamplesAreTold() {
+        TSimOptions options = Fast(TLoadModel::Load50);
+        options.Faults.SpoilSamples = 1;
+        TSimulator sim(options);
+        sim.Start();
+        const QString file = out.filePath("sweep.s1p");
+        const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.count('\n') == 1 &&
+                     run.Stderr.contains("1 of 500 samples out of range"),
+                 qPrintable(run.Stderr));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        const qsizetype warning = text.indexOf("\n! Warning: 1 of 500 samples out of range");
+        QVERIFY2(warning > 0 && warning < text.indexOf("\n# "), qPrintable(text.left(600)));
+        const orvi::TReferenceRead read = ReadBack(file);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(int(read.Trace->Points.size()), 500);
+    }
+
     // Every failure: its exit code, one line on stderr that says why, and no file at all.
     void failures_data() {
         QTest::addColumn<QStringList>("args"); // PORT stands for the simulator's port
@@ -176,6 +199,12 @@ private slots:
                                    << clisweep::kExitNoAnswer << "No answer from the instrument on";
         QTest::newRow("reply short") << QStringList{"--port", "PORT", "--export", file} << "short"
                                      << clisweep::kExitNoAnswer << "Reply incomplete: 1990 of 2000 bytes";
+        QTest::newRow("2 steps, one sample out of range")
+            << QStringList{"--port", "PORT", "--export", file, "--steps", "2"} << "spoil"
+            << clisweep::kExitRejected << "(1 of 2 samples out of range)";
+        QTest::newRow("chatters without pause")
+            << QStringList{"--port", "PORT", "--export", file} << "chatter" << clisweep::kExitRejected
+            << "The line does not go quiet";
         QTest::newRow("reply garbled")
             << QStringList{"--port", "PORT", "--export", file} << "garbage" << clisweep::kExitRejected
             << "does not look like the instrument's data";
@@ -192,6 +221,12 @@ private slots:
         options.Faults.Silent = fault == "silent";
         options.Faults.ShortBy = fault == "short" ? 10 : 0;
         options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
+        options.Faults.SpoilSamples = fault == "spoil" ? 1 : 0;
+        if (fault == "chatter") {
+            options.Device = orvi::sim::TDevice::ForeignText;
+            options.ForeignGap = std::chrono::milliseconds(0);
+            options.Pacing.Enabled = true;
+        }
         TSimulator sim(options);
         sim.Start();
         for (QString& a : args) {

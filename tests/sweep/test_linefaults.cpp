@@ -123,6 +123,17 @@ private slots:
         QTest::newRow("100000 bytes after every reply")
             << With([](TSimOptions& o) { o.Faults.LongBy = 100000; }, Options(TLoadModel::Resonant))
             << "The instrument sent 100000 bytes more than asked for" << true;
+        // Shifted by one byte, every high byte holds a low byte of 0 (an open port read with a
+        // calibration that makes its magnitude word 256): only the late last byte tells.
+        QTest::newRow("1 stray byte, last byte late, in range when shifted")
+            << With(
+                   [](TSimOptions& o) {
+                       o.CalRL = 5.0;
+                       o.Faults.GarbageBefore = 1;
+                       o.Faults.LateLastByte = 120ms;
+                   },
+                   Options(TLoadModel::Open))
+            << "The instrument sent 1 byte more than asked for" << true;
         QTest::newRow("4 bytes short, every time")
             << With([](TSimOptions& o) { o.Faults.ShortBy = 4; })
             << "Reply incomplete: 1996 of 2000 bytes; asked again (1 retry)" << true;
@@ -199,6 +210,48 @@ private slots:
         StopPromptly(*form);
     }
 
+    // After good sweeps the instrument ignores requests for a while (a reset, a brown-out): it is asked
+    // again, the status line says so, and its next answer is shown.
+    void droppedRequestsAreAskedAgain() {
+        TSimulator sim(Options(TLoadModel::Resonant));
+        sim.Start();
+        auto form = MakeForm(sim.SlavePath());
+        QVERIFY(form);
+        QTest::mouseClick(StartButton(*form), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 10000));
+        TFaults faults;
+        faults.DropNext = 2;
+        sim.SetFaults(faults);
+        const QRegularExpression askedAgain("^No answer from the instrument for \\d+ s; asked again once$");
+        QVERIFY2(QTest::qWaitFor([&] { return askedAgain.match(form->StatusText()).hasMatch(); }, 10000),
+                 qPrintable(form->StatusText()));
+        const uint64_t delivered = form->SweepsDelivered();
+        QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() > delivered; }, 15000),
+                 qPrintable(form->StatusText()));
+        QCOMPARE(sim.Options().Faults.DropNext, size_t(0));
+        QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("Sweeping on "); }, 5000));
+        StopPromptly(*form);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A sweep shown with a damaged sample: the label at the window's default size shows the warning,
+    // not only the port and the count.
+    void warningIsSeen() {
+        TSimulator sim(With([](TSimOptions& o) { o.Faults.SpoilSamples = 1; }));
+        sim.Start();
+        auto form = MakeForm(sim.SlavePath());
+        QVERIFY(form);
+        QTest::mouseClick(StartButton(*form), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
+        QVERIFY2(QTest::qWaitFor([&] { return form->StatusText().contains("out of range"); }, 5000),
+                 qPrintable(form->StatusText()));
+        const QString shown = Control<QLabel>(*form, "lblStatus")->text();
+        QVERIFY2(shown.startsWith("1 of 500 samples out of range"), qPrintable(shown));
+        CheckStatusLabel(*form);
+        StopPromptly(*form);
+    }
+
     // Replies that are the instrument's sweep after all: shown true.
     void recoveredReplies_data() {
         QTest::addColumn<TSimOptions>("sim");
@@ -246,7 +299,8 @@ private slots:
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Short));
-        QCOMPARE(sim.RequestCount(), size_t(2));
+        // Shown from the new run's first request: at most the next one is out, sent as it was shown.
+        QVERIFY2(sim.RequestCount() <= 3, qPrintable(QString::number(sim.RequestCount())));
         StopPromptly(*form);
         QVERIFY(errors.isEmpty());
     }
@@ -266,8 +320,20 @@ private slots:
         QTest::qWait(1000); // the request is stuck
         StopPromptly(*form);
 
+        // Meanwhile the status line says what is wrong: the request is not taken, not that no answer came.
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY2(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000), qPrintable(form->StatusText()));
+        QStringList seen;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (seen.isEmpty() || seen.back() != form->StatusText()) seen << form->StatusText();
+                         return !errors.isEmpty();
+                     },
+                     10000),
+                 qPrintable(form->StatusText()));
+        const QString stalled = "The device on " + QString::fromStdString(sim.SlavePath()) +
+                                " takes no request: nothing could be written for 1 s";
+        QVERIFY2(seen.contains(stalled), qPrintable(seen.join(" | ")));
+        QVERIFY2(seen.filter("No answer").isEmpty(), qPrintable(seen.join(" | ")));
         const QString message =
             "The device on '" + QString::fromStdString(sim.SlavePath()) +
             "' takes no request: nothing could be written for 2 s. The sweep has stopped. Is the "

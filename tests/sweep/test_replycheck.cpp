@@ -41,7 +41,10 @@ private slots:
             << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5} << 0u << suspect << 5;
         QTest::newRow("6 of 500: over it")
             << 500 << QList<int>{1, 2, 3} << QList<int>{4, 5, 6} << 0u << foreign << 6;
-        QTest::newRow("2 steps, one out") << 2 << QList<int>{1} << QList<int>{} << 0u << suspect << 1;
+        QTest::newRow("2 steps, one out: half of them")
+            << 2 << QList<int>{1} << QList<int>{} << 0u << foreign << 1;
+        QTest::newRow("99 steps, one out") << 99 << QList<int>{50} << QList<int>{} << 0u << foreign << 1;
+        QTest::newRow("100 steps, one out") << 100 << QList<int>{50} << QList<int>{} << 0u << suspect << 1;
         QTest::newRow("2 steps, both out") << 2 << QList<int>{0} << QList<int>{1} << 0u << foreign << 2;
         QList<int> forty;
         for (int i = 0; i < 40; ++i)
@@ -85,7 +88,9 @@ private slots:
     void tolerance_data() {
         QTest::addColumn<int>("samples");
         QTest::addColumn<int>("tolerance");
-        QTest::newRow("2") << 2 << 1;
+        QTest::newRow("2") << 2 << 0;
+        QTest::newRow("99") << 99 << 0;
+        QTest::newRow("100") << 100 << 1;
         QTest::newRow("199") << 199 << 1;
         QTest::newRow("200") << 200 << 2;
         QTest::newRow("500") << 500 << 5;
@@ -95,6 +100,31 @@ private slots:
         QFETCH(int, samples);
         QFETCH(int, tolerance);
         QCOMPARE(orvi::OutOfRangeTolerance(samples), tolerance);
+        QVERIFY(orvi::OutOfRangeTolerance(samples) * 100 <= samples);
+    }
+
+    // A request nothing came back for is sent again after the reply's time plus the margin, or twice
+    // the slowest answer so far; the wait doubles with every request sent again, up to a limit.
+    void noAnswerWait_data() {
+        QTest::addColumn<uint>("bytes");
+        QTest::addColumn<uint>("unanswered");
+        QTest::addColumn<qint64>("slowestAnswerMs");
+        QTest::addColumn<qint64>("waitMs");
+        QTest::newRow("first time") << 2000u << 0u << qint64(0) << qint64(1174);
+        QTest::newRow("asked again once") << 2000u << 1u << qint64(0) << qint64(2348);
+        QTest::newRow("asked again 4 times") << 2000u << 4u << qint64(0) << qint64(18784);
+        QTest::newRow("no longer than that") << 2000u << 30u << qint64(0) << qint64(18784);
+        QTest::newRow("16000 bytes") << 16000u << 0u << qint64(0) << qint64(2389);
+        QTest::newRow("quick answers") << 2000u << 0u << qint64(300) << qint64(1174);
+        QTest::newRow("slow instrument") << 2000u << 0u << qint64(1500) << qint64(3000);
+        QTest::newRow("slow, asked again") << 2000u << 2u << qint64(1500) << qint64(12000);
+    }
+    void noAnswerWait() {
+        QFETCH(uint, bytes);
+        QFETCH(uint, unanswered);
+        QFETCH(qint64, slowestAnswerMs);
+        QFETCH(qint64, waitMs);
+        QCOMPARE(orvi::NoAnswerAfterMs(bytes, unanswered, slowestAnswerMs), waitMs);
     }
 
     void replyTimes_data() {

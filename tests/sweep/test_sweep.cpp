@@ -234,9 +234,16 @@ private slots:
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
         StartButton(*form)->click();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return form->StatusText().startsWith("No answer from the instrument"); }, 10000));
-        QCOMPARE(sim.RequestCount(), size_t(1));
+        // Asked again after the reply's time and a margin; the next time after twice as long.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return form->StatusText().startsWith("No answer from the instrument for ") &&
+                                form->StatusText().endsWith(" s; asked again once");
+                     },
+                     10000),
+                 qPrintable(form->StatusText()));
+        QVERIFY(sim.WaitForRequests(2, 2000ms));
+        QCOMPARE(sim.RequestCount(), size_t(2));
         StartButton(*form)->click();
         QCOMPARE(form->Points().Count(), 0); // nothing was ever delivered
     }

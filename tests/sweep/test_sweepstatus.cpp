@@ -43,11 +43,13 @@ private slots:
             p.Retries = 2;
             p.EchoSkipped = true;
         }) << "Sweeping on /dev/pts/7 (3 sweeps, 2 retries, request echo skipped)";
+        // The warning first: a narrow status line cuts the end off.
         QTest::newRow("suspect sweep shown") << With([](auto& p) {
             p.Sweeps = 4;
+            p.Retries = 1;
             p.SuspectSamples = 2;
             p.SuspectOf = 500;
-        }) << "Sweeping on /dev/pts/7 (4 sweeps); last sweep shown with 2 of 500 samples out of range";
+        }) << "2 of 500 samples out of range in the sweep shown; sweeping on /dev/pts/7 (4 sweeps, 1 retry)";
         QTest::newRow("foreign")
             << With([](auto& p) {
                    p.Sweeps = 4;
@@ -79,6 +81,23 @@ private slots:
             p.Sweeps = 2;
             p.Awaiting = true;
             p.SilentMs = 999;
+        }) << "Sweeping on /dev/pts/7 (2 sweeps)";
+        QTest::newRow("asked again") << With([](auto& p) {
+            p.Awaiting = true;
+            p.SilentMs = 3500;
+            p.Unanswered = 1;
+        }) << "No answer from the instrument for 3 s; asked again once";
+        QTest::newRow("asked again, next request not out yet") << With([](auto& p) {
+            p.SilentMs = 4200;
+            p.Unanswered = 2;
+        }) << "No answer from the instrument for 4 s; asked again 2 times";
+        QTest::newRow("request not taken") << With([](auto& p) {
+            p.Sweeps = 2;
+            p.UnwrittenMs = 1500;
+        }) << "The device on /dev/pts/7 takes no request: nothing could be written for 1 s";
+        QTest::newRow("request taken slowly") << With([](auto& p) {
+            p.Sweeps = 2;
+            p.UnwrittenMs = 999;
         }) << "Sweeping on /dev/pts/7 (2 sweeps)";
         QTest::newRow("stalled reply") << With([](auto& p) {
             p.Awaiting = true;
