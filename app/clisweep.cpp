@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,9 +102,11 @@ private:
 } // namespace
 
 void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
-    Parser.addOption(Option("export", "FILE",
-                            "Sweep once on the port given with --port without a window, write FILE "
-                            "(.s1p Touchstone or .csv) and exit."));
+    Parser.addOption(
+        Option("export", "FILE",
+               "Sweep once on the port given with --port (or the simulated instrument with --demo) without a "
+               "window, write FILE "
+               "(.s1p Touchstone or .csv) and exit."));
     for (const TSweepOption& o : kOverrides)
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
@@ -120,18 +123,31 @@ bool IsCommandLineSweep(int argc, char* argv[]) {
     return false;
 }
 
-int RunCommandLineSweep(int argc, char* argv[]) {
+int RunCommandLineSweep(int argc, char* argv[], const std::function<std::string()>& StartDemo) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption port = Option("port", "PATH", "The instrument's serial device.");
     parser.addOption(port);
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Sweep the simulated instrument."));
+    parser.addOption(demo);
     AddCommandLineSweepOptions(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         return Fail(clisweep::kExitUsage, parser.errorText().toStdString());
     const QString file = parser.value(QStringLiteral("export"));
-    const QString device = parser.value(port);
+    QString device = parser.value(port);
+    if (parser.isSet(demo)) {
+        if (!device.isEmpty())
+            return Fail(clisweep::kExitUsage, "--demo and --port name two instruments: give one");
+        if (!StartDemo) return Fail(clisweep::kExitUsage, "this build has no simulated instrument");
+        try {
+            device = QString::fromStdString(StartDemo());
+        } catch (const std::exception& e) {
+            return Fail(clisweep::kExitPort,
+                        std::string("The simulated instrument cannot be started: ") + e.what());
+        }
+    }
     if (device.isEmpty())
-        return Fail(clisweep::kExitUsage, "--export needs the instrument's port: --port PATH");
+        return Fail(clisweep::kExitUsage, "--export needs the instrument's port: --port PATH, or --demo");
     const std::optional<orvi::TExportKind> kind = orvi::ExportKindOf(file.toStdString());
     if (!kind)
         return Fail(clisweep::kExitUsage, "Cannot export to '" + file.toStdString() +

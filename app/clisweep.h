@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 class QCommandLineParser;
 
 // One sweep from the command line, without a window or a display:
-//   orvivna --port PATH --export FILE [--start MHz] [--end MHz] [--steps N] [--clock HZ] [--cal DB]
+//   orvivna (--port PATH | --demo) --export FILE [--start MHz] [--end MHz] [--steps N] [--clock HZ] [--cal
+//   DB]
 // It sweeps once with the remembered settings, overridden by the options, and writes FILE in the
 // format of its extension (.s1p or .csv). Failures end with one line on stderr and these exit codes.
 namespace clisweep {
@@ -22,5 +26,6 @@ const char* SetSweepOption(const QCommandLineParser& Parser);
 // True when the arguments ask for a sweep from the command line (--export is among them); then no
 // GUI application may be made.
 bool IsCommandLineSweep(int argc, char* argv[]);
-// Runs it on an application object without a display; returns the exit code.
-int RunCommandLineSweep(int argc, char* argv[]);
+// Runs it on an application object without a display; returns the exit code. StartDemo starts the
+// simulated instrument for --demo and gives its port (empty in a build without it).
+int RunCommandLineSweep(int argc, char* argv[], const std::function<std::string()>& StartDemo);

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #ifdef ORVI_HAVE_SIM
 #include "sim/simulator.h"
 #endif
@@ -30,8 +32,9 @@ struct TOptions {
         QStringLiteral("reference"),
         QStringLiteral("Open a saved sweep (CSV or one-port Touchstone) as the reference trace."),
         QStringLiteral("FILE")};
-    QCommandLineOption Demo{QStringLiteral("demo"),
-                            QStringLiteral("Start a simulated instrument and list it as \"Demo (sim)\".")};
+    QCommandLineOption Demo{
+        QStringLiteral("demo"),
+        QStringLiteral("Preselect the simulated instrument, \"Demo (sim)\"; with --export, sweep it.")};
 
     TOptions() : Help(Parser.addHelpOption()) {
         Parser.setApplicationDescription(
@@ -72,12 +75,41 @@ std::optional<int> EarlyOptions(int argc, char* argv[]) {
     return std::nullopt;
 }
 
+// The simulated instrument of the demo: a resonant antenna at the real line rate, on a pseudo-terminal
+// of its own, started the first time it is swept and stopped when the program ends.
+class TDemo {
+public:
+    // Starts it (once) and gives its port; empty in a build without the simulator.
+    std::function<std::string()> Starter() {
+#ifdef ORVI_HAVE_SIM
+        return [this] {
+            if (!FSim) {
+                orvi::sim::TSimOptions simOptions;
+                simOptions.Model = orvi::sim::TLoadModel::Resonant;
+                auto sim = std::make_unique<orvi::sim::TSimulator>(simOptions);
+                sim->Start();
+                FSim = std::move(sim);
+            }
+            return FSim->SlavePath();
+        };
+#else
+        return {};
+#endif
+    }
+
+private:
+#ifdef ORVI_HAVE_SIM
+    std::unique_ptr<orvi::sim::TSimulator> FSim;
+#endif
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (const std::optional<int> done = EarlyOptions(argc, argv)) return *done;
+    TDemo demo;
     // A sweep for a script needs no display: it runs before any GUI exists.
-    if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv);
+    if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv, demo.Starter());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
@@ -111,27 +143,12 @@ int main(int argc, char* argv[]) {
         (parser.isSet(o.Reference) || files.isEmpty() ? parser.value(o.Reference) : files.front())
             .toStdString();
 
-#ifdef ORVI_HAVE_SIM
-    // The demo instrument: a resonant antenna at the real line rate, on a pseudo-terminal of its own.
-    std::unique_ptr<orvi::sim::TSimulator> demo;
-    if (parser.isSet(demoOption)) {
-        orvi::sim::TSimOptions simOptions;
-        simOptions.Model = orvi::sim::TLoadModel::Resonant;
-        demo = std::make_unique<orvi::sim::TSimulator>(simOptions);
-        try {
-            demo->Start();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "orvivna: cannot start the simulated instrument: %s\n", e.what());
-            return 1;
-        }
-        options.DemoPort = demo->SlavePath();
-    }
-#else
-    if (parser.isSet(demoOption)) {
+    options.StartDemo = demo.Starter();
+    options.PreferDemo = parser.isSet(demoOption);
+    if (options.PreferDemo && !options.StartDemo) {
         std::fprintf(stderr, "orvivna: this build has no simulated instrument\n");
         return 1;
     }
-#endif
 
     // The window; its sweep link starts the sweep thread on Start, which reads its port itself.
     TMainForm MainForm(options);

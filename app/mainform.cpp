@@ -104,6 +104,9 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     connect(FMeasure, &TMeasurement::Changed, this, [this] { EnableExport(); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
         if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;
+        // A size the screen forced stays the screen's; the user's own size is kept until they choose
+        // another.
+        if (FForcedSize && size() == *FForcedSize) return std::nullopt;
         const QRect g = geometry();
         return orvi::TWindowGeometry{g.x(), g.y(), g.width(), g.height()};
     });
@@ -296,7 +299,7 @@ void TMainForm::CreateControls() {
 
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
     connect(cbComPort, &QComboBox::activated, this, [this](int Index) {
-        if (Index >= 0 && Index < static_cast<int>(FPorts.Entries.size()))
+        if (Index >= 0 && Index < static_cast<int>(FPorts.Entries.size()) && Index != FDemoIndex)
             FRemembered->SetPort(FPorts.Entries[static_cast<size_t>(Index)]);
     });
     connect(btnZoom, &QPushButton::clicked, this, [this] { btnZoomClick(); });
@@ -357,6 +360,8 @@ void TMainForm::RestoreGeometry() {
     const orvi::TWindowGeometry placed =
         orvi::PlaceInside(*stored, {area.x(), area.y(), area.width(), area.height()});
     setGeometry(placed.Left, placed.Top, placed.Width, placed.Height);
+    FForcedSize.reset();
+    if (placed.Width != stored->Width || placed.Height != stored->Height) FForcedSize = size();
 }
 
 void TMainForm::BuildPortList() {
@@ -376,6 +381,9 @@ void TMainForm::BuildPortList() {
         serials.push_back(info.serialNumber().toStdString());
     }
 #endif
+    const bool usb = std::any_of(records.begin(), records.end(), [](const orvi::PortRecord& R) {
+        return R.DeviceName.find("VCP") != std::string::npos;
+    });
     // The port used last, unless the command line names one.
     const orvi::TPreferences& prefs = FRemembered->Values();
     std::string preferred = orvi::RememberedPortName(records, serials, prefs.PortPath, prefs.PortSerial);
@@ -383,15 +391,25 @@ void TMainForm::BuildPortList() {
         records.push_back({{}, path, path});
         preferred = path;
     }
-    if (!FOptions.DemoPort.empty()) {
-        preferred = "Demo (sim)";
-        records.push_back({{}, preferred, FOptions.DemoPort});
-    }
     FPorts = orvi::BuildPortList(records, preferred);
+    // The simulated instrument is always offered last; its port exists once it is first swept.
+    FDemoIndex = -1;
+    if (FOptions.StartDemo) {
+        FDemoIndex = static_cast<int>(FPorts.Entries.size());
+        FPorts.Entries.push_back({"Demo (sim)", -1, {}});
+        if (FOptions.PreferDemo || FPorts.Selected < 0) FPorts.Selected = FDemoIndex;
+    }
     cbComPort->clear();
     for (const orvi::PortEntry& entry : FPorts.Entries)
         cbComPort->addItem(Str(entry.Text));
     cbComPort->setCurrentIndex(FPorts.Selected);
+    if (!usb && FOptions.ExtraPorts.empty())
+        ShowStatus(
+            FOptions.StartDemo
+                ? QStringLiteral("No USB serial device found: attach the instrument, or choose \"Demo "
+                                 "(sim)\" to try the program.")
+                : QStringLiteral("No USB serial device found: attach the instrument, or name its device "
+                                 "with --port PATH."));
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
@@ -512,7 +530,8 @@ void TMainForm::PlaceOnScreen(const QScreen* Screen) {
     const QSize frame = frameGeometry().size() - size();
     const QSize room = area.size() - frame;
     ApplyMinimumSize(room);
-    const QSize wanted = size().boundedTo(room).expandedTo(minimumSize());
+    const QSize before = size();
+    const QSize wanted = before.boundedTo(room).expandedTo(minimumSize());
     const QPoint centred =
         area.center() - QPoint((wanted.width() + frame.width()) / 2, (wanted.height() + frame.height()) / 2);
     const orvi::TWindowGeometry placed = orvi::PlaceInside(
@@ -520,6 +539,7 @@ void TMainForm::PlaceOnScreen(const QScreen* Screen) {
         {area.x(), area.y(), area.width(), area.height()});
     resize(placed.Width - frame.width(), placed.Height - frame.height());
     move(placed.Left, placed.Top);
+    if (size() != before) FForcedSize = size();
 }
 
 void TMainForm::ApplyMinimumSize(QSize Room) {

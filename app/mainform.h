@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,12 @@ class TRemembered;
 // What the command line adds to the port list.
 struct TStartOptions {
     std::vector<std::string> ExtraPorts; // device paths named with --port
-    std::string DemoPort;                // slave path of the built-in simulated instrument, if any
-    std::string ReferencePath;           // a saved sweep to open as the reference trace at start
-    std::string SettingsFile;            // the remembered values; empty: start values, nothing kept
+    // Starts the built-in simulated instrument, once, and gives the path of its port; throws
+    // std::exception with the reason when it cannot. Empty in builds without the simulator.
+    std::function<std::string()> StartDemo;
+    bool PreferDemo = false;   // --demo: the demo is the preselected port
+    std::string ReferencePath; // a saved sweep to open as the reference trace at start
+    std::string SettingsFile;  // the remembered values; empty: start values, nothing kept
 };
 
 // The program's one window: its controls and their layout, the edit handlers, the processing pass of
@@ -268,6 +272,9 @@ private:
     double FMarker2XFreq = 0.0;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;
+    int FDemoIndex = -1; // the entry of the simulated instrument, started when first swept
+    // A size the screen forced on the window (smaller than the user's); not kept as the user's.
+    std::optional<QSize> FForcedSize;
     QString FStatusText;
     bool FWasShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <exception>
 
 void TMainForm::btnStartClick() {
     if (!FLink->Running()) {
@@ -37,8 +38,18 @@ void TMainForm::ShowSweepState() {
 
 void TMainForm::OpenComPort() {
     if (FLink->Running()) return;
-    const orvi::PortEntry& entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
-    FRemembered->SetPort(entry);
+    orvi::PortEntry entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
+    if (cbComPort->currentIndex() == FDemoIndex) {
+        // Its pseudo-terminal lasts only while the program runs: never remembered.
+        try {
+            entry.DevicePath = FOptions.StartDemo();
+        } catch (const std::exception& e) {
+            ShowErrorBox(QStringLiteral("The simulated instrument cannot be started: %1").arg(e.what()));
+            return;
+        }
+    } else {
+        FRemembered->SetPort(entry);
+    }
     ShowStatus(QStringLiteral("Opening %1…").arg(QString::fromStdString(entry.Text)));
     FLink->Start(entry);
 }

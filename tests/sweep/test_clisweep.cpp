@@ -130,6 +130,21 @@ private slots:
         }
     }
 
+    // The built-in simulated instrument sweeps without any port: its resonant antenna's dip is there.
+    void demoWithoutAPort() {
+        const QString file = out.filePath("demo.s1p");
+        const TRun run = Run({"--demo", "--export", file, "--start", "13", "--end", "15.5", "--steps", "50"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const orvi::TReferenceRead read = ReadBack(file);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(int(read.Trace->Points.size()), 50);
+        const auto dip =
+            std::min_element(read.Trace->Points.begin(), read.Trace->Points.end(),
+                             [](const auto& a, const auto& b) { return a.FMagnitude < b.FMagnitude; });
+        QVERIFY2(std::abs(dip->FFrequency - 14.2) <= 2.5 / 50 + 1e-9,
+                 qPrintable(QString::number(dip->FFrequency)));
+    }
+
     // Without options the remembered settings make the request.
     void rememberedSettings() {
         QVERIFY(QDir().mkpath(config.filePath("Orvi")));
@@ -192,6 +207,8 @@ private slots:
                                         << clisweep::kExitUsage << "the name's ending chooses the format";
         QTest::newRow("no port given")
             << QStringList{"--export", file} << "" << clisweep::kExitUsage << "--port PATH";
+        QTest::newRow("two instruments") << QStringList{"--demo", "--port", "PORT", "--export", file} << ""
+                                         << clisweep::kExitUsage << "--demo and --port name two instruments";
         QTest::newRow("port missing")
             << QStringList{"--port", "/dev/orvi-no-such-port", "--export", file} << "" << clisweep::kExitPort
             << "Cannot open port '/dev/orvi-no-such-port': No such file or directory";

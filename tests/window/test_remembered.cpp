@@ -4,13 +4,16 @@
 #include "core/portlist.h"
 #include "mainform.h"
 #include "settingsstore.h"
+#include "sim/simulator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSerialPortInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -220,6 +223,89 @@ private slots:
         QSettings stored(file, QSettings::IniFormat);
         QCOMPARE(stored.value("port/path").toString(), QString("/dev/orvi-no-such-port-a"));
         QCOMPARE(stored.value("port/serial").toString(), QString()); // no USB device
+    }
+
+    // The simulated instrument is offered last in the list, started when it is first swept, and its
+    // pseudo-terminal is never remembered as the port; without a USB serial device the status line
+    // says what to do.
+    void demoOfferedLastAndNotRemembered() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        TStartOptions options = WithSettings(file);
+        options.ExtraPorts = {"/dev/orvi-no-such-port-a"};
+        std::unique_ptr<orvi::sim::TSimulator> sim;
+        int starts = 0;
+        options.StartDemo = [&] {
+            ++starts;
+            if (!sim) {
+                orvi::sim::TSimOptions o;
+                o.Pacing.Enabled = false;
+                sim = std::make_unique<orvi::sim::TSimulator>(o);
+                sim->Start();
+            }
+            return sim->SlavePath();
+        };
+        TMainForm form(options);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* ports = Control<QComboBox>(form, "cbComPort");
+        QCOMPARE(ports->itemText(ports->count() - 1), QString("Demo (sim)"));
+        QCOMPARE(ports->currentText(), QString("/dev/orvi-no-such-port-a")); // --port still preselects
+        QCOMPARE(starts, 0);
+        ports->setFocus();
+        QTest::keyClick(ports, Qt::Key_End);
+        QCOMPARE(ports->currentText(), QString("Demo (sim)"));
+        Control<QPushButton>(form, "btnStart")->click();
+        QCOMPARE(starts, 1);
+        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
+        Control<QPushButton>(form, "btnStart")->click();
+        QVERIFY(errors.isEmpty());
+        QSettings stored(file, QSettings::IniFormat);
+        QVERIFY(!stored.contains("port/path"));
+
+        // --demo preselects it; the hint names it when the system lists no USB serial device.
+        TStartOptions demoFirst;
+        demoFirst.StartDemo = options.StartDemo;
+        demoFirst.PreferDemo = true;
+        TMainForm second(demoFirst);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QCOMPARE(Control<QComboBox>(second, "cbComPort")->currentText(), QString("Demo (sim)"));
+        const bool usb =
+            std::any_of(QSerialPortInfo::availablePorts().cbegin(), QSerialPortInfo::availablePorts().cend(),
+                        [](const QSerialPortInfo& I) { return I.hasVendorIdentifier(); });
+        if (usb) QSKIP("a USB serial device is attached here: no hint to check");
+        QCOMPARE(second.StatusText(), QString("No USB serial device found: attach the instrument, or choose "
+                                              "\"Demo (sim)\" to try the program."));
+    }
+
+    // A size a small screen forced on the window is not kept over the user's own size; a size the
+    // user then chooses is.
+    void sizeForcedByTheScreenIsNotKept() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        {
+            QSettings stored(file, QSettings::IniFormat);
+            stored.setValue("window/geometry", "10 10 5000 4000");
+        }
+        {
+            TMainForm form(WithSettings(file));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(form.width() < 5000);
+            QVERIFY(form.close());
+        }
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("window/geometry").toString(),
+                 QString("10 10 5000 4000"));
+        {
+            TMainForm form(WithSettings(file));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.resize(950, 650);
+            QVERIFY(form.close());
+        }
+        QVERIFY(
+            QSettings(file, QSettings::IniFormat).value("window/geometry").toString().endsWith(" 950 650"));
     }
 
     // The remembered port is found by its path, else by its USB serial number under another name.
