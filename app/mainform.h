@@ -81,6 +81,10 @@ public:
     // path (empty: cancelled).
     static std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
         SaveFileNameHook;
+    // The same for the About box; it gets the box's text.
+    static std::function<void(const QString&)> AboutBoxHook;
+    // What the About box says: the version and the licence.
+    static QString AboutText();
 
     // ---- TSweepOwner: the sweep link's, as the sweep thread calls it ----
     TScanParameters CheckingNewScanParameters() override;

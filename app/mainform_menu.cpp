@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 namespace {
 
@@ -25,6 +26,7 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequenc
 } // namespace
 
 std::function<QString(const QString&, const QString&, const QString&)> TMainForm::SaveFileNameHook;
+std::function<void(const QString&)> TMainForm::AboutBoxHook;
 
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
@@ -69,6 +71,27 @@ void TMainForm::CreateMenus() {
         FRemembered->Set([&](orvi::TPreferences& P) { P.IaruRegion = Region; },
                          {orvi::TPrefField::IaruRegion});
     });
+
+    QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName("mnuHelp");
+    QAction* about = help->addAction(QStringLiteral("&About Orvi VNA"), this, [this] {
+        if (AboutBoxHook)
+            AboutBoxHook(AboutText());
+        else
+            QMessageBox::about(this, QStringLiteral("About Orvi VNA"), AboutText());
+    });
+    about->setObjectName("actAbout");
+}
+
+QString TMainForm::AboutText() {
+    return QStringLiteral("Orvi VNA %1\n\n"
+                          "A front-end for a one-port antenna analyser on a serial port.\n\n"
+                          "Copyright (C) 2026 the Orvi VNA developers.\n"
+                          "This program is free software: you can redistribute it and/or modify it under the "
+                          "terms of the GNU General Public License as published by the Free Software "
+                          "Foundation, either version 3 of the License, or (at your option) any later "
+                          "version (GPL-3.0-or-later). It comes with ABSOLUTELY NO WARRANTY.")
+        .arg(QStringLiteral(ORVI_VERSION));
 }
 
 int TMainForm::MenuHeight(int Width) const {

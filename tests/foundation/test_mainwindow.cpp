@@ -231,6 +231,19 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    // Help > About names the version and the licence.
+    void aboutNamesVersionAndLicence() {
+        TMainForm form;
+        QStringList shown;
+        TMainForm::AboutBoxHook = [&](const QString& Text) { shown << Text; };
+        Control<QAction>(form, "actAbout")->trigger();
+        TMainForm::AboutBoxHook = nullptr;
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.front().startsWith("Orvi VNA " ORVI_VERSION "\n"));
+        QVERIFY(shown.front().contains("GNU General Public License"));
+        QVERIFY(shown.front().contains("GPL-3.0-or-later"));
+    }
+
     void closingWhileIdle() {
         TMainForm form;
         form.show();
