@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -65,7 +67,7 @@ class TestCliSweep : public QObject {
 private slots:
     void init() {
         QFile::remove(config.filePath("Orvi/orvivna.conf"));
-        for (const QString& name : QDir(out.path()).entryList(QDir::Files))
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::System))
             QFile::remove(out.filePath(name));
     }
 
@@ -181,6 +183,24 @@ private slots:
             << "does not look like the instrument's data";
         QTest::newRow("folder is missing") << QStringList{"--port", "PORT", "--export", "gone/sweep.csv"}
                                            << "" << clisweep::kExitWrite << "No such file or directory";
+    }
+
+    // A device at the end of a link named as the export stays a device; the run fails with exit 6.
+    void exportOverDevice() {
+        TSimulator sim(Fast(TLoadModel::Load50));
+        sim.Start();
+        const QString node = out.filePath("d");
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+            QSKIP("the system makes no device node here");
+        QVERIFY(QFile::link(node, out.filePath("x.s1p")));
+        const TRun run =
+            Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", out.filePath("x.s1p")});
+        QCOMPARE(run.ExitCode, clisweep::kExitWrite);
+        QCOMPARE(run.Stderr, "orvivna: Cannot write '" + out.filePath("x.s1p") +
+                                 "': it is a character device, not a regular file.\n");
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(node).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+        QVERIFY(QFileInfo(out.filePath("x.s1p")).isSymLink());
     }
 
     void failures() {
