@@ -74,6 +74,15 @@ std::string_view Trim(std::string_view Text) {
     return Text;
 }
 
+std::string Excerpt(std::string_view Text) {
+    if (Text.size() <= kExcerptBytes) return std::string(Text);
+    size_t cut = kExcerptBytes;
+    // Back to the first byte of the character that would be split.
+    while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(Text.substr(0, cut)) + "\u2026";
+}
+
 std::vector<std::string_view> Words(std::string_view Text) {
     std::vector<std::string_view> words;
     size_t i = 0;

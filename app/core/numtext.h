@@ -41,6 +41,10 @@ std::string_view Trim(std::string_view Text);
 // The lines of a text, without their ends ("\n" or "\r\n") and without a leading UTF-8 byte order
 // mark.
 std::vector<std::string_view> SplitLines(std::string_view Text);
+// Text from a file or a user as a message quotes it: at most this many bytes, then "…".
+inline constexpr size_t kExcerptBytes = 40;
+// Text cut to kExcerptBytes (never inside a UTF-8 character) with "…" when it was longer.
+std::string Excerpt(std::string_view Text);
 // The parts of Text between blanks.
 std::vector<std::string_view> Words(std::string_view Text);
 
