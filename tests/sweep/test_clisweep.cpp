@@ -167,6 +167,11 @@ private slots:
         QTest::newRow("clock not a number")
             << QStringList{"--port", "PORT", "--export", file, "--clock", "4e8x"} << ""
             << clisweep::kExitUsage << "The value is not a number.";
+        QTest::newRow("frequency word beyond 32 bits")
+            << QStringList{"--port", "PORT", "--export", file, "--clock", "1", "--start", "170"} << ""
+            << clisweep::kExitUsage
+            << "At a DDS clock of 1 Hz the start frequency 170 MHz needs the frequency word "
+               "730144440320000000, beyond the instrument's 32 bits";
         QTest::newRow("unknown ending") << QStringList{"--port", "PORT", "--export", "sweep.txt"} << ""
                                         << clisweep::kExitUsage << "the name's ending chooses the format";
         QTest::newRow("no port given")
