@@ -18,6 +18,13 @@ constexpr const char* kNotFinite =
     "A point without a finite reflection can't be written to a Touchstone file; export the sweep as CSV "
     "(.csv) instead.";
 
+// Frequencies are written to the millihertz, far below the DDS's own step of about 0.1 Hz: a sweep's
+// frequencies are exact there, and the text is their decimal (6737800 Hz), not the digits of the
+// nearest double (6737799.999999999).
+constexpr int kHzDecimals = 3;
+constexpr int kMHzDecimals = kHzDecimals + 6;
+constexpr double kHzPerMHz = 1e6;
+
 constexpr std::string_view kCsvHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),"
                                         "|Xs| (Ohm),L (uH),C (pF),Q,Magnitude word,Phase word";
 
@@ -91,7 +98,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 degrees.\n";
     text += "# Hz S MA R 50\n";
     for (const TVNAEntry* e : order) {
-        text += FormatRoundTripScaled(e->FFrequency, 6);
+        text += FormatDecimal(e->FFrequency * kHzPerMHz, kHzDecimals);
         text += ' ';
         text += FormatRoundTrip(e->FMagnitude);
         text += ' ';
@@ -112,8 +119,9 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points) {
     text += kCsvHeader;
     text += '\n';
     for (const TVNAEntry& e : Points) {
-        for (double v :
-             {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
+        text += FormatDecimal(e.FFrequency, kMHzDecimals);
+        text += ',';
+        for (double v : {e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
             text += FormatRoundTrip(v);
             text += ',';
         }

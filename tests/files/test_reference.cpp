@@ -68,7 +68,9 @@ class TestReference : public QObject {
     Q_OBJECT
 
 private slots:
-    // What the export wrote comes back as the same values, in ascending frequency.
+    // What the export wrote comes back as the same values, in ascending frequency. The frequency is
+    // written as its exact decimal, a bit off the point's double: it, and L and C worked out from it,
+    // agree to the last bits only.
     void readsOwnExport_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("start");
@@ -102,15 +104,20 @@ private slots:
         for (int i = 0; i < steps; ++i) {
             const TVNAEntry& e = points[size_t(start > end ? steps - 1 - i : i)];
             const TVNAEntry& r = got[size_t(i)];
-            QVERIFY_SAME(r.FFrequency, e.FFrequency);
+            // Within a microhertz: the point's double carries the rounding of the start frequency.
+            QVERIFY2(std::fabs(r.FFrequency - e.FFrequency) < 1e-12, qPrintable(QString::number(i)));
             QVERIFY_SAME(r.FMagnitude, e.FMagnitude);
             QVERIFY_SAME(r.FAngle, e.FAngle);
             QVERIFY_SAME(r.FSWR, e.FSWR);
             QVERIFY_SAME(r.FZ, e.FZ);
             QVERIFY_SAME(r.FRs, e.FRs);
             QVERIFY_SAME(r.FXs, e.FXs);
-            QVERIFY_SAME(r.FL, e.FL);
-            QVERIFY_SAME(r.FC, e.FC);
+            for (const auto field : {&TVNAEntry::FL, &TVNAEntry::FC}) {
+                if (std::isfinite(e.*field))
+                    QVERIFY2(Near(r.*field, e.*field, 1e-13), qPrintable(QString::number(i)));
+                else
+                    QVERIFY_SAME(r.*field, e.*field);
+            }
             QVERIFY_SAME(r.FQ, e.FQ);
             if (csv) {
                 QVERIFY_SAME(r.FReturnLoss, e.FReturnLoss);
