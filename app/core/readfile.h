@@ -26,7 +26,8 @@ struct TFileRead {
 // refused when it is no regular file (through symbolic links) or larger than MaxBytes.
 TFileRead ReadRegularFile(const std::string& Path, size_t MaxBytes);
 
-// Empty when Path names nothing yet or a regular file (through symbolic links) of at most MaxBytes;
+// Empty when Path names a regular file (through symbolic links) of at most MaxBytes, or nothing that
+// can be looked at (nothing yet, a folder that is missing or can't be searched: opening it says why);
 // otherwise why it is none to use, without the path: "it is a FIFO, not a regular file".
 std::string FileProblem(const std::string& Path, std::optional<size_t> MaxBytes = std::nullopt);
 

@@ -17,7 +17,7 @@ std::string KindOf(mode_t Mode) {
     if (S_ISBLK(Mode)) return "a block device";
     if (S_ISFIFO(Mode)) return "a FIFO";
     if (S_ISSOCK(Mode)) return "a socket";
-    return "no regular file";
+    return "a special file";
 }
 
 // A file whose size says nothing (those of /proc) is read in chunks from this size on.
@@ -56,7 +56,7 @@ private:
 
 std::string FileProblem(const std::string& Path, std::optional<size_t> MaxBytes) {
     struct stat st {};
-    if (::stat(Path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (::stat(Path.c_str(), &st) != 0) return {};
     return Problem(st, MaxBytes);
 }
 

@@ -74,10 +74,7 @@ std::string Refusal(const std::string& Path, const std::string& Why) {
 
 std::string FileProblem(const std::string& Path, std::optional<size_t> MaxBytes) {
     const THandle h(Open(Path, 0));
-    if (h.Get() == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND ? std::string() : SystemMessage(code);
-    }
+    if (h.Get() == INVALID_HANDLE_VALUE) return {};
     unsigned long long size = 0;
     return Problem(h.Get(), MaxBytes, size);
 }

@@ -81,21 +81,17 @@ private slots:
                                                    << "it is a character device, not a regular file";
         QTest::newRow("past the cap") << "huge"
                                       << "it is larger than the 1 MiB allowed for it";
-        QTest::newRow("its folder is a file") << "under a file"
-                                              << "Not a directory";
     }
     void fileNotUsed() {
         QFETCH(QString, kind);
         QFETCH(QString, why);
-        const QByteArray path = QFile::encodeName(kind == "under a file" ? Conf() + "/x.conf" : Conf());
+        const QByteArray path = QFile::encodeName(Conf());
         if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         if (kind == "dir") QVERIFY(QDir().mkdir(Conf()));
         if (kind == "zero") QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
-        if (kind == "under a file") Write("not a folder");
         if (kind == "huge") Write("[sweep]\nsteps=64\n" + QByteArray(int(orvi::kMaxSettingsFileBytes), '#'));
-        const QString conf = QFile::decodeName(path);
-        TSettingsStore store(conf);
-        const QString problem = "The settings file '" + conf + "' is not used: " + why +
+        TSettingsStore store(Conf());
+        const QString problem = "The settings file '" + Conf() + "' is not used: " + why +
                                 ". The start values are used, and changes are not remembered.";
         QCOMPARE(store.FileProblem(), problem);
         QCOMPARE(store.Load(), orvi::TPreferences());
@@ -104,12 +100,11 @@ private slots:
         prefs.Steps = 64;
         QCOMPARE(store.Save(prefs, {orvi::TPrefField::Steps}), problem);
         struct stat st {};
-        QCOMPARE(::lstat(QFile::encodeName(Conf()).constData(), &st), 0);
+        QCOMPARE(::lstat(path.constData(), &st), 0);
         const bool same = kind == "fifo"   ? S_ISFIFO(st.st_mode)
                           : kind == "dir"  ? S_ISDIR(st.st_mode)
                           : kind == "zero" ? S_ISLNK(st.st_mode)
-                          : kind == "huge" ? QFileInfo(Conf()).size() > qint64(orvi::kMaxSettingsFileBytes)
-                                           : QFileInfo(Conf()).size() == 12;
+                                           : QFileInfo(Conf()).size() > qint64(orvi::kMaxSettingsFileBytes);
         QVERIFY(same);
     }
 

@@ -72,27 +72,27 @@ private slots:
     }
 
     // The CSV holds the program's own conversion of the reply the instrument sent, value by value,
-    // with the options in the request.
+    // with the options in the request. Steps of 80 kHz: the frequencies are exact in the file.
     void csvFromTheSimulator() {
         TSimulator sim(Fast(TLoadModel::Resonant));
         sim.Start();
         const QString file = out.filePath("sweep.csv");
         const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file, "--start",
-                              "10", "--end", "20", "--steps", "120", "--cal", "-0.5"});
+                              "10", "--end", "20", "--steps", "125", "--cal", "-0.5"});
         QCOMPARE(run.ExitCode, clisweep::kExitOk);
         QCOMPARE(run.Stderr, QString());
         const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
         QVERIFY(!requests.empty());
-        QCOMPARE(requests.front().Steps, 120);
+        QCOMPARE(requests.front().Steps, 125);
         const std::vector<uint8_t> reply =
             orvi::sim::BuildReply(requests.front(), TLoadModel::Resonant, orvi::sim::kDefaultClockHz);
         const orvi::TReferenceRead read = ReadBack(file);
         QVERIFY2(read.Trace, read.Message.c_str());
-        QCOMPARE(int(read.Trace->Points.size()), 120);
-        for (int32_t i = 0; i < 120; ++i) {
+        QCOMPARE(int(read.Trace->Points.size()), 125);
+        for (int32_t i = 0; i < 125; ++i) {
             const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
             TVNAEntry want;
-            orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 120, i),
+            orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 125, i),
                                -0.5, orvi::kDegPerCount);
             const TVNAEntry& got = read.Trace->Points[size_t(i)];
             QCOMPARE(got.FADCMagnitude, want.FADCMagnitude);
