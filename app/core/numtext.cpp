@@ -29,6 +29,25 @@ std::string FormatRoundTrip(double Value) {
     return std::string(buf, res.ptr);
 }
 
+std::string FormatRoundTripScaled(double Value, int Pow10) {
+    if (!std::isfinite(Value)) return "inf";
+    if (Value == 0.0) return "0";
+    if (Value < 0.0) return "-" + FormatRoundTripScaled(-Value, Pow10);
+    // Shortest scientific text "d.ddde+XX": the digits and where the point belongs.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const size_t e = text.find('e');
+    std::string digits(text.substr(0, e));
+    if (digits.size() > 1) digits.erase(1, 1); // the point after the first digit
+    const int exponent = std::stoi(std::string(text.substr(e + 1)));
+    const long before = static_cast<long>(exponent) + Pow10 + 1; // digits before the point
+    const long count = static_cast<long>(digits.size());
+    if (before <= 0) return "0." + std::string(static_cast<size_t>(-before), '0') + digits;
+    if (before >= count) return digits + std::string(static_cast<size_t>(before - count), '0');
+    return digits.substr(0, static_cast<size_t>(before)) + "." + digits.substr(static_cast<size_t>(before));
+}
+
 std::string FormatDecimal(double Value, int Decimals) {
     if (!std::isfinite(Value)) return "inf";
     std::string text = FormatFixed(Value, Decimals);

@@ -23,6 +23,11 @@ std::string FormatShortest(double Value);
 // that is shorter); "inf" for any non-finite value.
 std::string FormatRoundTrip(double Value);
 
+// The decimal text of Value times 10^Pow10 without an exponent, made by moving the point of Value's
+// shortest round-trip digits: read back and scaled by 10^-Pow10 on its decimal digits it gives Value
+// again exactly; "inf" for any non-finite value.
+std::string FormatRoundTripScaled(double Value, int Pow10);
+
 // Value rounded to Decimals places as plain decimal text without trailing zeros (point as separator,
 // no exponent): 6737799.999999999 to 3 places is "6737800"; "inf" for any non-finite value.
 std::string FormatDecimal(double Value, int Decimals);

@@ -1,5 +1,6 @@
 // The text of an exported sweep: Touchstone one-port and CSV.
 #include "core/numtext.h"
+#include "core/reference.h"
 #include "core/sweepexport.h"
 #include "sweepmaker.h"
 
@@ -286,6 +287,91 @@ print(json.dumps({"header": rows[0],
         QFETCH(QString, decimal);
         QCOMPARE(QString::fromStdString(orvi::FormatRoundTrip(value)), shortest);
         QCOMPARE(QString::fromStdString(orvi::FormatDecimal(value, decimals)), decimal);
+    }
+
+    // The shortest digits that read back exactly, with the point moved: the frequencies of points that
+    // lie off the millihertz.
+    void scaledText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("pow10");
+        QTest::addColumn<QString>("shortest");
+        QTest::addColumn<QString>("scaled");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("14.2 MHz") << 14.2 << 6 << "14.2"
+                                  << "14200000";
+        QTest::newRow("step of 59.8 kHz") << 0.0598 << 6 << "0.0598"
+                                          << "59800";
+        QTest::newRow("no short decimal") << 29.940199999999997 << 6 << "29.940199999999997"
+                                          << "29940199.999999997";
+        QTest::newRow("below 1 Hz") << 1e-9 << 6 << "1e-09"
+                                    << "0.001";
+        QTest::newRow("point moved left") << 123.456 << -2 << "123.456"
+                                          << "1.23456";
+        QTest::newRow("point moved past the digits") << 123.456 << -5 << "123.456"
+                                                     << "0.00123456";
+        QTest::newRow("zero") << 0.0 << 6 << "0"
+                              << "0";
+        QTest::newRow("negative") << -1.5 << 6 << "-1.5"
+                                  << "-1500000";
+        QTest::newRow("unbounded") << inf << 6 << "inf"
+                                   << "inf";
+        QTest::newRow("minus unbounded") << -inf << 6 << "inf"
+                                         << "inf";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0 << "inf"
+                             << "inf";
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << 0 << "1.7976931348623157e+308"
+                                 << "17976931348623157" + QString(292, '0');
+    }
+    void scaledText() {
+        QFETCH(double, value);
+        QFETCH(int, pow10);
+        QFETCH(QString, shortest);
+        QFETCH(QString, scaled);
+        QCOMPARE(QString::fromStdString(orvi::FormatRoundTrip(value)), shortest);
+        QCOMPARE(QString::fromStdString(orvi::FormatRoundTripScaled(value, pow10)), scaled);
+    }
+
+    // Frequencies are written to the millihertz, unless that would merge points of a foreign file less
+    // than a millihertz apart: then every point keeps the digits that read back as it, bit for bit.
+    void frequencyDigits_data() {
+        QTest::addColumn<QList<double>>("mhz");
+        QTest::addColumn<QStringList>("hz");
+        QTest::addColumn<QList<double>>("back"); // read back from Touchstone and CSV
+        QTest::newRow("a sweep's own") << QList<double>{6.737799999999999, 6.7976}
+                                       << QStringList{"6737800", "6797600"} << QList<double>{6.7378, 6.7976};
+        QTest::newRow("no short decimal")
+            << QList<double>{1.0 / 3, 2.0 / 3} << QStringList{"333333.333", "666666.667"}
+            << QList<double>{0.333333333, 0.666666667};
+        QTest::newRow("merged by the millihertz")
+            << QList<double>{14.2, 14.2000000004} << QStringList{"14200000", "14200000.0004"}
+            << QList<double>{14.2, 14.2000000004};
+        QTest::newRow("a double apart")
+            << QList<double>{14.2, 14.200000000000001} << QStringList{"14200000", "14200000.000000001"}
+            << QList<double>{14.2, 14.200000000000001};
+    }
+    void frequencyDigits() {
+        QFETCH(QList<double>, mhz);
+        QFETCH(QStringList, hz);
+        QFETCH(QList<double>, back);
+        std::vector<TVNAEntry> points(size_t(mhz.size()));
+        for (qsizetype i = 0; i < mhz.size(); ++i) {
+            points[size_t(i)].FFrequency = mhz[i];
+            points[size_t(i)].FMagnitude = 0.5;
+            points[size_t(i)].FAngle = 45.0;
+        }
+        const auto out = orvi::WriteTouchstone(Info(0, 100, 2), points);
+        QVERIFY2(out.Ok(), out.Message.c_str());
+        QStringList got;
+        for (const QString& line : Lines(out.Text).mid(10))
+            got << line.section(' ', 0, 0);
+        QCOMPARE(got, hz);
+        const auto read = orvi::ReadReference(out.Text, orvi::TReferenceKind::Touchstone);
+        const auto readCsv = orvi::ReadReference(orvi::WriteCsv(points).Text, orvi::TReferenceKind::Csv);
+        QVERIFY(read.Trace && readCsv.Trace);
+        for (qsizetype i = 0; i < mhz.size(); ++i) {
+            QVERIFY_SAME_BITS(read.Trace->Points[size_t(i)].FFrequency, back[i]);
+            QVERIFY_SAME_BITS(readCsv.Trace->Points[size_t(i)].FFrequency, back[i]);
+        }
     }
 
     void exportKind_data() {
