@@ -4,6 +4,7 @@
 #include "core/conversion.h"
 #include "core/preferences.h"
 #include "core/replycheck.h"
+#include "core/request.h"
 #include "core/sweepexport.h"
 #include "core/sweepstatus.h"
 #include "filewrite.h"
@@ -164,6 +165,9 @@ int RunCommandLineSweep(int argc, char* argv[], const std::function<std::string(
         if (!message.empty())
             return Fail(clisweep::kExitUsage, "--" + std::string(o.Name) + " " + text + ": " + message);
     }
+
+    const std::string words = orvi::CheckFrequencyWords(prefs.StartKHz, prefs.EndKHz, prefs.DDSClockHz);
+    if (!words.empty()) return Fail(clisweep::kExitUsage, words);
 
     const TScanParameters settings{prefs.StartKHz, prefs.EndKHz, prefs.Steps,
                                    orvi::DDSStepPerKHz(prefs.DDSClockHz)};

@@ -1,5 +1,7 @@
 #include "filewrite.h"
 
+#include "core/readfile.h"
+
 #include <QSaveFile>
 
 namespace {
@@ -19,6 +21,12 @@ bool WriteAll(QSaveFile& File, const QByteArray& Bytes) {
 } // namespace
 
 QString WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
+    // The new file would be renamed over a device, a FIFO or a socket as over any file; a directory
+    // would fail later with a less telling reason.
+    const std::string problem = orvi::FileProblem(Path.toStdString());
+    if (!problem.empty())
+        return QStringLiteral("Cannot write '%1': %2.").arg(Path, QString::fromStdString(problem));
+    // A symbolic link to a regular file stays; its target is replaced.
     QSaveFile file(Path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, Bytes) && file.commit())
         return {};

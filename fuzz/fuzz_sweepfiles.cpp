@@ -1,7 +1,8 @@
 // Arbitrary text through the readers of files a user may hand the program: a reference sweep (CSV or
 // Touchstone), the band presets and the remembered settings. Nothing half-read may come out: a trace
 // ascends strictly, holds only what the plot can show, and survives being written and read again
-// unchanged; every band passes the typed checks; every remembered value reads back as stored.
+// (its frequencies to the millihertz) and written the same once more; every band passes the typed checks;
+// every remembered value reads back as stored.
 //
 // Input: one byte choosing the reader (0 Touchstone, 1 CSV, 2 bands, 3 settings), then the text.
 // For the settings the text's lines are the stored texts of the table's keys, in order.
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,11 @@ bool NotNaN(const TVNAEntry& E) {
     for (double v : {E.FSWR, E.FReturnLoss, E.FZ, E.FRs, E.FXs, E.FL, E.FC, E.FQ})
         if (std::isnan(v) || v == -INFINITY) return false;
     return true;
+}
+
+// Frequencies are written to the millihertz: half of one in MHz, and the rounding of the decimal read.
+bool NearFrequency(double A, double B) {
+    return std::fabs(A - B) <= 0.5e-9 + 4 * std::numeric_limits<double>::epsilon() * std::fabs(A);
 }
 
 void CheckTrace(const orvi::TReferenceRead& Read) {
@@ -58,7 +65,8 @@ void Touchstone(std::string_view Text) {
     const auto read = orvi::ReadReference(Text, orvi::TReferenceKind::Touchstone);
     CheckTrace(read);
     if (!read.Trace) return;
-    // Written and read again: the same frequencies, magnitudes and angles, bit for bit.
+    // Written and read again: the same magnitudes and angles, bit for bit, the frequencies at most to
+    // their millihertz; written once more, the same text.
     const auto text = orvi::WriteTouchstone({}, read.Trace->Points);
     Check(text.Ok(), "a read trace that can't be written");
     const auto again = orvi::ReadReference(text.Text, orvi::TReferenceKind::Touchstone);
@@ -67,9 +75,12 @@ void Touchstone(std::string_view Text) {
     for (size_t i = 0; i < read.Trace->Points.size(); ++i) {
         const TVNAEntry& a = read.Trace->Points[i];
         const TVNAEntry& b = again.Trace->Points[i];
-        Check(a.FFrequency == b.FFrequency && a.FMagnitude == b.FMagnitude && a.FAngle == b.FAngle,
+        Check(NearFrequency(a.FFrequency, b.FFrequency) && a.FMagnitude == b.FMagnitude &&
+                  a.FAngle == b.FAngle,
               "Touchstone round trip changed a point");
     }
+    Check(orvi::WriteTouchstone({}, again.Trace->Points).Text == text.Text,
+          "Touchstone written twice differs");
 }
 
 void Csv(std::string_view Text) {
@@ -83,11 +94,12 @@ void Csv(std::string_view Text) {
     for (size_t i = 0; i < read.Trace->Points.size(); ++i) {
         const TVNAEntry& a = read.Trace->Points[i];
         const TVNAEntry& b = again.Trace->Points[i];
-        Check(a.FFrequency == b.FFrequency && a.FReturnLoss == b.FReturnLoss && a.FAngle == b.FAngle &&
-                  a.FMagnitude == b.FMagnitude && a.FADCMagnitude == b.FADCMagnitude &&
-                  a.FADCAngle == b.FADCAngle,
+        Check(NearFrequency(a.FFrequency, b.FFrequency) && a.FReturnLoss == b.FReturnLoss &&
+                  a.FAngle == b.FAngle && a.FMagnitude == b.FMagnitude &&
+                  a.FADCMagnitude == b.FADCMagnitude && a.FADCAngle == b.FADCAngle,
               "CSV round trip changed a point");
     }
+    Check(orvi::WriteCsv(again.Trace->Points).Text == text.Text, "CSV written twice differs");
 }
 
 void Bands(std::string_view Text) {

@@ -29,7 +29,9 @@ dpkg-deb --extract "$deb" "$contents"
 desktop-file-validate "$contents"/usr/share/applications/*.desktop
 echo "desktop-file-validate: no findings"
 appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml
-lintian --fail-on error --display-info "$deb"
+lintian --fail-on error --display-info "$deb" | tee "$contents/lintian.txt"
+# The programs carry the usual hardening (see cmake/OrviCompiler.cmake): any hardening tag fails.
+if grep -q " hardening-" "$contents/lintian.txt"; then fail "lintian finds the programs without hardening"; fi
 
 echo "== install, run, remove =="
 if dpkg-query -W -f='${Status}' orvivna 2>/dev/null | grep -q "install ok installed"; then

@@ -3,7 +3,7 @@
 # instrument, or the simulated one when none is attached. Arguments go to the program as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh run
 cmake --preset release >/dev/null
 cmake --build --preset release
 if [ $# -eq 0 ] && ! compgen -G "/dev/ttyUSB*" >/dev/null && ! compgen -G "/dev/ttyACM*" >/dev/null; then

@@ -4,6 +4,8 @@
 #include "core/settings.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace orvi {
 
@@ -41,6 +43,7 @@ std::vector<int> ReadRegions(std::string_view Field) {
 
 TBandList ReadBandList(std::string_view Text) {
     TBandList list;
+    std::set<std::pair<int, std::string>> named; // region and name of every band so far
     const std::vector<std::string_view> lines = SplitLines(Text);
     for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
         std::string_view rest = lines[static_cast<size_t>(line - 1)];
@@ -68,12 +71,12 @@ TBandList ReadBandList(std::string_view Text) {
         }
         const SettingCheck<int32_t> start = CheckStartKHz(startField);
         if (!start.Accepted()) {
-            issue("start " + std::string(startField) + ": " + start.Message);
+            issue("start " + Excerpt(startField) + ": " + start.Message);
             continue;
         }
         const SettingCheck<int32_t> stop = CheckEndKHz(endField);
         if (!stop.Accepted()) {
-            issue("end " + std::string(endField) + ": " + stop.Message);
+            issue("end " + Excerpt(endField) + ": " + stop.Message);
             continue;
         }
         if (start.Value >= stop.Value) {
@@ -81,17 +84,25 @@ TBandList ReadBandList(std::string_view Text) {
             continue;
         }
         for (int region : regions) {
-            const bool twice = std::any_of(list.Bands.begin(), list.Bands.end(), [&](const TBandPreset& b) {
-                return b.Region == region && b.Name == name;
-            });
-            if (twice) {
-                issue("\"" + name + "\" is listed twice for region " + std::to_string(region) + ".");
+            if (!named.emplace(region, name).second) {
+                issue("\"" + Excerpt(name) + "\" is listed twice for region " + std::to_string(region) + ".");
                 continue;
             }
             list.Bands.push_back({region, name, start.Value, stop.Value});
         }
     }
     return list;
+}
+
+std::string BandIssuesText(const std::vector<TBandIssue>& Issues, std::string_view ListName) {
+    if (Issues.empty()) return {};
+    std::string text = "These lines of the band list \"" + std::string(ListName) + "\" were left out:";
+    const size_t shown = std::min(Issues.size(), kShownBandIssues);
+    for (size_t i = 0; i < shown; ++i)
+        text += "\n" + Issues[i].Message;
+    const size_t more = Issues.size() - shown;
+    if (more > 0) text += "\nand " + std::to_string(more) + (more == 1 ? " more line." : " more lines.");
+    return text;
 }
 
 std::vector<TBandPreset> BandsOfRegion(const TBandList& List, int Region) {

@@ -38,6 +38,13 @@ struct TBandList {
 // not clipped, so that no preset ever sweeps other limits than its line says.
 TBandList ReadBandList(std::string_view Text);
 
+// The most issues a warning lists one by one; the rest are counted.
+inline constexpr size_t kShownBandIssues = 5;
+
+// The warning about the lines left out of the list named ListName: the first kShownBandIssues of them,
+// then "and N more lines."; empty when none was left out.
+std::string BandIssuesText(const std::vector<TBandIssue>& Issues, std::string_view ListName);
+
 // The bands of one region, in the file's order.
 std::vector<TBandPreset> BandsOfRegion(const TBandList& List, int Region);
 

@@ -48,6 +48,16 @@ std::string FormatRoundTripScaled(double Value, int Pow10) {
     return digits.substr(0, static_cast<size_t>(before)) + "." + digits.substr(static_cast<size_t>(before));
 }
 
+std::string FormatDecimal(double Value, int Decimals) {
+    if (!std::isfinite(Value)) return "inf";
+    std::string text = FormatFixed(Value, Decimals);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
 std::string FormatMHz(int32_t KHz) {
     return FormatShortest(KHz / 1000.0);
 }
@@ -72,6 +82,15 @@ std::string_view Trim(std::string_view Text) {
     while (!Text.empty() && IsBlank(Text.back()))
         Text.remove_suffix(1);
     return Text;
+}
+
+std::string Excerpt(std::string_view Text) {
+    if (Text.size() <= kExcerptBytes) return std::string(Text);
+    size_t cut = kExcerptBytes;
+    // Back to the first byte of the character that would be split.
+    while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(Text.substr(0, cut)) + "\u2026";
 }
 
 std::vector<std::string_view> Words(std::string_view Text) {

@@ -28,6 +28,10 @@ std::string FormatRoundTrip(double Value);
 // again exactly; "inf" for any non-finite value.
 std::string FormatRoundTripScaled(double Value, int Pow10);
 
+// Value rounded to Decimals places as plain decimal text without trailing zeros (point as separator,
+// no exponent): 6737799.999999999 to 3 places is "6737800"; "inf" for any non-finite value.
+std::string FormatDecimal(double Value, int Decimals);
+
 // A kHz setting as the MHz text its edit shows.
 std::string FormatMHz(int32_t KHz);
 
@@ -41,6 +45,10 @@ std::string_view Trim(std::string_view Text);
 // The lines of a text, without their ends ("\n" or "\r\n") and without a leading UTF-8 byte order
 // mark.
 std::vector<std::string_view> SplitLines(std::string_view Text);
+// Text from a file or a user as a message quotes it: at most this many bytes, then "…".
+inline constexpr size_t kExcerptBytes = 40;
+// Text cut to kExcerptBytes (never inside a UTF-8 character) with "…" when it was longer.
+std::string Excerpt(std::string_view Text);
 // The parts of Text between blanks.
 std::vector<std::string_view> Words(std::string_view Text);
 

@@ -170,7 +170,7 @@ TPreferences LoadPreferences(const std::function<std::optional<std::string>(std:
         const std::optional<std::string> text = Stored(pref.Key);
         std::string message =
             ReadPreference(pref.Field, text ? std::optional<std::string_view>(*text) : std::nullopt, prefs);
-        if (!message.empty() && Ignored) Ignored->push_back({pref.Key, std::move(message)});
+        if (!message.empty() && Ignored) Ignored->push_back({pref.Key, std::move(message), Excerpt(*text)});
     }
     return prefs;
 }

@@ -100,6 +100,7 @@ std::string ReadPreference(TPrefField Field, std::optional<std::string_view> Sto
 struct TIgnoredPreference {
     std::string_view Key;
     std::string Message;
+    std::string Stored; // the stored text, as a short excerpt
 };
 
 // Every field through ReadPreference; Stored gives the text of a key, or none.

@@ -39,8 +39,9 @@ std::string Upper(std::string_view Text) {
     return out;
 }
 
+// A token from the file in a message: a short excerpt, however long the token.
 std::string Quoted(std::string_view Text) {
-    return "\"" + std::string(Text) + "\"";
+    return "\"" + Excerpt(Text) + "\"";
 }
 
 // A decimal number times 10^Pow10, worked on its decimal digits so that the scaling adds no rounding
@@ -74,11 +75,45 @@ std::string NegativeAngleWarning(int FirstNegativeLine) {
            ") were taken as their magnitude: this instrument shows the phase from 0 to 180 degrees only.";
 }
 
-TVNAEntry ReferencePoint(double FrequencyMHz, double Magnitude, double AngleDeg) {
-    TVNAEntry e;
-    e.FReturnLoss = ReturnLossFromMagnitude(Magnitude);
-    DeriveFromReflection(e, Magnitude, AngleDeg, FrequencyMHz);
-    return e;
+// One point as read, before it is derived: few bytes, so that a long file is thinned before the
+// derivation.
+struct TRawPoint {
+    double FrequencyMHz;
+    double Magnitude;
+    double AngleDeg; // folded to 0..180
+    double ReturnLoss;
+    int32_t MagnitudeWord = 0;
+    int32_t AngleWord = 0;
+};
+
+std::string ThinnedWarning(size_t Read) {
+    return "The file's " + std::to_string(Read) + " points were thinned evenly to " +
+           std::to_string(kMaxReferencePoints) + ", as many as a sweep can have.";
+}
+
+// The trace of the points, ascending; thinned evenly to kMaxReferencePoints, keeping the first and last.
+TReferenceRead Finish(std::vector<TRawPoint> Raw, int FirstNegativeLine) {
+    TReferenceTrace trace;
+    std::string warning = NegativeAngleWarning(FirstNegativeLine);
+    const size_t n = Raw.size();
+    if (n > kMaxReferencePoints) {
+        constexpr size_t kLast = kMaxReferencePoints - 1;
+        for (size_t k = 0; k <= kLast; ++k)
+            Raw[k] = Raw[(k * (n - 1) + kLast / 2) / kLast];
+        Raw.resize(kMaxReferencePoints);
+        warning += (warning.empty() ? "" : " ") + ThinnedWarning(n);
+    }
+    trace.Points.reserve(Raw.size());
+    for (const TRawPoint& r : Raw) {
+        TVNAEntry e;
+        e.FADCMagnitude = r.MagnitudeWord;
+        e.FADCAngle = r.AngleWord;
+        e.FReturnLoss = r.ReturnLoss;
+        DeriveFromReflection(e, r.Magnitude, r.AngleDeg, r.FrequencyMHz);
+        trace.Points.push_back(e);
+    }
+    trace.Warning = std::move(warning);
+    return {std::move(trace), 0, {}};
 }
 
 // ---- Touchstone 1.1 ----
@@ -167,14 +202,14 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
     TOptions options;
     bool optionSeen = false;
     int firstNegative = 0;
-    TReferenceTrace trace;
+    std::vector<TRawPoint> points;
     for (size_t n = 0; n < Lines.size(); ++n) {
         const int line = static_cast<int>(n) + 1;
         const std::string_view text = Trim(Lines[n].substr(0, Lines[n].find('!')));
         if (text.empty()) continue;
         if (text.front() == '#') {
             if (optionSeen) continue; // only the first option line counts
-            if (!trace.Points.empty()) return Refuse({line, "the option line must come before the data."});
+            if (!points.empty()) return Refuse({line, "the option line must come before the data."});
             if (auto failure = ReadOptionLine(text, line, options)) return Refuse(*failure);
             optionSeen = true;
             continue;
@@ -196,20 +231,19 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
                                      " values: this is a file of 2 or more ports; only one-port files "
                                      "(a frequency and two values a line) can be read."});
         if (v[0] < 0.0) return Refuse({line, "the frequency is negative."});
-        if (!trace.Points.empty() && !(v[0] > trace.Points.back().FFrequency))
+        if (!points.empty() && !(v[0] > points.back().FrequencyMHz))
             return Refuse({line, "the frequency " + FormatRoundTrip(v[0]) +
                                      " MHz is not above the one before (" +
-                                     FormatRoundTrip(trace.Points.back().FFrequency) +
+                                     FormatRoundTrip(points.back().FrequencyMHz) +
                                      " MHz): the frequencies must ascend."});
         const auto reflection = ToReflection50(options, v[1], v[2]);
         if (!reflection || !std::isfinite(reflection->first) || !std::isfinite(reflection->second))
             return Refuse({line, "the values give no finite reflection at 50 ohms."});
-        trace.Points.push_back(
-            ReferencePoint(v[0], reflection->first, FoldAngle(reflection->second, line, firstNegative)));
+        points.push_back({v[0], reflection->first, FoldAngle(reflection->second, line, firstNegative),
+                          ReturnLossFromMagnitude(reflection->first)});
     }
-    if (trace.Points.empty()) return Refuse({0, "The file holds no data points."});
-    trace.Warning = NegativeAngleWarning(firstNegative);
-    return {std::move(trace), 0, {}};
+    if (points.empty()) return Refuse({0, "The file holds no data points."});
+    return Finish(std::move(points), firstNegative);
 }
 
 // ---- this program's CSV ----
@@ -229,7 +263,7 @@ std::vector<std::string_view> CsvFields(std::string_view Line) {
 
 TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
     const auto header = CsvFields(CsvHeader());
-    TReferenceTrace trace;
+    std::vector<TRawPoint> points;
     bool headerSeen = false;
     int direction = 0; // +1 rising, -1 falling, 0 not yet known
     int firstNegative = 0;
@@ -271,8 +305,8 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         }
         const double frequency = v[0];
         if (frequency < 0.0) return Refuse({line, "the frequency is negative."});
-        if (!trace.Points.empty()) {
-            const double before = trace.Points.back().FFrequency;
+        if (!points.empty()) {
+            const double before = points.back().FrequencyMHz;
             const int step = frequency > before ? 1 : frequency < before ? -1 : 0;
             if (step == 0 || (direction != 0 && step != direction))
                 return Refuse({line, "the frequency " + FormatRoundTrip(frequency) +
@@ -284,18 +318,13 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         if (!std::isfinite(magnitude))
             return Refuse(
                 {line, "the return loss " + FormatRoundTrip(v[2]) + " dB gives no finite reflection."});
-        TVNAEntry e;
-        e.FADCMagnitude = words[0];
-        e.FADCAngle = words[1];
-        e.FReturnLoss = v[2];
-        DeriveFromReflection(e, magnitude, FoldAngle(v[3], line, firstNegative), frequency);
-        trace.Points.push_back(e);
+        points.push_back(
+            {frequency, magnitude, FoldAngle(v[3], line, firstNegative), v[2], words[0], words[1]});
     }
     if (!headerSeen) return Refuse({0, "The file is empty."});
-    if (trace.Points.empty()) return Refuse({0, "The file holds no data points."});
-    if (direction < 0) std::reverse(trace.Points.begin(), trace.Points.end());
-    trace.Warning = NegativeAngleWarning(firstNegative);
-    return {std::move(trace), 0, {}};
+    if (points.empty()) return Refuse({0, "The file holds no data points."});
+    if (direction < 0) std::reverse(points.begin(), points.end());
+    return Finish(std::move(points), firstNegative);
 }
 
 } // namespace

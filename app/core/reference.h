@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings.h"
 #include "core/vnalist.h"
 
 #include <optional>
@@ -11,6 +12,10 @@
 // Touchstone 1.1 file. Widget-free: the window reads the file and shows the message.
 namespace orvi {
 
+// The most points a reference keeps: as many as the largest sweep has, all the plot can use. A file
+// with more is thinned evenly on reading, and its warning says so.
+inline constexpr size_t kMaxReferencePoints = static_cast<size_t>(kStepsMax);
+
 enum class TReferenceKind { Touchstone, Csv };
 
 // The kind a file name suggests: ".csv" (any case) is CSV, anything else is read as Touchstone.
@@ -21,13 +26,14 @@ TReferenceKind ReferenceKindOf(std::string_view FileName);
 // (0).
 struct TReferenceTrace {
     std::vector<TVNAEntry> Points;
-    // Said once when a value had to be changed to be shown (a negative angle taken as its magnitude);
-    // empty otherwise.
+    // Said once when a value had to be changed to be shown (a negative angle taken as its magnitude)
+    // or the points were thinned; empty otherwise.
     std::string Warning;
 };
 
 // The trace, or the refusal: Line is the 1-based line that is wrong (0 when the file as a whole is,
-// as an empty one), Message says so and names the line. A refused file gives no trace at all.
+// as an empty one), Message says so and names the line, quoting at most a short excerpt of the file.
+// A refused file gives no trace at all.
 struct TReferenceRead {
     std::optional<TReferenceTrace> Trace;
     int Line = 0;

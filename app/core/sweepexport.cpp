@@ -1,6 +1,7 @@
 #include "core/sweepexport.h"
 
 #include "core/numtext.h"
+#include "core/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,40 @@ constexpr const char* kSameFrequency =
 constexpr const char* kNotFinite =
     "A point without a finite reflection can't be written to a Touchstone file; export the sweep as CSV "
     "(.csv) instead.";
+
+// Frequencies are written to the millihertz, far below the DDS's own step of about 0.1 Hz: a sweep's
+// frequencies are exact there, and the text is their decimal (6737800 Hz), not the digits of the
+// nearest double (6737799.999999999), which carries the rounding of the point's sum.
+constexpr int kHzDecimals = 3;
+constexpr int kMHzPow10 = 6; // Hz in MHz
+
+int Sign(double A, double B) {
+    return A > B ? 1 : A < B ? -1 : 0;
+}
+
+// The frequency texts of the points, MHz times 10^Pow10 (Pow10 6 for Hz, 0 for MHz): every one its
+// decimal to the millihertz when these keep the points apart and in their order; otherwise (points of a
+// foreign file less than a millihertz apart) every one the shortest text that reads back exactly.
+std::vector<std::string> FrequencyTexts(const std::vector<double>& MHz, int Pow10) {
+    const double scale = std::pow(10.0, Pow10);
+    std::vector<std::string> texts;
+    texts.reserve(MHz.size());
+    double before = 0.0;
+    bool decimal = true;
+    for (size_t i = 0; i < MHz.size() && decimal; ++i) {
+        std::string text = FormatDecimal(MHz[i] * scale, kHzDecimals + kMHzPow10 - Pow10);
+        const std::optional<double> read = ReadDecimal(text);
+        const double value = read ? *read : 0.0;
+        decimal = read && (i == 0 || Sign(value, before) == Sign(MHz[i], MHz[i - 1]));
+        before = value;
+        texts.push_back(std::move(text));
+    }
+    if (decimal) return texts;
+    texts.clear();
+    for (double f : MHz)
+        texts.push_back(FormatRoundTripScaled(f, Pow10));
+    return texts;
+}
 
 constexpr std::string_view kCsvHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),"
                                         "|Xs| (Ohm),L (uH),C (pF),Q,Magnitude word,Phase word";
@@ -90,9 +125,15 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
     text +=
         "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 degrees.\n";
+    std::vector<double> mhz;
+    mhz.reserve(order.size());
+    for (const TVNAEntry* e : order)
+        mhz.push_back(e->FFrequency);
+    const std::vector<std::string> hz = FrequencyTexts(mhz, kMHzPow10);
+    size_t k = 0;
     text += "# Hz S MA R 50\n";
     for (const TVNAEntry* e : order) {
-        text += FormatRoundTripScaled(e->FFrequency, 6);
+        text += hz[k++];
         text += ' ';
         text += FormatRoundTrip(e->FMagnitude);
         text += ' ';
@@ -110,11 +151,18 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points) {
     if (Points.empty()) return {{}, kNoSweep};
     std::string text;
     text.reserve(kCsvHeader.size() + 1 + Points.size() * 200);
+    std::vector<double> mhz;
+    mhz.reserve(Points.size());
+    for (const TVNAEntry& e : Points)
+        mhz.push_back(e.FFrequency);
+    const std::vector<std::string> frequencies = FrequencyTexts(mhz, 0);
+    size_t k = 0;
     text += kCsvHeader;
     text += '\n';
     for (const TVNAEntry& e : Points) {
-        for (double v :
-             {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
+        text += frequencies[k++];
+        text += ',';
+        for (double v : {e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
             text += FormatRoundTrip(v);
             text += ',';
         }

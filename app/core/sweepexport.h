@@ -46,13 +46,14 @@ std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time);
 std::vector<TVNAEntry> CopyPoints(const TVNAList& List);
 
 // Touchstone 1.1 one-port, "# Hz S MA R 50": comment lines with the sweep's settings, then frequency
-// in Hz, |reflection| and angle in degrees per point, frequencies ascending (a downward sweep is
-// turned round). Refused when the frequencies are not all different (start equal to end) or there
-// are no points.
+// in Hz as its exact decimal to the millihertz, |reflection| and angle in degrees per point,
+// frequencies ascending (a downward sweep is turned round). Refused when the frequencies are not all
+// different (start equal to end) or there are no points.
 TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points);
 
-// A header row, then one row per point in sweep order; the point as decimal separator, "inf" for a
-// value without a finite result.
+// A header row, then one row per point in sweep order: the frequency in MHz as its exact decimal to
+// the millihertz, every other value as the shortest text that reads back exactly; the point as decimal
+// separator, "inf" for a value without a finite result.
 TExportText WriteCsv(std::span<const TVNAEntry> Points);
 
 // The file of that kind: Touchstone with Info's settings in its head, or CSV.

@@ -1,8 +1,10 @@
 // Band presets: the shipped list and the file's reading.
 #include "core/bands.h"
+#include "core/readfile.h"
 #include "core/settings.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -162,6 +164,96 @@ private slots:
         QCOMPARE(Names(orvi::BandsOfRegion(list, 1)), (QStringList{"20 m", "10 m"}));
         QCOMPARE(Names(orvi::BandsOfRegion(list, 2)), (QStringList{"10 m"}));
         QCOMPARE(Names(orvi::BandsOfRegion(list, 3)), (QStringList{"20 m", "10 m"}));
+    }
+
+    // The warning lists the first few issues and counts the rest, however many lines were bad.
+    void issuesText_data() {
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QString>("last"); // the warning's last line
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << "Line 2: a band needs its regions, start and end in MHz, and a name.";
+        QTest::newRow("as many as are listed")
+            << 5 << "Line 6: a band needs its regions, start and end in MHz, and a name.";
+        QTest::newRow("one more") << 6 << "and 1 more line.";
+        QTest::newRow("a hundred thousand") << 100000 << "and 99995 more lines.";
+    }
+    void issuesText() {
+        QFETCH(int, bad);
+        QFETCH(QString, last);
+        std::string text = "1 14 14.35 20 m\n";
+        for (int i = 0; i < bad; ++i)
+            text += "junk\n";
+        const auto list = orvi::ReadBandList(text);
+        QCOMPARE(int(list.Issues.size()), bad);
+        const QString warning =
+            QString::fromStdString(orvi::BandIssuesText(list.Issues, "/home/me/bands.txt"));
+        if (bad == 0) {
+            QCOMPARE(warning, QString());
+            return;
+        }
+        const QStringList lines = warning.split('\n');
+        QCOMPARE(lines.first(), "These lines of the band list \"/home/me/bands.txt\" were left out:");
+        QCOMPARE(lines.size(), 1 + std::min(bad, int(orvi::kShownBandIssues)) + (bad > 5 ? 1 : 0));
+        QCOMPARE(lines[1], "Line 2: a band needs its regions, start and end in MHz, and a name.");
+        QCOMPARE(lines.last(), last);
+    }
+
+    // Text from the line is quoted as a short excerpt, however long the field.
+    void longFieldQuotedShort_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("start"); // the message after "Line 2: "
+        const QString digits(300, '9');     // still within the double range
+        QTest::newRow("start") << "1 " + digits + " 2 x"
+                               << "start " + QString(40, '9') + QString::fromUtf8("\u2026") +
+                                      ": Frequency can not be higher than 180 MHz.";
+        QTest::newRow("end") << "1 1 " + digits + " x"
+                             << "end " + QString(40, '9') + QString::fromUtf8("\u2026") +
+                                    ": Frequency can not be higher than 200 MHz.";
+        QTest::newRow("name listed twice")
+            << "1 1 2 " + digits
+            << "\"" + QString(40, '9') + QString::fromUtf8("\u2026") + "\" is listed twice for region 1.";
+    }
+    void longFieldQuotedShort() {
+        QFETCH(QString, line);
+        QFETCH(QString, start);
+        const QString text = line.contains(" x") ? "\n" + line : line + "\n" + line;
+        const auto list = orvi::ReadBandList(text.toStdString());
+        QCOMPARE(int(list.Issues.size()), 1);
+        QCOMPARE(QString::fromStdString(list.Issues[0].Message), "Line 2: " + start);
+    }
+
+    // The list is read through the one file reader with its own cap: a list as large as that reads
+    // whole, every line a band of its own; a byte more is refused before any line is read.
+    void fileCap() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bands.txt");
+        std::string text;
+        int count = 0;
+        while (true) {
+            const std::string line = "1 14 14.35 band " + std::to_string(count) + "\n";
+            if (text.size() + line.size() > orvi::kMaxBandFileBytes) break;
+            text += line;
+            ++count;
+        }
+        text.append(orvi::kMaxBandFileBytes - text.size(), '\n');
+        for (const bool over : {false, true}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(text.data(), qint64(text.size())) == qint64(text.size()));
+            if (over) QVERIFY(f.write("\n", 1) == 1);
+            f.close();
+            const orvi::TFileRead read = orvi::ReadRegularFile(path.toStdString(), orvi::kMaxBandFileBytes);
+            if (over) {
+                QCOMPARE(QString::fromStdString(read.Message),
+                         "Cannot read '" + path + "': it is larger than the 64 KiB allowed for it.");
+                continue;
+            }
+            QVERIFY2(read.Ok(), read.Message.c_str());
+            const auto list = orvi::ReadBandList(read.Bytes);
+            QVERIFY(list.Issues.empty());
+            QCOMPARE(int(list.Bands.size()), count);
+            QCOMPARE(list.Bands.back().Name, "band " + std::to_string(count - 1));
+        }
     }
 
     void emptyText() {

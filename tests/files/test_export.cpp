@@ -1,5 +1,6 @@
 // The text of an exported sweep: Touchstone one-port and CSV.
 #include "core/numtext.h"
+#include "core/reference.h"
 #include "core/sweepexport.h"
 #include "sweepmaker.h"
 
@@ -32,6 +33,20 @@ double Number(const QString& Text) {
     const double v = Text.toDouble(&ok);
     if (!ok) qFatal("not a number: %s", qPrintable(Text));
     return v;
+}
+
+// Point I's frequency as its decimal text, worked out on integers rather than from the point's double:
+// in Hz (Pow10 0) or MHz (Pow10 6), to the millihertz, halves away from zero (no sweep has any).
+QString ExactFrequency(int Start, int End, int Steps, int I, int Pow10) {
+    const qint64 hzTimesSteps = (qint64(Start) * Steps + qint64(I) * (End - Start)) * 1000;
+    const qint64 mHz = (hzTimesSteps * 1000 * 2 + Steps) / (2 * qint64(Steps));
+    const int places = 3 + Pow10;
+    QString digits = QString::number(mHz).rightJustified(places + 1, '0');
+    digits.insert(digits.size() - places, '.');
+    while (digits.endsWith('0'))
+        digits.chop(1);
+    if (digits.endsWith('.')) digits.chop(1);
+    return digits;
 }
 
 } // namespace
@@ -71,6 +86,8 @@ private slots:
         QTest::newRow("from 0 MHz") << 0 << 100 << 2;
         QTest::newRow("top of the range, most steps") << 180000 << 200000 << 4000;
         QTest::newRow("kHz steps") << 14000 << 14350 << 350;
+        QTest::newRow("steps of 1953.125 Hz") << 0 << 2000 << 1024;
+        QTest::newRow("steps with no short decimal, to the millihertz") << 30000 << 100 << 300;
     }
     void touchstonePoints() {
         QFETCH(int, start);
@@ -87,12 +104,12 @@ private slots:
             const TVNAEntry& e = points[static_cast<size_t>(downward ? steps - 1 - k : k)];
             const QStringList fields = data[k].split(' ');
             QCOMPARE(fields.size(), 3);
-            // Hz as plain digits; moved back by six decimal places it is the point's MHz exactly.
-            QVERIFY2(!fields[0].contains('e') && !fields[0].contains(','), qPrintable(fields[0]));
-            const double mhz = Number(fields[0] + "e-6");
-            QVERIFY_SAME_BITS(mhz, e.FFrequency);
-            QVERIFY(mhz > before);
-            before = mhz;
+            // Hz as the exact decimal of the point's frequency, not the digits of its double.
+            QCOMPARE(fields[0], ExactFrequency(start, end, steps, downward ? steps - 1 - k : k, 0));
+            const double hz = Number(fields[0]);
+            QVERIFY(std::fabs(hz - e.FFrequency * 1e6) <= 0.5e-3 + 1e-6); // rounded to the millihertz
+            QVERIFY(hz > before);
+            before = hz;
             QVERIFY_SAME_BITS(Number(fields[1]), e.FMagnitude);
             QVERIFY_SAME_BITS(Number(fields[2]), e.FAngle);
             QVERIFY(e.FAngle >= 0.0 && e.FAngle <= 180.0);
@@ -164,7 +181,8 @@ private slots:
             QCOMPARE(f.size(), 12);
             const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
                                        e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
-            for (int c = 0; c < 10; ++c) {
+            QCOMPARE(f[0], ExactFrequency(start, end, steps, i, 6));
+            for (int c = 1; c < 10; ++c) {
                 if (!std::isfinite(values[c])) {
                     QCOMPARE(f[c], QStringLiteral("inf"));
                     ++unbounded;
@@ -213,7 +231,8 @@ print(json.dumps({"header": rows[0],
             const QJsonArray r = rows[i].toArray();
             const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
                                        e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
-            for (int c = 0; c < 10; ++c) {
+            QVERIFY_SAME_BITS(Number(r[0].toString()), Number(ExactFrequency(0, 2000, 1024, i, 6)));
+            for (int c = 1; c < 10; ++c) {
                 const QString text = r[c].toString();
                 if (std::isfinite(values[c]))
                     QVERIFY_SAME_BITS(Number(text), values[c]);
@@ -225,8 +244,54 @@ print(json.dumps({"header": rows[0],
         }
     }
 
-    // Number texts: the shortest that reads back exactly, and the same digits with the point moved.
+    // Number texts: the shortest that reads back exactly, and the decimal rounded to some places.
     void numberText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("shortest");
+        QTest::addColumn<QString>("decimal");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("14.2 MHz") << 14.2 << 9 << "14.2"
+                                  << "14.2";
+        QTest::newRow("step of 59.8 kHz") << 0.0598 << 9 << "0.0598"
+                                          << "0.0598";
+        QTest::newRow("no short double") << 29.940199999999997 << 9 << "29.940199999999997"
+                                         << "29.9402";
+        QTest::newRow("Hz of a point") << 6737799.999999999 << 3 << "6737799.999999999"
+                                       << "6737800";
+        QTest::newRow("below 1 Hz in MHz") << 1e-9 << 9 << "1e-09"
+                                           << "0.000000001";
+        QTest::newRow("rounded away") << 1e-9 << 3 << "1e-09"
+                                      << "0";
+        QTest::newRow("rounded up") << 0.9765625 << 3 << "0.9765625"
+                                    << "0.977";
+        QTest::newRow("zero") << 0.0 << 3 << "0"
+                              << "0";
+        QTest::newRow("negative") << -1.5 << 3 << "-1.5"
+                                  << "-1.5";
+        QTest::newRow("negative, rounded away") << -1e-9 << 3 << "-1e-09"
+                                                << "0";
+        QTest::newRow("large") << 1e20 << 0 << "1e+20"
+                               << "100000000000000000000";
+        QTest::newRow("unbounded") << inf << 3 << "inf"
+                                   << "inf";
+        QTest::newRow("minus unbounded") << -inf << 3 << "inf"
+                                         << "inf";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 3 << "inf"
+                             << "inf";
+    }
+    void numberText() {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, shortest);
+        QFETCH(QString, decimal);
+        QCOMPARE(QString::fromStdString(orvi::FormatRoundTrip(value)), shortest);
+        QCOMPARE(QString::fromStdString(orvi::FormatDecimal(value, decimals)), decimal);
+    }
+
+    // The shortest digits that read back exactly, with the point moved: the frequencies of points that
+    // lie off the millihertz.
+    void scaledText_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("pow10");
         QTest::addColumn<QString>("shortest");
@@ -257,13 +322,56 @@ print(json.dumps({"header": rows[0],
         QTest::newRow("largest") << std::numeric_limits<double>::max() << 0 << "1.7976931348623157e+308"
                                  << "17976931348623157" + QString(292, '0');
     }
-    void numberText() {
+    void scaledText() {
         QFETCH(double, value);
         QFETCH(int, pow10);
         QFETCH(QString, shortest);
         QFETCH(QString, scaled);
         QCOMPARE(QString::fromStdString(orvi::FormatRoundTrip(value)), shortest);
         QCOMPARE(QString::fromStdString(orvi::FormatRoundTripScaled(value, pow10)), scaled);
+    }
+
+    // Frequencies are written to the millihertz, unless that would merge points of a foreign file less
+    // than a millihertz apart: then every point keeps the digits that read back as it, bit for bit.
+    void frequencyDigits_data() {
+        QTest::addColumn<QList<double>>("mhz");
+        QTest::addColumn<QStringList>("hz");
+        QTest::addColumn<QList<double>>("back"); // read back from Touchstone and CSV
+        QTest::newRow("a sweep's own") << QList<double>{6.737799999999999, 6.7976}
+                                       << QStringList{"6737800", "6797600"} << QList<double>{6.7378, 6.7976};
+        QTest::newRow("no short decimal")
+            << QList<double>{1.0 / 3, 2.0 / 3} << QStringList{"333333.333", "666666.667"}
+            << QList<double>{0.333333333, 0.666666667};
+        QTest::newRow("merged by the millihertz")
+            << QList<double>{14.2, 14.2000000004} << QStringList{"14200000", "14200000.0004"}
+            << QList<double>{14.2, 14.2000000004};
+        QTest::newRow("a double apart")
+            << QList<double>{14.2, 14.200000000000001} << QStringList{"14200000", "14200000.000000001"}
+            << QList<double>{14.2, 14.200000000000001};
+    }
+    void frequencyDigits() {
+        QFETCH(QList<double>, mhz);
+        QFETCH(QStringList, hz);
+        QFETCH(QList<double>, back);
+        std::vector<TVNAEntry> points(size_t(mhz.size()));
+        for (qsizetype i = 0; i < mhz.size(); ++i) {
+            points[size_t(i)].FFrequency = mhz[i];
+            points[size_t(i)].FMagnitude = 0.5;
+            points[size_t(i)].FAngle = 45.0;
+        }
+        const auto out = orvi::WriteTouchstone(Info(0, 100, 2), points);
+        QVERIFY2(out.Ok(), out.Message.c_str());
+        QStringList got;
+        for (const QString& line : Lines(out.Text).mid(10))
+            got << line.section(' ', 0, 0);
+        QCOMPARE(got, hz);
+        const auto read = orvi::ReadReference(out.Text, orvi::TReferenceKind::Touchstone);
+        const auto readCsv = orvi::ReadReference(orvi::WriteCsv(points).Text, orvi::TReferenceKind::Csv);
+        QVERIFY(read.Trace && readCsv.Trace);
+        for (qsizetype i = 0; i < mhz.size(); ++i) {
+            QVERIFY_SAME_BITS(read.Trace->Points[size_t(i)].FFrequency, back[i]);
+            QVERIFY_SAME_BITS(readCsv.Trace->Points[size_t(i)].FFrequency, back[i]);
+        }
     }
 
     void exportKind_data() {

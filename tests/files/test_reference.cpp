@@ -68,7 +68,9 @@ class TestReference : public QObject {
     Q_OBJECT
 
 private slots:
-    // What the export wrote comes back as the same values, in ascending frequency.
+    // What the export wrote comes back as the same values, in ascending frequency. The frequency is
+    // written as its exact decimal, a bit off the point's double: it, and L and C worked out from it,
+    // agree to the last bits only.
     void readsOwnExport_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("start");
@@ -102,15 +104,20 @@ private slots:
         for (int i = 0; i < steps; ++i) {
             const TVNAEntry& e = points[size_t(start > end ? steps - 1 - i : i)];
             const TVNAEntry& r = got[size_t(i)];
-            QVERIFY_SAME(r.FFrequency, e.FFrequency);
+            // Within a microhertz: the point's double carries the rounding of the start frequency.
+            QVERIFY2(std::fabs(r.FFrequency - e.FFrequency) < 1e-12, qPrintable(QString::number(i)));
             QVERIFY_SAME(r.FMagnitude, e.FMagnitude);
             QVERIFY_SAME(r.FAngle, e.FAngle);
             QVERIFY_SAME(r.FSWR, e.FSWR);
             QVERIFY_SAME(r.FZ, e.FZ);
             QVERIFY_SAME(r.FRs, e.FRs);
             QVERIFY_SAME(r.FXs, e.FXs);
-            QVERIFY_SAME(r.FL, e.FL);
-            QVERIFY_SAME(r.FC, e.FC);
+            for (const auto field : {&TVNAEntry::FL, &TVNAEntry::FC}) {
+                if (std::isfinite(e.*field))
+                    QVERIFY2(Near(r.*field, e.*field, 1e-13), qPrintable(QString::number(i)));
+                else
+                    QVERIFY_SAME(r.*field, e.*field);
+            }
             QVERIFY_SAME(r.FQ, e.FQ);
             if (csv) {
                 QVERIFY_SAME(r.FReturnLoss, e.FReturnLoss);
@@ -353,6 +360,88 @@ private slots:
             << "rise or all fall";
     }
     void csvRefused() { CheckRefused(orvi::TReferenceKind::Csv); }
+
+    // A token of any length is quoted as a short excerpt: the message stays a line, whatever the file.
+    void longTokenQuotedShort_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        const std::string huge(1 << 20, '7');
+        const QString x = QString::fromStdString(huge + "x");
+        const int ts = int(orvi::TReferenceKind::Touchstone);
+        QTest::newRow("a number that is none") << x << ts;
+        QTest::newRow("an unknown option") << "# " + x << ts;
+        QTest::newRow("a keyword") << "[" + x << ts;
+        QTest::newRow("a CSV field") << kHeader + "\n" + x + ",1,10,0,1,1,1,1,1,1,600,300\n"
+                                     << int(orvi::TReferenceKind::Csv);
+        QTest::newRow("a CSV word") << kHeader + "\n1.5,1,10,0,1,1,1,1,1,1," + x + ",300\n"
+                                    << int(orvi::TReferenceKind::Csv);
+        // Cut before the character that would be split: "ä" is two bytes, the 40th and 41st.
+        QTest::newRow("a character at the cut")
+            << QString(39, 'a') + QString::fromUtf8("\xc3\xa4") + "b" << ts;
+    }
+    void longTokenQuotedShort() {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        const std::string bytes = text.toStdString();
+        const orvi::TReferenceRead read = orvi::ReadReference(bytes, orvi::TReferenceKind(kind));
+        QVERIFY(!read.Trace);
+        const QString message = QString::fromStdString(read.Message);
+        QVERIFY2(message.size() < 300, qPrintable(message.left(300)));
+        QVERIFY2(message.contains(QString::fromUtf8("\u2026\"")), qPrintable(message));
+        // The excerpt is the token's start, valid UTF-8 as a whole.
+        QVERIFY(QString::fromUtf8(read.Message.c_str()).toStdString() == read.Message);
+        if (text.startsWith('a'))
+            QVERIFY2(message.contains('"' + QString(39, 'a') + QString::fromUtf8("\u2026\"")),
+                     qPrintable(message));
+        else
+            QVERIFY2(message.contains(QString(20, '7')), qPrintable(message));
+    }
+
+    // More points than a sweep can have are thinned evenly on reading, keeping the first and the last,
+    // and the warning says so; as many as a sweep can have are kept all.
+    void thinnedToTheLargestSweep_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("kind");
+        for (const int kind : {int(orvi::TReferenceKind::Touchstone), int(orvi::TReferenceKind::Csv)}) {
+            const char* name = kind == int(orvi::TReferenceKind::Csv) ? "CSV" : "Touchstone";
+            QTest::addRow("%s, as many as a sweep", name) << int(orvi::kMaxReferencePoints) << kind;
+            QTest::addRow("%s, one more", name) << int(orvi::kMaxReferencePoints) + 1 << kind;
+            QTest::addRow("%s, a million", name) << 1000000 << kind;
+        }
+    }
+    void thinnedToTheLargestSweep() {
+        QFETCH(int, points);
+        QFETCH(int, kind);
+        // Point i at i kHz with a phase of i mod 180, so that each kept point tells where it came from.
+        std::string text =
+            kind == int(orvi::TReferenceKind::Csv) ? kHeader.toStdString() + "\n" : "# kHz S MA R 50\n";
+        for (int i = 0; i < points; ++i) {
+            const std::string f = std::to_string(i), a = std::to_string(i % 180);
+            text += kind == int(orvi::TReferenceKind::Csv)
+                        ? std::to_string(i / 1000.0) + ",1,10," + a + ",1,1,1,1,1,1,600,300\n"
+                        : f + " 0.5 " + a + "\n";
+        }
+        const orvi::TReferenceRead read = orvi::ReadReference(text, orvi::TReferenceKind(kind));
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const std::vector<TVNAEntry>& got = read.Trace->Points;
+        const int kept = std::min(points, int(orvi::kMaxReferencePoints));
+        QCOMPARE(int(got.size()), kept);
+        QCOMPARE(got.front().FFrequency, 0.0);
+        QVERIFY(Near(got.back().FFrequency, (points - 1) / 1000.0));
+        for (int k = 1; k < kept; ++k) {
+            // Each kept point is the file's point nearest to an even spread, whole and unchanged.
+            const double spread = double(k) * (points - 1) / (kept - 1);
+            const long i = std::lround(got[size_t(k)].FFrequency * 1000.0);
+            QVERIFY2(std::fabs(double(i) - spread) <= 0.5, qPrintable(QString::number(k)));
+            QVERIFY(Near(got[size_t(k)].FAngle, double(i % 180)));
+        }
+        if (points > kept)
+            QCOMPARE(QString::fromStdString(read.Trace->Warning),
+                     QString("The file's %1 points were thinned evenly to 4000, as many as a sweep can have.")
+                         .arg(points));
+        else
+            QCOMPARE(QString::fromStdString(read.Trace->Warning), QString());
+    }
 
     void kindOfName_data() {
         QTest::addColumn<QString>("name");

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -65,32 +67,32 @@ class TestCliSweep : public QObject {
 private slots:
     void init() {
         QFile::remove(config.filePath("Orvi/orvivna.conf"));
-        for (const QString& name : QDir(out.path()).entryList(QDir::Files))
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::System))
             QFile::remove(out.filePath(name));
     }
 
     // The CSV holds the program's own conversion of the reply the instrument sent, value by value,
-    // with the options in the request.
+    // with the options in the request. Steps of 80 kHz: the frequencies are exact in the file.
     void csvFromTheSimulator() {
         TSimulator sim(Fast(TLoadModel::Resonant));
         sim.Start();
         const QString file = out.filePath("sweep.csv");
         const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file, "--start",
-                              "10", "--end", "20", "--steps", "120", "--cal", "-0.5"});
+                              "10", "--end", "20", "--steps", "125", "--cal", "-0.5"});
         QCOMPARE(run.ExitCode, clisweep::kExitOk);
         QCOMPARE(run.Stderr, QString());
         const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
         QVERIFY(!requests.empty());
-        QCOMPARE(requests.front().Steps, 120);
+        QCOMPARE(requests.front().Steps, 125);
         const std::vector<uint8_t> reply =
             orvi::sim::BuildReply(requests.front(), TLoadModel::Resonant, orvi::sim::kDefaultClockHz);
         const orvi::TReferenceRead read = ReadBack(file);
         QVERIFY2(read.Trace, read.Message.c_str());
-        QCOMPARE(int(read.Trace->Points.size()), 120);
-        for (int32_t i = 0; i < 120; ++i) {
+        QCOMPARE(int(read.Trace->Points.size()), 125);
+        for (int32_t i = 0; i < 125; ++i) {
             const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
             TVNAEntry want;
-            orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 120, i),
+            orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 125, i),
                                -0.5, orvi::kDegPerCount);
             const TVNAEntry& got = read.Trace->Points[size_t(i)];
             QCOMPARE(got.FADCMagnitude, want.FADCMagnitude);
@@ -203,6 +205,11 @@ private slots:
         QTest::newRow("clock not a number")
             << QStringList{"--port", "PORT", "--export", file, "--clock", "4e8x"} << ""
             << clisweep::kExitUsage << "The value is not a number.";
+        QTest::newRow("frequency word beyond 32 bits")
+            << QStringList{"--port", "PORT", "--export", file, "--clock", "1", "--start", "170"} << ""
+            << clisweep::kExitUsage
+            << "At a DDS clock of 1 Hz the start frequency 170 MHz needs the frequency word "
+               "730144440320000000, beyond the instrument's 32 bits";
         QTest::newRow("unknown ending") << QStringList{"--port", "PORT", "--export", "sweep.txt"} << ""
                                         << clisweep::kExitUsage << "the name's ending chooses the format";
         QTest::newRow("no port given")
@@ -227,6 +234,24 @@ private slots:
             << "does not look like the instrument's data";
         QTest::newRow("folder is missing") << QStringList{"--port", "PORT", "--export", "gone/sweep.csv"}
                                            << "" << clisweep::kExitWrite << "No such file or directory";
+    }
+
+    // A device at the end of a link named as the export stays a device; the run fails with exit 6.
+    void exportOverDevice() {
+        TSimulator sim(Fast(TLoadModel::Load50));
+        sim.Start();
+        const QString node = out.filePath("d");
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+            QSKIP("the system makes no device node here");
+        QVERIFY(QFile::link(node, out.filePath("x.s1p")));
+        const TRun run =
+            Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", out.filePath("x.s1p")});
+        QCOMPARE(run.ExitCode, clisweep::kExitWrite);
+        QCOMPARE(run.Stderr, "orvivna: Cannot write '" + out.filePath("x.s1p") +
+                                 "': it is a character device, not a regular file.\n");
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(node).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+        QVERIFY(QFileInfo(out.filePath("x.s1p")).isSymLink());
     }
 
     void failures() {

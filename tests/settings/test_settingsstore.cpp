@@ -1,0 +1,131 @@
+// The settings store alone, on files in a temporary folder: what it reports after Load and after a
+// Save, and files it must not open (FIFOs without a writer, directories, devices, huge files).
+#include "core/preferences.h"
+#include "core/readfile.h"
+#include "settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString Conf() const { return dir.filePath("orvivna.conf"); }
+
+    void Write(const QByteArray& Bytes) {
+        QFile f(Conf());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(Bytes), qint64(Bytes.size()));
+    }
+
+private slots:
+    void init() {
+        const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+        for (const QFileInfo& f : QDir(dir.path()).entryInfoList(all)) {
+            if (f.isDir() && !f.isSymLink())
+                QVERIFY(QDir(f.filePath()).removeRecursively());
+            else
+                QVERIFY(QFile::remove(f.filePath()));
+        }
+    }
+
+    // Values that fail their check are set back to their defaults and each is said with its key, the
+    // stored text shortened and why; the good ones are taken.
+    void ignoredValuesReported() {
+        const QByteArray longPath = "/dev/" + QByteArray(5000, 'p');
+        Write("[sweep]\nsteps=9999\nddsClock=4e8x\nstart=3.5\n[port]\npath=" + longPath + "\n");
+        TSettingsStore store(Conf());
+        QCOMPARE(store.FileProblem(), QString());
+        const orvi::TPreferences prefs = store.Load();
+        QCOMPARE(prefs.StartKHz, 3500);
+        QCOMPARE(prefs.Steps, orvi::kDefaultSteps);
+        QCOMPARE(prefs.DDSClockHz, orvi::kDefaultDDSClockHz);
+        QCOMPARE(prefs.PortPath, std::string());
+        QCOMPARE(store.IgnoredText(), "These remembered values in '" + Conf() +
+                                          "' were set back to their defaults:\n" + "port/path \"/dev/" +
+                                          QString(35, 'p') + QString::fromUtf8("\u2026") +
+                                          "\": The text is too long.\n"
+                                          "sweep/steps \"9999\": Steps must be between 2 and 4000.\n"
+                                          "sweep/ddsClock \"4e8x\": The value is not a number.");
+        QCOMPARE(int(store.Ignored().size()), 3);
+    }
+
+    void nothingToReport() {
+        Write("[sweep]\nsteps=64\n");
+        TSettingsStore store(Conf());
+        QCOMPARE(store.Load().Steps, 64);
+        QCOMPARE(store.IgnoredText(), QString());
+        QCOMPARE(store.FileProblem(), QString());
+        orvi::TPreferences prefs;
+        prefs.Steps = 128;
+        QCOMPARE(store.Save(prefs, {orvi::TPrefField::Steps}), QString());
+        QCOMPARE(TSettingsStore(Conf()).Load().Steps, 128);
+    }
+
+    // A settings file that is no regular file, or a huge one, is not opened: Load gives the defaults at
+    // once, Save keeps nothing and says so, and the file stays what it was.
+    void fileNotUsed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a FIFO without a writer") << "fifo"
+                                                 << "it is a FIFO, not a regular file";
+        QTest::newRow("a directory") << "dir"
+                                     << "it is a directory, not a regular file";
+        QTest::newRow("a link to the zero device") << "zero"
+                                                   << "it is a character device, not a regular file";
+        QTest::newRow("past the cap") << "huge"
+                                      << "it is larger than the 1 MiB allowed for it";
+    }
+    void fileNotUsed() {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const QByteArray path = QFile::encodeName(Conf());
+        if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        if (kind == "dir") QVERIFY(QDir().mkdir(Conf()));
+        if (kind == "zero") QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        if (kind == "huge") Write("[sweep]\nsteps=64\n" + QByteArray(int(orvi::kMaxSettingsFileBytes), '#'));
+        TSettingsStore store(Conf());
+        const QString problem = "The settings file '" + Conf() + "' is not used: " + why +
+                                ". The start values are used, and changes are not remembered.";
+        QCOMPARE(store.FileProblem(), problem);
+        QCOMPARE(store.Load(), orvi::TPreferences());
+        QCOMPARE(store.IgnoredText(), QString());
+        orvi::TPreferences prefs;
+        prefs.Steps = 64;
+        QCOMPARE(store.Save(prefs, {orvi::TPrefField::Steps}), problem);
+        struct stat st {};
+        QCOMPARE(::lstat(path.constData(), &st), 0);
+        const bool same = kind == "fifo"   ? S_ISFIFO(st.st_mode)
+                          : kind == "dir"  ? S_ISDIR(st.st_mode)
+                          : kind == "zero" ? S_ISLNK(st.st_mode)
+                                           : QFileInfo(Conf()).size() > qint64(orvi::kMaxSettingsFileBytes);
+        QVERIFY(same);
+    }
+
+    // A write that fails is said with the path and the system's reason. Tests run as root, whom no
+    // permission stops: the file's folder, missing when the store was made, becomes a regular file.
+    void saveFailureReported() {
+        const QString file = dir.filePath("Orvi/orvivna.conf");
+        TSettingsStore store(file);
+        QCOMPARE(store.FileProblem(), QString());
+        QCOMPARE(store.Load(), orvi::TPreferences());
+        QFile folder(dir.filePath("Orvi"));
+        QVERIFY(folder.open(QIODevice::WriteOnly));
+        folder.close();
+        orvi::TPreferences prefs;
+        prefs.Steps = 64;
+        QCOMPARE(store.Save(prefs, {orvi::TPrefField::Steps}),
+                 "Cannot save the settings to '" + file +
+                     "': Not a directory. The change is not remembered.");
+        QCOMPARE(QFileInfo(dir.filePath("Orvi")).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "test_settingsstore.moc"
