@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar: File (fed by a snapshot of the screen), Trace (the reference trace) and Band (its
 // presets go through the same checks as typed values).
 #include "bandmenu.h"

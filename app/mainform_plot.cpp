@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot: the window's side of the paint cycle (the drawing itself is TPlotRenderer's), clicks and
 // zoom.
 #include "core/numtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
 #include "core/numtext.h"

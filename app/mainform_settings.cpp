@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings edits: key filters and the checks when the focus leaves an edit. The checks and the
 // filters themselves live in core/settings; the handlers show the message or store the value.
 #include "core/numtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start and Stop as the window shows them, and the status line. The sweep thread's life and its
 // hand-over of each sweep are the sweep link's.
 #include "core/sweepstatus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The main window for the off-screen benchmarks: shown, exposed and at its design size, and the ways

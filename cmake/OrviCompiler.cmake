@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warning and sanitizer settings shared by every target of the project.
 
 function(orvi_target_defaults target)

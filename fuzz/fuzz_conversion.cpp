@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary sample bytes under arbitrary settings, through the conversion and on to everything that
 // shows a value: the read-out texts and the plot's vertices. Nothing may reach them as NaN or as
 // -infinity, and every vertex must stay within the bounds the drawing relies on; an unbounded value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line-mode receive buffer of the serial port, fed arbitrary arrivals and reads through the real
 // component on a pseudo-terminal: the far end writes what the input says, the port's event thread
 // takes it in, and the handler and the owner take lines out. After every step the buffer's indices

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary text through the readers of files a user may hand the program: a reference sweep (CSV or
 // Touchstone), the band presets and the remembered settings. Nothing half-read may come out: a trace
 // ascends strictly, holds only what the plot can show, and survives being written and read again

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that are missing from a set:
 #   scripts/deps.sh run       building the optimised program and running it
 #   scripts/deps.sh           everything: the above, and testing, the sanitizers, fuzzing, benchmarks,

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a C++ source differs from what clang-format-14 makes of it with the root .clang-format.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails when a C++ source differs from what clang-format-14 makes of it with the root .clang-format,
+# or when a source, CMake file or script does not carry the project's licence line.
 # With --fix, formats the sources in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,3 +14,11 @@ if [ "${1:-}" = "--fix" ]; then
 fi
 "$format" --dry-run --Werror "${sources[@]}"
 echo "format: ${#sources[@]} sources as clang-format-14 leaves them"
+
+unlicensed=$(git ls-files '*.cpp' '*.h' 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' '*.sh' .ci/run |
+  xargs grep -L 'SPDX-License-Identifier: GPL-3.0-or-later' || true)
+if [ -n "$unlicensed" ]; then
+  echo "no SPDX-License-Identifier line in:" >&2
+  echo "$unlicensed" >&2
+  exit 1
+fi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (preset "fuzz": clang++ with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, no Qt) and runs each for SECONDS (default 30) from its corpus in
 # fuzz/corpus/<target>/. Fails on a crash, a failed check, a sanitizer report, a hang or a leak.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the optimised program and its Debian package, checks what the package holds with
 # desktop-file-validate, appstreamcli and lintian, then installs it with apt, runs the installed
 # program and removes the package again, checking that none of its files is left.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the optimised program and starts it. Without arguments it uses an attached USB serial
 # instrument, or the simulated one when none is attached. Arguments go to the program as they are.
 set -euo pipefail

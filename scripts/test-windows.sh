@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows serial layer, run: cross-builds the serial component, the core and the Windows serial
 # test with MinGW-w64 (preset windows-cross), builds the simulator natively, and runs the test under
 # Wine in a throw-away prefix inside the build folder, against the simulator on the pseudo-terminals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // termios serial device. A tty's poll() is level-triggered, so the event thread (or, polled, the
 // owner) reads every arrival into a queue of its own: each wake-up is then a real arrival, and the
 // count, the reads and the purge work on that queue.

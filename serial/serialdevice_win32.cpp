@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Win32 serial device: an overlapped handle and WaitCommEvent. As on POSIX, the event thread (or the
 // owner, when polled) reads every arrival into a queue of its own: the count, the reads and the purge
 // work on that queue, so a read never waits for bytes that are not there, and the reply may be larger

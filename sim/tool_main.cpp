@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvivna-sim: a simulated instrument on a pseudo-terminal, for trying the program without hardware.
 
 #include "sim/simulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One sweep's way through the program, without the instrument: the conversion of its samples alone,
 // and the whole processing pass that the window runs per sweep (conversion, scales, all six curves,
 // read-outs, composition and the panel's repaint), at 500 and 4000 points on the design-size panel.

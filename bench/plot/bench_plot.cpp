@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's cost at the design size: a full rebuild of 4000 points with all six curves ticked,
 // the same with a reference trace of 4000 points under them, the rebuild a marker click starts, the
 // composition with the marker lines, and the panel's repaint.

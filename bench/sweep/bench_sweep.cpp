@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program against the simulated instrument run as a separate process (orvivna-sim, paced at
 // 115200 bit/s in USB packets, resonant antenna): the time per sweep beside the floor the protocol
 // sets, the CPU the program spends per second of sweeping, its peak resident memory at 4000 steps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparing with a reference trace and going to a band: the Trace and Band menus of the window, the
 // reference's pixels under the live curves, saved sweeps opened again, band presets on the wire.
 #include "../formdriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Band presets: the shipped list and the file's reading.
 #include "core/bands.h"
 #include "core/readfile.h"

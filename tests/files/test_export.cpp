@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of an exported sweep: Touchstone one-port and CSV.
 #include "core/numtext.h"
 #include "core/reference.h"

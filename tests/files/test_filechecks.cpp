@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Only regular files are read or written: hostile files and devices made in a temporary folder (FIFOs
 // without a writer, directories, symbolic links to devices, files past the cap) are refused at once
 // with a message that names the path, and nothing at the path changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of remembered values: keys, defaults, checks and the round trip through stored texts.
 #include "core/preferences.h"
 #include "core/settings.h"

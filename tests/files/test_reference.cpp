@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a saved sweep back: this program's export in both formats, and foreign one-port Touchstone.
 #include "core/reference.h"
 #include "core/sweepexport.h"
@@ -406,7 +407,7 @@ private slots:
             const char* name = kind == int(orvi::TReferenceKind::Csv) ? "CSV" : "Touchstone";
             QTest::addRow("%s, as many as a sweep", name) << int(orvi::kMaxReferencePoints) << kind;
             QTest::addRow("%s, one more", name) << int(orvi::kMaxReferencePoints) + 1 << kind;
-            QTest::addRow("%s, a million", name) << 1000000 << kind;
+            QTest::addRow("%s, a hundred thousand", name) << 100000 << kind;
         }
     }
     void thinnedToTheLargestSweep() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference read against the live sweep: its values between its points, and its columns on the
 // live sweep's frequency axis.
 #include "core/conversion.h"

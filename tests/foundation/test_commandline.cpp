@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's options as a terminal user meets them: help and version need no display, and a port
 // named by an empty text is refused before anything starts.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it starts: controls, start values, port list, anchoring, closing.
 #include "../formdriver.h"
 #include "core/numtext.h"

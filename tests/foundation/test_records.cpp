@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep point list and the serial port list: plain records, no widgets.
 #include "core/portlist.h"
 #include "core/vnalist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the screen it opens on, run once per simulated screen (size and pixel ratio from
 // the environment): placed inside the available area, no larger than it, asking for no more than it,
 // every control inside the window and none covering another, the plot drawn at the screen's pixels.

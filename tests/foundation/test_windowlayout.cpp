@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the controls go for the size of the window: the design places at the design size, anchoring
 // when wider, the column layout when narrower than the bottom row, and every control inside.
 #include "core/windowlayout.h"

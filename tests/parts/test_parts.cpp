@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's parts that are not widgets, each on its own: real files in temporary folders, settings
 // in a temporary settings file.
 #include "../formdriver.h"

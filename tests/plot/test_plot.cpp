@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot on the bitmaps themselves: frame, scales and grid, curves, marker lines, clicks, zoom,
 // resizing and the paint cycle.
 #include "../formdriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's pixel arithmetic: value to y, index to x, click to index, ticks, zoom band.
 #include "core/plotgeometry.h"
 

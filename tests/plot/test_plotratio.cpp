@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot on screens with more device pixels than device-independent ones: bitmaps at the screen's
 // resolution with the geometry of a ratio of 1, the same markers for the same clicks, and a new
 // drawing and a minimum size for the room there when the window moves to another screen. Runs on two

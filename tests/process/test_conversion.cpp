@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw sample decoding and the conversion of one point into its electrical quantities.
 #include "core/conversion.h"
 

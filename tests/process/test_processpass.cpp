@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processing pass on the main window: a sweep in WorkBuf announced by VNA_PROCESSDATA, the list,
 // the value rows and the L/C calculator, through the window's own event path.
 #include "../formdriver.h"

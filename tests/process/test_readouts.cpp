@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lowest-SWR search, marker look-up, value row texts and the L/C calculator: plain values, no widgets.
 #include "core/conversion.h"
 #include "core/readouts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Helpers on a TVokComPort shared by the POSIX serial suites and the Windows serial test; no Qt, since

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes through TVokComPort and a real tty: both directions, direct mode, dropping, purging, line
 // mode, the sent event, and the sweep thread's sequence against an answering far end.
 

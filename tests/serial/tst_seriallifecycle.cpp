@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event thread's life: closing while an event waits for the GUI thread, a device that goes away,
 // a handler that throws.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, closing and the settings of TVokComPort, against pseudo-terminals.
 
 #include "portcheck.h"

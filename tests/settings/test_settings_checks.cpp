@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and checking the sweep settings, and the key filters: plain functions, no widgets.
 #include "core/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five settings edits as the user meets them: keys typed into the real edits, the focus leaving,
 // the field, the edit's text, the error box and where the focus ends up.
 #include "../formdriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store alone, on files in a temporary folder: what it reports after Load and after a
 // Save, and files it must not open (FIFOs without a writer, directories, devices, huge files).
 #include "core/preferences.h"

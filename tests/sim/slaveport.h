@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The program's end of a simulated instrument, with plain POSIX calls: raw mode, non-blocking, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's pure parts: load models, readings, frequencies, request parsing, packet timing.
 #include "readback.h"
 #include "sim/model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated instrument through the program's own serial port component in its event mode: the
 // port's event thread reads what arrives and hands each arrival to the test thread, which plays the
 // GUI thread that runs the port's events. (The sweep thread opens the port polled instead, and is

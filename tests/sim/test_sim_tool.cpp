@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orvivna-sim tool, run as a separate process.
 #include "sim/request.h"
 #include "sim/simulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated instrument on a real pseudo-terminal, driven with plain POSIX calls from the test.
 #include "readback.h"
 #include "sim/simulator.h"

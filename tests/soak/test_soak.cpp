@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: hundreds of Start/Stop cycles and sweeps of one main window against the simulator on a
 // pseudo-terminal, with faults mixed in: short, long and garbled replies, silence, a slow answer, a
 // stop in the middle of a reply and the instrument hanging up. Afterwards no thread is left over, no

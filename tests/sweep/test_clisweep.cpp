@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep from the command line: the program run without a display against the simulated instrument
 // on a pseudo-terminal, its file read back, and every way it can fail with its exit code.
 #include "clisweep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A misbehaving line, as a user meets it: the main window sweeps the simulator on a pseudo-terminal
 // through the real sweep thread and serial component. Nothing that is not the instrument's sweep is
 // shown as one, the status line says what is wrong, and Stop and close always answer at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks a reply passes before it is shown.
 #include "core/replycheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DDS words of a sweep request. The bytes on the wire are checked against the simulator in
 // test_sweep.
 #include "core/request.h"

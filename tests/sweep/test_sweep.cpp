@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start and Stop against the simulated instrument on a pseudo-terminal: every byte through the real
 // serial component and the kernel's tty.
 #include "../formdriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep link alone, with no window: the hand-over of each sweep, the end of a run, and a Stop that
 // serves no events while it joins. Then the window's Start, Stop and close racing a sweep thread that
 // is slow to end. Against the simulated instrument on a pseudo-terminal.

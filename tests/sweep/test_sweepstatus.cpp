@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's text for each state of the sweep thread.
 #include "core/sweepstatus.h"
 

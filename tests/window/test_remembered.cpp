@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remembered values: written when accepted, read again by the next window on the same settings file;
 // a corrupt file gives the start values without a crash.
 #include "../formdriver.h"

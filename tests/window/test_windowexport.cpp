@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's exports: the sweep on screen read back value by value in both formats, the plot as
 // PNG and on the clipboard, and writes that fail without touching what was there.
 #include "../formdriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvi-winsim: the far end of the Windows serial test. Runs natively: plays the instrument on one
 // pseudo-terminal per COM port, each reached through a symbolic link LINKDIR/comN that stays put
 // while the pseudo-terminal behind it is renewed (the Wine prefix maps COM N to that link), and

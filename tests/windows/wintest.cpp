@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TVokComPort through its Win32 layer, on COM ports that a Wine prefix maps to pseudo-terminals whose
 // far end the project's simulator plays natively (orvi-winsim, reached over a local TCP connection),
 // and the port list read from the registry. The same cases as the POSIX serial suites where they
