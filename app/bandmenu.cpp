@@ -2,6 +2,7 @@
 #include "bandmenu.h"
 
 #include "core/numtext.h"
+#include "core/readfile.h"
 #include "core/settings.h"
 
 #include <QAction>
@@ -22,25 +23,36 @@ QString BandText(const QString& Name, int32_t StartKHz, int32_t EndKHz) {
         .arg(Name, Str(orvi::FormatMHz(StartKHz)), Str(orvi::FormatMHz(EndKHz)));
 }
 
+// The list built into the program, whose lines are all good.
+orvi::TBandList BuiltInBands() {
+    QFile file(QStringLiteral(":/bands.txt"));
+    const bool opened = file.open(QIODevice::ReadOnly);
+    Q_ASSERT(opened);
+    const QByteArray text = file.readAll();
+    return orvi::ReadBandList(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
 } // namespace
 
 TBandMenu::TBandMenu(QWidget* MenuParent, const QString& UserList, int Region)
     : QObject(MenuParent), FMenu(new QMenu(QStringLiteral("&Band"), MenuParent)), FRegion(Region) {
     FMenu->setObjectName("mnuBand");
 
-    const QString path = QFileInfo::exists(UserList) ? UserList : QStringLiteral(":/bands.txt");
-    const QString name = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.readAll();
-        FBands = orvi::ReadBandList(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-        if (!FBands.Issues.empty()) {
-            FIssues = QStringLiteral("These lines of the band list \"%1\" were left out:").arg(name);
-            for (const orvi::TBandIssue& issue : FBands.Issues)
-                FIssues += QLatin1Char('\n') + Str(issue.Message);
+    // The user's list is read as any outside file is: a regular file within its cap, or not at all,
+    // and then the built-in list stands in for it.
+    std::string text;
+    if (QFileInfo::exists(UserList)) {
+        orvi::TFileRead read = orvi::ReadRegularFile(UserList.toStdString(), orvi::kMaxBandFileBytes);
+        if (read.Ok()) {
+            FBands = orvi::ReadBandList(read.Bytes);
+            FIssues =
+                Str(orvi::BandIssuesText(FBands.Issues, QDir::toNativeSeparators(UserList).toStdString()));
+        } else {
+            FIssues = Str(read.Message) + QStringLiteral(" The built-in band list is used.");
+            FBands = BuiltInBands();
         }
     } else {
-        FIssues = QStringLiteral("The band list \"%1\" cannot be read: %2").arg(name, file.errorString());
+        FBands = BuiltInBands();
     }
 
     QMenu* regions = FMenu->addMenu(QStringLiteral("IARU &region"));

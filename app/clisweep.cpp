@@ -159,6 +159,9 @@ int RunCommandLineSweep(int argc, char* argv[], const std::function<std::string(
     // The remembered settings, each option checked as its edit checks it.
     TSettingsStore store(TSettingsStore::UserFile());
     orvi::TPreferences prefs = store.Load();
+    for (const QString& problem : {store.FileProblem(), store.IgnoredText()})
+        for (const QString& line : problem.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            Say(line.toStdString());
     for (const TSweepOption& o : kOverrides) {
         if (!parser.isSet(QString::fromLatin1(o.Name))) continue;
         const std::string text = parser.value(QString::fromLatin1(o.Name)).toStdString();

@@ -103,6 +103,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     connect(FLink, &TSweepLink::Tick, this, [this] { UpdateSweepStatus(); });
     connect(FReference, &TReferenceTrace::Changed, this, [this] { InternalProcessData(); });
     connect(FMeasure, &TMeasurement::Changed, this, [this] { EnableExport(); });
+    connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { ShowWarningBox(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
         if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;
         // A size the screen forced stays the screen's; the user's own size is kept until they choose
@@ -330,6 +331,7 @@ void TMainForm::FormShow() {
     BuildPortList();
     InternalProcessData();
     if (!FBands->Issues().isEmpty()) ShowWarningBox(FBands->Issues());
+    if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) ShowWarningBox(problems);
     if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
 }
 

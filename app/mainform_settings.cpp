@@ -2,6 +2,7 @@
 // The settings edits: key filters and the checks when the focus leaves an edit. The checks and the
 // filters themselves live in core/settings; the handlers show the message or store the value.
 #include "core/numtext.h"
+#include "core/request.h"
 #include "core/settings.h"
 #include "mainform.h"
 #include "remembered.h"
@@ -46,9 +47,17 @@ void TMainForm::Refuse(QLineEdit* Edit, const std::string& Message, const std::s
 bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
     const TRequestRule& rule = RuleOf(Field);
     const orvi::SettingCheck<int32_t> check = rule.Check(Text);
-    if (!check.Accepted()) {
+    std::string refusal = check.Message;
+    if (check.Accepted()) {
+        // Each value may be good alone and still, with the others, make a frequency word that does
+        // not fit the instrument's 32 bits.
+        const auto value = [&](TRequestField F) { return F == Field ? check.Value : FLink->Request(F); };
+        refusal = orvi::CheckFrequencyWords(value(TRequestField::Start), value(TRequestField::End),
+                                            value(TRequestField::DDSClock));
+    }
+    if (!refusal.empty()) {
         QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
-        Refuse(edits[static_cast<size_t>(Field)], check.Message, rule.Format(FLink->Request(Field)));
+        Refuse(edits[static_cast<size_t>(Field)], refusal, rule.Format(FLink->Request(Field)));
         return false;
     }
     FLink->SetRequest(Field, check.Value);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start and Stop as the window shows them, and the status line. The sweep thread's life and its
 // hand-over of each sweep are the sweep link's.
+#include "core/request.h"
 #include "core/sweepstatus.h"
 #include "mainform.h"
 #include "remembered.h"
@@ -19,6 +20,15 @@ void TMainForm::btnStartClick() {
             ShowErrorBox(
                 QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
                                "with --port PATH, or try the simulated instrument with --demo."));
+            ShowSweepState();
+            return;
+        }
+        // Values remembered from a hand-edited file are checked one by one only.
+        const std::string words = orvi::CheckFrequencyWords(FLink->Request(TRequestField::Start),
+                                                            FLink->Request(TRequestField::End),
+                                                            FLink->Request(TRequestField::DDSClock));
+        if (!words.empty()) {
+            ShowErrorBox(QString::fromStdString(words));
             ShowSweepState();
             return;
         }

@@ -2,20 +2,17 @@
 #include "referencetrace.h"
 
 #include "core/numtext.h"
+#include "core/readfile.h"
 #include "core/readouts.h"
 #include "core/reference.h"
 #include "core/referencevalues.h"
 #include "core/sweepexport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 namespace {
-
-// A saved sweep of the largest size takes well under a megabyte; anything this large is no sweep.
-constexpr qint64 kMaxReferenceBytes = 64 * 1024 * 1024;
 
 QString Str(const std::string& S) {
     return QString::fromStdString(S);
@@ -35,19 +32,12 @@ TReferenceTrace::TOutcome TReferenceTrace::Store(const TVNAList& Points) {
 
 TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
-    QFile file(Path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("The reference \"%1\" cannot be read: %2").arg(name, file.errorString()), {}};
-    if (file.size() > kMaxReferenceBytes)
-        return {QStringLiteral("The reference \"%1\" was not opened: at %2 bytes it is far too large "
-                               "for a saved sweep.")
-                    .arg(name)
-                    .arg(file.size()),
-                {}};
-    const QByteArray bytes = file.readAll();
+    // A regular file within the cap only: a FIFO, a device or an endless file must not hang the window.
+    const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
+    if (!file.Ok())
+        return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(file.Message)), {}};
     orvi::TReferenceRead read =
-        orvi::ReadReference(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                            orvi::ReferenceKindOf(QFileInfo(Path).fileName().toStdString()));
+        orvi::ReadReference(file.Bytes, orvi::ReferenceKindOf(QFileInfo(Path).fileName().toStdString()));
     if (!read.Trace)
         return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}};
     FPoints = std::move(read.Trace->Points);

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QStringList>
 #include <QTimer>
 
 namespace {
@@ -16,6 +17,8 @@ TRemembered::TRemembered(const std::string& SettingsFile, QObject* Parent)
     if (!SettingsFile.empty()) {
         FStore = std::make_unique<TSettingsStore>(QString::fromStdString(SettingsFile));
         FPrefs = FStore->Load();
+        // A file that is not used fails every save alike, and LoadProblems says so already.
+        FSaveFailureTold = !FStore->FileProblem().isEmpty();
     }
     FGeometryTimer->setSingleShot(true);
     FGeometryTimer->setInterval(kGeometrySettleMs);
@@ -28,10 +31,22 @@ QString TRemembered::FileName() const {
     return FStore ? FStore->FileName() : QString();
 }
 
+QString TRemembered::LoadProblems() const {
+    if (!FStore) return {};
+    QStringList problems;
+    for (const QString& p : {FStore->FileProblem(), FStore->IgnoredText()})
+        if (!p.isEmpty()) problems << p;
+    return problems.join(QLatin1Char('\n'));
+}
+
 void TRemembered::Set(const std::function<void(orvi::TPreferences&)>& Change,
                       std::initializer_list<orvi::TPrefField> Fields) {
     Change(FPrefs);
-    if (FStore) FStore->Save(FPrefs, Fields);
+    if (!FStore) return;
+    const QString failure = FStore->Save(FPrefs, Fields);
+    if (failure.isEmpty() || FSaveFailureTold) return;
+    FSaveFailureTold = true;
+    emit SaveFailed(failure);
 }
 
 void TRemembered::SetPort(const orvi::PortEntry& Entry) {

@@ -28,6 +28,9 @@ public:
     const orvi::TPreferences& Values() const { return FPrefs; }
     // Where they are kept; empty when nothing is.
     QString FileName() const;
+    // What reading them found wrong, to be said once: a settings file that is not used, values set
+    // back to their defaults. Empty when all was well.
+    QString LoadProblems() const;
 
     // Accepts new values: Change writes them into the remembered values, Fields names the ones it
     // changed, which are written to the file at once.
@@ -45,9 +48,15 @@ public:
     void GeometryMoved();
     void KeepGeometry();
 
+signals:
+    // A change could not be written, with the path and the system's reason; told the first time only,
+    // as the next changes would fail alike.
+    void SaveFailed(const QString& Message);
+
 private:
     orvi::TPreferences FPrefs;
     std::unique_ptr<TSettingsStore> FStore;
     std::function<std::optional<orvi::TWindowGeometry>()> FGeometrySource;
     QTimer* FGeometryTimer;
+    bool FSaveFailureTold = false;
 };

@@ -4,6 +4,7 @@
 #include "core/readfile.h"
 
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 #include <optional>
 #include <string>
@@ -17,15 +18,17 @@ QString KeyText(std::string_view Key) {
 } // namespace
 
 QString TSettingsStore::UserFile() {
-    // A file on every system (Windows would take the registry for the native format); on Linux the
-    // native format is this same file format, named .conf.
 #ifdef Q_OS_WIN
-    constexpr QSettings::Format format = QSettings::IniFormat;
-#else
-    constexpr QSettings::Format format = QSettings::NativeFormat;
-#endif
-    return QSettings(format, QSettings::UserScope, QStringLiteral("Orvi"), QStringLiteral("orvivna"))
+    // A file, not the registry that the native format would take.
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvi"),
+                     QStringLiteral("orvivna"))
         .fileName();
+#else
+    // The place QSettings takes for the native format, found without making a QSettings for it: that
+    // would read the file at once, and hang on a FIFO there.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Orvi/orvivna.conf");
+#endif
 }
 
 TSettingsStore::TSettingsStore(const QString& FileName) : FFileName(FileName) {

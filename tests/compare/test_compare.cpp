@@ -3,6 +3,7 @@
 // reference's pixels under the live curves, saved sweeps opened again, band presets on the wire.
 #include "../formdriver.h"
 #include "core/plotgeometry.h"
+#include "core/readfile.h"
 #include "core/request.h"
 #include "core/settings.h"
 #include "mainform.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -306,16 +309,93 @@ private slots:
         QCOMPARE(Values(form.ReferencePoints()), opened);
     }
 
+    // A file that is no sweep, or no regular file, or one that never ends: refused with its name and
+    // why, and the window still comes up at once.
+    void refusedAtStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not a sweep") << "text"
+                                     << "Line 1: this is not a CSV export";
+        QTest::newRow("a FIFO without a writer") << "fifo"
+                                                 << "it is a FIFO, not a regular file";
+        QTest::newRow("a link to the zero device") << "zero"
+                                                   << "it is a character device, not a regular file";
+        QTest::newRow("a folder") << "dir"
+                                  << "it is a directory, not a regular file";
+        QTest::newRow("larger than a sweep can be") << "huge"
+                                                    << "it is larger than the 4 MiB allowed for it";
+    }
     void refusedAtStart() {
-        const QString bad = WriteFile(files, QStringLiteral("sweep.csv"), "not a header\n1,2,3\n");
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const QString bad = files.filePath(kind + ".csv");
+        const QByteArray path = QFile::encodeName(bad);
+        if (kind == "text") WriteFile(files, kind + ".csv", "not a header\n1,2,3\n");
+        if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        if (kind == "zero") QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        if (kind == "dir") QVERIFY(QDir().mkdir(bad));
+        if (kind == "huge")
+            WriteFile(files, kind + ".csv", QByteArray(qsizetype(orvi::kMaxSweepFileBytes) + 1, ' '));
         TStartOptions options;
         options.ReferencePath = bad.toStdString();
         TMainForm form(options);
         QVERIFY(Show(form));
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QDir::toNativeSeparators(bad)));
-        QVERIFY2(errors[0].contains("Line 1: this is not a CSV export"), qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains(why), qPrintable(errors[0]));
         QVERIFY(form.ReferencePoints().empty());
+    }
+
+    // A band list that is no regular file or is far too long is not read: said once, and the list
+    // built into the program stands in for it.
+    void bandListThatIsNotRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a FIFO without a writer") << "fifo"
+                                                 << "it is a FIFO, not a regular file";
+        QTest::newRow("a link to the zero device") << "zero"
+                                                   << "it is a character device, not a regular file";
+        QTest::newRow("longer than any band list") << "huge"
+                                                   << "it is larger than the 64 KiB allowed for it";
+    }
+    void bandListThatIsNotRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QVERIFY(QDir().mkpath(SettingsFolder()));
+        const QString list = SettingsFolder() + "/bands.txt";
+        const QByteArray path = QFile::encodeName(list);
+        if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        if (kind == "zero") QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        if (kind == "huge") {
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 4000; ++i)
+                file.write("1  3.5  3.8  80 m\n");
+        }
+        TMainForm form;
+        QVERIFY(Show(form));
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0], "Cannot read '" + list + "': " + why + ". The built-in band list is used.");
+        QVERIFY(MenuAction(form, "mnuBand", "20 m"));
+        QVERIFY(MenuAction(form, "mnuBand", "40 m"));
+    }
+
+    // Thousands of bad lines: the warning lists a few and counts the rest, so that the box fits.
+    void manyBadBandLinesCounted() {
+        QVERIFY(QDir().mkpath(SettingsFolder()));
+        QFile file(SettingsFolder() + "/bands.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1  7.0  7.2  40 m\n");
+        for (int i = 0; i < 2000; ++i)
+            file.write("1  14.0  abc  20 m\n");
+        file.close();
+        TMainForm form;
+        QVERIFY(Show(form));
+        QCOMPARE(warnings.size(), 1);
+        const QStringList lines = warnings[0].split('\n');
+        QVERIFY2(lines.size() <= 12, qPrintable(warnings[0]));
+        QCOMPARE(lines.last(), QString("and %1 more lines.").arg(2000 - (lines.size() - 2)));
+        QCOMPARE(MenuTexts(form, "mnuBand"), QStringList({"Full range   0 - 200 MHz", "40 m   7 - 7.2 MHz"}));
     }
 
     // ---------------------------------------------------------------- values at the markers

@@ -133,7 +133,7 @@ private slots:
                  qPrintable(refused.Error));
         QCOMPARE(reference.Points().size(), size_t(3)); // as it was
         QCOMPARE(changed.size(), 1);
-        QVERIFY(reference.Open(dir.filePath("missing.s1p")).Error.contains("cannot be read"));
+        QVERIFY(reference.Open(dir.filePath("missing.s1p")).Error.contains("Cannot read"));
 
         const QString good = dir.filePath("good.s1p");
         QVERIFY(WriteFile(good, "# MHz S MA R 50\n7.0 0.2 90\n7.1 0.1 45\n7.2 0.3 10\n"));

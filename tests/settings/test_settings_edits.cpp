@@ -102,6 +102,15 @@ private slots:
         QTest::newRow("clock 0") << "eDDSFreq"
                                  << "0" << false << "400000000" << 400000000.0
                                  << "DDS frequency must be between 1 and 500000000 Hz.";
+        // Together with the end frequency of 30 MHz: its word must fit 32 bits.
+        QTest::newRow("clock at the end frequency")
+            << "eDDSFreq"
+            << "30000000" << false << "400000000" << 400000000.0
+            << "At a DDS clock of 30000000 Hz the end frequency 30 MHz needs the frequency word 4294967296, "
+               "beyond the instrument's 32 bits: every frequency must lie below the clock.";
+        QTest::newRow("clock just above the end frequency")
+            << "eDDSFreq"
+            << "30000001" << false << "30000001" << 30000001.0 << "";
         QTest::newRow("cal comma") << "eCalRL"
                                    << "-1,5" << false << "-1.5" << -1.5 << "";
         QTest::newRow("cal letters") << "eCalRL"

@@ -102,8 +102,9 @@ private slots:
         TSlavePort port;
         QCOMPARE(port.Open(sim.SlavePath()), 0);
         // Noise, line feeds, a broken request, then two good ones, in awkward pieces.
-        const std::string sent = std::string("\n\rjunk\r0\r12x\r") + "0\r\n1073742\r\n50" + "0\r642098\r" +
-                                 std::string("\0\xff\r", 3) + "0\r0\r2\r0\r";
+        std::string sent = "\n\rjunk\r0\r12x\r0\r\n1073742\r\n500\r642098\r";
+        sent.append("\0\xff\r", 3);
+        sent.append("0\r0\r2\r0\r");
         QVERIFY(port.Write(sent.substr(0, 7)));
         QVERIFY(port.Write(sent.substr(7, 20)));
         QVERIFY(port.Write(sent.substr(27)));

@@ -148,24 +148,49 @@ private slots:
                  qPrintable(QString::number(dip->FFrequency)));
     }
 
-    // Without options the remembered settings make the request.
+    // Without options the remembered settings make the request; a value that fails its check is
+    // the start value, and stderr says so.
     void rememberedSettings() {
         QVERIFY(QDir().mkpath(config.filePath("Orvi")));
         QFile conf(config.filePath("Orvi/orvivna.conf"));
         QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[sweep]\nstart=3.5\nend=7.5\nsteps=64\nddsClock=400000000\n");
+        conf.write("[sweep]\nstart=3.5\nend=7.5\nsteps=64\nddsClock=400000000\ncalibration=abc\n");
         conf.close();
         TSimulator sim(Fast(TLoadModel::Load50));
         sim.Start();
         const QString file = out.filePath("sweep.s1p");
-        QCOMPARE(Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file}).ExitCode,
-                 clisweep::kExitOk);
+        const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QStringList said = run.Stderr.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said[0], "orvivna: These remembered values in '" + conf.fileName() +
+                              "' were set back to their defaults:");
+        QVERIFY2(said[1].startsWith("orvivna: sweep/calibration \"abc\": "), qPrintable(said[1]));
         const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
         QVERIFY(!requests.empty());
         QCOMPARE(requests.front().Steps, 64);
         const orvi::TReferenceRead read = ReadBack(file);
         QVERIFY(read.Trace);
         QCOMPARE(read.Trace->Points.front().FFrequency, 3.5);
+    }
+
+    // A settings file that is a FIFO is never opened (it would wait for a writer for ever): the start
+    // values sweep, and stderr says why.
+    void settingsFileNotUsed() {
+        QVERIFY(QDir().mkpath(config.filePath("Orvi")));
+        const QString conf = config.filePath("Orvi/orvivna.conf");
+        QCOMPARE(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+        TSimulator sim(Fast(TLoadModel::Load50));
+        sim.Start();
+        const TRun run =
+            Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", out.filePath("sweep.csv")});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QCOMPARE(run.Stderr, "orvivna: The settings file '" + conf +
+                                 "' is not used: it is a FIFO, not a regular file. The start values are "
+                                 "used, and changes are not remembered.\n");
+        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests.front().Steps, 500);
     }
 
     // A sample out of range, within the tolerance: the sweep is written, and both stderr and the

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,13 +63,19 @@ class TestRemembered : public QObject {
     Q_OBJECT
 
     QStringList errors;
+    QStringList warnings;
 
 private slots:
     void init() {
         errors.clear();
+        warnings.clear();
         TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TMainForm::WarningBoxHook = [this](const QString& m) { warnings << m; };
     }
-    void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+    void cleanup() {
+        TMainForm::ErrorBoxHook = nullptr;
+        TMainForm::WarningBoxHook = nullptr;
+    }
 
     // The user's file lives in the configuration folder the environment names.
     void userFile() {
@@ -156,26 +164,32 @@ private slots:
                                      std::max(600, std::min(closedAt.height(), screen.height()))));
     }
 
-    // Hand-edited or broken files: every value that fails its check is the start value; none is sent.
+    // Hand-edited or broken files: every value that fails its check is the start value; none is sent,
+    // and the window says once which values were set back, naming the file.
     void corruptFile_data() {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("told");
         QTest::newRow("values out of range")
             << QByteArray("[sweep]\nstart=181\nend=0.05\nsteps=1\nddsClock=-5\n"
                           "calibration=nan\n[calculator]\nmode=X\nvalue=inf\n"
-                          "[plot]\ncurves=SWR Smith\n[window]\ngeometry=1 2 3\n");
+                          "[plot]\ncurves=SWR Smith\n[window]\ngeometry=1 2 3\n")
+            << QStringList{"sweep/start \"181\"", "calculator/mode \"X\"", "window/geometry \"1 2 3\""};
         QTest::newRow("no numbers") << QByteArray("[sweep]\nstart=abc\nend=\nsteps=5e\nddsClock=4e8x\n"
-                                                  "calibration=,\n[calculator]\nvalue=1,2\n");
+                                                  "calibration=,\n[calculator]\nvalue=1,2\n")
+                                    << QStringList{"sweep/start \"abc\"", "sweep/steps \"5e\""};
         QTest::newRow("lists and variants")
             << QByteArray("[sweep]\nstart=1, 2\nsteps=@Variant(\\0\\0\\0\\x7f)\n"
-                          "[window]\ngeometry=@Rect(1 2 3 4)\n");
+                          "[window]\ngeometry=@Rect(1 2 3 4)\n")
+            << QStringList{"sweep/start \"1, 2\""};
         QByteArray binary(4096, '\0');
         for (int i = 0; i < binary.size(); ++i)
             binary[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
-        QTest::newRow("binary") << binary;
+        QTest::newRow("binary") << binary << QStringList();
     }
 
     void corruptFile() {
         QFETCH(QByteArray, content);
+        QFETCH(QStringList, told);
         QTemporaryDir dir;
         const QString file = dir.filePath("orvivna.conf");
         QFile out(file);
@@ -188,6 +202,79 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(Text(form, "eFstart"), QString("0.1"));
         QVERIFY(form.close());
+        QVERIFY(errors.isEmpty());
+        if (told.isEmpty()) return; // whether random bytes parse as a key is not the point here
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith("These remembered values in '" + file +
+                                        "' were set back to their defaults:"),
+                 qPrintable(warnings[0]));
+        for (const QString& t : told)
+            QVERIFY2(warnings[0].contains("\n" + t + ": "), qPrintable(warnings[0]));
+    }
+
+    // Values checked one by one in a hand-edited file may together make a frequency word beyond 32
+    // bits: Start says so and sends nothing.
+    void storedClockBelowTheRange() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        {
+            QSettings stored(file, QSettings::IniFormat);
+            stored.setValue("sweep/ddsClock", "1000000");
+        }
+        orvi::sim::TSimulator sim;
+        sim.Start();
+        TStartOptions options = WithSettings(file);
+        options.ExtraPorts = {sim.SlavePath()};
+        TMainForm form(options);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(warnings.isEmpty());
+        Control<QPushButton>(form, "btnStart")->click();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("At a DDS clock of 1000000 Hz the end frequency 30 MHz needs the "
+                                      "frequency word "),
+                 qPrintable(errors[0]));
+        QCOMPARE(Control<QPushButton>(form, "btnStart")->text(), QString("Start"));
+        QCOMPARE(sim.Requests().size(), size_t(0));
+    }
+
+    // A settings file that can't be used, or a folder where nothing can be written: said once, with
+    // the path and the reason, and not again for every change. Tests run as root, whom no permission
+    // stops: the folder, missing when the window started, becomes a regular file.
+    void settingsThatCannotBeKept_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a FIFO") << "fifo"
+                                << "' is not used: it is a FIFO, not a regular file.";
+        QTest::newRow("a directory") << "dir"
+                                     << "' is not used: it is a directory, not a regular file.";
+        QTest::newRow("a folder that can't be made") << "blocked"
+                                                     << "': Not a directory. The change is not "
+                                                        "remembered.";
+    }
+    void settingsThatCannotBeKept() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Orvi/orvivna.conf");
+        QVERIFY(QDir().mkpath(dir.filePath("Orvi")));
+        if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        if (kind == "dir") QVERIFY(QDir().mkdir(file));
+        TMainForm form(WithSettings(file));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (kind == "blocked") {
+            QVERIFY(warnings.isEmpty());
+            QVERIFY(QDir(dir.filePath("Orvi")).removeRecursively());
+            QFile blocker(dir.filePath("Orvi"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(EnterSetting(form, "eSteps", "64"));
+        QVERIFY(EnterSetting(form, "eSteps", "128"));
+        Control<QCheckBox>(form, "cbRL")->click();
+        QCOMPARE(NextRequest(form).Steps, 128); // the change holds for this run
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("'" + file + said), qPrintable(warnings[0]));
         QVERIFY(errors.isEmpty());
     }
 
