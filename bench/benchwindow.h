@@ -69,6 +69,8 @@ inline void PressOnPlot(TMainForm& Form, Qt::MouseButton Button, int X) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Button, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(panel, &release);
+    // And what the click set off: a repaint is posted, not done within the click.
+    QCoreApplication::processEvents();
 }
 
 // Ticks every curve box that is not ticked yet (each tick is a click, which runs a pass).

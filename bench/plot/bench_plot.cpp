@@ -81,7 +81,6 @@ void BM_MarkerClick(benchmark::State& State) {
     int k = 0;
     for (auto _ : State) {
         PressOnPlot(*Form, Qt::LeftButton, ++k % 2 ? 300 : 310);
-        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_MarkerClick)->Unit(benchmark::kMillisecond);
