@@ -101,8 +101,14 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FLink, &TSweepLink::Tick, this, [this] { UpdateSweepStatus(); });
-    connect(FReference, &TReferenceTrace::Changed, this, [this] { InternalProcessData(); });
-    connect(FMeasure, &TMeasurement::Changed, this, [this] { EnableExport(); });
+    connect(FReference, &TReferenceTrace::Changed, this, [this] {
+        ++FPlotRevision;
+        InternalProcessData();
+    });
+    connect(FMeasure, &TMeasurement::Changed, this, [this] {
+        ++FPlotRevision;
+        EnableExport();
+    });
     connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { ShowWarningBox(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
         if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;

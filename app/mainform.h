@@ -189,6 +189,8 @@ private:
     // ---- the processing pass and read-outs (mainform_process.cpp) ----
     void EventProcessData();
     void InternalProcessData();
+    // True when the plot layer must be drawn again for what is to be shown, which is then noted.
+    bool PlotLayerStale();
     void FillValueRows();
     // The reference's values at the markers, as hints on the marker rows.
     void ShowReferenceAtMarkers();
@@ -273,6 +275,18 @@ private:
     int32_t FMarker1X = -1;
     int32_t FMarker2X = -1;
     int32_t FMarkerLowSWRX = -1;
+    // What the plot layer (scales, reference, curves) was last drawn from. A pass that changes none of
+    // it (a marker click, a tick) only composes the markers over the layer as it is.
+    struct TPlotLayerKey {
+        TCurveSelection Curves{};
+        QSize Size;
+        qreal Ratio = 0;
+        bool Data = false;
+        uint64_t Revision = 0;
+        bool operator==(const TPlotLayerKey&) const = default;
+    };
+    std::optional<TPlotLayerKey> FPlotLayer;
+    uint64_t FPlotRevision = 0; // counts the changes of the measurement and of the reference
     double FMarker1XFreq = 0.0;
     double FMarker2XFreq = 0.0;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].

@@ -47,10 +47,12 @@ TScanParameters TMainForm::ShownSweep() const {
 
 void TMainForm::InternalProcessData() {
     FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
-    PaintScale();
 
     if (!FMeasure->DataAvailable()) {
-        PaintReference();
+        if (PlotLayerStale()) {
+            PaintScale();
+            PaintReference();
+        }
         InternalPaint();
         return;
     }
@@ -74,10 +76,21 @@ void TMainForm::InternalProcessData() {
     // read and mark a point that means nothing now.
     FMarkerLowSWRX = FMeasure->LowSWRIndex();
 
-    PaintReference();
-    PaintCurves();
+    if (PlotLayerStale()) {
+        PaintScale();
+        PaintReference();
+        PaintCurves();
+    }
     FillValueRows();
     InternalPaint();
+}
+
+bool TMainForm::PlotLayerStale() {
+    const TPlotLayerKey key{TickedCurves(), Panel->size(), Panel->devicePixelRatio(),
+                            FMeasure->DataAvailable(), FPlotRevision};
+    if (FPlotLayer == key) return false;
+    FPlotLayer = key;
+    return true;
 }
 
 void TMainForm::FillValueRows() {

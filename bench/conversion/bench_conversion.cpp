@@ -67,12 +67,18 @@ void DeliverAndMark(TMainForm& F, int32_t Steps) {
     PressOnPlot(F, Qt::RightButton, 800);
 }
 
-// The window's pass per sweep (InternalProcessData, started here by a middle click, which moves no
-// marker): scales, conversion, all six curves, read-outs, composition, repaint.
+// The window's pass per sweep (InternalProcessData, started by the sweep's hand-over): scales,
+// conversion, all six curves, read-outs, composition, repaint.
 void BM_ProcessingPass(benchmark::State& State) {
-    DeliverAndMark(*Form, static_cast<int32_t>(State.range(0)));
-    for (auto _ : State)
-        PressOnPlot(*Form, Qt::MiddleButton, 500);
+    const auto steps = static_cast<int32_t>(State.range(0));
+    DeliverAndMark(*Form, steps);
+    const std::vector<uint8_t> raw = Reply(steps);
+    const TScanParameters request{kStartKHz, kEndKHz, steps,
+                                  orvi::DDSStepPerKHz(static_cast<int32_t>(kClockHz))};
+    for (auto _ : State) {
+        Deliver(*Form, request, raw.data());
+        QCoreApplication::processEvents();
+    }
     State.counters["points"] = static_cast<double>(State.range(0));
 }
 BENCHMARK(BM_ProcessingPass)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plot's cost at the design size: a full rebuild of 4000 points with all six curves ticked,
-// the same with a reference trace of 4000 points under them, the rebuild a marker click starts, the
-// composition with the marker lines, and the panel's repaint.
+// The plot's cost at the design size: the pass a new sweep of 4000 points starts with all six curves
+// ticked, the same with a reference trace of 4000 points under them, the pass a marker click starts,
+// the composition with the marker lines, and the panel's repaint.
 #include "../benchwindow.h"
 #include "mainform.h"
 #include "plotrenderer.h"
@@ -16,11 +16,20 @@
 namespace {
 
 TMainForm* Form = nullptr;
+const TScanParameters kRequest{100, 30000, 4000, 10737.41824};
+std::vector<uint8_t> Bytes;
+
+// The sweep handed over again, and what it sets off run, the repaint included.
+void DeliverAgain() {
+    Deliver(*Form, kRequest, Bytes.data());
+    QCoreApplication::processEvents();
+}
 
 // A resonance near the middle of a 0.1 - 30 MHz sweep of 4000 points: every curve moves over the
 // plot, so the lines are of every slope and length.
 void DeliverSweep(TMainForm& F) {
-    std::vector<uint8_t> bytes(4000 * 4);
+    std::vector<uint8_t>& bytes = Bytes;
+    bytes.assign(4000 * 4, 0);
     for (int i = 0; i < 4000; ++i) {
         const double t = (i - 2000) / 300.0;
         const int magnitude = static_cast<int>(300 + 600 / (1 + t * t));
@@ -32,16 +41,16 @@ void DeliverSweep(TMainForm& F) {
         p[3] = static_cast<uint8_t>(magnitude >> 8);
     }
     TickAllCurves(F);
-    Deliver(F, {100, 30000, 4000, 10737.41824}, bytes.data());
+    Deliver(F, kRequest, bytes.data());
     PressOnPlot(F, Qt::LeftButton, 300);
     PressOnPlot(F, Qt::RightButton, 800);
 }
 
-// The processing pass (InternalProcessData), run by a middle click: scales, conversion, curves,
+// The processing pass (InternalProcessData) a new sweep starts: scales, conversion, curves,
 // read-outs, composition and the panel's repaint.
 void BM_Rebuild(benchmark::State& State) {
     for (auto _ : State)
-        PressOnPlot(*Form, Qt::MiddleButton, 500);
+        DeliverAgain();
 }
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
 
@@ -54,7 +63,7 @@ void TriggerAction(const char* Name) {
 void BM_RebuildWithReference(benchmark::State& State) {
     TriggerAction("actStoreReference");
     for (auto _ : State)
-        PressOnPlot(*Form, Qt::MiddleButton, 500);
+        DeliverAgain();
     TriggerAction("actClearReference");
 }
 BENCHMARK(BM_RebuildWithReference)->Unit(benchmark::kMillisecond);
