@@ -122,6 +122,36 @@ class TestPlot : public QObject {
     Q_OBJECT
 
 private slots:
+    // The plot layer is kept between passes only while nothing it shows has changed: after marker
+    // clicks, a tick and a new calibration, the picture is the one a window that was given the same
+    // state in another order draws afresh; each step changes the picture.
+    void layerRedrawnWhenWhatItShowsChanges() {
+        TMainForm worked;
+        QVERIFY(Show(worked));
+        DeliverSweep(worked);
+        ClickPlot(worked, Qt::LeftButton, Column(100));
+        const QImage first = worked.ComposedPicture();
+        ClickPlot(worked, Qt::LeftButton, Column(200));
+        const QImage clicked = worked.ComposedPicture();
+        QVERIFY(clicked != first);
+        Box(worked, "cbRL")->click();
+        const QImage ticked = worked.ComposedPicture();
+        QVERIFY(ticked != clicked);
+        // The calibration takes effect with the next pass, here the next click.
+        QVERIFY(EnterSetting(worked, "eCalRL", "-6"));
+        ClickPlot(worked, Qt::LeftButton, Column(200));
+        const QImage calibrated = worked.ComposedPicture();
+        QVERIFY(calibrated != ticked);
+
+        TMainForm fresh;
+        QVERIFY(Show(fresh));
+        QVERIFY(EnterSetting(fresh, "eCalRL", "-6"));
+        Box(fresh, "cbRL")->click();
+        DeliverSweep(fresh);
+        ClickPlot(fresh, Qt::LeftButton, Column(200));
+        QCOMPARE(worked.ComposedPicture(), fresh.ComposedPicture());
+    }
+
     // ---------------------------------------------------------------- scales and grid
 
     void scales_data() {
