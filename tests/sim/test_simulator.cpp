@@ -27,7 +27,7 @@ const TSweepRequest kDefault{1073742, 500, 642098};
 
 TSimOptions Unpaced(TLoadModel Model = TLoadModel::Load50) {
     TSimOptions o;
-    o.Model = Model;
+    o.Load = Model;
     o.Pacing.Enabled = false;
     return o;
 }
