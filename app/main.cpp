@@ -86,7 +86,7 @@ public:
         return [this] {
             if (!FSim) {
                 orvi::sim::TSimOptions simOptions;
-                simOptions.Model = orvi::sim::TLoadModel::Resonant;
+                simOptions.Load = orvi::sim::TLoadModel::Resonant;
                 auto sim = std::make_unique<orvi::sim::TSimulator>(simOptions);
                 sim->Start();
                 FSim = std::move(sim);

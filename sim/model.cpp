@@ -96,12 +96,15 @@ TComplex Reflection(TLoadModel Model, double Hz) {
     return 0.0;
 }
 
+TWords ReadingsToWords(double ReturnLossDb, double Degrees, double CalRL, TCounts Offset) {
+    const double magnitude = (ReturnLossDb + kDbOffset - CalRL) / kDbPerCount;
+    return {ClampWord(Degrees / kDegPerCount + Offset.Phase), ClampWord(magnitude + Offset.Magnitude)};
+}
+
 TWords ReflectionToWords(TComplex Gamma, double CalRL) {
     // A perfect match has an infinite return loss; it clamps to the top of the range.
     const double returnLoss = -20.0 * std::log10(std::abs(Gamma));
-    const double magnitude = (returnLoss + kDbOffset - CalRL) / kDbPerCount;
-    const double degrees = std::fabs(std::arg(Gamma)) * 180.0 / std::numbers::pi;
-    return {ClampWord(degrees / kDegPerCount), ClampWord(magnitude)};
+    return ReadingsToWords(returnLoss, std::fabs(std::arg(Gamma)) * 180.0 / std::numbers::pi, CalRL);
 }
 
 void EncodeSample(TWords Words, uint8_t* Out) {

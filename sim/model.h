@@ -42,9 +42,19 @@ struct TWords {
     bool operator==(const TWords&) const = default;
 };
 
-// Readings of a reflection coefficient: magnitude from the return loss (60 dB over 1024 counts, 20 dB
-// offset, shifted so that a calibration of CalRL reads it back), phase from |arg| over 0..180 degrees
-// (the sign is lost, as on the instrument). Both clamp to 0..1023.
+// A shift of the two readings, in counts, before they are rounded to words.
+struct TCounts {
+    double Phase = 0;
+    double Magnitude = 0;
+};
+
+// Readings of a return loss in dB and of a detector phase in degrees: magnitude over 60 dB in 1024
+// counts with a 20 dB offset, shifted so that a calibration of CalRL reads it back; phase over
+// 0..180 degrees. Offset is added before rounding; both clamp to 0..1023.
+TWords ReadingsToWords(double ReturnLossDb, double Degrees, double CalRL, TCounts Offset = {});
+
+// Readings of a reflection coefficient through a perfect bridge: the return loss, and |arg| as the
+// phase (the sign is lost, as on the instrument).
 TWords ReflectionToWords(TComplex Gamma, double CalRL = kDefaultCalRL);
 
 // The four bytes of a sample: phase word, then magnitude word, low byte first.

@@ -26,13 +26,16 @@ double PointHz(const TSweepRequest& Request, int32_t I, double ClockHz) {
     return WordToHz(Request.StartWord + static_cast<int64_t>(I) * Request.StepWord, ClockHz);
 }
 
-std::vector<uint8_t> BuildReply(const TSweepRequest& Request, TLoadModel Model, double ClockHz,
-                                double CalRL) {
+std::vector<uint8_t> BuildReply(const TSweepRequest& Request, const TLoad& Load, double ClockHz, double CalRL,
+                                TBridge Bridge, uint64_t Seed, uint64_t Sweep) {
     const int32_t steps = Request.Steps > 0 ? Request.Steps : 0;
     std::vector<uint8_t> out(static_cast<std::size_t>(steps) * 4);
-    for (int32_t i = 0; i < steps; ++i)
-        EncodeSample(ReflectionToWords(Reflection(Model, PointHz(Request, i, ClockHz)), CalRL),
+    for (int32_t i = 0; i < steps; ++i) {
+        const double hz = PointHz(Request, i, ClockHz);
+        const TNoiseKey noise{Seed, Sweep, static_cast<uint64_t>(i)};
+        EncodeSample(BridgeWords(LoadReflection(Load, hz), hz, Bridge, noise, CalRL),
                      out.data() + static_cast<std::size_t>(i) * 4);
+    }
     return out;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "sim/model.h"
+#include "sim/bridge.h"
+#include "sim/load.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,12 @@ inline constexpr int32_t kMaxSteps = 100000;
 // Frequency of point I of a request, in Hz.
 double PointHz(const TSweepRequest& Request, int32_t I, double ClockHz);
 
-// The Steps x 4 bytes the instrument answers a request with.
-std::vector<uint8_t> BuildReply(const TSweepRequest& Request, TLoadModel Model, double ClockHz,
-                                double CalRL = kDefaultCalRL);
+// The Steps x 4 bytes the instrument answers a request with: point I is BridgeWords of the load at
+// PointHz, its noise keyed by (Seed, Sweep, I). Sweep counts the requests the simulator understood
+// since Start, from 0.
+std::vector<uint8_t> BuildReply(const TSweepRequest& Request, const TLoad& Load, double ClockHz,
+                                double CalRL = kDefaultCalRL, TBridge Bridge = TBridge::Ideal,
+                                uint64_t Seed = kDefaultSeed, uint64_t Sweep = 0);
 
 // Splits received bytes into carriage-return-terminated lines and finds requests in them: the line "0"
 // followed by the start word, the steps and the step word. Line feeds and empty lines are ignored; a

@@ -93,7 +93,8 @@ TPty OpenPty() {
 // A request waiting for its answer, with the behaviour in force when it came.
 struct TPending {
     TSweepRequest Request;
-    TLoadModel Model;
+    uint64_t Sweep; // its place among the requests since Start, from 0
+    TLoad Load;
     TFaults Faults;
     TClock::time_point Arrived;
 };
@@ -184,6 +185,8 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
     TPacing pacing;
     double clockHz = 0;
     double calRL = 0;
+    TBridge bridge = TBridge::Ideal;
+    uint64_t seed = 0;
     TDevice device = TDevice::Instrument;
     std::chrono::milliseconds foreignGap{0};
     {
@@ -191,6 +194,8 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
         pacing = Options.Pacing;
         clockHz = Options.ClockHz;
         calRL = Options.CalRL;
+        bridge = Options.Bridge;
+        seed = Options.Seed;
         device = Options.Device;
         foreignGap = Options.ForeignGap;
     }
@@ -239,7 +244,7 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
             }
             TOutgoing o;
             o.Bytes = FillerBytes(p.Faults.GarbageBefore);
-            std::vector<uint8_t> reply = BuildReply(p.Request, p.Model, clockHz, calRL);
+            std::vector<uint8_t> reply = BuildReply(p.Request, p.Load, clockHz, calRL, bridge, seed, p.Sweep);
             for (std::size_t i = 0; i < p.Faults.SpoilSamples && 4 * i + 3 < reply.size(); ++i)
                 reply[4 * i + 3] |= 4;
             reply.resize(reply.size() - std::min(p.Faults.ShortBy, reply.size()));
@@ -333,13 +338,14 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                     Received.insert(Received.end(), bytes.begin(), bytes.end());
                     echo = Options.Faults.Echo;
                     for (const TSweepRequest& r : parsed) {
+                        const uint64_t sweep = Requests.size();
                         Requests.push_back(r);
                         TFaults faults = Options.Faults;
                         if (Options.Faults.DropNext > 0) {
                             faults.Silent = true;
                             --Options.Faults.DropNext;
                         }
-                        pending.push_back({r, Options.Model, faults, arrived});
+                        pending.push_back({r, sweep, Options.Load, faults, arrived});
                         Options.Faults.LoseOnce = 0;
                     }
                 }
@@ -454,9 +460,9 @@ std::string TSimulator::SlavePath() const {
     return FImpl->Path;
 }
 
-void TSimulator::SetModel(TLoadModel Model) {
+void TSimulator::SetLoad(TLoad Load) {
     std::lock_guard lock(FImpl->Mutex);
-    FImpl->Options.Model = Model;
+    FImpl->Options.Load = std::move(Load);
 }
 
 void TSimulator::SetFaults(const TFaults& Faults) {

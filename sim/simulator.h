@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "sim/bridge.h"
+#include "sim/load.h"
 #include "sim/model.h"
 #include "sim/pacing.h"
 #include "sim/request.h"
@@ -38,9 +40,14 @@ enum class TDevice {
 };
 
 struct TSimOptions {
-    TLoadModel Model = TLoadModel::Load50;
+    TLoad Load = TLoadModel::Load50;
     double ClockHz = kDefaultClockHz;
     double CalRL = kDefaultCalRL;
+    // The bridge between load and words, and the seed of its noise; fixed from Start. Reply K since
+    // Start (every understood request counted, dropped and silent ones too, from 0) carries the noise
+    // of (Seed, K, step): the same seed gives the same bytes.
+    TBridge Bridge = TBridge::Ideal;
+    uint64_t Seed = kDefaultSeed;
     TPacing Pacing;
     TFaults Faults;
     TDevice Device = TDevice::Instrument;
@@ -72,7 +79,7 @@ public:
     std::string SlavePath() const;
 
     // Take effect with the next request.
-    void SetModel(TLoadModel Model);
+    void SetLoad(TLoad Load);
     void SetFaults(const TFaults& Faults);
     TSimOptions Options() const;
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orvivna-sim: a simulated instrument on a pseudo-terminal, for trying the program without hardware.
 
+#include "core/readfile.h"
 #include "sim/simulator.h"
+#include "sim/touchstone.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <iomanip>
@@ -26,6 +30,14 @@ Plays the antenna analyser on a pseudo-terminal. Prints the port's path as the f
 then answers sweep requests until interrupted (SIGINT or SIGTERM).
 
   --model NAME       load on the port: load50 (default), open, short, resonant, multiband
+  --load R,X         load of fixed impedance R + jX ohms instead (R >= 0, X signed), e.g. 25,0 or 50,-50
+  --load FILE.s1p    load played from a one-port Touchstone 1.1 file (a regular file of at most 4 MiB):
+                     interpolated between its points, held beyond its ends; of --model and --load,
+                     the last one given counts
+  --bridge NAME      ideal (default): the load's own words; typical: tracking off by up to 2 dB (ripple
+                     and tilt), 40 dB directivity, source match 0.1, a phase detector that compresses
+                     near 0 and 180 degrees, and a fraction of a count of noise
+  --seed N           seed of the typical bridge's noise (default 1): the same seed, the same bytes
   --clock HZ         DDS reference clock in Hz (default 400000000)
   --no-pacing        answer at once instead of at 115200 bit/s in USB packets
   --silent           never answer
@@ -46,11 +58,57 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
   -h, --help         show this help and exit
 )";
 
+// The help states these.
+static_assert(kDefaultSeed == 1);
+static_assert(orvi::kMaxSweepFileBytes == std::size_t{4} << 20);
+
 template <typename T> std::optional<T> ParseValue(std::string_view Text) {
     T value{};
     const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), value);
     if (res.ec != std::errc() || res.ptr != Text.data() + Text.size()) return std::nullopt;
     return value;
+}
+
+// "R,X" in ohms: R at least 0, X of either sign; both finite.
+std::optional<TImpedance> ParseImpedance(std::string_view Text) {
+    const std::size_t comma = Text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    std::string_view x = Text.substr(comma + 1);
+    if (x.starts_with('+')) x.remove_prefix(1);
+    const auto r = ParseValue<double>(Text.substr(0, comma));
+    const auto im = ParseValue<double>(x);
+    if (!r || !im || !std::isfinite(*r) || !std::isfinite(*im) || !(*r >= 0)) return std::nullopt;
+    return TImpedance{{*r, *im}};
+}
+
+bool IsTouchstoneName(std::string_view Path) {
+    constexpr std::string_view kSuffix = ".s1p";
+    if (Path.size() <= kSuffix.size()) return false;
+    const std::string_view end = Path.substr(Path.size() - kSuffix.size());
+    for (std::size_t i = 0; i < kSuffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != kSuffix[i]) return false;
+    return true;
+}
+
+// The load of --load, or an error text.
+std::optional<TLoad> ParseLoad(std::string_view Value, std::string& Error) {
+    if (!IsTouchstoneName(Value)) {
+        if (const auto z = ParseImpedance(Value)) return *z;
+        Error = "--load: neither R,X in ohms (R at least 0) nor a .s1p file: " + std::string(Value);
+        return std::nullopt;
+    }
+    const std::string path(Value);
+    const orvi::TFileRead file = orvi::ReadRegularFile(path, orvi::kMaxSweepFileBytes);
+    if (!file.Ok()) {
+        Error = "--load: " + file.Message;
+        return std::nullopt;
+    }
+    TTouchstoneRead read = ReadTouchstoneLoad(file.Bytes);
+    if (!read.Table) {
+        Error = "--load " + path + ": " + read.Message;
+        return std::nullopt;
+    }
+    return std::move(*read.Table);
 }
 
 struct TArgs {
@@ -97,7 +155,31 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
                 Error = "unknown model: " + std::string(*v);
                 return std::nullopt;
             }
-            args.Options.Model = *model;
+            args.Options.Load = *model;
+        } else if (arg == "--load") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            auto load = ParseLoad(*v, Error);
+            if (!load) return std::nullopt;
+            args.Options.Load = std::move(*load);
+        } else if (arg == "--bridge") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const auto bridge = ParseBridge(*v);
+            if (!bridge) {
+                Error = "unknown bridge: " + std::string(*v) + " (known: ideal, typical)";
+                return std::nullopt;
+            }
+            args.Options.Bridge = *bridge;
+        } else if (arg == "--seed") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const auto seed = ParseValue<uint64_t>(*v);
+            if (!seed) {
+                Error = "--seed: not a number from 0 to 18446744073709551615: " + std::string(*v);
+                return std::nullopt;
+            }
+            args.Options.Seed = *seed;
         } else if (arg == "--clock") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -209,9 +291,11 @@ int main(int argc, char** argv) {
     if (!args->Link.empty() && !MakeLink(args->Link, path)) return 1;
 
     std::cout << path << '\n' << std::flush;
-    std::cerr << "orvivna-sim: model " << ModelName(options.Model) << ", clock " << std::setprecision(15)
-              << options.ClockHz << " Hz, " << (options.Pacing.Enabled ? "paced" : "unpaced") << "; serving "
-              << path << (args->Link.empty() ? "" : " (" + args->Link + ")") << " until interrupted\n";
+    std::cerr << "orvivna-sim: load " << LoadText(options.Load) << ", bridge " << BridgeName(options.Bridge);
+    if (options.Bridge != TBridge::Ideal) std::cerr << " (seed " << options.Seed << ")";
+    std::cerr << ", clock " << std::setprecision(15) << options.ClockHz << " Hz, "
+              << (options.Pacing.Enabled ? "paced" : "unpaced") << "; serving " << path
+              << (args->Link.empty() ? "" : " (" + args->Link + ")") << " until interrupted\n";
 
     int sig = 0;
     while (sigwait(&signals, &sig) != 0) {

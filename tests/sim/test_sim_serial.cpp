@@ -57,7 +57,7 @@ private slots:
     void defaultSweep() {
         QFETCH(TLoadModel, model);
         TSimOptions o;
-        o.Model = model; // paced, as the real instrument
+        o.Load = model; // paced, as the real instrument
         TSimulator sim(o);
         sim.Start();
         TQueueDispatcher gui;

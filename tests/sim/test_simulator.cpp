@@ -20,6 +20,8 @@ using simtest::TClock;
 using simtest::TSlavePort;
 
 Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
+Q_DECLARE_METATYPE(orvi::sim::TLoad)
+Q_DECLARE_METATYPE(orvi::sim::TBridge)
 
 namespace {
 
@@ -27,7 +29,7 @@ const TSweepRequest kDefault{1073742, 500, 642098};
 
 TSimOptions Unpaced(TLoadModel Model = TLoadModel::Load50) {
     TSimOptions o;
-    o.Model = Model;
+    o.Load = Model;
     o.Pacing.Enabled = false;
     return o;
 }
@@ -39,6 +41,21 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> A, const std::vector<uint8_t>& 
 
 std::vector<uint8_t> Bytes(std::string_view Text) {
     return {Text.begin(), Text.end()};
+}
+
+// The replies to Sweeps default requests, one after the other; a dropped request gives an empty one.
+// Surplus bytes after a reply are tested elsewhere: each read ends with the reply's last byte.
+std::vector<std::vector<uint8_t>> Replies(const TSimOptions& Options, std::size_t Sweeps) {
+    TSimulator sim(Options);
+    sim.Start();
+    TSlavePort port;
+    std::vector<std::vector<uint8_t>> out;
+    if (port.Open(sim.SlavePath()) != 0) return out;
+    for (std::size_t i = 0; i < Sweeps; ++i) {
+        if (!port.Write(kDefaultRequest) || !sim.WaitForRequests(i + 1, 3000ms)) return out;
+        out.push_back(i < Options.Faults.DropNext ? port.Read(1, 200ms) : port.Read(2000, 3000ms));
+    }
+    return out;
 }
 
 } // namespace
@@ -94,6 +111,82 @@ private slots:
         const std::string problem =
             simtest::ReadBackProblem(model, simtest::Convert(reply, 100, 30000, 500), kDefault);
         QVERIFY2(problem.empty(), problem.c_str());
+    }
+
+    // Any load, through either bridge: the reply is BuildReply's, keyed by the request's place.
+    void loadsAndBridgesOnTheLine_data() {
+        QTest::addColumn<TLoad>("load");
+        QTest::addColumn<TBridge>("bridge");
+        const TLoadTable table({{1e6, {0.5, 0.5}}, {14e6, {-0.2, -0.7}}, {28e6, {0.1, 0.0}}});
+        for (TBridge b : AllBridges()) {
+            const QString name(BridgeName(b).data());
+            QTest::newRow(qPrintable("25 ohms, " + name)) << TLoad(TImpedance{{25, 0}}) << b;
+            QTest::newRow(qPrintable("50-j50 ohms, " + name)) << TLoad(TImpedance{{50, -50}}) << b;
+            QTest::newRow(qPrintable("table, " + name)) << TLoad(table) << b;
+            QTest::newRow(qPrintable("multiband, " + name)) << TLoad(TLoadModel::MultiBand) << b;
+        }
+    }
+    void loadsAndBridgesOnTheLine() {
+        QFETCH(TLoad, load);
+        QFETCH(TBridge, bridge);
+        TSimOptions o = Unpaced();
+        o.Load = load;
+        o.Bridge = bridge;
+        o.Seed = 77;
+        const auto replies = Replies(o, 2);
+        QCOMPARE(replies.size(), std::size_t(2));
+        for (uint64_t k = 0; k < 2; ++k)
+            QVERIFY(replies[k] == BuildReply(kDefault, load, kDefaultClockHz, kDefaultCalRL, bridge, 77, k));
+        // Only the typical bridge's noise tells one sweep from the next.
+        QCOMPARE(replies[0] == replies[1], bridge == TBridge::Ideal);
+    }
+
+    // The same seed gives the same bytes, another seed others; a dropped request still counts.
+    void seedRepeatsTheNoise() {
+        TSimOptions o = Unpaced(TLoadModel::Resonant);
+        o.Bridge = TBridge::Typical;
+        o.Seed = 42;
+        const auto first = Replies(o, 3);
+        QCOMPARE(first.size(), std::size_t(3));
+        QVERIFY(Replies(o, 3) == first);
+        for (uint64_t k = 0; k < 3; ++k)
+            QVERIFY(first[k] == BuildReply(kDefault, TLoadModel::Resonant, kDefaultClockHz, kDefaultCalRL,
+                                           TBridge::Typical, 42, k));
+
+        o.Seed = 43;
+        const auto other = Replies(o, 3);
+        QCOMPARE(other.size(), std::size_t(3));
+        for (std::size_t k = 0; k < 3; ++k) {
+            QCOMPARE(other[k].size(), std::size_t(2000));
+            QVERIFY(other[k] != first[k]);
+        }
+
+        o.Seed = 42;
+        o.Faults.DropNext = 1;
+        const auto afterDrop = Replies(o, 3);
+        QCOMPARE(afterDrop.size(), std::size_t(3));
+        QVERIFY(afterDrop[0].empty());
+        QVERIFY(afterDrop[1] == first[1]);
+        QVERIFY(afterDrop[2] == first[2]);
+    }
+
+    // A new load takes effect with the next request.
+    void setLoadTakesEffectNext() {
+        TSimOptions o = Unpaced();
+        o.Bridge = TBridge::Typical;
+        TSimulator sim(o);
+        sim.Start();
+        TSlavePort port;
+        QCOMPARE(port.Open(sim.SlavePath()), 0);
+        const TLoad table = TLoadTable({{2e6, {0.0, -0.9}}, {20e6, {0.9, 0.0}}});
+        const TLoad loads[] = {TLoadModel::Load50, TImpedance{{12.5, 30}}, table};
+        for (uint64_t k = 0; k < 3; ++k) {
+            sim.SetLoad(loads[k]);
+            QVERIFY(port.Write(kDefaultRequest));
+            QVERIFY(port.Read(2000, 3000ms) == BuildReply(kDefault, loads[k], kDefaultClockHz, kDefaultCalRL,
+                                                          TBridge::Typical, kDefaultSeed, k));
+        }
+        QVERIFY(sim.Options().Load == table);
     }
 
     void recordsEveryByte() {

@@ -217,7 +217,7 @@ private slots:
         QVERIFY(dir.isValid());
         link = dir.filePath("port");
         TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        sim.SetModel(orvi::sim::TLoadModel::Load50); // paced at the line rate, in USB packets
+        sim.SetLoad(orvi::sim::TLoadModel::Load50); // paced at the line rate, in USB packets
         sim.Start();
         Relink();
         TStartOptions options;

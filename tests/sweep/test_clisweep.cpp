@@ -52,7 +52,7 @@ class TestCliSweep : public QObject {
 
     static TSimOptions Fast(TLoadModel Model) {
         TSimOptions o;
-        o.Model = Model;
+        o.Load = Model;
         o.Pacing.Enabled = false;
         return o;
     }

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(TSimOptions)
 namespace {
 TSimOptions Options(TLoadModel Model = TLoadModel::Load50, bool Paced = false) {
     TSimOptions o;
-    o.Model = Model;
+    o.Load = Model;
     o.Pacing.Enabled = Paced;
     return o;
 }
@@ -37,12 +37,12 @@ template <typename F> TSimOptions With(F&& Change, TSimOptions O = Options()) {
 
 // The points on screen are the instrument's true answer to the sweep's last request: every pair of
 // words equal to what the model gives at that point.
-bool TrueSweep(const TMainForm& Form, const TSimulator& Sim, TLoadModel Model) {
+bool TrueSweep(const TMainForm& Form, const TSimulator& Sim, const orvi::sim::TLoad& Load) {
     const auto requests = Sim.Requests();
     const TVNAList& points = Form.Points();
     if (requests.empty() || points.Count() != requests.back().Steps) return false;
     const std::vector<uint8_t> reply =
-        orvi::sim::BuildReply(requests.back(), Model, orvi::sim::kDefaultClockHz);
+        orvi::sim::BuildReply(requests.back(), Load, orvi::sim::kDefaultClockHz);
     for (int i = 0; i < points.Count(); ++i) {
         const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
         if (points.Get(i)->FADCAngle != s.Phase || points.Get(i)->FADCMagnitude != s.Magnitude) return false;
@@ -276,7 +276,7 @@ private slots:
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 15000),
                  qPrintable(form->StatusText()));
-        QVERIFY(TrueSweep(*form, simulator, sim.Model));
+        QVERIFY(TrueSweep(*form, simulator, sim.Load));
         QVERIFY2(QTest::qWaitFor([&] { return expected.match(form->StatusText()).hasMatch(); }, 5000),
                  qPrintable(form->StatusText()));
         StopPromptly(*form);
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(sim.WaitForRequests(1, 5000ms));
         QTest::qWait(250);
         StopPromptly(*form); // half a reply in flight
-        sim.SetModel(TLoadModel::Short);
+        sim.SetLoad(TLoadModel::Short);
         QTest::qWait(60);
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));

@@ -30,7 +30,7 @@ using orvi::sim::TSimulator;
 namespace {
 TSimOptions Fast(TLoadModel model = TLoadModel::Load50) {
     TSimOptions o;
-    o.Model = model;
+    o.Load = model;
     o.Pacing.Enabled = false;
     return o;
 }

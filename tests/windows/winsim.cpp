@@ -88,7 +88,8 @@ std::string Answer(std::map<int, TFarEnd>& Ends, const std::string& Line) {
         const std::vector<TSweepRequest> requests = sim.Requests();
         if (requests.empty()) return "error no request yet";
         const TSimOptions options = sim.Options();
-        return "ok " + Hex(BuildReply(requests.back(), options.Model, options.ClockHz, options.CalRL));
+        return "ok " + Hex(BuildReply(requests.back(), options.Load, options.ClockHz, options.CalRL,
+                                      options.Bridge, options.Seed, requests.size() - 1));
     }
     if (command == "replies") return "ok " + std::to_string(sim.ReplyCount());
     if (command == "opens") return "ok " + std::to_string(OpenCount(sim.SlavePath()));
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             TSimOptions options;
-            options.Model = TLoadModel::MultiBand; // varied bytes: every position of a reply matters
+            options.Load = TLoadModel::MultiBand; // varied bytes: every position of a reply matters
             TFarEnd& end = ends[n];
             end.Sim = std::make_unique<TSimulator>(options);
             end.Link = linkDir / ("com" + std::to_string(n));
