@@ -300,31 +300,34 @@ std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepSetti
     if (!reason.empty()) return reason;
     FSweep = Sweep;
     FTerms.resize(static_cast<size_t>(std::max(Sweep.Steps, 0)));
+    FCorrected.resize(FTerms.size());
     for (size_t i = 0; i < FTerms.size(); ++i)
         FTerms[i] = TermsAt(
             Cal, PointFrequencyMHz(Sweep.StartKHz, Sweep.EndKHz, Sweep.Steps, static_cast<int32_t>(i)));
     return {};
 }
 
-void TSweepCorrection::Correct(const uint8_t* Reply, TVNAList& Points) const {
-    Points.ClearAndFree();
+void TSweepCorrection::Correct(const uint8_t* Reply, TVNAList& Points) {
     const TWordTables& words = WordTables();
     const THalfTurn& turn = HalfTurn();
     for (size_t i = 0; i < FTerms.size(); ++i) {
         // A decoded word is 0 .. 1023 whatever the bytes: within the tables.
         const TRawSample s = DecodeSample(Reply + kBytesPerSample * i);
         const auto m = static_cast<size_t>(s.Magnitude);
-        const TPointTerms& t = FTerms[i];
         const TCorrectedPoint p =
-            Apply(t, words.Magnitude[m], words.Loss[m], words.Degrees[static_cast<size_t>(s.Phase)]);
+            Apply(FTerms[i], words.Magnitude[m], words.Loss[m], words.Degrees[static_cast<size_t>(s.Phase)]);
+        TCorrected& c = FCorrected[i];
+        c = {s.Magnitude, s.Phase, p.Magnitude, p.ReturnLoss, p.AngleDeg, 0.0, 0.0};
+        turn.CosSin(p.AngleDeg * kRadPerDeg, c.Cos, c.Sin);
+    }
+    Points.ClearAndFree();
+    for (size_t i = 0; i < FTerms.size(); ++i) {
+        const TCorrected& c = FCorrected[i];
         TVNAEntry* e = Points.CreateAndAdd();
-        e->FADCMagnitude = s.Magnitude;
-        e->FADCAngle = s.Phase;
-        e->FReturnLoss = p.ReturnLoss;
-        double cos = 0.0;
-        double sin = 0.0;
-        turn.CosSin(p.AngleDeg * kRadPerDeg, cos, sin);
-        DeriveFromReflection(*e, p.Magnitude, p.AngleDeg, cos, sin, t.FrequencyMHz);
+        e->FADCMagnitude = c.MagnitudeWord;
+        e->FADCAngle = c.PhaseWord;
+        e->FReturnLoss = c.ReturnLoss;
+        DeriveFromReflection(*e, c.Magnitude, c.AngleDeg, c.Cos, c.Sin, FTerms[i].FrequencyMHz);
     }
 }
 

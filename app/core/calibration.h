@@ -113,7 +113,7 @@ struct TPointTerms {
     double Floor = 0.0;          // rho_load / rho_ref: |reflection| below which nothing is told apart
     double SourceMatch = 0.0;    // |rho_open - rho_short| / (rho_open + rho_short)
     double PhaseOpen = 0.0;      // phi_open, degrees
-    double PhaseScale = 1.0;     // 180 / (phi_short - phi_open)
+    double PhaseScale = 1.0;     // 180 / (phi_short - phi_open); 1 where the phase is uncertain
     bool PhaseUncertain = false; // |phi_short - phi_open| < kMinPhaseSpanDeg: the phase is not mapped
 };
 
@@ -155,14 +155,28 @@ public:
     bool Ready() const { return !FTerms.empty(); }
     const TSweepSettings& Sweep() const { return FSweep; }
     // The list refilled with the sweep's points from Reply (Sweep().Steps samples), each corrected
-    // and derived as the uncorrected conversion derives its points; the raw words are kept.
-    void Correct(const uint8_t* Reply, TVNAList& Points) const;
+    // and derived as the uncorrected conversion derives its points; the raw words are kept. Nothing
+    // prepared, the list is left empty.
+    void Correct(const uint8_t* Reply, TVNAList& Points);
     // The terms of point I of the sweep, 0 .. Steps - 1.
     const TPointTerms& Terms(int32_t I) const { return FTerms[static_cast<size_t>(I)]; }
 
 private:
+    // A point corrected, before it is derived. All points are corrected first and derived after: the
+    // correction's chain of dependent steps then overlaps from point to point, which it can't between
+    // the derivation's calls and divisions.
+    struct TCorrected {
+        int32_t MagnitudeWord;
+        int32_t PhaseWord;
+        double Magnitude;
+        double ReturnLoss;
+        double AngleDeg;
+        double Cos;
+        double Sin;
+    };
     TSweepSettings FSweep;
     std::vector<TPointTerms> FTerms;
+    std::vector<TCorrected> FCorrected; // sized by Prepare, so that a sweep allocates nothing
 };
 
 } // namespace orvi
