@@ -23,6 +23,7 @@ constexpr size_t kRowValues = 1 + 2 * kStandards;
 enum class TKey { Version, Date, Clock, Start, End, Steps, Standards };
 constexpr std::array<std::string_view, 7> kKeys{"version", "date",  "clock",    "start",
                                                 "end",     "steps", "standards"};
+static_assert(kKeys.size() == static_cast<size_t>(TKey::Standards) + 1, "a name for every key");
 
 struct TFailure {
     int Line;
