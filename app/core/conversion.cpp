@@ -64,10 +64,16 @@ double ReturnLossFromMagnitude(double Magnitude) {
 }
 
 void DeriveFromReflection(TVNAEntry& E, double Magnitude, double AngleDeg, double FrequencyMHz) {
+    DeriveFromReflection(E, Magnitude, AngleDeg, std::cos(AngleDeg / kDegPerRad),
+                         std::sin(AngleDeg / kDegPerRad), FrequencyMHz);
+}
+
+void DeriveFromReflection(TVNAEntry& E, double Magnitude, double AngleDeg, double Cos, double Sin,
+                          double FrequencyMHz) {
     E.FFrequency = FrequencyMHz;
     E.FMagnitude = Magnitude;
     E.FAngle = AngleDeg;
-    Derive(E, std::cos(AngleDeg / kDegPerRad), std::sin(AngleDeg / kDegPerRad), FrequencyMHz);
+    Derive(E, Cos, Sin, FrequencyMHz);
 }
 
 void TConversionTables::Prepare(double CalRL, double AdcToAngle) {

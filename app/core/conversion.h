@@ -47,6 +47,9 @@ double ReturnLossFromMagnitude(double Magnitude);
 // FMagnitude and FAngle and derives Xs, Rs, SWR, Z, Q, L and C from them. The raw words and the return
 // loss are left as they are.
 void DeriveFromReflection(TVNAEntry& E, double Magnitude, double AngleDeg, double FrequencyMHz);
+// The same with the cosine and sine of the angle given, for a caller that has them at hand.
+void DeriveFromReflection(TVNAEntry& E, double Magnitude, double AngleDeg, double Cos, double Sin,
+                          double FrequencyMHz);
 
 // ConvertPoint for a whole sweep: the power and the sine and cosine depend on one 10-bit word each,
 // so they are worked out once per word for the calibration and phase scale in use. The results are

@@ -5,13 +5,16 @@
 #include <optional>
 #include <string>
 
-// The one way the program reads a file (a saved sweep, the band list) and checks a file it writes or
-// keeps its settings in: a regular file only, never a device, a FIFO, a socket or a directory, and no
-// more than a cap, so that no file can hang the program or fill its memory. Paths are UTF-8.
+// The one way the program reads a file (a saved sweep, a calibration, the band list) and checks a file
+// it writes or keeps its settings in: a regular file only, never a device, a FIFO, a socket or a
+// directory, and no more than a cap, so that no file can hang the program or fill its memory. Paths
+// are UTF-8.
 namespace orvi {
 
 // A saved sweep or reference: this program's CSV of the largest sweep is under 1 MiB.
 inline constexpr size_t kMaxSweepFileBytes = size_t{4} << 20;
+// A calibration file: that of the largest sweep (4000 steps) is under 600 KiB.
+inline constexpr size_t kMaxCalibrationFileBytes = size_t{1} << 20;
 // The band list: the shipped one is under 2 KiB.
 inline constexpr size_t kMaxBandFileBytes = size_t{64} << 10;
 // The settings file: a few hundred bytes in use.

@@ -92,6 +92,14 @@ std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time) {
     return buf;
 }
 
+bool IsIsoDateTimeUtc(std::string_view Text) {
+    constexpr std::string_view kForm = "0000-00-00T00:00:00Z";
+    if (Text.size() != kForm.size()) return false;
+    for (size_t i = 0; i < kForm.size(); ++i)
+        if (kForm[i] == '0' ? !(Text[i] >= '0' && Text[i] <= '9') : Text[i] != kForm[i]) return false;
+    return true;
+}
+
 std::vector<TVNAEntry> CopyPoints(const TVNAList& List) {
     std::vector<TVNAEntry> points;
     points.reserve(static_cast<size_t>(List.Count()));

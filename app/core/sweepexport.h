@@ -42,6 +42,8 @@ std::optional<TExportKind> ExportKindOf(std::string_view FileName);
 
 // ISO 8601 date and time in UTC to the second, "2026-12-16T08:42:21Z".
 std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time);
+// Text of that form: digits and separators where IsoDateTimeUtc puts them (the values are not checked).
+bool IsIsoDateTimeUtc(std::string_view Text);
 
 // A copy of the points of a list, in sweep order, for the writers.
 std::vector<TVNAEntry> CopyPoints(const TVNAList& List);
