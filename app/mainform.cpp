@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include "bandmenu.h"
+#include "calibrationstate.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -97,6 +99,13 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
               return AskSaveFileName(Caption, Proposed, Filter);
           },
           [this](const QString& Message) { ShowErrorBox(Message); }, this)),
+      // Standards measured here are kept beside the settings, when there are settings to keep.
+      FCalibration(
+          new TCalibrationState(Options.SettingsFile.empty()
+                                    ? QString()
+                                    : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
+                                          QStringLiteral("/calibration.txt"),
+                                this)),
       FCalRL(orvi::kDefaultCalRL), FCalcCorL(orvi::kDefaultCalcValue) {
     connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) { EventSweepEnded(Message); });
@@ -121,6 +130,14 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     CreateControls();
     // The menus show remembered choices (the band region).
     ApplyPreferences();
+    // The calibration of the last run; one that can't be read any more is said when the window shows.
+    FCalibration->SetUse(FRemembered->Values().UseCalibration);
+    if (const std::string& file = FRemembered->Values().CalibrationFile; !file.empty())
+        FCalibrationProblem = FCalibration->Open(QString::fromStdString(file));
+    FMeasure->SetCalibration(FCalibration->InUse() ? FCalibration->Calibration() : std::nullopt);
+    connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
+    connect(FCalibration, &TCalibrationState::StandardTaken, this,
+            [this](const QString& M) { ShowInfoBox(M); });
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);
@@ -338,6 +355,7 @@ void TMainForm::FormShow() {
     InternalProcessData();
     if (!FBands->Issues().isEmpty()) ShowWarningBox(FBands->Issues());
     if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) ShowWarningBox(problems);
+    if (!FCalibrationProblem.isEmpty()) ShowWarningBox(FCalibrationProblem);
     if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
 }
 
@@ -432,6 +450,14 @@ void TMainForm::ShowErrorBox(const QString& Message) {
         return;
     }
     QMessageBox::critical(this, QStringLiteral("Error"), Message, QMessageBox::Ok);
+}
+
+void TMainForm::ShowInfoBox(const QString& Message) {
+    if (WarningBoxHook) {
+        WarningBoxHook(Message);
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Orvi VNA"), Message, QMessageBox::Ok);
 }
 
 void TMainForm::ShowWarningBox(const QString& Message) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/calibration.h"
 #include "core/portlist.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
@@ -33,6 +34,7 @@ class QRadioButton;
 class QScrollBar;
 class QScreen;
 class TBandMenu;
+class TCalibrationState;
 class TMeasurement;
 class TPanelPlus;
 class TReferenceTrace;
@@ -72,7 +74,7 @@ public:
     // the modal box; it gets the message text.
     static std::function<void(const QString&)> ErrorBoxHook;
     // The same for the boxes that tell something without refusing it (a value that was changed to be
-    // shown, lines left out of the band list).
+    // shown, lines left out of the band list, a calibration standard taken).
     static std::function<void(const QString&)> WarningBoxHook;
     // When set, replaces the dialog that picks a file to open as the reference; it gets the dialog's
     // title and gives the chosen path, empty for none.
@@ -84,6 +86,9 @@ public:
         SaveFileNameHook;
     // The same for the About box; it gets the box's text.
     static std::function<void(const QString&)> AboutBoxHook;
+    // When set, replaces the box that asks to connect a calibration standard: it gets the box's text
+    // and answers true for Measure, false for Cancel.
+    static std::function<bool(const QString&)> StandardPromptHook;
     // What the About box says: the version and the licence.
     static QString AboutText();
 
@@ -150,6 +155,8 @@ private:
     void RestoreGeometry();
     void ShowErrorBox(const QString& Message);
     void ShowWarningBox(const QString& Message);
+    // A box that tells how something went (through the warning box's hook in tests).
+    void ShowInfoBox(const QString& Message);
 
     // ---- menus (mainform_menu.cpp) ----
     void CreateMenus();
@@ -165,6 +172,18 @@ private:
     // Reads the file as the reference; a refused file leaves the reference as it was.
     void OpenReferenceFile(const QString& Path);
     void ClearReference();
+
+    // ---- the open/short/load calibration (mainform_calibration.cpp) ----
+    void CreateCalibrationMenu();
+    // Asks the user to connect the standard, then takes it from the next sweeps (starting them).
+    void MeasureStandard(orvi::TStandard Which);
+    void OpenCalibration();
+    void SaveCalibration();
+    // The calibration or its use changed: the sweep is corrected again, the choice remembered.
+    void CalibrationChanged();
+    // What the status line adds about the calibration: a standard being taken, or whether the sweep
+    // on screen is corrected; empty with no calibration in use.
+    QString CalibrationStatus() const;
 
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
@@ -267,6 +286,11 @@ private:
     TReferenceTrace* FReference;
     TBandMenu* FBands = nullptr;
     TFileActions* FFiles;
+    TCalibrationState* FCalibration;
+    QMenu* FCalibrationMenu = nullptr;
+    QAction* actUseCalibration = nullptr;
+    bool FInPass = false;        // inside InternalProcessData
+    QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
 
     // ---- window state ----
     TPlotRenderer FPlot;

@@ -60,6 +60,8 @@ void TMainForm::CreateMenus() {
     QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
     clear->setObjectName("actClearReference");
 
+    CreateCalibrationMenu();
+
     // The user's own band list lies in the settings folder, also when this window keeps nothing.
     const QString settingsFile =
         FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
+#include "calibrationstate.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
+#include "core/settings.h"
 #include "mainform.h"
 #include "measurement.h"
 #include "panelplus.h"
@@ -57,9 +59,14 @@ void TMainForm::InternalProcessData() {
         return;
     }
 
-    // The newest delivered sweep, if one came since the last pass.
-    FMeasure->Take(*FLink);
+    // The newest delivered sweep, if one came since the last pass; a calibration standard being taken
+    // counts it.
+    FInPass = true;
     const TScanParameters& shown = FMeasure->Request();
+    if (FMeasure->Take(*FLink))
+        FCalibration->OfferSweep({shown.Start, shown.End, shown.Steps, orvi::ClockHzOfDDSStep(shown.DDSStep)},
+                                 FMeasure->Raw());
+    FInPass = false;
 
     const orvi::TMarkerPos m1 =
         orvi::LookUpMarker({FMarker1X, FMarker1XFreq}, shown.Start, shown.End, shown.Steps);

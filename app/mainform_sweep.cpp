@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start and Stop as the window shows them, and the status line. The sweep thread's life and its
 // hand-over of each sweep are the sweep link's.
+#include "calibrationstate.h"
 #include "core/request.h"
 #include "core/sweepstatus.h"
 #include "mainform.h"
+#include "measurement.h"
 #include "remembered.h"
 
 #include <QComboBox>
@@ -68,6 +70,7 @@ void TMainForm::OpenComPort() {
 void TMainForm::CloseComPort() {
     if (!FLink->Running()) return;
     FLink->Stop();
+    FCalibration->CancelMeasure();
     if (!FStatusText.startsWith(QStringLiteral("Stopped"))) ShowStatus(QStringLiteral("Stopped."));
 }
 
@@ -94,7 +97,14 @@ void TMainForm::UpdateSweepStatus() {
     const TComThread::TProgress p = FLink->Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
-    ShowStatus(QString::fromStdString(orvi::SweepStatusText(p, FLink->PortText().toStdString())));
+    QString text = QString::fromStdString(orvi::SweepStatusText(p, FLink->PortText().toStdString()));
+    // A standard being taken, or a sweep a calibration in use does not cover, comes first; that the
+    // sweep is corrected, last.
+    if (const QString calibration = CalibrationStatus(); !calibration.isEmpty())
+        text = FMeasure->Corrected() && !FCalibration->Measuring()
+                   ? text + QStringLiteral("; ") + calibration
+                   : calibration + QStringLiteral("; ") + text;
+    ShowStatus(text);
 }
 
 void TMainForm::ShowStatus(const QString& Text) {

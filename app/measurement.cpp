@@ -2,6 +2,7 @@
 #include "measurement.h"
 
 #include "core/readouts.h"
+#include "core/settings.h"
 #include "sweeplink.h"
 
 #include <algorithm>
@@ -15,19 +16,43 @@ bool TMeasurement::Take(TSweepLink& Link) {
     return true;
 }
 
+void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) {
+    FCalibration = Cal;
+    FCorrection = orvi::TSweepCorrection();
+    FConverted = false;
+}
+
 void TMeasurement::Convert(double CalRL) {
     if (FConverted && CalRL == FPointsCalRL) return;
     orvi::TLowSWRSearch lowSWR;
-    FPoints.ClearAndFree();
     // The buffer holds the largest sweep; never read past it whatever the steps say.
     const int32_t count = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     const uint8_t* raw = FRaw.get();
-    FConversion.Prepare(CalRL, orvi::kDegPerCount);
-    for (int32_t i = 0; i < count; ++i) {
-        TVNAEntry* entry = FPoints.CreateAndAdd();
-        FConversion.ConvertSample(*entry, raw + kBytesPerSample * i,
-                                  orvi::PointFrequencyMHz(FRequest.Start, FRequest.End, FRequest.Steps, i));
-        lowSWR.Offer(i, entry->FSWR);
+    FCorrected = false;
+    FCorrectionText.clear();
+    if (FCalibration) {
+        const orvi::TSweepSettings sweep{FRequest.Start, FRequest.End, count,
+                                         orvi::ClockHzOfDDSStep(FRequest.DDSStep)};
+        std::string refused;
+        if (!FCorrection.Ready() || !(FCorrection.Sweep() == sweep))
+            refused = FCorrection.Prepare(*FCalibration, sweep);
+        FCorrected = refused.empty();
+        FCorrectionText = FCorrected ? orvi::CalibrationSummary(*FCalibration) : "not corrected: " + refused;
+    }
+    if (FCorrected) {
+        FCorrection.Correct(raw, FPoints);
+        for (int32_t i = 0; i < FPoints.Count(); ++i)
+            lowSWR.Offer(i, FPoints.Get(i)->FSWR);
+    } else {
+        FPoints.ClearAndFree();
+        FConversion.Prepare(CalRL, orvi::kDegPerCount);
+        for (int32_t i = 0; i < count; ++i) {
+            TVNAEntry* entry = FPoints.CreateAndAdd();
+            FConversion.ConvertSample(
+                *entry, raw + kBytesPerSample * i,
+                orvi::PointFrequencyMHz(FRequest.Start, FRequest.End, FRequest.Steps, i));
+            lowSWR.Offer(i, entry->FSWR);
+        }
     }
     // No qualifying point means no lowest-SWR point.
     FLowSWR = lowSWR.Index();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/calibration.h"
 #include "core/conversion.h"
 #include "core/vnalist.h"
 #include "sweepowner.h"
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class TSweepLink;
 
@@ -28,8 +31,16 @@ public:
     // Takes the newest delivered sweep from the link, if one came; true when it did.
     bool Take(TSweepLink& Link);
     // Converts the raw words with this return-loss calibration, unless the points on screen already
-    // are the conversion of this sweep with it. Emits Changed when they are new.
+    // are the conversion of this sweep with it. Emits Changed when they are new. With an open/short/load
+    // calibration that covers the sweep, the points are corrected with it instead (the flat return-loss
+    // calibration cancels in its ratios).
     void Convert(double CalRL);
+    // The open/short/load calibration to correct with from the next Convert on; none: uncorrected.
+    void SetCalibration(const std::optional<orvi::TCalibration>& Cal);
+    // With a calibration set: its summary when the points on screen are corrected with it, else why
+    // they are not. Empty with none set.
+    const std::string& CorrectionText() const { return FCorrectionText; }
+    bool Corrected() const { return FCorrected; }
 
     const TScanParameters& Request() const { return FRequest; }
     const uint8_t* Raw() const { return FRaw.get(); }
@@ -51,4 +62,8 @@ private:
     TVNAList FPoints;
     double FPointsCalRL = 0.0;
     int32_t FLowSWR = -1;
+    std::optional<orvi::TCalibration> FCalibration;
+    orvi::TSweepCorrection FCorrection; // prepared for one request at a time
+    bool FCorrected = false;
+    std::string FCorrectionText;
 };

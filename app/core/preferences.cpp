@@ -98,7 +98,15 @@ std::string CheckFinite(std::string_view Text, double& Into) {
     return {};
 }
 
-const std::array<TPreference, 13> kTable{{
+std::string CheckCalibrationSweeps(std::string_view Text, TPreferences& Into) {
+    const auto n = ReadInteger(Text);
+    if (!n || *n < 1 || *n > kMaxCalibrationSweeps)
+        return "The sweeps per standard must be between 1 and " + std::to_string(kMaxCalibrationSweeps) + ".";
+    Into.CalibrationSweeps = static_cast<int32_t>(*n);
+    return {};
+}
+
+const std::array<TPreference, 16> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -132,6 +140,17 @@ const std::array<TPreference, 13> kTable{{
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.ExportFolder); }},
     {TPrefField::IaruRegion, "bands/region",
      [](const TPreferences& P) { return std::to_string(P.IaruRegion); }, CheckIaruRegion},
+    {TPrefField::CalibrationFile, "calibration/file", [](const TPreferences& P) { return P.CalibrationFile; },
+     [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.CalibrationFile); }},
+    {TPrefField::UseCalibration, "calibration/use",
+     [](const TPreferences& P) { return std::string(P.UseCalibration ? "on" : "off"); },
+     [](std::string_view T, TPreferences& P) {
+         if (T != "on" && T != "off") return std::string("Using the calibration must be on or off.");
+         P.UseCalibration = T == "on";
+         return std::string();
+     }},
+    {TPrefField::CalibrationSweeps, "calibration/sweeps",
+     [](const TPreferences& P) { return std::to_string(P.CalibrationSweeps); }, CheckCalibrationSweeps},
 }};
 
 } // namespace

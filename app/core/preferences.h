@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/calibration.h"
 #include "core/curves.h"
 #include "core/readouts.h"
 
@@ -28,6 +29,9 @@ inline constexpr double kDefaultCalRL = -0.7;
 inline constexpr TCalcMode kDefaultCalcMode = TCalcMode::L;
 inline constexpr double kDefaultCalcValue = 100.0; // pF while the calculator gives L
 inline constexpr int kDefaultIaruRegion = 1;
+// Sweeps averaged for each standard of the open/short/load calibration.
+inline constexpr int32_t kDefaultCalibrationSweeps = kSweepsPerStandard;
+inline constexpr int32_t kMaxCalibrationSweeps = 64;
 
 inline constexpr TCurveSet kDefaultCurves = DefaultCurves();
 
@@ -59,6 +63,9 @@ struct TPreferences {
     std::optional<TWindowGeometry> Geometry; // none: the design size, placed by the system
     std::string ExportFolder;                // empty: the user's documents folder
     int IaruRegion = kDefaultIaruRegion;
+    std::string CalibrationFile; // the open/short/load calibration at hand; empty: none
+    bool UseCalibration = true;  // sweeps are corrected with it
+    int32_t CalibrationSweeps = kDefaultCalibrationSweeps;
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -76,6 +83,9 @@ enum class TPrefField {
     Geometry,
     ExportFolder,
     IaruRegion,
+    CalibrationFile,
+    UseCalibration,
+    CalibrationSweeps,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.

@@ -42,6 +42,9 @@ orvi::TPreferences Changed() {
     p.Geometry = orvi::TWindowGeometry{-20, 35, 1217, 804};
     p.ExportFolder = "/home/me/Antennen/Dipol Ü";
     p.IaruRegion = 3;
+    p.CalibrationFile = "/home/me/Kalibrierung Ü.cal";
+    p.UseCalibration = false;
+    p.CalibrationSweeps = 16;
     return p;
 }
 
@@ -53,7 +56,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::IaruRegion) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::CalibrationSweeps) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
@@ -134,6 +137,15 @@ private slots:
         QTest::newRow("clock text") << "sweep/ddsClock"
                                     << "fast"
                                     << "The value is not a number.";
+        QTest::newRow("calibration in use: yes") << "calibration/use"
+                                                 << "yes"
+                                                 << "Using the calibration must be on or off.";
+        QTest::newRow("sweeps per standard 0") << "calibration/sweeps"
+                                               << "0"
+                                               << "The sweeps per standard must be between 1 and 64.";
+        QTest::newRow("sweeps per standard 65") << "calibration/sweeps"
+                                                << "65"
+                                                << "The sweeps per standard must be between 1 and 64.";
         QTest::newRow("calibration text") << "sweep/calibration"
                                           << "-0,7"
                                           << "The value is not a number.";

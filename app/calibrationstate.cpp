@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "calibrationstate.h"
+
+#include "core/calibrationfile.h"
+#include "core/sweepexport.h"
+#include "filewrite.h"
+
+#include <QDir>
+#include <QStringList>
+#include <chrono>
+
+namespace {
+
+QString Str(std::string_view S) {
+    return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
+}
+
+} // namespace
+
+TCalibrationState::TCalibrationState(const QString& WorkingFile, QObject* Parent)
+    : QObject(Parent), FWorkingFile(WorkingFile) {}
+
+void TCalibrationState::SetUse(bool Use) {
+    if (Use == FUse) return;
+    FUse = Use;
+    emit Changed();
+}
+
+QString TCalibrationState::Open(const QString& Path) {
+    orvi::TCalibrationRead read = orvi::ReadCalibrationFile(Path.toStdString());
+    if (!read.Calibration)
+        return QStringLiteral("The calibration \"%1\" was not opened.\n%2")
+            .arg(QDir::toNativeSeparators(Path), Str(read.Message));
+    FCal = std::move(read.Calibration);
+    FFileName = Path;
+    emit Changed();
+    return {};
+}
+
+QString TCalibrationState::Save(const QString& Path) {
+    if (!FCal) return QStringLiteral("There is no calibration to save: take the open, the short and the load first.");
+    const std::string text = orvi::CalibrationFileText(*FCal);
+    const QString failure = WriteWholeFile(Path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    if (!failure.isEmpty()) return failure;
+    FFileName = Path;
+    emit Changed();
+    return {};
+}
+
+void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep, int32_t Wanted) {
+    FMeasuring.emplace(TMeasuring{Which, orvi::TStandardSweeps(Sweep, Wanted), Wanted});
+}
+
+void TCalibrationState::CancelMeasure() {
+    FMeasuring.reset();
+}
+
+void TCalibrationState::OfferSweep(const orvi::TSweepSettings& Sweep, const uint8_t* Reply) {
+    if (!FMeasuring) return;
+    // A sweep of other settings (the range changed meanwhile) is not of this standard's sweep.
+    if (!FMeasuring->Sweeps.Add(Sweep, Reply).empty()) return;
+    if (!FMeasuring->Sweeps.Done()) return;
+    const TMeasuring done = std::move(*FMeasuring);
+    FMeasuring.reset();
+    Take(done);
+}
+
+QString TCalibrationState::MeasureText() const {
+    if (!FMeasuring) return {};
+    return QStringLiteral("Measuring the %1: %2 of %3 sweeps")
+        .arg(Str(orvi::StandardName(FMeasuring->Which)))
+        .arg(FMeasuring->Sweeps.Count())
+        .arg(FMeasuring->Wanted);
+}
+
+void TCalibrationState::Take(const TMeasuring& Done) {
+    const orvi::TCalibration taken = Done.Sweeps.Calibration(
+        Done.Which, ORVI_VERSION, orvi::IsoDateTimeUtc(std::chrono::system_clock::now()));
+    const QString name = Str(orvi::StandardName(Done.Which));
+    QString message = QStringLiteral("The %1 is taken (%2 sweeps averaged).").arg(name).arg(Done.Wanted);
+    // Standards of another range, steps or clock can't be mixed with this one.
+    if (!FCal || !orvi::ReplaceStandard(*FCal, taken, Done.Which).empty()) {
+        if (FCal) message += QStringLiteral(" The standards taken at another range or steps were dropped.");
+        FCal = taken;
+    }
+    QStringList missing;
+    for (const orvi::TStandard s : orvi::kAllStandards)
+        if (!FCal->Of(s).Present()) missing << Str(orvi::StandardName(s));
+    if (!missing.isEmpty())
+        message += QStringLiteral(" Still to take: %1.").arg(missing.join(QStringLiteral(", ")));
+    else if (FUse)
+        message += QStringLiteral(" The calibration is complete and in use.");
+    else
+        message += QStringLiteral(" The calibration is complete; Calibration > Use calibration switches it on.");
+    FFileName.clear();
+    if (!FWorkingFile.isEmpty()) {
+        const QString failure = Save(FWorkingFile);
+        if (!failure.isEmpty()) message += QLatin1Char('\n') + failure;
+    }
+    emit Changed();
+    emit StandardTaken(message);
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/calibration.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The open/short/load calibration the program corrects with: the one at hand (measured here or read
+// from a file), whether it is switched on, and a standard being measured. Every change of the
+// calibration or of its use is told once; a standard measured here is kept at once in the working
+// file, so that it is there in the next run.
+class TCalibrationState : public QObject {
+    Q_OBJECT
+
+public:
+    // WorkingFile: where standards measured here are kept (empty: nowhere).
+    explicit TCalibrationState(const QString& WorkingFile, QObject* Parent = nullptr);
+
+    const std::optional<orvi::TCalibration>& Calibration() const { return FCal; }
+    // The file the calibration at hand was read from or last written to; empty for none.
+    const QString& FileName() const { return FFileName; }
+    bool Use() const { return FUse; }
+    void SetUse(bool Use);
+    // Switched on and complete: sweeps are corrected where it covers them.
+    bool InUse() const { return FUse && FCal && FCal->Complete(); }
+
+    // Reads the file as the calibration at hand; the message when it is refused (nothing changes).
+    QString Open(const QString& Path);
+    // Writes the calibration at hand whole to Path, which then is its file; the message when it can't.
+    QString Save(const QString& Path);
+
+    // Starts taking Which at Sweep from the sweeps that arrive from now on, Wanted of them averaged;
+    // every one must have been asked for after the standard was connected.
+    void BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep, int32_t Wanted);
+    bool Measuring() const { return FMeasuring.has_value(); }
+    void CancelMeasure();
+    // A sweep arrived: while a standard is being taken, it counts. When the standard is complete it
+    // goes into the calibration at hand (a calibration of another range or steps is started afresh),
+    // which is kept in the working file, and StandardTaken says what was done.
+    void OfferSweep(const orvi::TSweepSettings& Sweep, const uint8_t* Reply);
+    // "Measuring the open: 2 of 4 sweeps"; empty while nothing is measured.
+    QString MeasureText() const;
+
+signals:
+    void Changed();
+    // A standard was taken: what the user should know (what is still missing, a failed write).
+    void StandardTaken(const QString& Message);
+
+private:
+    struct TMeasuring {
+        orvi::TStandard Which;
+        orvi::TStandardSweeps Sweeps;
+        int32_t Wanted;
+    };
+    void Take(const TMeasuring& Done);
+
+    QString FWorkingFile;
+    std::optional<orvi::TCalibration> FCal;
+    QString FFileName;
+    bool FUse = true;
+    std::optional<TMeasuring> FMeasuring;
+};

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Calibration menu against the simulator's imperfect bridge: the three standards taken from the
+// sweeps that follow, the sweep corrected with them, the status line that says so, the calibration
+// switched off, saved, opened and remembered, and a sweep it does not cover shown uncorrected.
+#include "../formdriver.h"
+#include "core/calibrationfile.h"
+#include "mainform.h"
+#include "sim/simulator.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+using orvi::sim::TBridge;
+using orvi::sim::TImpedance;
+using orvi::sim::TLoadModel;
+
+QAction* Act(const TMainForm& Form, const char* Name) {
+    return Control<QAction>(Form, QString::fromLatin1(Name));
+}
+
+// The largest distance of the shown SWR from Want over the sweep on screen.
+double WorstSWR(const TMainForm& Form, double Want) {
+    double worst = 0.0;
+    for (int32_t i = 0; i < Form.Points().Count(); ++i)
+        worst = std::max(worst, std::fabs(Form.Points().Get(i)->FSWR - Want));
+    return worst;
+}
+
+} // namespace
+
+class TestWindowCalibration : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList told;   // the boxes that tell how a step went
+    QStringList errors; // the error boxes
+    QString saveAs;     // what the save dialog answers
+    QString openPath;   // what the open dialog answers
+
+    QString Conf() const { return dir.filePath("orvivna.conf"); }
+
+    std::unique_ptr<orvi::sim::TSimulator> Simulator() {
+        orvi::sim::TSimOptions o;
+        o.Bridge = TBridge::Typical;
+        o.Pacing.Enabled = false;
+        auto sim = std::make_unique<orvi::sim::TSimulator>(o);
+        sim->Start();
+        return sim;
+    }
+
+    std::unique_ptr<TMainForm> Window(const orvi::sim::TSimulator& Sim) {
+        TStartOptions options;
+        options.SettingsFile = Conf().toStdString();
+        options.ExtraPorts = {Sim.SlavePath()};
+        auto form = std::make_unique<TMainForm>(options);
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get()) ? std::move(form) : nullptr;
+    }
+
+    // Connects the standard, measures it and waits until it is taken.
+    bool Take(TMainForm& Form, orvi::sim::TSimulator& Sim, TLoadModel Standard, const char* Action,
+              const QString& Name) {
+        Sim.SetLoad(Standard);
+        const qsizetype before = told.size();
+        Act(Form, Action)->trigger();
+        return QTest::qWaitFor(
+            [&] { return told.size() > before && told.last().startsWith("The " + Name + " is taken"); }, 30000);
+    }
+
+    // Waits for sweeps of the load now connected, requested after it was.
+    static bool FreshSweeps(TMainForm& Form) {
+        const uint64_t seen = Form.SweepsDelivered();
+        return QTest::qWaitFor([&] { return Form.SweepsDelivered() >= seen + 2; }, 10000);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void init() {
+        told.clear();
+        errors.clear();
+        QFile::remove(Conf());
+        QFile::remove(dir.filePath("calibration.txt"));
+        QSettings stored(Conf(), QSettings::IniFormat);
+        stored.setValue("sweep/start", "1");
+        stored.setValue("sweep/end", "30");
+        stored.setValue("sweep/steps", "100");
+        stored.sync();
+        TMainForm::StandardPromptHook = [](const QString&) { return true; };
+        TMainForm::WarningBoxHook = [this](const QString& m) { told << m; };
+        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) { return saveAs; };
+        TMainForm::OpenFileNameHook = [this](const QString&) { return openPath; };
+    }
+    void cleanup() {
+        TMainForm::StandardPromptHook = nullptr;
+        TMainForm::WarningBoxHook = nullptr;
+        TMainForm::ErrorBoxHook = nullptr;
+        TMainForm::SaveFileNameHook = nullptr;
+        TMainForm::OpenFileNameHook = nullptr;
+    }
+
+    // Open, short and load taken one after the other; a 100-ohm load then reads SWR 2 where the bridge
+    // alone reads it far off, and the status line says the sweep is corrected. Switched off, the
+    // bridge's own error is back; the next window has the calibration again.
+    void takeTheThreeStandardsAndCorrect() {
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        QVERIFY(!Act(*form, "actUseCalibration")->isEnabled());
+        QVERIFY(Take(*form, *sim, TLoadModel::Open, "actMeasureOpen", "open"));
+        QCOMPARE(told.last(), QString("The open is taken (4 sweeps averaged). Still to take: short, load."));
+        QVERIFY(Take(*form, *sim, TLoadModel::Short, "actMeasureShort", "short"));
+        QVERIFY(Take(*form, *sim, TLoadModel::Load50, "actMeasureLoad", "load"));
+        QCOMPARE(told.last(), QString("The load is taken (4 sweeps averaged). The calibration is complete and "
+                                      "in use."));
+        QVERIFY(Act(*form, "actUseCalibration")->isChecked());
+
+        sim->SetLoad(TImpedance{100.0});
+        QVERIFY(FreshSweeps(*form));
+        QCOMPARE(form->Points().Count(), 100);
+        QVERIFY2(WorstSWR(*form, 2.0) <= 0.1, qPrintable(QString::number(WorstSWR(*form, 2.0))));
+        QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "), qPrintable(form->StatusText()));
+        QVERIFY2(form->StatusText().endsWith(", 1–30 MHz"), qPrintable(form->StatusText()));
+
+        Act(*form, "actUseCalibration")->trigger();
+        QVERIFY(FreshSweeps(*form));
+        QVERIFY2(WorstSWR(*form, 2.0) > 0.2, qPrintable(QString::number(WorstSWR(*form, 2.0))));
+        QVERIFY(!form->StatusText().contains("calibrated"));
+        Act(*form, "actUseCalibration")->trigger();
+        form.reset();
+
+        // Kept beside the settings and remembered.
+        QVERIFY(orvi::ReadCalibrationFile(dir.filePath("calibration.txt").toStdString()).Calibration);
+        auto next = Window(*sim);
+        QVERIFY(next);
+        QVERIFY(Act(*next, "actUseCalibration")->isChecked());
+        QVERIFY(Act(*next, "actUseCalibration")->isEnabled());
+        Control<QPushButton>(*next, "btnStart")->click();
+        QVERIFY(FreshSweeps(*next));
+        QVERIFY2(WorstSWR(*next, 2.0) <= 0.1, qPrintable(QString::number(WorstSWR(*next, 2.0))));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A sweep reaching beyond the calibration's range is shown as the bridge reads it, and the status
+    // line says why first; saved and opened again, the calibration is the same.
+    void sweepOutsideTheRangeAndSaveOpen() {
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        QVERIFY(Take(*form, *sim, TLoadModel::Open, "actMeasureOpen", "open"));
+        QVERIFY(Take(*form, *sim, TLoadModel::Short, "actMeasureShort", "short"));
+        QVERIFY(Take(*form, *sim, TLoadModel::Load50, "actMeasureLoad", "load"));
+
+        saveAs = dir.filePath("bench.cal");
+        Act(*form, "actSaveCalibration")->trigger();
+        QVERIFY(errors.isEmpty());
+        const auto saved = orvi::ReadCalibrationFile(saveAs.toStdString());
+        QVERIFY2(saved.Calibration, saved.Message.c_str());
+        QCOMPARE(saved.Calibration->Sweep.StartKHz, 1000);
+
+        QVERIFY(EnterSetting(*form, "eFend", "50"));
+        QVERIFY(FreshSweeps(*form));
+        QVERIFY(QTest::qWaitFor([&] { return form->ShownSweep().End == 50000; }, 5000));
+        QVERIFY(FreshSweeps(*form));
+        QVERIFY2(form->StatusText().startsWith("not corrected: "), qPrintable(form->StatusText()));
+
+        // A file that is no calibration is refused and changes nothing.
+        openPath = dir.filePath("orvivna.conf");
+        Act(*form, "actOpenCalibration")->trigger();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("The calibration \"" + QDir::toNativeSeparators(openPath) + "\" was not opened."),
+                 qPrintable(errors[0]));
+        openPath = saveAs;
+        Act(*form, "actOpenCalibration")->trigger();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(QSettings(Conf(), QSettings::IniFormat).value("calibration/file").toString(), saveAs);
+    }
+};
+
+QTEST_MAIN(TestWindowCalibration)
+#include "test_windowcalibration.moc"
