@@ -38,16 +38,20 @@ QString TCalibrationState::Open(const QString& Path) {
 }
 
 QString TCalibrationState::Save(const QString& Path) {
-    if (!FCal) return QStringLiteral("There is no calibration to save: take the open, the short and the load first.");
+    if (!FCal)
+        return QStringLiteral(
+            "There is no calibration to save: take the open, the short and the load first.");
     const std::string text = orvi::CalibrationFileText(*FCal);
-    const QString failure = WriteWholeFile(Path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    const QString failure =
+        WriteWholeFile(Path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     if (!failure.isEmpty()) return failure;
     FFileName = Path;
     emit Changed();
     return {};
 }
 
-void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep, int32_t Wanted) {
+void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep,
+                                     int32_t Wanted) {
     FMeasuring.emplace(TMeasuring{Which, orvi::TStandardSweeps(Sweep, Wanted), Wanted});
 }
 
@@ -91,7 +95,8 @@ void TCalibrationState::Take(const TMeasuring& Done) {
     else if (FUse)
         message += QStringLiteral(" The calibration is complete and in use.");
     else
-        message += QStringLiteral(" The calibration is complete; Calibration > Use calibration switches it on.");
+        message +=
+            QStringLiteral(" The calibration is complete; Calibration > Use calibration switches it on.");
     FFileName.clear();
     if (!FWorkingFile.isEmpty()) {
         const QString failure = Save(FWorkingFile);

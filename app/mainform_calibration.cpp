@@ -64,23 +64,24 @@ void TMainForm::CreateCalibrationMenu() {
     actUseCalibration->setChecked(FCalibration->Use());
     actUseCalibration->setEnabled(FCalibration->Calibration().has_value());
     FCalibrationMenu->addSeparator();
-    QAction* open =
-        FCalibrationMenu->addAction(QStringLiteral("&Open calibration…"), this, [this] { OpenCalibration(); });
+    QAction* open = FCalibrationMenu->addAction(QStringLiteral("&Open calibration…"), this,
+                                                [this] { OpenCalibration(); });
     open->setObjectName("actOpenCalibration");
-    QAction* save =
-        FCalibrationMenu->addAction(QStringLiteral("&Save calibration…"), this, [this] { SaveCalibration(); });
+    QAction* save = FCalibrationMenu->addAction(QStringLiteral("&Save calibration…"), this,
+                                                [this] { SaveCalibration(); });
     save->setObjectName("actSaveCalibration");
 }
 
 void TMainForm::MeasureStandard(orvi::TStandard Which) {
     const QString name = Str(orvi::StandardName(Which));
-    const QString prompt = QStringLiteral("Connect the %1 standard to the instrument's port, then press Measure.\n\n"
-                                          "The next %2 sweeps of %3 - %4 MHz at %5 steps are averaged.")
-                               .arg(name)
-                               .arg(FRemembered->Values().CalibrationSweeps)
-                               .arg(Str(orvi::FormatMHz(FLink->Request(TRequestField::Start))),
-                                    Str(orvi::FormatMHz(FLink->Request(TRequestField::End))))
-                               .arg(FLink->Request(TRequestField::Steps));
+    const QString prompt =
+        QStringLiteral("Connect the %1 standard to the instrument's port, then press Measure.\n\n"
+                       "The next %2 sweeps of %3 - %4 MHz at %5 steps are averaged.")
+            .arg(name)
+            .arg(FRemembered->Values().CalibrationSweeps)
+            .arg(Str(orvi::FormatMHz(FLink->Request(TRequestField::Start))),
+                 Str(orvi::FormatMHz(FLink->Request(TRequestField::End))))
+            .arg(FLink->Request(TRequestField::Steps));
     bool measure = false;
     if (StandardPromptHook) {
         measure = StandardPromptHook(prompt);
@@ -99,23 +100,24 @@ void TMainForm::MeasureStandard(orvi::TStandard Which) {
     if (!FLink->Running()) return; // the start was refused and said why
     FCalibration->BeginMeasure(Which,
                                {FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End),
-                                FLink->Request(TRequestField::Steps), FLink->Request(TRequestField::DDSClock)},
+                                FLink->Request(TRequestField::Steps),
+                                FLink->Request(TRequestField::DDSClock)},
                                FRemembered->Values().CalibrationSweeps);
     UpdateSweepStatus();
 }
 
 void TMainForm::OpenCalibration() {
     const QString title = QStringLiteral("Open calibration");
-    const QString path =
-        OpenFileNameHook ? OpenFileNameHook(title) : QFileDialog::getOpenFileName(this, title, {}, kCalibrationFilter);
+    const QString path = OpenFileNameHook ? OpenFileNameHook(title)
+                                          : QFileDialog::getOpenFileName(this, title, {}, kCalibrationFilter);
     if (path.isEmpty()) return;
     const QString refused = FCalibration->Open(path);
     if (!refused.isEmpty()) ShowErrorBox(refused);
 }
 
 void TMainForm::SaveCalibration() {
-    const QString path = AskSaveFileName(QStringLiteral("Save calibration"), FCalibration->FileName(),
-                                         kCalibrationFilter);
+    const QString path =
+        AskSaveFileName(QStringLiteral("Save calibration"), FCalibration->FileName(), kCalibrationFilter);
     if (path.isEmpty()) return;
     const QString failure = FCalibration->Save(path);
     if (!failure.isEmpty()) ShowErrorBox(failure);

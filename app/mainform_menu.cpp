@@ -9,6 +9,7 @@
 #include "settingsstore.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -59,6 +60,19 @@ void TMainForm::CreateMenus() {
     open->setObjectName("actOpenReference");
     QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
     clear->setObjectName("actClearReference");
+    // For noisy loads: the sweep shown is the average of the last ones of the same request.
+    trace->addSeparator();
+    QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
+    average->setObjectName("mnuAverage");
+    auto* depths = new QActionGroup(average);
+    for (const int32_t n : {1, 2, 4, 8, 16}) {
+        QAction* action =
+            average->addAction(n == 1 ? QStringLiteral("Off") : QStringLiteral("%1 sweeps").arg(n), this,
+                               [this, n] { FMeasure->SetAveraging(n); });
+        action->setCheckable(true);
+        action->setChecked(n == FMeasure->Averaging());
+        depths->addAction(action);
+    }
 
     CreateCalibrationMenu();
 

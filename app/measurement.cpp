@@ -13,7 +13,16 @@ TMeasurement::TMeasurement(const TScanParameters& Initial, QObject* Parent)
 bool TMeasurement::Take(TSweepLink& Link) {
     if (!Link.TakeSweep(FRequest, FRaw)) return false;
     FConverted = false;
+    const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
+    FShowAveraged = FAverage.Depth() > 1;
+    if (FShowAveraged)
+        FAverage.Add({FRequest.Start, FRequest.End, steps, orvi::ClockHzOfDDSStep(FRequest.DDSStep)},
+                     FRaw.get(), FAveraged.get());
     return true;
+}
+
+void TMeasurement::SetAveraging(int32_t Sweeps) {
+    FAverage.SetDepth(Sweeps);
 }
 
 void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) {
@@ -27,7 +36,7 @@ void TMeasurement::Convert(double CalRL) {
     orvi::TLowSWRSearch lowSWR;
     // The buffer holds the largest sweep; never read past it whatever the steps say.
     const int32_t count = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
-    const uint8_t* raw = FRaw.get();
+    const uint8_t* raw = FShowAveraged ? FAveraged.get() : FRaw.get();
     FCorrected = false;
     FCorrectionText.clear();
     if (FCalibration) {

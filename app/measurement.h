@@ -3,6 +3,7 @@
 
 #include "core/calibration.h"
 #include "core/conversion.h"
+#include "core/sweepaverage.h"
 #include "core/vnalist.h"
 #include "sweepowner.h"
 
@@ -43,7 +44,12 @@ public:
     bool Corrected() const { return FCorrected; }
 
     const TScanParameters& Request() const { return FRequest; }
+    // The sweep's reply as the instrument sent it, before any averaging.
     const uint8_t* Raw() const { return FRaw.get(); }
+    // Sweeps of the same request averaged into the one shown (1: none); a change starts afresh and
+    // applies from the next sweep taken.
+    void SetAveraging(int32_t Sweeps);
+    int32_t Averaging() const { return FAverage.Depth(); }
     const TVNAList& Points() const { return FPoints; }
     // The calibration the points were converted with.
     double PointsCalRL() const { return FPointsCalRL; }
@@ -57,7 +63,10 @@ private:
     bool FDataAvailable = false;
     TScanParameters FRequest;
     std::unique_ptr<uint8_t[]> FRaw = std::make_unique<uint8_t[]>(kWorkBufSize);
-    bool FConverted = false; // the points are the conversion of FRequest and FRaw with FPointsCalRL
+    orvi::TSweepAverage FAverage;
+    std::unique_ptr<uint8_t[]> FAveraged = std::make_unique<uint8_t[]>(kWorkBufSize);
+    bool FShowAveraged = false; // FAveraged holds the average of the sweep taken last
+    bool FConverted = false;    // the points are the conversion of FRequest and FRaw with FPointsCalRL
     orvi::TConversionTables FConversion;
     TVNAList FPoints;
     double FPointsCalRL = 0.0;

@@ -70,7 +70,8 @@ class TestWindowCalibration : public QObject {
         const qsizetype before = told.size();
         Act(Form, Action)->trigger();
         return QTest::qWaitFor(
-            [&] { return told.size() > before && told.last().startsWith("The " + Name + " is taken"); }, 30000);
+            [&] { return told.size() > before && told.last().startsWith("The " + Name + " is taken"); },
+            30000);
     }
 
     // Waits for sweeps of the load now connected, requested after it was.
@@ -94,7 +95,9 @@ private slots:
         TMainForm::StandardPromptHook = [](const QString&) { return true; };
         TMainForm::WarningBoxHook = [this](const QString& m) { told << m; };
         TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) { return saveAs; };
+        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) {
+            return saveAs;
+        };
         TMainForm::OpenFileNameHook = [this](const QString&) { return openPath; };
     }
     void cleanup() {
@@ -117,15 +120,17 @@ private slots:
         QCOMPARE(told.last(), QString("The open is taken (4 sweeps averaged). Still to take: short, load."));
         QVERIFY(Take(*form, *sim, TLoadModel::Short, "actMeasureShort", "short"));
         QVERIFY(Take(*form, *sim, TLoadModel::Load50, "actMeasureLoad", "load"));
-        QCOMPARE(told.last(), QString("The load is taken (4 sweeps averaged). The calibration is complete and "
-                                      "in use."));
+        QCOMPARE(told.last(),
+                 QString("The load is taken (4 sweeps averaged). The calibration is complete and "
+                         "in use."));
         QVERIFY(Act(*form, "actUseCalibration")->isChecked());
 
         sim->SetLoad(TImpedance{100.0});
         QVERIFY(FreshSweeps(*form));
         QCOMPARE(form->Points().Count(), 100);
         QVERIFY2(WorstSWR(*form, 2.0) <= 0.1, qPrintable(QString::number(WorstSWR(*form, 2.0))));
-        QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "), qPrintable(form->StatusText()));
+        QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "),
+                 qPrintable(form->StatusText()));
         QVERIFY2(form->StatusText().endsWith(", 1–30 MHz"), qPrintable(form->StatusText()));
 
         Act(*form, "actUseCalibration")->trigger();
@@ -174,7 +179,8 @@ private slots:
         openPath = dir.filePath("orvivna.conf");
         Act(*form, "actOpenCalibration")->trigger();
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith("The calibration \"" + QDir::toNativeSeparators(openPath) + "\" was not opened."),
+        QVERIFY2(errors[0].startsWith("The calibration \"" + QDir::toNativeSeparators(openPath) +
+                                      "\" was not opened."),
                  qPrintable(errors[0]));
         openPath = saveAs;
         Act(*form, "actOpenCalibration")->trigger();

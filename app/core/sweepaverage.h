@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/calibration.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace orvi {
+
+// The running average of the last sweeps of one request, for noisy loads: each sample's phase and
+// magnitude word averaged over the sweeps and rounded to the nearest word. Its memory is taken when the
+// depth or the request changes, never for a sweep.
+class TSweepAverage {
+public:
+    // Sweeps averaged; 1 shows each sweep as it came. A change starts the average afresh.
+    void SetDepth(int32_t Sweeps);
+    int32_t Depth() const { return FDepth; }
+
+    // Adds a sweep's reply (Sweep.Steps samples) and writes the average of the sweeps now held to Out,
+    // in the reply's layout. A sweep of other settings than the last starts the average afresh. The
+    // result is the number of sweeps in the average.
+    int32_t Add(const TSweepSettings& Sweep, const uint8_t* Reply, uint8_t* Out);
+
+private:
+    int32_t FDepth = 1;
+    TSweepSettings FSweep;
+    std::vector<uint16_t> FHeld; // Depth sweeps of 2 words per sample, oldest overwritten first
+    std::vector<int32_t> FSum;   // per word, over the sweeps held
+    int32_t FCount = 0;          // sweeps held
+    int32_t FNext = 0;           // the slot the next sweep goes into
+};
+
+} // namespace orvi
