@@ -41,11 +41,6 @@ TChartPoint ChartPoint(TGamma Gamma, const TSmithFrame& Frame) {
     return {Frame.CentreX + Gamma.real() * Frame.Radius, Frame.CentreY - Gamma.imag() * Frame.Radius};
 }
 
-TGamma GammaAt(double X, double Y, const TSmithFrame& Frame) {
-    if (Frame.Radius <= 0.0) return {};
-    return {(X - Frame.CentreX) / Frame.Radius, (Frame.CentreY - Y) / Frame.Radius};
-}
-
 TChartCircle ResistanceCircle(double Ohms) {
     const double r = Ohms / kReferenceOhms;
     return {TGamma(r / (1.0 + r), 0.0), 1.0 / (1.0 + r)};

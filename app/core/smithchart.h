@@ -8,7 +8,7 @@
 #include <complex>
 #include <string>
 
-// The Smith chart's geometry (reflection to pixel and back, its circles) and the text of a point on
+// The Smith chart's geometry (a reflection's pixel, the chart's circles) and the text of a point on
 // it. Widget-free.
 namespace orvi {
 
@@ -36,8 +36,6 @@ struct TChartPoint {
 // The place of a reflection: 0 at the centre, -1 (a short) at the left edge, +1 (an open) at the
 // right, inductive reactance (positive imaginary part) above the real axis.
 TChartPoint ChartPoint(TGamma Gamma, const TSmithFrame& Frame);
-// The reflection at a place; the inverse of ChartPoint.
-TGamma GammaAt(double X, double Y, const TSmithFrame& Frame);
 
 // A circle of the chart, in the reflection's plane.
 struct TChartCircle {
