@@ -156,6 +156,7 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
 
 TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, QWidget* Parent)
     : QWidget(Parent), FMeasure(Measure), FReference(Reference), FChart(new TPanelPlus(this)),
+      lblSmithMarker1(new QLabel(this)), lblSmithMarker2(new QLabel(this)), lblSmithLowSWR(new QLabel(this)),
       lblSmithPoint(new QLabel(kLegend, this)) {
     setObjectName("SmithView");
     setWindowTitle(QStringLiteral("Smith chart"));
@@ -165,11 +166,15 @@ TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Refer
     FChart->SetPicture(&FPicture);
     FChart->OnResize = [this] { Render(); };
     FChart->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) { Hover(X, Y); };
+    lblSmithMarker1->setObjectName("lblSmithMarker1");
+    lblSmithMarker2->setObjectName("lblSmithMarker2");
+    lblSmithLowSWR->setObjectName("lblSmithLowSWR");
     lblSmithPoint->setObjectName("lblSmithPoint");
     lblSmithPoint->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FChart, 1);
-    layout->addWidget(lblSmithPoint);
+    for (QLabel* row : {lblSmithMarker1, lblSmithMarker2, lblSmithLowSWR, lblSmithPoint})
+        layout->addWidget(row);
     resize(520, 580);
 
     connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
@@ -178,12 +183,29 @@ TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Refer
     FSigns = orvi::TellSigns(FReadings);
     FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference.Points()));
     FReferenceSigns = orvi::TellSigns(FReferenceReadings);
+    ShowMarkerRows();
 }
 
 void TSmithView::SetMarkers(const TMarkerLines& Markers) {
     if (Markers == FMarkers) return;
     FMarkers = Markers;
+    ShowMarkerRows();
     Render();
+}
+
+void TSmithView::ShowMarkerRows() {
+    const TVNAList& points = FMeasure.Points();
+    const auto row = [&](QLabel* Label, const QString& Name, int32_t Index) {
+        const bool shown = FMeasure.DataAvailable() && Index >= 0 && Index < points.Count() &&
+                           static_cast<size_t>(Index) < FSigns.size();
+        Label->setText(Name + QStringLiteral(":   ") +
+                       (shown ? QString::fromStdString(
+                                    orvi::PointText(*points.Get(Index), FSigns[static_cast<size_t>(Index)]))
+                              : QStringLiteral("\u2013")));
+    };
+    row(lblSmithMarker1, QStringLiteral("Marker 1"), FMarkers.Marker1);
+    row(lblSmithMarker2, QStringLiteral("Marker 2"), FMarkers.Marker2);
+    row(lblSmithLowSWR, QStringLiteral("Lowest SWR"), FMarkers.LowSWR);
 }
 
 void TSmithView::showEvent(QShowEvent* Event) {
@@ -194,6 +216,7 @@ void TSmithView::showEvent(QShowEvent* Event) {
 void TSmithView::MeasurementChanged() {
     FReadings = orvi::SignReadings(FMeasure.Points());
     FSigns = orvi::TellSigns(FReadings);
+    ShowMarkerRows();
     Render();
 }
 

@@ -22,9 +22,11 @@ class TReferenceTrace;
 // both mirror points in grey; the reference trace under it in lighter tones, told the same way; the
 // plot's markers; the chart's resistance and reactance lines and SWR circles. The picture is drawn in
 // the screen's device pixels. Hovering over a point shows its frequency, R +- jX, the L or C its sign
-// means, and the grade, below the chart and as a tooltip.
+// means, and the grade, below the chart and as a tooltip; the markers' points are read out the same
+// way in rows of their own.
 //
-// Its surface is the child named "SmithChart"; the point line below it "lblSmithPoint".
+// Its surface is the child named "SmithChart"; the marker rows below it "lblSmithMarker1",
+// "lblSmithMarker2" and "lblSmithLowSWR", the point line "lblSmithPoint".
 class TSmithView : public QWidget {
     Q_OBJECT
 
@@ -68,11 +70,16 @@ private:
     void MeasurementChanged();
     void ReferenceChanged();
     void Render();
+    // The markers' rows: each marker's point with the sign of X told for it.
+    void ShowMarkerRows();
     void Hover(int X, int Y);
 
     const TMeasurement& FMeasure;
     const TReferenceTrace& FReference;
     TPanelPlus* FChart;
+    QLabel* lblSmithMarker1;
+    QLabel* lblSmithMarker2;
+    QLabel* lblSmithLowSWR;
     QLabel* lblSmithPoint;
     std::vector<orvi::TSignReading> FReadings;
     std::vector<orvi::TToldSign> FSigns;

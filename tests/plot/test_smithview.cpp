@@ -290,6 +290,45 @@ private slots:
         QVERIFY(ringAt(moved) >= 12);
     }
 
+    // The rows under the chart read the markers' points out with the sign of X told for them: the L
+    // below the parallel RLC's resonance, the C above it; a marker that is off reads as a dash.
+    void markerRowsAreSigned() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
+                     }));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        const auto row = [&](const char* Name) {
+            return view->findChild<QLabel*>(QString::fromLatin1(Name))->text();
+        };
+        const auto expected = [&](const QString& Name, int32_t Index) {
+            return Name + ":   " +
+                   QString::fromStdString(
+                       orvi::PointText(*form.Points().Get(Index), view->Signs()[size_t(Index)]));
+        };
+        QCOMPARE(row("lblSmithMarker1"), QString("Marker 1:   –"));
+        QCOMPARE(row("lblSmithMarker2"), QString("Marker 2:   –"));
+        // The last of equal lowest SWRs, as the window marks it.
+        int32_t low = 0;
+        for (int32_t i = 1; i < form.Points().Count(); ++i)
+            if (form.Points().Get(i)->FSWR <= form.Points().Get(low)->FSWR) low = i;
+        QCOMPARE(row("lblSmithLowSWR"), expected("Lowest SWR", low));
+
+        ClickPlot(form, Qt::LeftButton, 300);
+        ClickPlot(form, Qt::RightButton, 700);
+        const int32_t first = MarkerIndex(form, "marker1_F");
+        const int32_t second = MarkerIndex(form, "marker2_F");
+        QVERIFY(form.Points().Get(first)->FFrequency < 10.0 && form.Points().Get(second)->FFrequency > 10.0);
+        QCOMPARE(row("lblSmithMarker1"), expected("Marker 1", first));
+        QCOMPARE(row("lblSmithMarker2"), expected("Marker 2", second));
+        QVERIFY(row("lblSmithMarker1").contains(" + j") && row("lblSmithMarker1").contains("   L ") &&
+                row("lblSmithMarker1").endsWith("sure"));
+        QVERIFY(row("lblSmithMarker2").contains(" − j") && row("lblSmithMarker2").contains("   C ") &&
+                row("lblSmithMarker2").endsWith("sure"));
+    }
+
     // Hovering over a point tells its frequency, R +- jX with the sign, the L or C and the grade, below
     // the chart; away from the trace the legend comes back.
     void hoverTellsThePoint() {
