@@ -39,6 +39,7 @@ class TMeasurement;
 class TPanelPlus;
 class TReferenceTrace;
 class TRemembered;
+class TSmithView;
 
 // What the command line adds to the port list.
 struct TStartOptions {
@@ -120,6 +121,11 @@ public:
     // it, never beyond its edges, and asking for no more than the area as its minimum size.
     void PlaceOnScreen(const QScreen* Screen);
 
+signals:
+    // The markers as point indexes, after every pass that may have moved them (a sweep, a click, a
+    // zoom); the Smith chart follows them.
+    void MarkersMoved(const TMarkerLines& Markers);
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -172,6 +178,8 @@ private:
     // Reads the file as the reference; a refused file leaves the reference as it was.
     void OpenReferenceFile(const QString& Path);
     void ClearReference();
+    // View > Smith chart: the chart's tool window, made when first asked for.
+    void ShowSmithChart();
 
     // ---- the open/short/load calibration (mainform_calibration.cpp) ----
     void CreateCalibrationMenu();
@@ -291,6 +299,7 @@ private:
     QAction* actUseCalibration = nullptr;
     bool FInPass = false;        // inside InternalProcessData
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
+    TSmithView* FSmith = nullptr;
 
     // ---- window state ----
     TPlotRenderer FPlot;

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu bar: File (fed by a snapshot of the screen), Trace (the reference trace) and Band (its
-// presets go through the same checks as typed values).
+// The menu bar: File (fed by a snapshot of the screen), View (the Smith chart), Trace (the reference
+// trace) and Band (its presets go through the same checks as typed values).
 #include "bandmenu.h"
 #include "mainform.h"
 #include "measurement.h"
 #include "referencetrace.h"
 #include "remembered.h"
 #include "settingsstore.h"
+#include "smithview.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -49,6 +50,12 @@ void TMainForm::CreateMenus() {
     connect(actSavePlotImage, &QAction::triggered, this, [this] { FFiles->SavePlotImage(Snapshot()); });
     connect(actCopyPlot, &QAction::triggered, this, [this] { FFiles->CopyPlot(Snapshot()); });
     connect(quit, &QAction::triggered, this, [this] { close(); });
+
+    QMenu* view = FMenuBar->addMenu(QStringLiteral("&View"));
+    view->setObjectName("mnuView");
+    QAction* smith = view->addAction(QStringLiteral("&Smith chart"), this, [this] { ShowSmithChart(); });
+    smith->setObjectName("actSmithChart");
+    smith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 
     QMenu* trace = FMenuBar->addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
@@ -166,4 +173,16 @@ void TMainForm::OpenReferenceFile(const QString& Path) {
 
 void TMainForm::ClearReference() {
     FReference->Clear();
+}
+
+void TMainForm::ShowSmithChart() {
+    if (!FSmith) {
+        FSmith = new TSmithView(*FMeasure, *FReference, this);
+        FSmith->setWindowFlag(Qt::Tool);
+        FSmith->SetMarkers({FMarker1X, FMarker2X, FMarkerLowSWRX});
+        connect(this, &TMainForm::MarkersMoved, FSmith, &TSmithView::SetMarkers);
+    }
+    FSmith->show();
+    FSmith->raise();
+    FSmith->activateWindow();
 }

@@ -17,10 +17,11 @@ void TMainForm::PanelResize() {
 }
 
 void TMainForm::InternalPaint() {
-    FPlot.Compose({FMarker1X, FMarker2X, FMarkerLowSWRX}, FMeasure->Request().Steps,
-                  FMeasure->DataAvailable());
+    const TMarkerLines markers{FMarker1X, FMarker2X, FMarkerLowSWRX};
+    FPlot.Compose(markers, FMeasure->Request().Steps, FMeasure->DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
     Panel->update();
+    emit MarkersMoved(markers);
 }
 
 void TMainForm::PaintScale() {

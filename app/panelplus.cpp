@@ -45,3 +45,13 @@ void TPanelPlus::mousePressEvent(QMouseEvent* Event) {
         OnMouseDown(Event->button(), Event->modifiers(), static_cast<int>(Event->position().x()),
                     static_cast<int>(Event->position().y()));
 }
+
+void TPanelPlus::mouseMoveEvent(QMouseEvent* Event) {
+    // A surface that follows no moves leaves them to its parent, as a plain widget does.
+    if (!OnMouseMove) {
+        QWidget::mouseMoveEvent(Event);
+        return;
+    }
+    OnMouseMove(Qt::NoButton, Event->modifiers(), static_cast<int>(Event->position().x()),
+                static_cast<int>(Event->position().y()));
+}

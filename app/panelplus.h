@@ -4,8 +4,9 @@
 #include <QWidget>
 #include <functional>
 
-// The plot surface. It shows the picture its owner gives it and reports mouse presses and changes of
-// its size or of its screen's pixel ratio; it draws nothing of its own.
+// A picture's surface (the plot's, the Smith chart's). It shows the picture its owner gives it and
+// reports mouse presses, moves (with mouse tracking on), and changes of its size or of its screen's
+// pixel ratio; it draws nothing of its own.
 class TPanelPlus : public QWidget {
     Q_OBJECT
 
@@ -17,6 +18,7 @@ public:
 
     TNotifyEvent OnResize; // the size changed, or the device pixels behind it (another screen)
     TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseMove; // the button is Qt::NoButton
 
     // The picture every paint copies, in device pixels with its ratio set; the owner keeps it alive.
     void SetPicture(const QImage* Picture) { FPicture = Picture; }
@@ -26,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
 
 private:
     const QImage* FPicture = nullptr;

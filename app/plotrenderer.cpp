@@ -13,18 +13,6 @@ namespace {
 
 using orvi::PlotScale;
 
-// Fonts are given in points at the 96 dpi the layout's pixel borders were made for; the bitmaps
-// carry that resolution, so text keeps its size against the plot on any screen.
-constexpr int kDotsPerMeter96Dpi = 3780;
-
-QRgb ToQRgb(TGraphicsColor C) {
-    return qRgb(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF),
-                static_cast<int>((C >> 16) & 0xFF));
-}
-QColor ToQColor(TGraphicsColor C) {
-    return QColor(ToQRgb(C));
-}
-
 enum class TLineStyle { Solid, Dashed, Dotted };
 
 // Lines one device-independent pixel wide written straight into a 32-bit bitmap, each pixel where
@@ -91,33 +79,9 @@ private:
     int FThick; // device pixels across a line
 };
 
-QFont PlotFont(int Points, bool Bold = false) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(Points);
-    font.setBold(Bold);
-    return font;
-}
-
 // Text with its top-left corner at (X, Y), as a canvas text-out places it.
 void TextOut(QPainter& P, int X, int Y, const QString& Text) {
     P.drawText(QPoint(X, Y + P.fontMetrics().ascent()), Text);
-}
-
-// The device pixels that cover Size device-independent pixels at Ratio.
-QSize DeviceSize(QSize Size, qreal Ratio) {
-    return {static_cast<int>(std::ceil(Size.width() * Ratio)),
-            static_cast<int>(std::ceil(Size.height() * Ratio))};
-}
-
-// A 32-bit bitmap of the given size in device pixels at 96 dpi per device-independent inch; its
-// storage is kept while the size stays.
-void Fit(QImage& Image, QSize Size, qreal Ratio) {
-    if (Image.size() != Size || Image.format() != QImage::Format_RGB32) {
-        Image = Size.isEmpty() ? QImage() : QImage(Size, QImage::Format_RGB32);
-        Image.setDotsPerMeterX(kDotsPerMeter96Dpi);
-        Image.setDotsPerMeterY(kDotsPerMeter96Dpi);
-    }
-    Image.setDevicePixelRatio(Ratio);
 }
 
 void CopyPixels(QImage& To, const QImage& From) {
@@ -136,8 +100,8 @@ void TPlotRenderer::PaintScale() {
     if (FScalesFor != size || FScales.devicePixelRatio() != FRatio || FScales.isNull()) {
         FScalesFor = size;
         const QSize device = DeviceSize(size, FRatio);
-        Fit(FScales, device, FRatio);
-        Fit(FPlot, device, FRatio);
+        FitBitmap(FScales, device, FRatio);
+        FitBitmap(FPlot, device, FRatio);
         if (FScales.isNull()) return;
         DrawScales(FScales);
     }
@@ -253,7 +217,7 @@ void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool Dat
         FPicture = QImage();
         return;
     }
-    Fit(FPicture, FPlot.size(), FPlot.devicePixelRatio());
+    FitBitmap(FPicture, FPlot.size(), FPlot.devicePixelRatio());
     CopyPixels(FPicture, FPlot);
     if (!DataAvailable) return;
 

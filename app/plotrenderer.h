@@ -4,15 +4,13 @@
 #include "core/curves.h"
 #include "core/plotgeometry.h"
 #include "core/vnalist.h"
+#include "devicebitmap.h"
 
 #include <QImage>
 #include <QSize>
 #include <array>
 #include <cstdint>
 #include <span>
-
-// Colours are 0x00BBGGRR words, red in the lowest byte.
-using TGraphicsColor = uint32_t;
 
 // The ticked curves, in the order of orvi::TCurve.
 using TCurveSelection = orvi::TCurveSet;

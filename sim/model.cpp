@@ -14,9 +14,11 @@ constexpr double kDbOffset = 20.0;
 constexpr double kDegPerCount = 180.0 / 1024.0;
 constexpr double kMaxWord = 1023.0;
 
-constexpr std::array<TLoadModel, 5> kModels = {TLoadModel::Load50, TLoadModel::Open, TLoadModel::Short,
-                                               TLoadModel::Resonant, TLoadModel::MultiBand};
-constexpr std::array<std::string_view, 5> kNames = {"load50", "open", "short", "resonant", "multiband"};
+constexpr std::array<TLoadModel, 7> kModels = {
+    TLoadModel::Load50,    TLoadModel::Open,     TLoadModel::Short, TLoadModel::Resonant,
+    TLoadModel::MultiBand, TLoadModel::Parallel, TLoadModel::Coax};
+constexpr std::array<std::string_view, 7> kNames = {"load50",    "open",     "short", "resonant",
+                                                    "multiband", "parallel", "coax"};
 
 // A series RLC near its resonance looks like a dipole: R is the feed-point resistance, X0 = w0 L sets
 // how fast the reactance grows off resonance (X0 / R is the antenna's Q).
@@ -48,6 +50,25 @@ TComplex FanImpedance(double Hz) {
     for (const TSeriesRlc& b : kFan)
         admittance += 1.0 / SeriesImpedance(b, Hz);
     return 1.0 / admittance;
+}
+
+TComplex ParallelImpedance(double Hz) {
+    const double ratio = Hz / kParallelHz;
+    const double x0 = kParallelOhms / kParallelQ;
+    // 1/R + 1/(j w L) + j w C, with w0 L = 1 / (w0 C) = x0.
+    const TComplex admittance{1.0 / kParallelOhms, (ratio - 1.0 / ratio) / x0};
+    return 1.0 / admittance;
+}
+
+TComplex CoaxReflection(double Hz) {
+    constexpr double kSpeedOfLight = 299792458.0;
+    constexpr double kNeperPerDb = 1.0 / 8.685889638065035; // 20 / ln 10
+    const double beta = 2.0 * std::numbers::pi * Hz / (kCoaxVelocity * kSpeedOfLight);
+    const double alpha = kCoaxDbPer100mAt10MHz / 100.0 * kNeperPerDb * std::sqrt(Hz / 10.0e6);
+    // The line matches the reference, so the load's reflection only turns and shrinks on the way
+    // there and back.
+    const TComplex gamma = ReflectionFromImpedance(kCoaxLoadOhms);
+    return gamma * std::exp(TComplex(-2.0 * alpha * kCoaxMetres, -2.0 * beta * kCoaxMetres));
 }
 
 uint16_t ClampWord(double Exact) {
@@ -92,6 +113,10 @@ TComplex Reflection(TLoadModel Model, double Hz) {
         return ReflectionFromImpedance(SeriesImpedance(kResonant, Hz));
     case TLoadModel::MultiBand:
         return ReflectionFromImpedance(FanImpedance(Hz));
+    case TLoadModel::Parallel:
+        return ReflectionFromImpedance(ParallelImpedance(Hz));
+    case TLoadModel::Coax:
+        return CoaxReflection(Hz);
     }
     return 0.0;
 }

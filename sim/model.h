@@ -20,9 +20,9 @@ inline constexpr double kDefaultCalRL = -0.7;
 inline constexpr double kReferenceOhms = 50.0;
 
 // What hangs on the simulated instrument's port.
-enum class TLoadModel { Load50, Open, Short, Resonant, MultiBand };
+enum class TLoadModel { Load50, Open, Short, Resonant, MultiBand, Parallel, Coax };
 
-// "load50", "open", "short", "resonant", "multiband".
+// "load50", "open", "short", "resonant", "multiband", "parallel", "coax".
 std::string_view ModelName(TLoadModel Model);
 std::optional<TLoadModel> ParseModel(std::string_view Name);
 std::span<const TLoadModel> AllModels();
@@ -30,6 +30,19 @@ std::span<const TLoadModel> AllModels();
 // Design frequency of the resonant antenna, and of the multi-band antenna's dips, in Hz.
 inline constexpr double kResonantHz = 14.2e6;
 std::span<const double> MultiBandDipsHz();
+
+// A parallel RLC (a trap): inductive below its resonance, capacitive above, |Z| highest there.
+inline constexpr double kParallelHz = 10.0e6;
+inline constexpr double kParallelOhms = 200.0; // R, the impedance at resonance
+inline constexpr double kParallelQ = 8.0;      // R over the reactance of L (and of C) at resonance
+
+// 25 ohms at the end of 7 m of 50-ohm coax of velocity factor 0.66, losing 2 dB per 100 m at 10 MHz
+// (growing with the square root of the frequency): the reflection turns clockwise around the centre
+// on a circle of radius 1/3 that shrinks a little with frequency.
+inline constexpr double kCoaxLoadOhms = 25.0;
+inline constexpr double kCoaxMetres = 7.0;
+inline constexpr double kCoaxVelocity = 0.66;
+inline constexpr double kCoaxDbPer100mAt10MHz = 2.0;
 
 // Reflection coefficient against 50 ohms of a model at a frequency. Pure, thread-safe.
 TComplex Reflection(TLoadModel Model, double Hz);

@@ -29,7 +29,10 @@ constexpr const char* kUsage = R"(Usage: orvivna-sim [OPTION]...
 Plays the antenna analyser on a pseudo-terminal. Prints the port's path as the first line of output,
 then answers sweep requests until interrupted (SIGINT or SIGTERM).
 
-  --model NAME       load on the port: load50 (default), open, short, resonant, multiband
+  --model NAME       load on the port: load50 (default), open, short, resonant (a dipole near
+                     14.2 MHz), multiband (a fan dipole for 80, 40, 20, 15 and 10 m), parallel (a
+                     parallel RLC resonating at 10 MHz, Q 8, 200 ohms there), coax (25 ohms at the
+                     end of 7 m of 50-ohm coax, velocity factor 0.66, 2 dB/100 m at 10 MHz)
   --load R,X         load of fixed impedance R + jX ohms instead (R >= 0, X signed), e.g. 25,0 or 50,-50
   --load FILE.s1p    load played from a one-port Touchstone 1.1 file (a regular file of at most 4 MiB):
                      interpolated between its points, held beyond its ends; of --model and --load,

@@ -86,7 +86,9 @@ inline double Swr(std::complex<double> Gamma) {
 //   and below 1 Ohm;
 // - the resonant antenna's lowest SWR (under 1.5) lies within one step of its design frequency, and
 //   the band edges read above 10; each dip of the multi-band antenna reads under 1.5 near its design;
-// - for both antennas, every point's model |Z| lies within the quantisation cell of its two words.
+// - the parallel RLC's lowest SWR (about 4) lies within one step of its resonance; the coax reads
+//   SWR 2 (a little less for its loss) everywhere;
+// - for these four, every point's model |Z| lies within the quantisation cell of its two words.
 inline std::string ReadBackProblem(orvi::sim::TLoadModel Model, const std::vector<TVNAEntry>& Points,
                                    const orvi::sim::TSweepRequest& Request,
                                    double ClockHz = orvi::sim::kDefaultClockHz) {
@@ -126,17 +128,33 @@ inline std::string ReadBackProblem(orvi::sim::TLoadModel Model, const std::vecto
             if (best >= 1.5) return "multiband: dip at " + text(dip) + " Hz reads SWR " + text(best);
         }
         break;
+    case TLoadModel::Parallel:
+        // The dip is flat at the bottom: a few steps either side read the same SWR.
+        if (std::fabs(Points[lowest].FFrequency - orvi::sim::kParallelHz / 1e6) > 0.2)
+            return "parallel: lowest SWR at " + text(Points[lowest].FFrequency) + " MHz";
+        if (std::fabs(Points[lowest].FSWR - 4.0) > 0.1)
+            return "parallel: lowest SWR " + text(Points[lowest].FSWR);
+        break;
+    case TLoadModel::Coax:
+        for (const TVNAEntry& e : Points)
+            if (e.FSWR < 1.85 || e.FSWR > 2.05) return "coax: SWR " + text(e.FSWR);
+        break;
     }
-    if (Model != TLoadModel::Resonant && Model != TLoadModel::MultiBand)
-        return {}; // the others sit at the clamps or at infinite |Z|
+    if (Model == TLoadModel::Load50 || Model == TLoadModel::Open || Model == TLoadModel::Short)
+        return {}; // they sit at the clamps or at infinite |Z|
 
     std::size_t bounded = 0;
     for (std::size_t i = 0; i < Points.size(); ++i) {
         const TVNAEntry& e = Points[i];
-        if (e.FADCMagnitude <= 0 || e.FADCMagnitude >= 1023 || e.FADCAngle >= 1023)
+        const double hz = orvi::sim::PointHz(Request, static_cast<int32_t>(i), ClockHz);
+        // The coax crosses the real axis left of the centre: there the phase reads 180 degrees.
+        const bool onAxis =
+            std::fabs(std::arg(orvi::sim::Reflection(Model, hz))) * 180.0 / std::numbers::pi >=
+            180.0 - orvi::kDegPerCount;
+        if (e.FADCMagnitude <= 0 || e.FADCMagnitude >= 1023 || (e.FADCAngle >= 1023 && !onAxis))
             return "clamped word at point " + std::to_string(i);
         const TRange r = QuantisationRange(e.FADCMagnitude, e.FADCAngle);
-        const double model = ModelOhms(Model, orvi::sim::PointHz(Request, static_cast<int32_t>(i), ClockHz));
+        const double model = ModelOhms(Model, hz);
         if (e.FZ < r.Low * (1 - 1e-9) || e.FZ > r.High * (1 + 1e-9))
             return "point " + std::to_string(i) + ": the conversion lies outside its own cell";
         if (model < r.Low * (1 - 1e-9) || model > r.High * (1 + 1e-9))

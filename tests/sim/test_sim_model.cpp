@@ -182,6 +182,51 @@ private slots:
         QVERIFY(swr(0.1e6) > 10);
     }
 
+    // Inductive below 10 MHz, capacitive above, 200 ohms at resonance; the phase of Z is 45 degrees
+    // either way where the susceptance equals the conductance, which fixes Q.
+    void parallelRlcResonates() {
+        const auto ohms = [](double Hz) {
+            const TComplex g = Reflection(TLoadModel::Parallel, Hz);
+            return kReferenceOhms * (1.0 + g) / (1.0 - g);
+        };
+        QVERIFY(std::abs(ohms(kParallelHz) - TComplex(200.0)) < 1e-9);
+        for (int k = 0; k <= 2900; ++k) {
+            const double hz = 1e6 + k * 0.01e6;
+            const double x = ohms(hz).imag();
+            if (std::fabs(hz - kParallelHz) < 1.0) continue;
+            QVERIFY2(hz < kParallelHz ? x > 0 : x < 0, qPrintable(QString::number(hz)));
+        }
+        // ratio - 1/ratio = +-1/Q
+        const double q = 8.0;
+        const double below = (-1.0 / q + std::sqrt(1.0 / (q * q) + 4.0)) / 2.0;
+        const double above = (1.0 / q + std::sqrt(1.0 / (q * q) + 4.0)) / 2.0;
+        QVERIFY(std::fabs(std::arg(ohms(below * kParallelHz)) * 180.0 / std::numbers::pi - 45.0) < 1e-9);
+        QVERIFY(std::fabs(std::arg(ohms(above * kParallelHz)) * 180.0 / std::numbers::pi + 45.0) < 1e-9);
+    }
+
+    // 25 ohms seen through 7 m of 50-ohm coax: |reflection| 1/3 less the line's loss there and back,
+    // turning clockwise, back on the real axis (25 ohms again) where the line is half a wavelength.
+    void coaxTurnsClockwise() {
+        const auto loss = [](double Hz) { return std::pow(10.0, -2.0 * 0.14 * std::sqrt(Hz / 10e6) / 20.0); };
+        QVERIFY(std::fabs(std::abs(Reflection(TLoadModel::Coax, 10e6)) - loss(10e6) / 3.0) < 1e-12);
+        QVERIFY(std::fabs(std::abs(Reflection(TLoadModel::Coax, 30e6)) - loss(30e6) / 3.0) < 1e-12);
+        const double halfWave = 0.66 * 299792458.0 / (2.0 * 7.0);
+        const TComplex there = Reflection(TLoadModel::Coax, halfWave);
+        QVERIFY(std::fabs(there.imag()) < 1e-12);
+        QVERIFY(std::fabs(there.real() + loss(halfWave) / 3.0) < 1e-12);
+        double turned = 0;
+        for (int k = 0; k < 2900; ++k) {
+            const double hz = 1e6 + k * 0.01e6;
+            const double step =
+                std::arg(Reflection(TLoadModel::Coax, hz + 0.01e6) / Reflection(TLoadModel::Coax, hz));
+            QVERIFY(step < 0);
+            turned -= step;
+        }
+        // A turn for every half wavelength: twice around and a little from 1 to 30 MHz.
+        QVERIFY(std::fabs(turned / (2 * std::numbers::pi) - 29.0 / (halfWave / 1e6)) < 1e-6);
+        QVERIFY(turned > 2 * 2 * std::numbers::pi);
+    }
+
     void parser_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<std::vector<TSweepRequest>>("expected");

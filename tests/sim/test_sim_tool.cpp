@@ -105,7 +105,7 @@ private slots:
               "--lose-once", "--foreign-text", "--foreign-gap", "--never-reads",  "--link",
               "--help",      "--drop",         "--late-last",   "--spoil",        "--load",
               "R,X",         ".s1p",           "--bridge",      "ideal",          "typical",
-              "--seed"})
+              "--seed",      "parallel",       "coax"})
             QVERIFY2(text.contains(option), option);
     }
 

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/vnalist.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The sign of the reactance, which the instrument does not read: it gives |reflection| and the angle
+// of the reflection without its sign, so an inductive load and a capacitive one read alike. The sign
+// is told from the way the sweep turns, or decided by a second sweep with a known part in series.
+namespace orvi {
+
+// The sign of X: positive is inductive, negative capacitive.
+enum class TSign : int8_t { Negative = -1, None = 0, Positive = 1 };
+
+// How far a told sign can be trusted.
+enum class TSignGrade : uint8_t {
+    Sure,     // a probe decided it, or nearly every turn of its stretch of the sweep agrees
+    Probable, // most turns of its stretch agree
+    Unknown,  // too few or too mixed turns, or |X| too small to read its sign: both signs shown
+};
+
+// One point as the instrument read it.
+struct TSignReading {
+    double FrequencyMHz = 0.0;
+    double Magnitude = 0.0; // |reflection coefficient|
+    double AngleDeg = 0.0;  // 0 .. 180, without sign
+};
+
+// What is told about one point. Sign is None for Unknown; Confidence is that of the point's stretch.
+struct TToldSign {
+    TSign Sign = TSign::None;
+    TSignGrade Grade = TSignGrade::Unknown;
+    double Confidence = 0.0;
+    bool operator==(const TToldSign&) const = default;
+};
+
+// Shares of agreeing turns that make a stretch's sign sure or probable.
+inline constexpr double kSureConfidence = 0.8;
+inline constexpr double kProbableConfidence = 0.6;
+// A stretch needs this many points to turn at all.
+inline constexpr int32_t kMinStretchPoints = 3;
+
+// |X| in ohms of a reading, as the conversion computes it.
+double ReactanceOhms(double Magnitude, double AngleDeg);
+
+// The resolution of X at a reading: the most that one count of the phase word (up or down, within
+// 0 .. 180 degrees) changes |X|, plus the most that one count of the magnitude word does. A reading
+// whose |X| is not above this cannot tell X from zero, so its sign means nothing.
+double ReactanceResolution(double Magnitude, double AngleDeg);
+
+// The readings of a converted sweep.
+std::vector<TSignReading> SignReadings(const TVNAList& Points);
+std::vector<TSignReading> SignReadings(std::span<const TVNAEntry> Points);
+
+// Tells the sign of X at every point of a sweep, in sweep order (rising frequency).
+//
+// The points are P = |reflection| e^(+j angle): the reflection, or its mirror in the real axis where X
+// is negative. X can only change sign where the reflection crosses the real axis, so the sweep is
+// cut into stretches where the readings may cross it: at each local minimum of Im P that lies within
+// a step (or the resolution) of the axis, and at each local minimum of the angle within a few degrees
+// of 0 or 180 (where a detector that reads a little off near the ends of its range puts the fold).
+// A point at a cut could lie on either side and is Unknown. Within a stretch X keeps its sign.
+// A passive load's reactance rises with frequency (Foster), so its reflection turns clockwise on the
+// Smith chart as the frequency rises: where P is the reflection itself it turns clockwise, where it is
+// the mirror, anticlockwise. At each point k the turn c = Im[conj(P_k - P_a) (P_b - P_k)] is taken
+// between the nearest points a before and b after it that lie a few resolutions away, the chords
+// doubled until the turn is larger than what one count at each end of them can make; a turn that
+// never gets that large is not counted. The turns of a stretch are summed: a negative sum says X > 0,
+// a positive one X < 0. The share of the counted turns that agree with the sum is the stretch's
+// confidence. Sure from kSureConfidence, Probable from kProbableConfidence, and a point whose |X| is
+// not above its resolution is Unknown whatever its stretch says.
+std::vector<TToldSign> TellSigns(std::span<const TSignReading> Points);
+
+// A part put in series with the load for a second sweep.
+struct TProbe {
+    enum class TKind : uint8_t { Capacitor, Inductor };
+    TKind Kind = TKind::Capacitor;
+    double Value = 0.0; // farad or henry, positive
+};
+
+// The probe's reactance in ohms at a frequency: -1/(2 pi f C) or 2 pi f L.
+double ProbeReactance(const TProbe& Probe, double FrequencyMHz);
+
+// Decides the sign of X at every point from two sweeps of the same points, the second with Probe in
+// series. Of X = +|X| and X = -|X|, the one whose |X + X_probe| lies nearer the second sweep's |X| is
+// taken. The two predictions differ by 2 min(|X|, |X_probe|); the decision is Sure where that margin
+// exceeds twice the sum of both sweeps' resolutions (each reading can be off by its resolution, so
+// neither can move the reading past the middle), Unknown elsewhere. Points beyond the shorter sweep
+// are left out.
+std::vector<TToldSign> ProbeSigns(std::span<const TSignReading> Without, std::span<const TSignReading> With,
+                                  const TProbe& Probe);
+
+} // namespace orvi

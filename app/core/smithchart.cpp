@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/smithchart.h"
+
+#include "core/conversion.h"
+#include "core/readouts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvi {
+
+namespace {
+
+// L and C as the calculator shows them; "∞" for a C of zero reactance.
+std::string PartText(double Value) {
+    return std::isfinite(Value) ? FormatCalcResult(Value) : FormatReadout(Value, 1);
+}
+
+std::string GradeText(TSignGrade Grade) {
+    switch (Grade) {
+    case TSignGrade::Sure:
+        return "sure";
+    case TSignGrade::Probable:
+        return "probable";
+    case TSignGrade::Unknown:
+        break;
+    }
+    return "sign unknown";
+}
+
+} // namespace
+
+TSmithFrame SmithFrameFor(double Width, double Height, double Margin) {
+    // The centre in the middle of a pixel and a whole radius: the axis and the circle's ends then
+    // fill whole pixels at ratios 1 and 2, sharp rather than smoothed across two.
+    const double radius = std::max(0.0, std::floor(std::min(Width, Height) / 2.0 - Margin));
+    return {std::floor(Width / 2.0) + 0.5, std::floor(Height / 2.0) + 0.5, radius};
+}
+
+TChartPoint ChartPoint(TGamma Gamma, const TSmithFrame& Frame) {
+    return {Frame.CentreX + Gamma.real() * Frame.Radius, Frame.CentreY - Gamma.imag() * Frame.Radius};
+}
+
+TChartCircle ResistanceCircle(double Ohms) {
+    const double r = Ohms / kReferenceOhms;
+    return {TGamma(r / (1.0 + r), 0.0), 1.0 / (1.0 + r)};
+}
+
+TChartCircle ReactanceCircle(double Ohms) {
+    const double x = Ohms / kReferenceOhms;
+    return {TGamma(1.0, 1.0 / x), 1.0 / std::fabs(x)};
+}
+
+TChartCircle SwrCircle(double Swr) {
+    return {TGamma(0.0, 0.0), (Swr - 1.0) / (Swr + 1.0)};
+}
+
+TGamma SignedGamma(double Magnitude, double AngleDeg, TSign Sign) {
+    const TGamma upper = std::polar(Magnitude, AngleDeg / kDegPerRad);
+    return Sign == TSign::Negative ? std::conj(upper) : upper;
+}
+
+std::string PointText(const TVNAEntry& E, const TToldSign& Told) {
+    const char* sign = Told.Sign == TSign::Positive   ? " + j"
+                       : Told.Sign == TSign::Negative ? " \u2212 j"
+                                                      : " \u00B1 j";
+    std::string parts;
+    if (Told.Sign != TSign::Negative) parts = "L " + PartText(E.FL) + " \u00B5H";
+    if (Told.Sign == TSign::None) parts += " or ";
+    if (Told.Sign != TSign::Positive) parts += "C " + PartText(E.FC) + " pF";
+    return FormatReadout(E.FFrequency, 3) + " MHz   " + FormatReadout(E.FRs, 2) + sign +
+           FormatReadout(E.FXs, 2) + " \u03A9   " + parts + "   " + GradeText(Told.Grade);
+}
+
+} // namespace orvi

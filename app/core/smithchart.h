@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/reactancesign.h"
+#include "core/vnalist.h"
+
+#include <array>
+#include <complex>
+#include <string>
+
+// The Smith chart's geometry (a reflection's pixel, the chart's circles) and the text of a point on
+// it. Widget-free.
+namespace orvi {
+
+using TGamma = std::complex<double>;
+
+// The chart's unit circle in a drawing area, in device-independent pixels.
+struct TSmithFrame {
+    double CentreX = 0.0;
+    double CentreY = 0.0;
+    double Radius = 0.0;
+    bool operator==(const TSmithFrame&) const = default;
+};
+
+// The largest unit circle of a whole radius that fits a drawing area of Width x Height with Margin
+// pixels free round it, centred on the middle of the pixel at its centre; a radius of 0 where
+// nothing fits.
+TSmithFrame SmithFrameFor(double Width, double Height, double Margin);
+
+// A place on the drawing area: x to the right, y downwards.
+struct TChartPoint {
+    double X = 0.0;
+    double Y = 0.0;
+};
+
+// The place of a reflection: 0 at the centre, -1 (a short) at the left edge, +1 (an open) at the
+// right, inductive reactance (positive imaginary part) above the real axis.
+TChartPoint ChartPoint(TGamma Gamma, const TSmithFrame& Frame);
+
+// A circle of the chart, in the reflection's plane.
+struct TChartCircle {
+    TGamma Centre;
+    double Radius = 0.0;
+};
+
+// The circle of constant resistance R ohms: centre r/(1+r), radius 1/(1+r), r = R/50.
+TChartCircle ResistanceCircle(double Ohms);
+// The circle of constant reactance X ohms (X != 0), of which the chart shows the part inside the
+// unit circle: centre 1 + j/x, radius 1/|x|, x = X/50.
+TChartCircle ReactanceCircle(double Ohms);
+// The circle of constant SWR: centre 0, radius (SWR-1)/(SWR+1).
+TChartCircle SwrCircle(double Swr);
+
+// The chart's lines: resistances, reactances (each drawn with both signs) and SWR circles.
+inline constexpr std::array<double, 6> kChartResistances = {0.0, 10.0, 25.0, 50.0, 100.0, 250.0};
+inline constexpr std::array<double, 5> kChartReactances = {10.0, 25.0, 50.0, 100.0, 250.0};
+inline constexpr std::array<double, 3> kChartSwrs = {1.5, 2.0, 3.0};
+
+// The reflection a point stands for with a sign of X: the reading itself for a positive sign (the
+// instrument's angle is 0 .. 180), its mirror in the real axis for a negative one. With no sign,
+// the reading as it is (the upper one of the mirror pair).
+TGamma SignedGamma(double Magnitude, double AngleDeg, TSign Sign);
+
+// A point for people: frequency, R and X with its sign ("±" when unknown), the L or C the sign
+// means (both when unknown), and the grade, e.g.
+// "14.200 MHz   55.00 + j12.30 Ω   L 0.138 µH   sure".
+std::string PointText(const TVNAEntry& E, const TToldSign& Told);
+
+} // namespace orvi

@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Smith chart's tool window: opened from the View menu, it shows the sweep on screen at its told
+// sign, the plot's markers where they are, the point under the mouse; its picture is drawn at the
+// screen's device pixels with loads where the chart has them. Runs on two simulated screens side by
+// side: 1600 x 1000 at a ratio of 1, and 960 x 600 at 2.
+#include "../formdriver.h"
+#include "core/numtext.h"
+#include "core/smithchart.h"
+#include "mainform.h"
+#include "sim/model.h"
+#include "smithview.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QtTest>
+#include <cmath>
+
+Q_DECLARE_METATYPE(orvi::TGamma)
+
+namespace {
+
+using orvi::TGamma;
+
+QScreen* ScreenOfRatio(qreal Ratio) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->devicePixelRatio() == Ratio) return s;
+    return nullptr;
+}
+
+bool ShowOn(TMainForm& Form, const QScreen* Screen) {
+    Form.move(Screen->geometry().topLeft() + QPoint(20, 20));
+    Form.show();
+    return QTest::qWaitForWindowExposed(&Form) && QTest::qWaitFor([&] { return Form.screen() == Screen; });
+}
+
+// View > Smith chart by its key, as the user opens it; the chart's window placed on the screen.
+TSmithView* OpenChart(TMainForm& Form, const QScreen* Screen) {
+    QApplication::setActiveWindow(&Form);
+    if (!QTest::qWaitForWindowActive(&Form)) return nullptr;
+    QTest::keyClick(&Form, Qt::Key_M, Qt::ControlModifier);
+    auto* view = Form.findChild<TSmithView*>(QStringLiteral("SmithView"));
+    if (!view || !view->isVisible() || !QTest::qWaitForWindowExposed(view)) return nullptr;
+    view->move(Screen->geometry().topLeft() + QPoint(10, 10));
+    const bool there = QTest::qWaitFor([&] {
+        return view->screen() == Screen && view->Picture().devicePixelRatio() == Screen->devicePixelRatio();
+    });
+    return there ? view : nullptr;
+}
+
+QWidget* Surface(const TSmithView& View) {
+    return View.findChild<QWidget*>(QStringLiteral("SmithChart"));
+}
+
+// Every point of a sweep of Steps points from 1 to 30 MHz read from the load's reflection at its
+// frequency, through the simulator's perfect bridge.
+template <typename TReflection> std::vector<uint8_t> LoadSweep(int32_t Steps, TReflection&& Reflection) {
+    return SweepBytes(Steps, [&](int32_t I) {
+        const double hz = orvi::PointFrequencyMHz(1000, 30000, Steps, I) * 1e6;
+        const orvi::sim::TWords w = orvi::sim::ReflectionToWords(Reflection(hz));
+        return std::pair{int(w.Phase), int(w.Magnitude)};
+    });
+}
+
+TScanParameters Request(const TMainForm& Form, int32_t Steps) {
+    return {1000, 30000, Steps, Form.ShownSweep().DDSStep};
+}
+
+// The place (device-independent pixels) a point of the sweep is drawn at with its told sign.
+QPointF PlaceOf(const TMainForm& Form, const TSmithView& View, int32_t Index) {
+    const TVNAEntry& e = *Form.Points().Get(Index);
+    const orvi::TChartPoint p = orvi::ChartPoint(
+        orvi::SignedGamma(e.FMagnitude, e.FAngle, View.Signs()[static_cast<size_t>(Index)].Sign),
+        View.Frame());
+    return {p.X, p.Y};
+}
+
+// A pixel of that colour, or of it smoothed into the white background at an edge: its way from white
+// points the colour's way, at least a quarter of it.
+bool Like(QRgb Pixel, TGraphicsColor Colour) {
+    const QRgb c = ToQRgb(Colour);
+    const double p[3] = {255.0 - qRed(Pixel), 255.0 - qGreen(Pixel), 255.0 - qBlue(Pixel)};
+    const double t[3] = {255.0 - qRed(c), 255.0 - qGreen(c), 255.0 - qBlue(c)};
+    const double pp = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double tt = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    if (pp < 0.25 * tt) return false;
+    return (p[0] * t[0] + p[1] * t[1] + p[2] * t[2]) / (pp * tt) > 0.99;
+}
+
+// Pixels of the picture like Colour within the ring from Inner to Outer device-independent pixels
+// round Place.
+int InkInRing(const QImage& Image, QPointF Place, double Inner, double Outer, TGraphicsColor Colour) {
+    const qreal r = Image.devicePixelRatio();
+    int count = 0;
+    for (int y = int((Place.y() - Outer) * r); y <= int((Place.y() + Outer) * r) + 1; ++y)
+        for (int x = int((Place.x() - Outer) * r); x <= int((Place.x() + Outer) * r) + 1; ++x) {
+            if (x < 0 || y < 0 || x >= Image.width() || y >= Image.height()) continue;
+            const double d = std::hypot((x + 0.5) / r - Place.x(), (y + 0.5) / r - Place.y());
+            if (d >= Inner && d <= Outer && Like(Image.pixel(x, y), Colour)) ++count;
+        }
+    return count;
+}
+
+// The frequency text of marker 1 or 2 as the window's row shows it, as a point index of the sweep.
+int32_t MarkerIndex(const TMainForm& Form, const char* Label) {
+    const QString text = Control<QLabel>(Form, QString::fromLatin1(Label))->text();
+    for (int32_t i = 0; i < Form.Points().Count(); ++i)
+        if (QString::fromStdString(orvi::FormatFixed(Form.Points().Get(i)->FFrequency, 3)) == text) return i;
+    return -1;
+}
+
+} // namespace
+
+class TestSmithView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(ScreenOfRatio(1) && ScreenOfRatio(2), "needs the two-screen configuration");
+    }
+
+    // At either ratio the picture covers the surface in device pixels; the unit circle, its axis and
+    // the SWR circles lie where the geometry puts them.
+    void gridAtEitherRatio_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("2") << 2.0;
+    }
+    void gridAtEitherRatio() {
+        QFETCH(qreal, ratio);
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(ratio)));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(ratio));
+        QVERIFY(view);
+        const QImage& picture = view->Picture();
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+        QCOMPARE(picture.size(), Surface(*view)->size() * ratio);
+        const orvi::TSmithFrame& f = view->Frame();
+        QVERIFY(f.Radius > 100);
+        const auto at = [&](TGamma G) {
+            const orvi::TChartPoint p = orvi::ChartPoint(G, f);
+            return QPointF(p.X, p.Y);
+        };
+        // The unit circle at the top and bottom, the axis between the short and the 10-ohm circle.
+        for (TGamma g : {TGamma(0, 1), TGamma(0, -1), TGamma(-0.8, 0)})
+            QVERIFY2(InkInRing(picture, at(g), 0.0, 1.0, TSmithView::kOutlineColor) > 0,
+                     qPrintable(QString("%1 %2").arg(g.real()).arg(g.imag())));
+        // Each SWR circle's dashes start on the axis right of the centre, where 100 ohms lies for SWR 2.
+        for (double swr : orvi::kChartSwrs)
+            QVERIFY2(InkInRing(picture, at(orvi::SwrCircle(swr).Radius), 0.0, 1.5, TSmithView::kSwrColor) > 0,
+                     qPrintable(QString::number(swr)));
+        QCOMPARE(InkInRing(picture, at(0.0), 0.0, 1.5, TSmithView::kSwrColor), 0);
+    }
+
+    // A load that reads the same at every point lies in one place: 50 ohms at the centre, a short at
+    // the left edge, an open at the right, 100 ohms on the SWR-2 circle; at ratios 1 and 2.
+    void loadsWhereTheChartHasThem_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<TGamma>("gamma");
+        QTest::addColumn<TGamma>("where");
+        for (qreal ratio : {1.0, 2.0}) {
+            const QString r = QString(" at %1").arg(ratio);
+            QTest::newRow(qPrintable("50 ohms" + r)) << ratio << TGamma(0.0) << TGamma(0.0);
+            QTest::newRow(qPrintable("short" + r)) << ratio << TGamma(-1.0) << TGamma(-1.0);
+            QTest::newRow(qPrintable("open" + r)) << ratio << TGamma(1.0) << TGamma(1.0);
+            QTest::newRow(qPrintable("100 ohms" + r))
+                << ratio << TGamma(1.0 / 3.0) << TGamma(orvi::SwrCircle(2.0).Radius);
+        }
+    }
+    void loadsWhereTheChartHasThem() {
+        QFETCH(qreal, ratio);
+        QFETCH(TGamma, gamma);
+        QFETCH(TGamma, where);
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(ratio)));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(ratio));
+        QVERIFY(view);
+        const QImage before = view->Picture().copy();
+        DeliverSweep(form, Request(form, 100), LoadSweep(100, [&](double) { return gamma; }));
+        const QImage after = view->Picture().copy();
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.devicePixelRatio(), ratio);
+
+        // What the sweep added, in device-independent pixels: its middle and its reach.
+        double sx = 0, sy = 0;
+        int n = 0;
+        QList<QPointF> changed;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    changed << QPointF((x + 0.5) / ratio, (y + 0.5) / ratio);
+                    sx += (x + 0.5) / ratio;
+                    sy += (y + 0.5) / ratio;
+                    ++n;
+                }
+        QVERIFY(n > 0);
+        const QPointF middle(sx / n, sy / n);
+        const orvi::TSmithFrame& f = view->Frame();
+        const orvi::TChartPoint expected = orvi::ChartPoint(where, f);
+        // Within the words' resolution (1 % of the radius) of the exact place, and no more than a pixel
+        // from where the reading itself belongs.
+        QVERIFY2(
+            std::hypot(middle.x() - expected.X, middle.y() - expected.Y) <= 0.01 * f.Radius + 1.0,
+            qPrintable(
+                QString("%1,%2 for %3,%4").arg(middle.x()).arg(middle.y()).arg(expected.X).arg(expected.Y)));
+        const QPointF read = PlaceOf(form, *view, 0);
+        QVERIFY2(std::hypot(middle.x() - read.x(), middle.y() - read.y()) <= 1.0,
+                 qPrintable(
+                     QString("%1,%2 for %3,%4").arg(middle.x()).arg(middle.y()).arg(read.x()).arg(read.y())));
+        // The point and the lowest-SWR ring round it, nothing elsewhere.
+        for (const QPointF& p : changed)
+            QVERIFY2(std::hypot(p.x() - read.x(), p.y() - read.y()) <= 8.0,
+                     qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+        // 100 ohms sits on the SWR-2 circle.
+        if (where == TGamma(orvi::SwrCircle(2.0).Radius))
+            QVERIFY(std::fabs(std::hypot(read.x() - f.CentreX, read.y() - f.CentreY) - f.Radius / 3.0) <=
+                    0.01 * f.Radius);
+    }
+
+    // View > Smith chart (Ctrl+M) opens a window of its own that shows the sweep on screen, each point
+    // at its told sign; the parallel RLC is inductive below 10 MHz, capacitive above.
+    void viewMenuShowsTheSweep() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        auto* action = Control<QAction>(form, "actSmithChart");
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QVERIFY(Control<QMenu>(form, "mnuView")->actions().contains(action));
+        QVERIFY(!form.findChild<TSmithView*>());
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
+                     }));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        QVERIFY(view->isWindow());
+        QCOMPARE(view->Signs().size(), size_t(500));
+        int sure = 0;
+        for (int32_t i = 0; i < 500; ++i) {
+            const orvi::TToldSign& told = view->Signs()[size_t(i)];
+            if (told.Grade != orvi::TSignGrade::Sure) continue;
+            ++sure;
+            const double mhz = form.Points().Get(i)->FFrequency;
+            QCOMPARE(told.Sign, mhz < 10.0 ? orvi::TSign::Positive : orvi::TSign::Negative);
+            if (i % 10 == 0)
+                QVERIFY2(InkInRing(view->Picture(), PlaceOf(form, *view, i), 0.0, 1.5,
+                                   TSmithView::kTraceColor) > 0,
+                         qPrintable(QString("point %1").arg(i)));
+        }
+        QVERIFY(sure >= 450);
+        // The window's own sweep goes on: the next sweep replaces the trace.
+        DeliverSweep(form, Request(form, 200), LoadSweep(200, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Coax, Hz);
+                     }));
+        QCOMPARE(view->Signs().size(), size_t(200));
+        QVERIFY(InkInRing(view->Picture(), PlaceOf(form, *view, 100), 0.0, 1.5, TSmithView::kTraceColor) > 0);
+    }
+
+    // A click in the plot moves the marker on the chart too: marker 1 with the left button, marker 2
+    // with the right, each a ring in the plot's marker colour round its point.
+    void plotClicksMoveTheChartsMarkers() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
+                     }));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        const auto ringAt = [&](int32_t Index) {
+            return InkInRing(view->Picture(), PlaceOf(form, *view, Index), 3.5, 6.5,
+                             TSmithView::kMarkerColor);
+        };
+        ClickPlot(form, Qt::LeftButton, 300);
+        const int32_t first = MarkerIndex(form, "marker1_F");
+        QVERIFY(first > 0);
+        QVERIFY2(ringAt(first) >= 12, qPrintable(QString::number(ringAt(first))));
+
+        ClickPlot(form, Qt::LeftButton, 500);
+        const int32_t moved = MarkerIndex(form, "marker1_F");
+        QVERIFY(moved > first);
+        QVERIFY(std::hypot(PlaceOf(form, *view, moved).x() - PlaceOf(form, *view, first).x(),
+                           PlaceOf(form, *view, moved).y() - PlaceOf(form, *view, first).y()) > 20);
+        QVERIFY2(ringAt(moved) >= 12, qPrintable(QString::number(ringAt(moved))));
+        QCOMPARE(ringAt(first), 0);
+
+        ClickPlot(form, Qt::RightButton, 700);
+        const int32_t second = MarkerIndex(form, "marker2_F");
+        QVERIFY(second > moved);
+        QVERIFY2(ringAt(second) >= 12, qPrintable(QString::number(ringAt(second))));
+        QVERIFY(ringAt(moved) >= 12);
+    }
+
+    // The rows under the chart read the markers' points out with the sign of X told for them: the L
+    // below the parallel RLC's resonance, the C above it; a marker that is off reads as a dash.
+    void markerRowsAreSigned() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
+                     }));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        const auto row = [&](const char* Name) {
+            return view->findChild<QLabel*>(QString::fromLatin1(Name))->text();
+        };
+        const auto expected = [&](const QString& Name, int32_t Index) {
+            return Name + ":   " +
+                   QString::fromStdString(
+                       orvi::PointText(*form.Points().Get(Index), view->Signs()[size_t(Index)]));
+        };
+        QCOMPARE(row("lblSmithMarker1"), QString("Marker 1:   –"));
+        QCOMPARE(row("lblSmithMarker2"), QString("Marker 2:   –"));
+        // The last of equal lowest SWRs, as the window marks it.
+        int32_t low = 0;
+        for (int32_t i = 1; i < form.Points().Count(); ++i)
+            if (form.Points().Get(i)->FSWR <= form.Points().Get(low)->FSWR) low = i;
+        QCOMPARE(row("lblSmithLowSWR"), expected("Lowest SWR", low));
+
+        ClickPlot(form, Qt::LeftButton, 300);
+        ClickPlot(form, Qt::RightButton, 700);
+        const int32_t first = MarkerIndex(form, "marker1_F");
+        const int32_t second = MarkerIndex(form, "marker2_F");
+        QVERIFY(form.Points().Get(first)->FFrequency < 10.0 && form.Points().Get(second)->FFrequency > 10.0);
+        QCOMPARE(row("lblSmithMarker1"), expected("Marker 1", first));
+        QCOMPARE(row("lblSmithMarker2"), expected("Marker 2", second));
+        QVERIFY(row("lblSmithMarker1").contains(" + j") && row("lblSmithMarker1").contains("   L ") &&
+                row("lblSmithMarker1").endsWith("sure"));
+        QVERIFY(row("lblSmithMarker2").contains(" − j") && row("lblSmithMarker2").contains("   C ") &&
+                row("lblSmithMarker2").endsWith("sure"));
+    }
+
+    // Hovering over a point tells its frequency, R +- jX with the sign, the L or C and the grade, below
+    // the chart; away from the trace the legend comes back.
+    void hoverTellsThePoint() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
+                     }));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        auto* line = view->findChild<QLabel*>(QStringLiteral("lblSmithPoint"));
+        QVERIFY(line);
+        const QString legend = line->text();
+        QVERIFY(!legend.isEmpty());
+        // Near the resonance the points lie several pixels apart: one below it, one above.
+        for (const double mhz : {9.7, 10.3}) {
+            int32_t k = 0;
+            while (form.Points().Get(k)->FFrequency < mhz)
+                ++k;
+            const QPointF place = PlaceOf(form, *view, k);
+            QVERIFY(std::hypot(PlaceOf(form, *view, k + 1).x() - place.x(),
+                               PlaceOf(form, *view, k + 1).y() - place.y()) > 3);
+            // Through the window, as the platform delivers a move.
+            QTest::mouseMove(view->windowHandle(), Surface(*view)->mapTo(view, place.toPoint()));
+            const QString expected =
+                QString::fromStdString(orvi::PointText(*form.Points().Get(k), view->Signs()[size_t(k)]));
+            QCOMPARE(view->PointText(), expected);
+            QCOMPARE(line->text(), expected);
+            QVERIFY(expected.contains(mhz < 10 ? " + j" : " − j"));
+            QVERIFY(expected.contains(mhz < 10 ? "L " : "C "));
+            QVERIFY(expected.endsWith("sure"));
+        }
+        QTest::mouseMove(view->windowHandle(), Surface(*view)->mapTo(view, QPoint(2, 2)));
+        QCOMPARE(view->PointText(), QString());
+        QCOMPARE(line->text(), legend);
+    }
+
+    // The reference trace is drawn too, in its lighter colour, and goes when it is cleared.
+    void referenceInItsLighterColour() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
+                     }));
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(form.ReferencePoints().size(), size_t(500));
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
+                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Coax, Hz);
+                     }));
+        // The parallel RLC at 8 MHz lies far outside the coax's circle.
+        const QPointF far = [&] {
+            const orvi::TChartPoint p =
+                orvi::ChartPoint(orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, 8e6), view->Frame());
+            return QPointF(p.X, p.Y);
+        }();
+        QVERIFY(InkInRing(view->Picture(), far, 0.0, 3.0, TSmithView::kReferenceColor) > 0);
+        Control<QAction>(form, "actClearReference")->trigger();
+        QCOMPARE(InkInRing(view->Picture(), far, 0.0, 3.0, TSmithView::kReferenceColor), 0);
+    }
+};
+
+QTEST_MAIN(TestSmithView)
+#include "test_smithview.moc"
