@@ -11,6 +11,7 @@
 #include "panelplus.h"
 #include "referencetrace.h"
 #include "remembered.h"
+#include "signprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,7 +107,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                     : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
                                           QStringLiteral("/calibration.txt"),
                                 this)),
-      FCalRL(orvi::kDefaultCalRL), FCalcCorL(orvi::kDefaultCalcValue) {
+      FProbe(new TSignProbe(*FMeasure, this)), FCalRL(orvi::kDefaultCalRL),
+      FCalcCorL(orvi::kDefaultCalcValue) {
     connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FLink, &TSweepLink::Tick, this, [this] { UpdateSweepStatus(); });
@@ -138,6 +140,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
     connect(FCalibration, &TCalibrationState::StandardTaken, this,
             [this](const QString& M) { ShowInfoBox(M); });
+    connect(FProbe, &TSignProbe::Decided, this, [this](const QString& M) { ShowInfoBox(M); });
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);

@@ -3,6 +3,7 @@
 
 #include "core/calibration.h"
 #include "core/portlist.h"
+#include "core/reactancesign.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
@@ -39,6 +40,7 @@ class TMeasurement;
 class TPanelPlus;
 class TReferenceTrace;
 class TRemembered;
+class TSignProbe;
 class TSmithView;
 
 // What the command line adds to the port list.
@@ -90,6 +92,9 @@ public:
     // When set, replaces the box that asks to connect a calibration standard: it gets the box's text
     // and answers true for Measure, false for Cancel.
     static std::function<bool(const QString&)> StandardPromptHook;
+    // When set, replaces the dialogs that ask for the part of the sign probe: it gets the instructions
+    // and gives the part, none for Cancel.
+    static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
     // What the About box says: the version and the licence.
     static QString AboutText();
 
@@ -180,6 +185,8 @@ private:
     void ClearReference();
     // View > Smith chart: the chart's tool window, made when first asked for.
     void ShowSmithChart();
+    // Asks for the part of the sign probe and keeps the sweep on screen for it.
+    void ProbeSign();
 
     // ---- the open/short/load calibration (mainform_calibration.cpp) ----
     void CreateCalibrationMenu();
@@ -300,6 +307,7 @@ private:
     bool FInPass = false;        // inside InternalProcessData
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;
+    TSignProbe* FProbe;
 
     // ---- window state ----
     TPlotRenderer FPlot;

@@ -7,12 +7,14 @@
 #include "referencetrace.h"
 #include "remembered.h"
 #include "settingsstore.h"
+#include "signprobe.h"
 #include "smithview.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,6 +32,7 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequenc
 
 std::function<QString(const QString&, const QString&, const QString&)> TMainForm::SaveFileNameHook;
 std::function<void(const QString&)> TMainForm::AboutBoxHook;
+std::function<std::optional<orvi::TProbe>(const QString&)> TMainForm::ProbePromptHook;
 
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
@@ -67,6 +70,10 @@ void TMainForm::CreateMenus() {
     open->setObjectName("actOpenReference");
     QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
     clear->setObjectName("actClearReference");
+    trace->addSeparator();
+    QAction* probe =
+        trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
+    probe->setObjectName("actProbeSign");
     // For noisy loads: the sweep shown is the average of the last ones of the same request.
     trace->addSeparator();
     QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
@@ -175,9 +182,37 @@ void TMainForm::ClearReference() {
     FReference->Clear();
 }
 
+void TMainForm::ProbeSign() {
+    const QString text = QStringLiteral(
+        "Put a capacitor or an inductor in series at the instrument's port; the next sweep tells the sign "
+        "of X where the part's reactance is large enough to tell it. The sweep on screen is the one "
+        "without the part: keep the range and steps as they are.");
+    std::optional<orvi::TProbe> part;
+    if (ProbePromptHook) {
+        part = ProbePromptHook(text);
+    } else {
+        bool ok = false;
+        const QStringList kinds{QStringLiteral("Capacitor (pF)"), QStringLiteral("Inductor (µH)")};
+        const QString kind =
+            QInputDialog::getItem(this, QStringLiteral("Tell the sign"), text, kinds, 0, false, &ok);
+        if (!ok) return;
+        const bool capacitor = kind == kinds[0];
+        const double value = QInputDialog::getDouble(this, QStringLiteral("Tell the sign"),
+                                                     capacitor ? QStringLiteral("Capacitance in pF:")
+                                                               : QStringLiteral("Inductance in µH:"),
+                                                     capacitor ? 220.0 : 1.0, 0.001, 1e6, 3, &ok);
+        if (!ok) return;
+        part = orvi::TProbe{capacitor ? orvi::TProbe::TKind::Capacitor : orvi::TProbe::TKind::Inductor,
+                            value * (capacitor ? 1e-12 : 1e-6)};
+    }
+    if (!part) return;
+    const QString refused = FProbe->Arm(*part);
+    if (!refused.isEmpty()) ShowErrorBox(refused);
+}
+
 void TMainForm::ShowSmithChart() {
     if (!FSmith) {
-        FSmith = new TSmithView(*FMeasure, *FReference, this);
+        FSmith = new TSmithView(*FMeasure, *FReference, *FProbe, this);
         FSmith->setWindowFlag(Qt::Tool);
         FSmith->SetMarkers({FMarker1X, FMarker2X, FMarkerLowSWRX});
         connect(this, &TMainForm::MarkersMoved, FSmith, &TSmithView::SetMarkers);

@@ -12,6 +12,7 @@ TMeasurement::TMeasurement(const TScanParameters& Initial, QObject* Parent)
 
 bool TMeasurement::Take(TSweepLink& Link) {
     if (!Link.TakeSweep(FRequest, FRaw)) return false;
+    ++FSweepsTaken;
     FConverted = false;
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     FShowAveraged = FAverage.Depth() > 1;

@@ -31,6 +31,8 @@ public:
 
     // Takes the newest delivered sweep from the link, if one came; true when it did.
     bool Take(TSweepLink& Link);
+    // Sweeps taken so far.
+    uint64_t SweepsTaken() const { return FSweepsTaken; }
     // Converts the raw words with this return-loss calibration, unless the points on screen already
     // are the conversion of this sweep with it. Emits Changed when they are new. With an open/short/load
     // calibration that covers the sweep, the points are corrected with it instead (the flat return-loss
@@ -61,6 +63,7 @@ signals:
 
 private:
     bool FDataAvailable = false;
+    uint64_t FSweepsTaken = 0;
     TScanParameters FRequest;
     std::unique_ptr<uint8_t[]> FRaw = std::make_unique<uint8_t[]>(kWorkBufSize);
     orvi::TSweepAverage FAverage;

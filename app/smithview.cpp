@@ -4,6 +4,7 @@
 #include "measurement.h"
 #include "panelplus.h"
 #include "referencetrace.h"
+#include "signprobe.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -154,8 +155,9 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
 
 } // namespace
 
-TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure), FReference(Reference), FChart(new TPanelPlus(this)),
+TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, const TSignProbe& Probe,
+                       QWidget* Parent)
+    : QWidget(Parent), FMeasure(Measure), FReference(Reference), FProbe(Probe), FChart(new TPanelPlus(this)),
       lblSmithMarker1(new QLabel(this)), lblSmithMarker2(new QLabel(this)), lblSmithLowSWR(new QLabel(this)),
       lblSmithPoint(new QLabel(kLegend, this)) {
     setObjectName("SmithView");
@@ -179,8 +181,8 @@ TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Refer
 
     connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
     connect(&FReference, &TReferenceTrace::Changed, this, [this] { ReferenceChanged(); });
-    FReadings = orvi::SignReadings(FMeasure.Points());
-    FSigns = orvi::TellSigns(FReadings);
+    connect(&FProbe, &TSignProbe::Decided, this, [this] { MeasurementChanged(); });
+    TellSigns();
     FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference.Points()));
     FReferenceSigns = orvi::TellSigns(FReferenceReadings);
     ShowMarkerRows();
@@ -213,9 +215,16 @@ void TSmithView::showEvent(QShowEvent* Event) {
     Render();
 }
 
-void TSmithView::MeasurementChanged() {
+void TSmithView::TellSigns() {
     FReadings = orvi::SignReadings(FMeasure.Points());
     FSigns = orvi::TellSigns(FReadings);
+    const std::vector<orvi::TToldSign>& probed = FProbe.SignsFor(FMeasure.Request());
+    for (size_t i = 0; i < std::min(probed.size(), FSigns.size()); ++i)
+        if (probed[i].Grade == orvi::TSignGrade::Sure) FSigns[i] = probed[i];
+}
+
+void TSmithView::MeasurementChanged() {
+    TellSigns();
     ShowMarkerRows();
     Render();
 }

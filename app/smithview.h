@@ -15,6 +15,7 @@ class QLabel;
 class TMeasurement;
 class TPanelPlus;
 class TReferenceTrace;
+class TSignProbe;
 
 // The Smith chart of the sweep on screen, a tool window of its own beside the main window. It reads
 // the measurement's points (and is told when they change), tells the sign of X at each of them
@@ -47,7 +48,9 @@ public:
     // How near the mouse must come to a point to show it, in device-independent pixels.
     static constexpr double kHoverPixels = 8.0;
 
-    TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, QWidget* Parent = nullptr);
+    // Probe: the sign probe whose decisions override the signs told from the sweep's shape.
+    TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, const TSignProbe& Probe,
+               QWidget* Parent = nullptr);
 
     // The plot's markers as point indexes; drawn anew when they moved.
     void SetMarkers(const TMarkerLines& Markers);
@@ -68,6 +71,8 @@ protected:
 private:
     // The measurement changed: the signs are told anew, then the chart drawn.
     void MeasurementChanged();
+    // The signs of the sweep on screen: told from its shape, and the probe's where it decided.
+    void TellSigns();
     void ReferenceChanged();
     void Render();
     // The markers' rows: each marker's point with the sign of X told for it.
@@ -76,6 +81,7 @@ private:
 
     const TMeasurement& FMeasure;
     const TReferenceTrace& FReference;
+    const TSignProbe& FProbe;
     TPanelPlus* FChart;
     QLabel* lblSmithMarker1;
     QLabel* lblSmithMarker2;

@@ -256,6 +256,50 @@ private slots:
         QVERIFY(InkInRing(view->Picture(), PlaceOf(form, *view, 100), 0.0, 1.5, TSmithView::kTraceColor) > 0);
     }
 
+    // The sign probe: a load whose trace does not move tells no sign by its shape; with a capacitor of
+    // 220 pF in series the next sweep tells it, and the chart shows it while the range and steps stay.
+    void probeTellsTheSign() {
+        QStringList told;
+        TMainForm::WarningBoxHook = [&](const QString& M) { told << M; };
+        TMainForm::ProbePromptHook = [](const QString&) {
+            return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
+        };
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        const std::complex<double> load(50.0, 30.0);
+        const auto without = LoadSweep(500, [&](double) { return orvi::sim::ReflectionFromImpedance(load); });
+        DeliverSweep(form, Request(form, 500), without);
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        const auto sure = [&](orvi::TSign Sign) {
+            return std::count_if(view->Signs().begin(), view->Signs().end(), [&](const orvi::TToldSign& T) {
+                return T.Grade == orvi::TSignGrade::Sure && T.Sign == Sign;
+            });
+        };
+        QCOMPARE(sure(orvi::TSign::Positive) + sure(orvi::TSign::Negative), 0);
+
+        Control<QAction>(form, "actProbeSign")->trigger();
+        DeliverSweep(form, Request(form, 500), LoadSweep(500, [&](double Hz) {
+                         const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
+                         return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
+                     }));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith("The part told the sign of X at "), qPrintable(told[0]));
+        const auto decided = sure(orvi::TSign::Positive);
+        QVERIFY2(decided >= 400, qPrintable(QString::number(decided)));
+        QCOMPARE(sure(orvi::TSign::Negative), 0);
+        QVERIFY(told[0].contains(QString(" %1 of 500 points").arg(decided)));
+
+        // The part taken off: the signs hold for the same request, not for another.
+        DeliverSweep(form, Request(form, 500), without);
+        QCOMPARE(sure(orvi::TSign::Positive), decided);
+        DeliverSweep(form, Request(form, 200),
+                     LoadSweep(200, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
+        QCOMPARE(sure(orvi::TSign::Positive), 0);
+        TMainForm::WarningBoxHook = nullptr;
+        TMainForm::ProbePromptHook = nullptr;
+    }
+
     // A click in the plot moves the marker on the chart too: marker 1 with the left button, marker 2
     // with the right, each a ring in the plot's marker colour round its point.
     void plotClicksMoveTheChartsMarkers() {

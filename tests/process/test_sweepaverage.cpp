@@ -41,12 +41,11 @@ private slots:
         average.SetDepth(4);
         std::vector<uint8_t> out(12);
         const std::pair<int, int> sweeps[] = {{100, 500}, {101, 600}, {110, 700}, {120, 800}, {300, 900}};
-        const QList<QList<int>> want = {
-            {100, 500, 101, 510, 102, 520},  // one sweep
-            {101, 550, 102, 560, 103, 570},  // (100 + 101) / 2 = 100.5: up
-            {104, 600, 105, 610, 106, 620},  // 311 / 3 = 103.7
-            {108, 650, 109, 660, 110, 670},  // 431 / 4 = 107.75
-            {158, 750, 159, 760, 160, 770}}; // the first out: 631 / 4 = 157.75
+        const QList<QList<int>> want = {{100, 500, 101, 510, 102, 520},  // one sweep
+                                        {101, 550, 102, 560, 103, 570},  // (100 + 101) / 2 = 100.5: up
+                                        {104, 600, 105, 610, 106, 620},  // 311 / 3 = 103.7
+                                        {108, 650, 109, 660, 110, 670},  // 431 / 4 = 107.75
+                                        {158, 750, 159, 760, 160, 770}}; // the first out: 631 / 4 = 157.75
         for (size_t k = 0; k < std::size(sweeps); ++k) {
             const std::vector<uint8_t> reply = Reply(sweeps[k].first, sweeps[k].second);
             QCOMPARE(average.Add(kSweep, reply.data(), out.data()), std::min<int>(int(k) + 1, 4));
