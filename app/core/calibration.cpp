@@ -228,14 +228,18 @@ TCalibration TStandardSweeps::Calibration(TStandard Which, const std::string& Ve
 std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStandard Which) {
     const std::string name(StandardName(Which));
     if (!Taken.Of(Which).Present()) return "No readings of the " + name + " were taken.";
-    if (Taken.Sweep != Into.Sweep)
-        return "The " + name + " was taken over " + SweepText(Taken.Sweep) + ", the calibration is of " +
-               SweepText(Into.Sweep) +
-               ": a standard can only replace one of the same range, steps and clock.";
+    if (std::string refusal = ReplaceRefusal(Into, Taken.Sweep, Which); !refusal.empty()) return refusal;
     Into.Standards[static_cast<size_t>(Which)] = Taken.Of(Which);
     Into.Version = Taken.Version;
     Into.Date = Taken.Date;
     return {};
+}
+
+std::string ReplaceRefusal(const TCalibration& Into, const TSweepSettings& Sweep, TStandard Which) {
+    if (Sweep == Into.Sweep) return {};
+    return "The " + std::string(StandardName(Which)) + " is swept over " + SweepText(Sweep) +
+           ", the calibration is of " + SweepText(Into.Sweep) +
+           ": a standard can only replace one of the same range, steps and clock.";
 }
 
 std::string Unusable(const TCalibration& Cal, const TSweepSettings& Sweep) {

@@ -93,6 +93,9 @@ private:
 // date. Refused (the reason; Into unchanged) unless both are of the same range, steps and clock, or
 // when Taken doesn't hold that standard.
 std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStandard Which);
+// Empty when the standard Which swept with Sweep may go into Into (the same range, steps and clock);
+// otherwise why not, in ReplaceStandard's words. Asked before the sweeps, it spares them.
+std::string ReplaceRefusal(const TCalibration& Into, const TSweepSettings& Sweep, TStandard Which);
 
 // Empty when the calibration corrects a sweep of these settings: it is complete, of the same clock, and
 // the sweep's range lies within its own (at any steps); otherwise why not, as a sentence.

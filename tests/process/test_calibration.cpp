@@ -474,6 +474,8 @@ private slots:
         QVERIFY(sweeps.Add(sweep, ReplyOf(words).data()).empty());
         const orvi::TCalibration taken = sweeps.Calibration(which, "0.3.0", "2026-12-18T09:30:00Z");
         const QString got = QString::fromStdString(orvi::ReplaceStandard(into, taken, which));
+        // Asked before the sweeps, the same answer.
+        QCOMPARE(QString::fromStdString(orvi::ReplaceRefusal(before, sweep, which)), got);
         if (!reason.isEmpty()) {
             QVERIFY2(got.contains(reason), qPrintable(got));
             QVERIFY(into == before);
