@@ -116,7 +116,7 @@ private slots:
             double X;
         } loads[] = {{25, 0}, {100, 0}, {200, 0}, {50, 50}};
         for (const auto& l : loads) {
-            // 50+j50 ohms over 1-30 MHz: 13 of the 300 points, around 20 MHz, miss the phase's mark.
+            // 50+j50 ohms over 1-30 MHz: 13 of the 300 points, within 20.2-21.8 MHz, miss the phase's mark.
             QTest::addRow("1-30 MHz, 300 steps: %g%+gj ohms", l.R, l.X)
                 << wide << wide << l.R << l.X << (l.X != 0);
             QTest::addRow("14-14.35 MHz, 500 steps, from 100: %g%+gj ohms", l.R, l.X)
