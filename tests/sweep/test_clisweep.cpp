@@ -390,9 +390,10 @@ private slots:
                                  range);
             QCOMPARE(run.ExitCode, clisweep::kExitOk);
             QCOMPARE(run.Stderr, QString());
-            QVERIFY2(
-                run.Stdout.startsWith("Took the " + name + ", the average of 4 sweeps, into '" + cal + "': "),
-                qPrintable(run.Stdout));
+            QVERIFY2(run.Stdout.startsWith("Took the " + name + ", the average of " +
+                                           QString::number(orvi::kSweepsPerStandard) + " sweeps, into '" +
+                                           cal + "': "),
+                     qPrintable(run.Stdout));
             // Every sweep of the run counts: the average of the replies to the first kSweepsPerStandard
             // requests.
             const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
