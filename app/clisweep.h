@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/calibration.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCommandLineParser;
 
-// One sweep from the command line, without a window or a display:
-//   orvivna (--port PATH | --demo) --export FILE [--start MHz] [--end MHz] [--steps N] [--clock HZ] [--cal
-//   DB]
-// It sweeps once with the remembered settings, overridden by the options, and writes FILE in the
-// format of its extension (.s1p or .csv). Failures end with one line on stderr and these exit codes.
+// Sweeps from the command line, without a window or a display:
+//   orvivna (--port PATH | --demo) --export FILE [--calibration CAL] [--start MHz] [--end MHz]
+//           [--steps N] [--clock HZ] [--cal DB]
+//   orvivna (--port PATH | --demo) --calibrate open|short|load --calibration CAL [--start MHz]
+//           [--end MHz] [--steps N] [--clock HZ]
+// Both sweep with the remembered settings, overridden by the options. --export sweeps once and writes
+// FILE in the format of its extension (.s1p or .csv), corrected with CAL when given. --calibrate sweeps
+// the standard on the port kSweepsPerStandard times and takes their average into CAL: a new file, or
+// in place of that standard in a calibration of the same range, steps and clock. Failures end with one
+// line on stderr and these exit codes; no file is then written or changed.
 namespace clisweep {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;    // an option is missing or its value is refused
@@ -20,13 +28,18 @@ inline constexpr int kExitRejected = 5; // the reply is not a sweep, or the devi
 inline constexpr int kExitWrite = 6;    // the file can't be written
 } // namespace clisweep
 
+// Starts the simulated instrument for --demo and gives its port; with a standard, that standard hangs
+// on its port instead of its antenna.
+using TDemoStarter = std::function<std::string(std::optional<orvi::TStandard> Standard)>;
+
 // The sweep's options, for the help text of the program as a whole.
 void AddCommandLineSweepOptions(QCommandLineParser& Parser);
-// The name of a sweep option that Parser found set, or null; without --export each is an error.
+// The name of an option that Parser found set and that only a sweep from the command line takes, or
+// null; without --export or --calibrate each is an error.
 const char* SetSweepOption(const QCommandLineParser& Parser);
-// True when the arguments ask for a sweep from the command line (--export is among them); then no
-// GUI application may be made.
+// True when the arguments ask for a sweep from the command line (--export or --calibrate is among
+// them); then no GUI application may be made.
 bool IsCommandLineSweep(int argc, char* argv[]);
-// Runs it on an application object without a display; returns the exit code. StartDemo starts the
-// simulated instrument for --demo and gives its port (empty in a build without it).
-int RunCommandLineSweep(int argc, char* argv[], const std::function<std::string()>& StartDemo);
+// Runs it on an application object without a display; returns the exit code. StartDemo is empty in a
+// build without the simulated instrument.
+int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo);

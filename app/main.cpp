@@ -35,7 +35,9 @@ struct TOptions {
         QStringLiteral("FILE")};
     QCommandLineOption Demo{
         QStringLiteral("demo"),
-        QStringLiteral("Preselect the simulated instrument, \"Demo (sim)\"; with --export, sweep it.")};
+        QStringLiteral(
+            "Preselect the simulated instrument, \"Demo (sim)\"; with --export or --calibrate, sweep "
+            "it (for --calibrate it holds the standard).")};
 
     TOptions() : Help(Parser.addHelpOption()) {
         Parser.setApplicationDescription(
@@ -77,21 +79,23 @@ std::optional<int> EarlyOptions(int argc, char* argv[]) {
 }
 
 // The simulated instrument of the demo: a resonant antenna at the real line rate, on a pseudo-terminal
-// of its own, started the first time it is swept and stopped when the program ends.
+// of its own, started the first time it is swept and stopped when the program ends. For --calibrate the
+// standard hangs on its port instead.
 class TDemo {
 public:
-    // Starts it (once) and gives its port; empty in a build without the simulator.
+    // The window's: starts it (once) and gives its port; empty in a build without the simulator.
     std::function<std::string()> Starter() {
 #ifdef ORVI_HAVE_SIM
-        return [this] {
-            if (!FSim) {
-                orvi::sim::TSimOptions simOptions;
-                simOptions.Load = orvi::sim::TLoadModel::Resonant;
-                auto sim = std::make_unique<orvi::sim::TSimulator>(simOptions);
-                sim->Start();
-                FSim = std::move(sim);
-            }
-            return FSim->SlavePath();
+        return [this] { return Start(orvi::sim::TLoadModel::Resonant); };
+#else
+        return {};
+#endif
+    }
+    // The command line's: the same, or with the standard on its port.
+    TDemoStarter CommandLineStarter() {
+#ifdef ORVI_HAVE_SIM
+        return [this](std::optional<orvi::TStandard> Standard) {
+            return Start(Standard ? ModelOf(*Standard) : orvi::sim::TLoadModel::Resonant);
         };
 #else
         return {};
@@ -100,6 +104,27 @@ public:
 
 private:
 #ifdef ORVI_HAVE_SIM
+    static orvi::sim::TLoadModel ModelOf(orvi::TStandard Standard) {
+        switch (Standard) {
+        case orvi::TStandard::Open:
+            return orvi::sim::TLoadModel::Open;
+        case orvi::TStandard::Short:
+            return orvi::sim::TLoadModel::Short;
+        case orvi::TStandard::Load:
+            break;
+        }
+        return orvi::sim::TLoadModel::Load50;
+    }
+    std::string Start(orvi::sim::TLoadModel Load) {
+        if (!FSim) {
+            orvi::sim::TSimOptions simOptions;
+            simOptions.Load = Load;
+            auto sim = std::make_unique<orvi::sim::TSimulator>(simOptions);
+            sim->Start();
+            FSim = std::move(sim);
+        }
+        return FSim->SlavePath();
+    }
     std::unique_ptr<orvi::sim::TSimulator> FSim;
 #endif
 };
@@ -110,7 +135,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> done = EarlyOptions(argc, argv)) return *done;
     TDemo demo;
     // A sweep for a script needs no display: it runs before any GUI exists.
-    if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv, demo.Starter());
+    if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv, demo.CommandLineStarter());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
@@ -126,7 +151,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& demoOption = o.Demo;
 
     if (const char* name = SetSweepOption(parser)) {
-        std::fprintf(stderr, "orvivna: --%s goes with --export\n", name);
+        std::fprintf(stderr, "orvivna: --%s goes with --export or --calibrate\n", name);
         return 2;
     }
 

@@ -15,6 +15,8 @@ bool Finite(TComplex V) {
 }
 
 template <class... F> struct TOverload : F... { using F::operator()...; };
+// Spelled out for compilers without the aggregate deduction of C++20 (clang before 17).
+template <class... F> TOverload(F...) -> TOverload<F...>;
 
 } // namespace
 

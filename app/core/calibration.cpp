@@ -157,6 +157,19 @@ std::string StandardList(const TCalibration& Cal, bool Held, std::string_view Se
     return text;
 }
 
+// "open/short of 2026-12-17 10:00, 1–30 MHz (no load)": the standards held, the date and the range.
+std::string Described(const TCalibration& Cal) {
+    const std::string held = StandardList(Cal, true, "/", "/", "");
+    // "2026-12-17T10:00:00Z" as "2026-12-17 10:00"; a date of another form as it stands.
+    const std::string date =
+        IsIsoDateTimeUtc(Cal.Date) ? Cal.Date.substr(0, 10) + " " + Cal.Date.substr(11, 5) : Cal.Date;
+    std::string text =
+        (held.empty() ? std::string("no standard") : held) + " of " + date + ", " + RangeText(Cal.Sweep);
+    const std::string missing = StandardList(Cal, false, ", ", ", ", "no ");
+    if (!missing.empty()) text += " (" + missing + ")";
+    return text;
+}
+
 } // namespace
 
 std::string_view StandardName(TStandard Which) {
@@ -215,14 +228,18 @@ TCalibration TStandardSweeps::Calibration(TStandard Which, const std::string& Ve
 std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStandard Which) {
     const std::string name(StandardName(Which));
     if (!Taken.Of(Which).Present()) return "No readings of the " + name + " were taken.";
-    if (Taken.Sweep != Into.Sweep)
-        return "The " + name + " was taken over " + SweepText(Taken.Sweep) + ", the calibration is of " +
-               SweepText(Into.Sweep) +
-               ": a standard can only replace one of the same range, steps and clock.";
+    if (std::string refusal = ReplaceRefusal(Into, Taken.Sweep, Which); !refusal.empty()) return refusal;
     Into.Standards[static_cast<size_t>(Which)] = Taken.Of(Which);
     Into.Version = Taken.Version;
     Into.Date = Taken.Date;
     return {};
+}
+
+std::string ReplaceRefusal(const TCalibration& Into, const TSweepSettings& Sweep, TStandard Which) {
+    if (Sweep == Into.Sweep) return {};
+    return "The " + std::string(StandardName(Which)) + " is swept over " + SweepText(Sweep) +
+           ", the calibration is of " + SweepText(Into.Sweep) +
+           ": a standard can only replace one of the same range, steps and clock.";
 }
 
 std::string Unusable(const TCalibration& Cal, const TSweepSettings& Sweep) {
@@ -243,15 +260,15 @@ std::string Unusable(const TCalibration& Cal, const TSweepSettings& Sweep) {
 }
 
 std::string CalibrationSummary(const TCalibration& Cal) {
-    const std::string held = StandardList(Cal, true, "/", "/", "");
-    // "2026-12-17T10:00:00Z" as "2026-12-17 10:00"; a date of another form as it stands.
-    const std::string date =
-        IsIsoDateTimeUtc(Cal.Date) ? Cal.Date.substr(0, 10) + " " + Cal.Date.substr(11, 5) : Cal.Date;
-    std::string text = Cal.Complete() ? "calibrated: " : "calibration incomplete: ";
-    text += (held.empty() ? std::string("no standard") : held) + " of " + date + ", " + RangeText(Cal.Sweep);
-    const std::string missing = StandardList(Cal, false, ", ", ", ", "no ");
-    if (!missing.empty()) text += " (" + missing + ")";
-    return text;
+    return (Cal.Complete() ? "calibrated: " : "calibration incomplete: ") + Described(Cal);
+}
+
+std::string CalibratedNote(const TCalibration& Cal, const std::string& Path) {
+    return "Calibrated: " + Described(Cal) + (Path.empty() ? "" : " (file " + Path + ")");
+}
+
+std::string NotCorrectedNote(const std::string& Reason) {
+    return "Not corrected: " + Reason;
 }
 
 TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {

@@ -93,6 +93,9 @@ private:
 // date. Refused (the reason; Into unchanged) unless both are of the same range, steps and clock, or
 // when Taken doesn't hold that standard.
 std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStandard Which);
+// Empty when the standard Which swept with Sweep may go into Into (the same range, steps and clock);
+// otherwise why not, in ReplaceStandard's words. Asked before the sweeps, it spares them.
+std::string ReplaceRefusal(const TCalibration& Into, const TSweepSettings& Sweep, TStandard Which);
 
 // Empty when the calibration corrects a sweep of these settings: it is complete, of the same clock, and
 // the sweep's range lies within its own (at any steps); otherwise why not, as a sentence.
@@ -100,6 +103,14 @@ std::string Unusable(const TCalibration& Cal, const TSweepSettings& Sweep);
 
 // The status line's words: "calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz".
 std::string CalibrationSummary(const TCalibration& Cal);
+
+// The line an exported sweep's head carries (TSweepInfo::Calibration) when its values are corrected with
+// Cal, read from the file at Path: "Calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz (file
+// /path/x.cal)"; without the file's part when Path is empty.
+std::string CalibratedNote(const TCalibration& Cal, const std::string& Path);
+// The line when a calibration is in use but doesn't correct the sweep: "Not corrected: " and Reason (as
+// Unusable gives it).
+std::string NotCorrectedNote(const std::string& Reason);
 
 // What the calibration says at one frequency. Its readings are interpolated linearly in frequency
 // between the two calibration points around it (the last point's hold up to the range's end): the

@@ -100,7 +100,8 @@ std::optional<TFailure> ReadHeaderValue(TKey Key, std::string_view Value, int Li
     TSweepSettings& sweep = H.Cal.Sweep;
     switch (Key) {
     case TKey::Version:
-        H.Cal.Version = std::string(Value);
+        // As the writer keeps it on its line, so that it reads back as it was read.
+        H.Cal.Version = std::string(Trim(OneLine(Value)));
         return std::nullopt;
     case TKey::Date:
         if (!IsIsoDateTimeUtc(Value))

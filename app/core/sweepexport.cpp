@@ -131,6 +131,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     text += "! Steps: " + std::to_string(Info.Steps) + "\n";
     text += "! DDS clock: " + std::to_string(Info.ClockHz) + " Hz\n";
     text += "! R.L. calibration: " + FormatRoundTrip(Info.CalRL) + " dB\n";
+    if (!Info.Calibration.empty()) text += "! " + CommentText(Info.Calibration) + "\n";
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
     text +=
         "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 degrees.\n";

@@ -26,6 +26,11 @@ struct TSweepInfo {
     int32_t ClockHz = 0;
     double CalRL = 0.0;  // dB
     std::string Warning; // what is wrong with the sweep, said in the head of a Touchstone file
+    // Whether the values are corrected by a calibration, one line of the Touchstone head as it stands
+    // after "! ": "Calibrated: ..." or "Not corrected: <why>" (CalibratedNote and NotCorrectedNote in
+    // core/calibration.h make them). Empty: the values are the instrument's readings as converted, and the
+    // head says nothing of a calibration. CSV has no head: it leaves this out.
+    std::string Calibration;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.

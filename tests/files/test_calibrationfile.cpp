@@ -137,6 +137,28 @@ private slots:
         QCOMPARE(cal.Date, std::string(kDate));
     }
 
+    // A version with control characters (a file edited by hand) reads as the writer writes it, so that
+    // the calibration written and read again is the same.
+    void versionStaysOnItsLine_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << QByteArray("0.1.0") << "0.1.0";
+        QTest::newRow("a control character first") << QByteArray("\x10.1.0") << ".1.0";
+        QTest::newRow("a tab and a carriage return within") << QByteArray("0.1\t0\r7") << "0.1 0 7";
+    }
+    void versionStaysOnItsLine() {
+        QFETCH(QByteArray, version);
+        QFETCH(QString, read);
+        const QByteArray text =
+            Edited(2, QString()).toUtf8().replace("# date:", "# version: " + version + "\n# date:");
+        const auto first = orvi::ReadCalibrationText(text.toStdString());
+        QVERIFY2(first.Calibration, first.Message.c_str());
+        QCOMPARE(QString::fromStdString(first.Calibration->Version), read);
+        const auto again = orvi::ReadCalibrationText(orvi::CalibrationFileText(*first.Calibration));
+        QVERIFY2(again.Calibration, again.Message.c_str());
+        QVERIFY(*again.Calibration == *first.Calibration);
+    }
+
     void refused_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("line");

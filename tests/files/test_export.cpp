@@ -78,6 +78,48 @@ private slots:
         QCOMPARE(lines.size(), head.size() + 500);
     }
 
+    // The calibration's line stands after the settings and before a warning; a text of several lines
+    // stays one. Without it the head is the same as ever (touchstoneHead).
+    void touchstoneHeadSaysTheCalibration_data() {
+        QTest::addColumn<QString>("calibration");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("lines"); // between the R.L. calibration and the phase's note
+        const QString calibrated =
+            "Calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz (file /home/me/hf.cal)";
+        const QString notCorrected = "Not corrected: The sweep 0.1–50 MHz reaches outside the calibration's "
+                                     "1–30 MHz.";
+        QTest::newRow("none") << QString() << QString() << QStringList{};
+        QTest::newRow("calibrated") << calibrated << QString() << QStringList{"! " + calibrated};
+        QTest::newRow("not corrected") << notCorrected << QString() << QStringList{"! " + notCorrected};
+        QTest::newRow("with a warning")
+            << calibrated << "1 of 500 samples out of range"
+            << QStringList{"! " + calibrated, "! Warning: 1 of 500 samples out of range"};
+        QTest::newRow("a path of two lines")
+            << "Calibrated: open (file /tmp/a\n14000000 0.5 10.cal)" << QString()
+            << QStringList{"! Calibrated: open (file /tmp/a 14000000 0.5 10.cal)"};
+    }
+    void touchstoneHeadSaysTheCalibration() {
+        QFETCH(QString, calibration);
+        QFETCH(QString, warning);
+        QFETCH(QStringList, lines);
+        auto info = Info(1800, 30000, 500);
+        info.Calibration = calibration.toStdString();
+        info.Warning = warning.toStdString();
+        const auto points = MakeSweep(1800, 30000, 500);
+        const auto out = orvi::WriteTouchstone(info, points);
+        QVERIFY(out.Ok());
+        const QStringList head = Lines(out.Text);
+        QCOMPARE(head[7], QStringLiteral("! R.L. calibration: -0.7 dB"));
+        QCOMPARE(head.mid(8, lines.size()), lines);
+        QVERIFY(head[8 + lines.size()].startsWith("! The instrument measures only the magnitude"));
+        QCOMPARE(head.size(), 10 + lines.size() + 500);
+        // The points are those of the file without the line.
+        QCOMPARE(head.mid(10 + lines.size()),
+                 Lines(orvi::WriteTouchstone(Info(1800, 30000, 500), points).Text).mid(10));
+        // CSV has no head: the same text either way.
+        QCOMPARE(orvi::WriteSweep(orvi::TExportKind::Csv, info, points).Text, orvi::WriteCsv(points).Text);
+    }
+
     void touchstonePoints_data() {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");

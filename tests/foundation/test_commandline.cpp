@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's options as a terminal user meets them: help and version need no display, and a port
-// named by an empty text is refused before anything starts.
+// named by an empty text, or a calibration file without a sweep from the command line, is refused before
+// anything starts.
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestCommandLine : public QObject {
@@ -26,6 +28,12 @@ private slots:
         QTest::newRow("help after Qt's own option")
             << false << QStringList{"-style", "fusion", "--help"} << 0 << "--version"
             << "";
+        QTest::newRow("help names the calibration's options")
+            << false << QStringList{"--help"} << 0 << "--calibrate <STANDARD>"
+            << "";
+        QTest::newRow("calibration file without a sweep")
+            << true << QStringList{"--calibration", "hf.cal"} << 2 << ""
+            << "orvivna: --calibration goes with --export or --calibrate\n";
         QTest::newRow("empty port, no display") << false << QStringList{"--port", ""} << 2 << "" << emptyPort;
         QTest::newRow("blank port") << true << QStringList{"--port= "} << 2 << "" << emptyPort;
         QTest::newRow("empty port among others")
@@ -41,7 +49,12 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(name);
-        if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
+        // A display of its own, where Qt finds the runtime folder it wants and says nothing of it.
+        QTemporaryDir runtime;
+        if (display) {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.insert("XDG_RUNTIME_DIR", runtime.path());
+        }
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(ORVIVNA_BINARY, args);

@@ -474,6 +474,8 @@ private slots:
         QVERIFY(sweeps.Add(sweep, ReplyOf(words).data()).empty());
         const orvi::TCalibration taken = sweeps.Calibration(which, "0.3.0", "2026-12-18T09:30:00Z");
         const QString got = QString::fromStdString(orvi::ReplaceStandard(into, taken, which));
+        // Asked before the sweeps, the same answer.
+        QCOMPARE(QString::fromStdString(orvi::ReplaceRefusal(before, sweep, which)), got);
         if (!reason.isEmpty()) {
             QVERIFY2(got.contains(reason), qPrintable(got));
             QVERIFY(into == before);
@@ -523,6 +525,20 @@ private slots:
         for (int k = 0; k < lacking; ++k)
             cal.Standards[orvi::kStandards - 1 - size_t(k)] = {};
         QCOMPARE(QString::fromStdString(orvi::CalibrationSummary(cal)), text);
+    }
+
+    // The lines of an exported sweep's head: the calibration and its file, or why it wasn't used.
+    void exportNotes() {
+        auto cal = Flat({340, 0}, {340, 1023}, {1000, 500});
+        QCOMPARE(QString::fromStdString(orvi::CalibratedNote(cal, "/home/me/hf.cal")),
+                 QStringLiteral(
+                     "Calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz (file /home/me/hf.cal)"));
+        QCOMPARE(QString::fromStdString(orvi::CalibratedNote(cal, "")),
+                 QStringLiteral("Calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz"));
+        const orvi::TSweepSettings wider{100, 50000, 100, kClock};
+        QCOMPARE(QString::fromStdString(orvi::NotCorrectedNote(orvi::Unusable(cal, wider))),
+                 QStringLiteral(
+                     "Not corrected: The sweep 0.1–50 MHz reaches outside the calibration's 1–30 MHz."));
     }
 };
 
