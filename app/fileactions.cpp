@@ -62,6 +62,7 @@ void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
     info.Steps = Screen.Request.Steps;
     info.ClockHz = orvi::ClockHzOfDDSStep(Screen.Request.DDSStep);
     info.CalRL = Screen.CalRL;
+    info.Calibration = Screen.Calibration;
     const orvi::TExportText text = orvi::WriteSweep(*kind, info, orvi::CopyPoints(*Screen.Points));
     if (!text.Ok()) {
         FTellError(QString::fromStdString(text.Message));

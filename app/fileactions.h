@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <string>
 
 class TRemembered;
 
@@ -18,6 +19,7 @@ struct TScreenSnapshot {
     double CalRL = 0.0;               // the calibration its points were converted with
     QString Port;                     // the port it came from
     QImage Picture;                   // the plot with its markers
+    std::string Calibration;          // the export head's calibration line; empty with none in use
 };
 
 // The File menu's actions: the sweep on screen as a file, the plot as a picture file or on the

@@ -2,6 +2,7 @@
 // The menu bar: File (fed by a snapshot of the screen), View (the Smith chart), Trace (the reference
 // trace) and Band (its presets go through the same checks as typed values).
 #include "bandmenu.h"
+#include "calibrationstate.h"
 #include "mainform.h"
 #include "measurement.h"
 #include "referencetrace.h"
@@ -137,8 +138,13 @@ void TMainForm::EnableExport() {
 
 TScreenSnapshot TMainForm::Snapshot() const {
     if (!FMeasure->DataAvailable()) return {};
-    return {&FMeasure->Points(), FMeasure->Request(), FMeasure->PointsCalRL(), FLink->PortText(),
-            ComposedPicture()};
+    std::string calibration;
+    if (FCalibration->InUse())
+        calibration = FMeasure->Corrected() ? orvi::CalibratedNote(*FCalibration->Calibration(),
+                                                                   FCalibration->FileName().toStdString())
+                                            : orvi::NotCorrectedNote(FMeasure->NotCorrectedReason());
+    return {&FMeasure->Points(), FMeasure->Request(), FMeasure->PointsCalRL(),
+            FLink->PortText(),   ComposedPicture(),   calibration};
 }
 
 QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter) {

@@ -40,6 +40,7 @@ void TMeasurement::Convert(double CalRL) {
     const uint8_t* raw = FShowAveraged ? FAveraged.get() : FRaw.get();
     FCorrected = false;
     FCorrectionText.clear();
+    FNotCorrected.clear();
     if (FCalibration) {
         const orvi::TSweepSettings sweep{FRequest.Start, FRequest.End, count,
                                          orvi::ClockHzOfDDSStep(FRequest.DDSStep)};
@@ -47,6 +48,7 @@ void TMeasurement::Convert(double CalRL) {
         if (!FCorrection.Ready() || !(FCorrection.Sweep() == sweep))
             refused = FCorrection.Prepare(*FCalibration, sweep);
         FCorrected = refused.empty();
+        FNotCorrected = refused;
         FCorrectionText = FCorrected ? orvi::CalibrationSummary(*FCalibration) : "not corrected: " + refused;
     }
     if (FCorrected) {

@@ -44,6 +44,8 @@ public:
     // they are not. Empty with none set.
     const std::string& CorrectionText() const { return FCorrectionText; }
     bool Corrected() const { return FCorrected; }
+    // With a calibration set and the points not corrected: why not.
+    const std::string& NotCorrectedReason() const { return FNotCorrected; }
 
     const TScanParameters& Request() const { return FRequest; }
     // The sweep's reply as the instrument sent it, before any averaging.
@@ -78,4 +80,5 @@ private:
     orvi::TSweepCorrection FCorrection; // prepared for one request at a time
     bool FCorrected = false;
     std::string FCorrectionText;
+    std::string FNotCorrected;
 };

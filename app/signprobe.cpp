@@ -45,8 +45,9 @@ void TSignProbe::MeasurementChanged() {
     const std::vector<orvi::TSignReading> with = orvi::SignReadings(FMeasure.Points());
     FSigns = orvi::ProbeSigns(FWithout, with, *FArmed);
     FArmed.reset();
-    const auto told = std::count_if(FSigns.begin(), FSigns.end(),
-                                    [](const orvi::TToldSign& S) { return S.Grade == orvi::TSignGrade::Sure; });
+    const auto told = std::count_if(FSigns.begin(), FSigns.end(), [](const orvi::TToldSign& S) {
+        return S.Grade == orvi::TSignGrade::Sure;
+    });
     emit Decided(QStringLiteral("The part told the sign of X at %1 of %2 points. Take it off the port: the "
                                 "signs hold while the range and steps stay.")
                      .arg(told)

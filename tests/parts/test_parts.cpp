@@ -239,8 +239,9 @@ private slots:
             orvi::ConvertPoint(e, 100 + i, 300 + i, 14.0 + 0.1 * i, -0.7, orvi::kDegPerCount);
             points.Add(e);
         }
-        TScreenSnapshot screen{
-            &points, {14000, 14400, 4, orvi::DDSStepPerKHz(400000000)}, -0.7, "Demo (sim)", {}};
+        TScreenSnapshot screen{&points, {14000, 14400, 4, orvi::DDSStepPerKHz(400000000)},
+                               -0.7,    "Demo (sim)",
+                               {},      "Not corrected: the test's reason"};
 
         files.ExportSweep({}); // no sweep on screen: no dialog
         QVERIFY(proposed.isEmpty());
@@ -250,6 +251,7 @@ private slots:
         QVERIFY(errors.isEmpty());
         const QByteArray text = ReadAll(answer);
         QVERIFY(text.contains("# Hz S MA R 50"));
+        QVERIFY(text.contains("\n! Not corrected: the test's reason\n"));
         const orvi::TReferenceRead back =
             orvi::ReadReference(std::string_view(text.constData(), static_cast<size_t>(text.size())),
                                 orvi::TReferenceKind::Touchstone);

@@ -8,6 +8,7 @@
 #include "sim/simulator.h"
 
 #include <QAction>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -132,6 +133,15 @@ private slots:
         QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "),
                  qPrintable(form->StatusText()));
         QVERIFY2(form->StatusText().endsWith(", 1–30 MHz"), qPrintable(form->StatusText()));
+        // The export says what its values are corrected with.
+        saveAs = dir.filePath("antenna.s1p");
+        Act(*form, "actExportSweep")->trigger();
+        QFile exported(saveAs);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString head = QString::fromUtf8(exported.readAll());
+        QVERIFY2(head.contains("\n! Calibrated: open/short/load of ") &&
+                     head.contains("(file " + dir.filePath("calibration.txt") + ")"),
+                 qPrintable(head.left(600)));
 
         Act(*form, "actUseCalibration")->trigger();
         QVERIFY(FreshSweeps(*form));
