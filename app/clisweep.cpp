@@ -5,6 +5,7 @@
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
 #include "core/preferences.h"
+#include "core/reactancesign.h"
 #include "core/readfile.h"
 #include "core/replycheck.h"
 #include "core/request.h"
@@ -38,6 +39,7 @@ constexpr auto kStartAllowance = 5s;
 constexpr const char* kExportOption = "export";
 constexpr const char* kCalibrateOption = "calibrate";
 constexpr const char* kCalibrationOption = "calibration";
+constexpr const char* kToldSignOption = "told-sign";
 
 struct TSweepOption {
     const char* Name;
@@ -204,6 +206,7 @@ struct TRun {
     orvi::TSweepSettings Sweep;
     TScanParameters Request;
     std::string CalibrationPath; // --calibration, empty when not given
+    bool ToldSign = false;       // --told-sign: a Touchstone file's sure points get a signed angle
 };
 
 int Calibrate(const TRun& Run, orvi::TStandard Standard) {
@@ -296,7 +299,9 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (outOfRange > 0)
         info.Warning = std::to_string(outOfRange) + " of " + std::to_string(settings.Steps) +
                        " samples out of range: their points are not to be trusted";
-    const orvi::TExportText text = orvi::WriteSweep(Kind, info, points);
+    if (Run.ToldSign) info.SignedAngles = orvi::TSignOrigin::Sweep;
+    const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(points));
+    const orvi::TExportText text = orvi::WriteSweep(Kind, info, points, signs);
     if (!text.Ok()) return Fail(clisweep::kExitWrite, text.Message);
     const QString failure =
         WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
@@ -319,12 +324,18 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(Option(kCalibrationOption, "FILE",
                             "With --export: the calibration to correct the sweep with. With --calibrate: the "
                             "calibration to take the standard into, made when there is none."));
+    Parser.addOption(QCommandLineOption(
+        QString::fromLatin1(kToldSignOption),
+        QStringLiteral("With --export to a .s1p file: the angle of each point whose sign of X the sweep's "
+                       "turning tells surely is negative where X is; the others stay unsigned. A .csv "
+                       "file always holds the told signs.")));
     for (const TSweepOption& o : kOverrides)
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
 
 const char* SetSweepOption(const QCommandLineParser& Parser) {
     if (Parser.isSet(QString::fromLatin1(kCalibrationOption))) return kCalibrationOption;
+    if (Parser.isSet(QString::fromLatin1(kToldSignOption))) return kToldSignOption;
     for (const TSweepOption& o : kOverrides)
         if (Parser.isSet(QString::fromLatin1(o.Name))) return o.Name;
     return nullptr;
@@ -355,6 +366,9 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const std::string task = calibrate ? "--calibrate" : "--export";
 
     TRun run;
+    run.ToldSign = parser.isSet(QString::fromLatin1(kToldSignOption));
+    if (calibrate && run.ToldSign)
+        return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
     run.CalibrationPath = parser.value(calibrationOption).toStdString();
     if (parser.isSet(calibrationOption) && run.CalibrationPath.empty())
         return Fail(clisweep::kExitUsage, "--calibration needs the path of a calibration file");

@@ -10,12 +10,13 @@
 class QCommandLineParser;
 
 // Sweeps from the command line, without a window or a display:
-//   orvivna (--port PATH | --demo) --export FILE [--calibration CAL] [--start MHz] [--end MHz]
-//           [--steps N] [--clock HZ] [--cal DB]
+//   orvivna (--port PATH | --demo) --export FILE [--calibration CAL] [--told-sign] [--start MHz]
+//           [--end MHz] [--steps N] [--clock HZ] [--cal DB]
 //   orvivna (--port PATH | --demo) --calibrate open|short|load --calibration CAL [--start MHz]
 //           [--end MHz] [--steps N] [--clock HZ]
 // Both sweep with the remembered settings, overridden by the options. --export sweeps once and writes
-// FILE in the format of its extension (.s1p or .csv), corrected with CAL when given. --calibrate sweeps
+// FILE in the format of its extension (.s1p or .csv), corrected with CAL when given; with --told-sign
+// a Touchstone file's sure points get the told sign of their angle. --calibrate sweeps
 // the standard on the port kSweepsPerStandard times and takes their average into CAL: a new file, or
 // in place of that standard in a calibration of the same range, steps and clock. Failures end with one
 // line on stderr and these exit codes; no file is then written or changed.

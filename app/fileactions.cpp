@@ -63,7 +63,10 @@ void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
     info.ClockHz = orvi::ClockHzOfDDSStep(Screen.Request.DDSStep);
     info.CalRL = Screen.CalRL;
     info.Calibration = Screen.Calibration;
-    const orvi::TExportText text = orvi::WriteSweep(*kind, info, orvi::CopyPoints(*Screen.Points));
+    if (Screen.SignedTouchstone)
+        info.SignedAngles = Screen.SignsProbed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
+    const orvi::TExportText text =
+        orvi::WriteSweep(*kind, info, orvi::CopyPoints(*Screen.Points), Screen.Signs);
     if (!text.Ok()) {
         FTellError(QString::fromStdString(text.Message));
         return;

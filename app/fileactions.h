@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/reactancesign.h"
 #include "core/vnalist.h"
 #include "sweepowner.h"
 
@@ -9,17 +10,21 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TRemembered;
 
 // What the screen shows, as the File menu's actions take it.
 struct TScreenSnapshot {
-    const TVNAList* Points = nullptr; // the sweep on screen
-    TScanParameters Request;          // the request it answers
-    double CalRL = 0.0;               // the calibration its points were converted with
-    QString Port;                     // the port it came from
-    QImage Picture;                   // the plot with its markers
-    std::string Calibration;          // the export head's calibration line; empty with none in use
+    const TVNAList* Points = nullptr;   // the sweep on screen
+    TScanParameters Request;            // the request it answers
+    double CalRL = 0.0;                 // the calibration its points were converted with
+    QString Port;                       // the port it came from
+    QImage Picture;                     // the plot with its markers
+    std::string Calibration;            // the export head's calibration line; empty with none in use
+    std::vector<orvi::TToldSign> Signs; // the told signs of the points, as the Smith chart shows them
+    bool SignsProbed = false;           // some of them are the sign probe's decisions
+    bool SignedTouchstone = false;      // a Touchstone export gives the sure points a signed angle
 };
 
 // The File menu's actions: the sweep on screen as a file, the plot as a picture file or on the

@@ -258,6 +258,7 @@ private:
     QMenuBar* FMenuBar = nullptr;
     QWidget* FDesign = nullptr; // the design area below the menu bar, parent of every control
     QAction* actExportSweep = nullptr;
+    QAction* actToldSignTouchstone = nullptr;
     QAction* actSavePlotImage = nullptr;
     QAction* actCopyPlot = nullptr;
     QPushButton* btnStart = nullptr;

@@ -46,6 +46,12 @@ void TMainForm::CreateMenus() {
         AddItem(file, "actSavePlotImage", QStringLiteral("Save plot &image…"), QKeySequence::UnknownKey);
     actCopyPlot = AddItem(file, "actCopyPlot", QStringLiteral("&Copy plot"), QKeySequence::Copy);
     file->addSeparator();
+    // Off: a Touchstone file holds what the instrument read, unsigned angles.
+    actToldSignTouchstone =
+        AddItem(file, "actToldSignTouchstone", QStringLiteral("Write the told &sign in Touchstone exports"),
+                QKeySequence::UnknownKey);
+    actToldSignTouchstone->setCheckable(true);
+    file->addSeparator();
     QAction* quit = AddItem(file, "actQuit", QStringLiteral("&Quit"), QKeySequence::Quit);
     // Nothing to export before the first sweep.
     for (QAction* action : {actExportSweep, actSavePlotImage, actCopyPlot})
@@ -143,8 +149,10 @@ TScreenSnapshot TMainForm::Snapshot() const {
         calibration = FMeasure->Corrected() ? orvi::CalibratedNote(*FCalibration->Calibration(),
                                                                    FCalibration->FileName().toStdString())
                                             : orvi::NotCorrectedNote(FMeasure->NotCorrectedReason());
-    return {&FMeasure->Points(), FMeasure->Request(), FMeasure->PointsCalRL(),
-            FLink->PortText(),   ComposedPicture(),   calibration};
+    TScreenSigns signs = FProbe->ScreenSigns(orvi::SignReadings(FMeasure->Points()));
+    return {&FMeasure->Points(),    FMeasure->Request(), FMeasure->PointsCalRL(),
+            FLink->PortText(),      ComposedPicture(),   calibration,
+            std::move(signs.Signs), signs.Probed,        actToldSignTouchstone->isChecked()};
 }
 
 QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter) {

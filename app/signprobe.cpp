@@ -33,6 +33,17 @@ const std::vector<orvi::TToldSign>& TSignProbe::SignsFor(const TScanParameters& 
     return !FArmed && SameSweep(Request, FRequest) ? FSigns : none;
 }
 
+TScreenSigns TSignProbe::ScreenSigns(std::span<const orvi::TSignReading> Readings) const {
+    TScreenSigns out{orvi::TellSigns(Readings), false};
+    const std::vector<orvi::TToldSign>& probed = SignsFor(FMeasure.Request());
+    for (size_t i = 0; i < std::min(probed.size(), out.Signs.size()); ++i)
+        if (probed[i].Grade == orvi::TSignGrade::Sure) {
+            out.Signs[i] = probed[i];
+            out.Probed = true;
+        }
+    return out;
+}
+
 void TSignProbe::MeasurementChanged() {
     // A new calibration converts the same sweep again: only a sweep taken since counts.
     if (!FArmed || FMeasure.SweepsTaken() == FArmedAt) return;

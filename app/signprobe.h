@@ -8,9 +8,16 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TMeasurement;
+
+// The told signs of the sweep on screen, in its order.
+struct TScreenSigns {
+    std::vector<orvi::TToldSign> Signs;
+    bool Probed = false; // some sign is the probe's decision
+};
 
 // The sign probe: the sweep on screen is kept, the user puts a known part in series at the port, and
 // the next sweep of the same request decides the sign of X at every point where the part's
@@ -28,6 +35,9 @@ public:
     // The decided signs of the points of a sweep of Request, Unknown where the probe could not tell;
     // empty when none were decided for that request.
     const std::vector<orvi::TToldSign>& SignsFor(const TScanParameters& Request) const;
+    // The signs of the sweep on screen, whose readings these are: told from its turning, and this
+    // probe's where it decided surely for that sweep's request. The chart and the exports show the same.
+    TScreenSigns ScreenSigns(std::span<const orvi::TSignReading> Readings) const;
 
 signals:
     // The sweep with the part came and decided: what the user should know.

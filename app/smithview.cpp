@@ -217,10 +217,7 @@ void TSmithView::showEvent(QShowEvent* Event) {
 
 void TSmithView::TellSigns() {
     FReadings = orvi::SignReadings(FMeasure.Points());
-    FSigns = orvi::TellSigns(FReadings);
-    const std::vector<orvi::TToldSign>& probed = FProbe.SignsFor(FMeasure.Request());
-    for (size_t i = 0; i < std::min(probed.size(), FSigns.size()); ++i)
-        if (probed[i].Grade == orvi::TSignGrade::Sure) FSigns[i] = probed[i];
+    FSigns = FProbe.ScreenSigns(FReadings).Signs;
 }
 
 void TSmithView::MeasurementChanged() {

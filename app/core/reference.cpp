@@ -16,7 +16,9 @@ namespace orvi {
 
 namespace {
 
-constexpr int kCsvColumns = 12;
+// The columns that make a point; a file of today adds the two of the told sign.
+constexpr size_t kCsvColumns = 12;
+constexpr size_t kCsvSignColumns = 2;
 constexpr int32_t kMaxWord = 1023;
 // Past this a decimal exponent is far beyond the double range either way.
 constexpr int64_t kExponentClamp = 100000;
@@ -264,6 +266,8 @@ std::vector<std::string_view> CsvFields(std::string_view Line) {
 
 TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
     const auto header = CsvFields(CsvHeader());
+    const auto headerWithoutSigns = CsvFields(CsvHeaderWithoutSigns());
+    size_t columns = 0; // as the header row says
     std::vector<TRawPoint> points;
     bool headerSeen = false;
     int direction = 0; // +1 rising, -1 falling, 0 not yet known
@@ -273,16 +277,17 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         if (Trim(Lines[n]).empty()) continue;
         const auto fields = CsvFields(Lines[n]);
         if (!headerSeen) {
-            if (fields != header)
+            if (fields != header && fields != headerWithoutSigns)
                 return Refuse({line, "this is not a CSV export of this program: its first row must be " +
                                          std::string(CsvHeader()) + "."});
             headerSeen = true;
+            columns = fields.size();
             continue;
         }
-        if (fields.size() != kCsvColumns)
-            return Refuse({line, std::string(fields.size() < kCsvColumns ? "too few" : "too many") +
+        if (fields.size() != columns)
+            return Refuse({line, std::string(fields.size() < columns ? "too few" : "too many") +
                                      " values: " + std::to_string(fields.size()) + " instead of " +
-                                     std::to_string(kCsvColumns) + "."});
+                                     std::to_string(columns) + "."});
         // Frequency, R.L. and phase are what the point is made of; the derived columns are checked as
         // numbers and derived again, so they agree with the conversion whatever an editor did to them.
         std::array<double, kCsvColumns - 2> v{};
@@ -303,6 +308,20 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
                 return Refuse({line, Quoted(field) + " in the column " + Quoted(header[v.size() + i]) +
                                          " is not a word from 0 to 1023."});
             words[i] = static_cast<int32_t>(*word);
+        }
+        // The told sign is the file's word on the point, not part of it: it is checked, not kept; the
+        // sign is told again from the trace.
+        if (columns == kCsvColumns + kCsvSignColumns) {
+            const std::string_view signedX = fields[kCsvColumns];
+            if (signedX != "inf" && !ReadDecimal(signedX))
+                return Refuse({line, Quoted(signedX) + " in the column " + Quoted(header[kCsvColumns]) +
+                                         " is not a number."});
+            const std::string_view sign = fields[kCsvColumns + 1];
+            if (sign.size() != 1 ||
+                (sign[0] != kCsvPositive && sign[0] != kCsvNegative && sign[0] != kCsvUnknown))
+                return Refuse({line, Quoted(sign) + " in the column " + Quoted(header[kCsvColumns + 1]) +
+                                         " is not " + std::string{kCsvPositive} + ", " + kCsvNegative +
+                                         " or " + kCsvUnknown + "."});
         }
         const double frequency = v[0];
         if (frequency < 0.0) return Refuse({line, "the frequency is negative."});

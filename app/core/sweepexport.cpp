@@ -54,8 +54,31 @@ std::vector<std::string> FrequencyTexts(const std::vector<double>& MHz, int Pow1
     return texts;
 }
 
+// The header of the files written before the sign columns is the start of today's.
 constexpr std::string_view kCsvHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),"
-                                        "|Xs| (Ohm),L (uH),C (pF),Q,Magnitude word,Phase word";
+                                        "|Xs| (Ohm),L (uH),C (pF),Q,Magnitude word,Phase word,"
+                                        "Xs_signed_ohm,sign";
+constexpr std::string_view kCsvSignColumns = ",Xs_signed_ohm,sign";
+static_assert(kCsvHeader.ends_with(kCsvSignColumns));
+
+// The told sign of point I, None where it is unknown or not told.
+TSign KnownSign(std::span<const TToldSign> Signs, size_t I) {
+    if (I >= Signs.size() || Signs[I].Grade == TSignGrade::Unknown) return TSign::None;
+    return Signs[I].Sign;
+}
+
+// The angle a Touchstone file gives point I: negative only where X is surely negative.
+double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I, bool Signed) {
+    const bool negative =
+        Signed && I < Signs.size() && Signs[I].Grade == TSignGrade::Sure && Signs[I].Sign == TSign::Negative;
+    // 0 - angle, not -angle: no "-0" for a point on the real axis.
+    return negative ? 0.0 - E.FAngle : E.FAngle;
+}
+
+std::string_view SignOriginText(TSignOrigin Origin) {
+    return Origin == TSignOrigin::Sweep ? "the sweep's turning"
+                                        : "the sweep's turning and the series-part probe";
+}
 
 bool EndsWithNoCase(std::string_view Text, std::string_view Suffix) {
     if (Text.size() < Suffix.size()) return false;
@@ -108,17 +131,17 @@ std::vector<TVNAEntry> CopyPoints(const TVNAList& List) {
     return points;
 }
 
-TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points) {
+TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points,
+                            std::span<const TToldSign> Signs) {
     if (Points.empty()) return {{}, kNoSweep};
-    std::vector<const TVNAEntry*> order;
-    order.reserve(Points.size());
-    for (const TVNAEntry& e : Points)
-        order.push_back(&e);
+    std::vector<size_t> order(Points.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     if (Points.front().FFrequency > Points.back().FFrequency) std::reverse(order.begin(), order.end());
     for (size_t i = 1; i < order.size(); ++i)
-        if (!(order[i]->FFrequency > order[i - 1]->FFrequency)) return {{}, kSameFrequency};
-    for (const TVNAEntry* e : order)
-        if (!std::isfinite(e->FFrequency) || !std::isfinite(e->FMagnitude) || !std::isfinite(e->FAngle))
+        if (!(Points[order[i]].FFrequency > Points[order[i - 1]].FFrequency)) return {{}, kSameFrequency};
+    for (const TVNAEntry& e : Points)
+        if (!std::isfinite(e.FFrequency) || !std::isfinite(e.FMagnitude) || !std::isfinite(e.FAngle))
             return {{}, kNotFinite};
 
     std::string text;
@@ -133,21 +156,28 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     text += "! R.L. calibration: " + FormatRoundTrip(Info.CalRL) + " dB\n";
     if (!Info.Calibration.empty()) text += "! " + CommentText(Info.Calibration) + "\n";
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
-    text +=
-        "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 degrees.\n";
+    if (Info.SignedAngles) {
+        text += "! The instrument measures only the magnitude of the phase.\n";
+        text += "! Sign of the angle: told from ";
+        text += SignOriginText(*Info.SignedAngles);
+        text += " (sure points only; the others unsigned, between 0 and 180 degrees)\n";
+    } else {
+        text += "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 "
+                "degrees.\n";
+    }
     std::vector<double> mhz;
     mhz.reserve(order.size());
-    for (const TVNAEntry* e : order)
-        mhz.push_back(e->FFrequency);
+    for (size_t i : order)
+        mhz.push_back(Points[i].FFrequency);
     const std::vector<std::string> hz = FrequencyTexts(mhz, kMHzPow10);
     size_t k = 0;
     text += "# Hz S MA R 50\n";
-    for (const TVNAEntry* e : order) {
+    for (size_t i : order) {
         text += hz[k++];
         text += ' ';
-        text += FormatRoundTrip(e->FMagnitude);
+        text += FormatRoundTrip(Points[i].FMagnitude);
         text += ' ';
-        text += FormatRoundTrip(e->FAngle);
+        text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles.has_value()));
         text += '\n';
     }
     return {std::move(text), {}};
@@ -157,7 +187,11 @@ std::string_view CsvHeader() {
     return kCsvHeader;
 }
 
-TExportText WriteCsv(std::span<const TVNAEntry> Points) {
+std::string_view CsvHeaderWithoutSigns() {
+    return kCsvHeader.substr(0, kCsvHeader.size() - kCsvSignColumns.size());
+}
+
+TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs) {
     if (Points.empty()) return {{}, kNoSweep};
     std::string text;
     text.reserve(kCsvHeader.size() + 1 + Points.size() * 200);
@@ -170,6 +204,7 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points) {
     text += kCsvHeader;
     text += '\n';
     for (const TVNAEntry& e : Points) {
+        const TSign sign = KnownSign(Signs, k);
         text += frequencies[k++];
         text += ',';
         for (double v : {e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
@@ -179,13 +214,18 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points) {
         text += std::to_string(e.FADCMagnitude);
         text += ',';
         text += std::to_string(e.FADCAngle);
+        text += ',';
+        text += FormatRoundTrip(sign == TSign::Negative ? 0.0 - e.FXs : e.FXs);
+        text += ',';
+        text += sign == TSign::Positive ? kCsvPositive : sign == TSign::Negative ? kCsvNegative : kCsvUnknown;
         text += '\n';
     }
     return {std::move(text), {}};
 }
 
-TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points) {
-    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points) : WriteCsv(Points);
+TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,
+                       std::span<const TToldSign> Signs) {
+    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points, Signs) : WriteCsv(Points, Signs);
 }
 
 } // namespace orvi

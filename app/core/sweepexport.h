@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/reactancesign.h"
 #include "core/vnalist.h"
 
 #include <chrono>
@@ -14,6 +15,12 @@
 // The text of an exported sweep: a Touchstone one-port file or CSV. Widget-free; the window writes
 // the text to the file.
 namespace orvi {
+
+// Where the told signs of X came from, said in the head of a Touchstone file whose angles carry them.
+enum class TSignOrigin : uint8_t {
+    Sweep,         // the sweep's turning alone
+    SweepAndProbe, // the sweep's turning, overridden where a series-part probe decided
+};
 
 // What the file says about the sweep besides its points.
 struct TSweepInfo {
@@ -31,6 +38,9 @@ struct TSweepInfo {
     // core/calibration.h make them). Empty: the values are the instrument's readings as converted, and the
     // head says nothing of a calibration. CSV has no head: it leaves this out.
     std::string Calibration;
+    // Set: the Touchstone angles of the sure points carry the told sign (negative for X < 0), and the
+    // head says where it came from. Unset: every angle is unsigned, as the instrument reads it.
+    std::optional<TSignOrigin> SignedAngles;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.
@@ -56,18 +66,29 @@ std::vector<TVNAEntry> CopyPoints(const TVNAList& List);
 // Touchstone 1.1 one-port, "# Hz S MA R 50": comment lines with the sweep's settings, then frequency
 // in Hz as its exact decimal to the millihertz, |reflection| and angle in degrees per point,
 // frequencies ascending (a downward sweep is turned round). Refused when the frequencies are not all
-// different (start equal to end) or there are no points.
-TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points);
+// different (start equal to end) or there are no points. Signs are the told signs of the points in
+// their order (a point beyond them is unknown); used only with Info.SignedAngles.
+TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points,
+                            std::span<const TToldSign> Signs = {});
 
 // A header row, then one row per point in sweep order: the frequency in MHz as its exact decimal to
 // the millihertz, every other value as the shortest text that reads back exactly; the point as decimal
-// separator, "inf" for a value without a finite result.
-TExportText WriteCsv(std::span<const TVNAEntry> Points);
+// separator, "inf" for a value without a finite result. The last two columns hold the told sign of X:
+// Xs with that sign where it is sure or probable and "+" or "-", |Xs| and "?" where it is unknown (a
+// point beyond Signs is unknown).
+TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {});
 
 // The file of that kind: Touchstone with Info's settings in its head, or CSV.
-TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points);
+TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,
+                       std::span<const TToldSign> Signs = {});
 
 // The CSV header row as written, without its line end.
 std::string_view CsvHeader();
+// The header row of the files written before the sign columns: CsvHeader() without its last two.
+std::string_view CsvHeaderWithoutSigns();
+// The symbols of the sign column.
+inline constexpr char kCsvPositive = '+';
+inline constexpr char kCsvNegative = '-';
+inline constexpr char kCsvUnknown = '?';
 
 } // namespace orvi

@@ -20,7 +20,10 @@ using namespace std::chrono;
 namespace {
 
 const char* const kHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),|Xs| (Ohm),L (uH),"
-                            "C (pF),Q,Magnitude word,Phase word";
+                            "C (pF),Q,Magnitude word,Phase word,Xs_signed_ohm,sign";
+// The header of the files written before the sign columns.
+const char* const kOldHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),|Xs| (Ohm),"
+                               "L (uH),C (pF),Q,Magnitude word,Phase word";
 
 QStringList Lines(const std::string& Text) {
     QStringList lines = QString::fromStdString(Text).split('\n');
@@ -217,11 +220,14 @@ private slots:
         QCOMPARE(lines[0], QString::fromLatin1(kHeader));
         QCOMPARE(QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size())),
                  QString::fromLatin1(kHeader));
+        QCOMPARE(QString::fromLatin1(orvi::CsvHeaderWithoutSigns().data(),
+                                     int(orvi::CsvHeaderWithoutSigns().size())),
+                 QString::fromLatin1(kOldHeader));
         int unbounded = 0;
         for (int i = 0; i < steps; ++i) {
             const TVNAEntry& e = points[static_cast<size_t>(i)];
             const QStringList f = lines[i + 1].split(',');
-            QCOMPARE(f.size(), 12);
+            QCOMPARE(f.size(), 14);
             const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
                                        e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
             QCOMPARE(f[0], ExactFrequency(start, end, steps, i, 6));
@@ -235,6 +241,12 @@ private slots:
             }
             QCOMPARE(f[10].toInt(), e.FADCMagnitude);
             QCOMPARE(f[11].toInt(), e.FADCAngle);
+            // No signs told: |Xs| and unknown.
+            if (std::isfinite(e.FXs))
+                QVERIFY_SAME_BITS(Number(f[12]), e.FXs);
+            else
+                QCOMPARE(f[12], QStringLiteral("inf"));
+            QCOMPARE(f[13], QStringLiteral("?"));
         }
         // Phase word 0 leaves no reactance, so every sweep here has an unbounded C.
         QVERIFY(unbounded > 0);
@@ -259,7 +271,8 @@ import csv, json, sys
 with open(sys.argv[1], newline='') as f:
     rows = list(csv.reader(f))
 print(json.dumps({"header": rows[0],
-                  "rows": [[repr(float(x)) for x in r[:10]] + [int(r[10]), int(r[11])] for r in rows[1:]]}))
+                  "rows": [[repr(float(x)) for x in r[:10]] + [int(r[10]), int(r[11]), repr(float(r[12])), r[13]]
+                           for r in rows[1:]]}))
 )";
         QProcess proc;
         proc.start(python, {"-c", script, path});
@@ -284,7 +297,159 @@ print(json.dumps({"header": rows[0],
             }
             QCOMPARE(r[10].toInt(), e.FADCMagnitude);
             QCOMPARE(r[11].toInt(), e.FADCAngle);
+            if (std::isfinite(e.FXs))
+                QVERIFY_SAME_BITS(Number(r[12].toString()), e.FXs);
+            else
+                QCOMPARE(r[12].toString(), QStringLiteral("inf"));
+            QCOMPARE(r[13].toString(), QStringLiteral("?"));
         }
+    }
+
+    // The told sign of each point in the two CSV columns and, when asked, in the Touchstone angle:
+    // Xs signed where sure or probable, |Xs| and "?" where unknown; a signed angle only where sure.
+    void toldSigns_data() {
+        QTest::addColumn<int>("sign");  // -1, 0, 1
+        QTest::addColumn<int>("grade"); // TSignGrade
+        QTest::addColumn<bool>("upward");
+        QTest::addColumn<QString>("csvSign");
+        QTest::addColumn<int>("csvXsSign");
+        QTest::addColumn<int>("angleSign");
+        using G = orvi::TSignGrade;
+        for (const bool up : {true, false}) {
+            const char* dir = up ? "upward" : "downward";
+            QTest::addRow("%s sure +", dir) << 1 << int(G::Sure) << up << QStringLiteral("+") << 1 << 1;
+            QTest::addRow("%s sure -", dir) << -1 << int(G::Sure) << up << QStringLiteral("-") << -1 << -1;
+            QTest::addRow("%s probable +", dir)
+                << 1 << int(G::Probable) << up << QStringLiteral("+") << 1 << 1;
+            QTest::addRow("%s probable -", dir)
+                << -1 << int(G::Probable) << up << QStringLiteral("-") << -1 << 1;
+            QTest::addRow("%s unknown", dir) << 0 << int(G::Unknown) << up << QStringLiteral("?") << 1 << 1;
+        }
+    }
+    void toldSigns() {
+        QFETCH(int, sign);
+        QFETCH(int, grade);
+        QFETCH(bool, upward);
+        QFETCH(QString, csvSign);
+        QFETCH(int, csvXsSign);
+        QFETCH(int, angleSign);
+        const int start = upward ? 1800 : 30000;
+        const int end = upward ? 30000 : 1800;
+        constexpr int kSteps = 50;
+        const auto points = MakeSweep(start, end, kSteps);
+        // The tested sign at one point with a reactance well off zero, the opposite sure sign at the
+        // others: a sign put at the wrong point shows.
+        size_t at = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i].FAngle > 30.0 && points[i].FAngle < 150.0 && std::isfinite(points[i].FXs)) at = i;
+        QVERIFY(at > 0);
+        const orvi::TSign other = sign > 0 ? orvi::TSign::Negative : orvi::TSign::Positive;
+        std::vector<orvi::TToldSign> signs(points.size(), {other, orvi::TSignGrade::Sure, 1.0});
+        signs[at] = {static_cast<orvi::TSign>(sign), static_cast<orvi::TSignGrade>(grade), 0.7};
+        const int otherSign = static_cast<int>(other);
+
+        const QStringList csv = Lines(orvi::WriteCsv(points, signs).Text);
+        QCOMPARE(csv[0], QString::fromLatin1(kHeader));
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QStringList f = csv[int(i) + 1].split(',');
+            QCOMPARE(f.size(), 14);
+            const int s = i == at ? csvXsSign : otherSign;
+            // == rather than the same bits: X = 0 is written "0" with either sign.
+            if (std::isfinite(points[i].FXs))
+                QVERIFY(Number(f[12]) == s * points[i].FXs);
+            else
+                QCOMPARE(f[12], QStringLiteral("inf"));
+            QCOMPARE(f[13], i == at ? csvSign : QString(other == orvi::TSign::Positive ? "+" : "-"));
+        }
+
+        auto info = Info(start, end, kSteps);
+        const QStringList unsignedLines = Lines(orvi::WriteTouchstone(info, points, signs).Text);
+        // Off: the same text as with no signs at all.
+        QCOMPARE(unsignedLines, Lines(orvi::WriteTouchstone(info, points).Text));
+        info.SignedAngles = orvi::TSignOrigin::Sweep;
+        const QStringList signedLines = Lines(orvi::WriteTouchstone(info, points, signs).Text);
+        QCOMPARE(signedLines.size(), unsignedLines.size() + 1);
+        QCOMPARE(signedLines.mid(0, 8), unsignedLines.mid(0, 8));
+        QCOMPARE(signedLines[8],
+                 QStringLiteral("! The instrument measures only the magnitude of the phase."));
+        QCOMPARE(signedLines[9],
+                 QStringLiteral("! Sign of the angle: told from the sweep's turning (sure points "
+                                "only; the others unsigned, between 0 and 180 degrees)"));
+        QCOMPARE(signedLines[10], QStringLiteral("# Hz S MA R 50"));
+        // Data rows are in rising frequency: a downward sweep's point I is row kSteps - 1 - I.
+        for (size_t i = 0; i < points.size(); ++i) {
+            const int row = 11 + int(upward ? i : points.size() - 1 - i);
+            const QStringList f = signedLines[row].split(' ');
+            const QStringList g = unsignedLines[row - 1].split(' ');
+            QCOMPARE(f[0], g[0]);
+            QCOMPARE(f[1], g[1]);
+            QVERIFY_SAME_BITS(Number(g[2]), points[i].FAngle);
+            const int s = i == at ? angleSign : otherSign;
+            QVERIFY(Number(f[2]) == s * points[i].FAngle);
+            QVERIFY(!f[2].startsWith("-0"));
+        }
+        // The program reads its own signed file back, the angles folded to their magnitude.
+        const auto read = orvi::ReadReference(orvi::WriteTouchstone(info, points, signs).Text,
+                                              orvi::TReferenceKind::Touchstone);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(read.Trace->Points.size(), points.size());
+        for (size_t j = 0; j < points.size(); ++j)
+            QVERIFY_SAME_BITS(read.Trace->Points[j].FAngle,
+                              points[upward ? j : points.size() - 1 - j].FAngle);
+    }
+
+    void touchstoneSignOrigin_data() {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("sweep") << int(orvi::TSignOrigin::Sweep)
+                               << "! Sign of the angle: told from the sweep's turning (sure points only; the "
+                                  "others unsigned, between 0 and 180 degrees)";
+        QTest::newRow("probe")
+            << int(orvi::TSignOrigin::SweepAndProbe)
+            << "! Sign of the angle: told from the sweep's turning and the series-part probe "
+               "(sure points only; the others unsigned, between 0 and 180 degrees)";
+    }
+    void touchstoneSignOrigin() {
+        QFETCH(int, origin);
+        QFETCH(QString, line);
+        auto info = Info(1800, 30000, 10);
+        info.SignedAngles = static_cast<orvi::TSignOrigin>(origin);
+        const QStringList lines = Lines(orvi::WriteTouchstone(info, MakeSweep(1800, 30000, 10)).Text);
+        QCOMPARE(lines[9], line);
+    }
+
+    // Files written before the sign columns are read as ever; the new ones read into the same trace.
+    void csvOldAndNewRead() {
+        const auto points = MakeSweep(1800, 30000, 40);
+        std::vector<orvi::TToldSign> signs(points.size(),
+                                           {orvi::TSign::Negative, orvi::TSignGrade::Sure, 1.0});
+        const std::string text = orvi::WriteCsv(points, signs).Text;
+        const QStringList lines = Lines(text);
+        QStringList old{QString::fromLatin1(kOldHeader)};
+        for (const QString& row : lines.mid(1))
+            old << row.section(',', 0, 11);
+        const auto readNew = orvi::ReadReference(text, orvi::TReferenceKind::Csv);
+        const auto readOld =
+            orvi::ReadReference((old.join('\n') + '\n').toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY2(readNew.Trace, readNew.Message.c_str());
+        QVERIFY2(readOld.Trace, readOld.Message.c_str());
+        QCOMPARE(readNew.Trace->Points.size(), points.size());
+        QCOMPARE(readOld.Trace->Points.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            QVERIFY_SAME_BITS(readNew.Trace->Points[i].FAngle, readOld.Trace->Points[i].FAngle);
+            QVERIFY_SAME_BITS(readNew.Trace->Points[i].FMagnitude, readOld.Trace->Points[i].FMagnitude);
+        }
+        // A row of the other header's width, and a sign that is none of the three, are refused.
+        const auto mixed =
+            orvi::ReadReference((old[0] + '\n' + lines[1] + '\n').toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY(!mixed.Trace);
+        QVERIFY(mixed.Message.find("too many values") != std::string::npos);
+        QString badSign = lines[1];
+        badSign.chop(1);
+        const auto bad =
+            orvi::ReadReference((lines[0] + '\n' + badSign + "x\n").toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY(!bad.Trace);
+        QVERIFY(bad.Message.find("in the column \"sign\"") != std::string::npos);
     }
 
     // Number texts: the shortest that reads back exactly, and the decimal rounded to some places.

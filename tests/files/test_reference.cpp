@@ -13,7 +13,10 @@
 
 namespace {
 
-const QString kHeader = QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size()));
+// The files written before the sign columns, which most rows here are, and those of today.
+const QString kHeader =
+    QString::fromLatin1(orvi::CsvHeaderWithoutSigns().data(), int(orvi::CsvHeaderWithoutSigns().size()));
+const QString kSignedHeader = QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size()));
 
 // The text goes through a real file, as the window will read it.
 orvi::TReferenceRead ReadThroughFile(const std::string& Text, const QString& Name) {
@@ -300,6 +303,10 @@ private slots:
         QTest::newRow("negative phase")
             << kHeader + "\n" + CsvRow("1.5", "10", "0") + "\n" + CsvRow("2", "10", "-30") + "\n"
             << 2 << 1.5 << 3;
+        QTest::newRow("with the told sign")
+            << kSignedHeader + "\n" + CsvRow("1.5", "10", "30") + ",-12.5,-\n" + CsvRow("2", "10", "40") +
+                   ",12.5,+\n" + CsvRow("2.5", "10", "0") + ",0,?\n" + CsvRow("3", "10", "0") + ",inf,?\n"
+            << 4 << 1.5 << 0;
     }
     void csv() {
         QFETCH(QString, text);
@@ -359,6 +366,18 @@ private slots:
         QTest::newRow("repeated frequency")
             << kHeader + "\n" + CsvRow("1", "10", "0") + "\n" + CsvRow("1", "10", "0") << 3
             << "rise or all fall";
+        QTest::newRow("sign columns missing")
+            << kSignedHeader + "\n" + CsvRow("1", "10", "0") + ",5,+\n" + CsvRow("2", "10", "0") << 3
+            << "too few values: 12 instead of 14";
+        QTest::newRow("sign columns under the old header")
+            << kHeader + "\n" + CsvRow("1", "10", "0") + ",5,+\n"
+            << 2 << "too many values: 14 instead of 12";
+        QTest::newRow("signed X not a number") << kSignedHeader + "\n" + CsvRow("1", "10", "0") + ",five,+\n"
+                                               << 2 << "\"five\" in the column \"Xs_signed_ohm\"";
+        QTest::newRow("sign not + - ?") << kSignedHeader + "\n" + CsvRow("1", "10", "0") + ",5,++\n"
+                                        << 2 << "\"++\" in the column \"sign\"";
+        QTest::newRow("sign empty") << kSignedHeader + "\n" + CsvRow("1", "10", "0") + ",5,\n"
+                                    << 2 << "in the column \"sign\"";
     }
     void csvRefused() { CheckRefused(orvi::TReferenceKind::Csv); }
 

@@ -34,6 +34,11 @@ private slots:
         QTest::newRow("calibration file without a sweep")
             << true << QStringList{"--calibration", "hf.cal"} << 2 << ""
             << "orvivna: --calibration goes with --export or --calibrate\n";
+        QTest::newRow("help names the told sign") << false << QStringList{"--help"} << 0 << "--told-sign"
+                                                  << "";
+        QTest::newRow("told sign without a sweep")
+            << true << QStringList{"--told-sign"} << 2 << ""
+            << "orvivna: --told-sign goes with --export or --calibrate\n";
         QTest::newRow("empty port, no display") << false << QStringList{"--port", ""} << 2 << "" << emptyPort;
         QTest::newRow("blank port") << true << QStringList{"--port= "} << 2 << "" << emptyPort;
         QTest::newRow("empty port among others")

@@ -239,9 +239,15 @@ private slots:
             orvi::ConvertPoint(e, 100 + i, 300 + i, 14.0 + 0.1 * i, -0.7, orvi::kDegPerCount);
             points.Add(e);
         }
+        const std::vector<orvi::TToldSign> signs{{orvi::TSign::Negative, orvi::TSignGrade::Sure, 1.0},
+                                                 {orvi::TSign::Negative, orvi::TSignGrade::Probable, 0.7},
+                                                 {},
+                                                 {orvi::TSign::Positive, orvi::TSignGrade::Sure, 1.0}};
         TScreenSnapshot screen{&points, {14000, 14400, 4, orvi::DDSStepPerKHz(400000000)},
                                -0.7,    "Demo (sim)",
-                               {},      "Not corrected: the test's reason"};
+                               {},      "Not corrected: the test's reason",
+                               signs,   true,
+                               false};
 
         files.ExportSweep({}); // no sweep on screen: no dialog
         QVERIFY(proposed.isEmpty());
@@ -259,6 +265,25 @@ private slots:
         QCOMPARE(back.Trace->Points.size(), size_t(4));
         QCOMPARE(QString::fromStdString(remembered.Values().ExportFolder), dir.path());
         QVERIFY(proposed.back().endsWith("sweep.s1p"));
+        QVERIFY(!text.contains("Sign of the angle"));
+        for (const TVNAEntry& e : back.Trace->Points)
+            QVERIFY(e.FAngle > 0.0);
+        QVERIFY(back.Trace->Warning.empty()); // no negative angle read
+
+        // The told sign asked for: the sure negative point's angle signed, the head naming the probe.
+        screen.SignedTouchstone = true;
+        answer = dir.filePath("signed.s1p");
+        files.ExportSweep(screen);
+        QVERIFY(errors.isEmpty());
+        const QStringList signedLines = QString::fromLatin1(ReadAll(answer)).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(
+            signedLines.contains("! Sign of the angle: told from the sweep's turning and the series-part "
+                                 "probe (sure points only; the others unsigned, between 0 and 180 degrees)"));
+        const QStringList rows = signedLines.mid(signedLines.indexOf("# Hz S MA R 50") + 1);
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(rows[i].section(' ', 2).startsWith('-'), i == 0);
+        screen.SignedTouchstone = false;
 
         answer = dir.filePath("a.txt");
         files.ExportSweep(screen);

@@ -6,6 +6,7 @@
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
+#include "core/reactancesign.h"
 #include "core/reference.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
@@ -148,9 +149,10 @@ private slots:
         const orvi::TReferenceRead read = ReadBack(file);
         QVERIFY2(read.Trace, read.Message.c_str());
         QCOMPARE(int(read.Trace->Points.size()), 125);
+        std::vector<TVNAEntry> wanted(125);
         for (int32_t i = 0; i < 125; ++i) {
             const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
-            TVNAEntry want;
+            TVNAEntry& want = wanted[size_t(i)];
             orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 125, i),
                                -0.5, orvi::kDegPerCount);
             const TVNAEntry& got = read.Trace->Points[size_t(i)];
@@ -161,6 +163,85 @@ private slots:
                                &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
                 QCOMPARE(got.*field, want.*field);
         }
+        // The last two columns: the signs told from the sweep's turning, as the writer puts them.
+        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(wanted));
+        const QStringList rows = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 126);
+        QCOMPARE(rows[0], QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size())));
+        int known = 0;
+        for (int32_t i = 0; i < 125; ++i) {
+            const QStringList f = rows[i + 1].split(',');
+            QCOMPARE(f.size(), 14);
+            const orvi::TToldSign& told = signs[size_t(i)];
+            const bool isKnown = told.Grade != orvi::TSignGrade::Unknown;
+            known += isKnown;
+            QCOMPARE(f[13], !isKnown                             ? QStringLiteral("?")
+                            : told.Sign == orvi::TSign::Positive ? QStringLiteral("+")
+                                                                 : QStringLiteral("-"));
+            const double x = wanted[size_t(i)].FXs;
+            QVERIFY(f[12].toDouble() == (isKnown && told.Sign == orvi::TSign::Negative ? -x : x));
+        }
+        QVERIFY(known > 0);
+    }
+
+    // --told-sign: the trap's angles are signed at its sure points, inductive below its resonance and
+    // capacitive above; the others and the rest of the file are as without it.
+    void toldSignInTouchstone() {
+        QMap<bool, QStringList> files;
+        for (const bool told : {false, true}) {
+            TSimulator sim(Fast(TLoadModel::Parallel));
+            sim.Start();
+            const QString file = out.filePath(told ? "told.s1p" : "plain.s1p");
+            QStringList args{"--port",   QString::fromStdString(sim.SlavePath()),
+                             "--export", file,
+                             "--start",  "1",
+                             "--end",    "30",
+                             "--steps",  "500"};
+            if (told) args << "--told-sign";
+            const TRun run = Run(args);
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            QCOMPARE(run.Stderr, QString());
+            files[told] = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
+        }
+        const QStringList& plain = files[false];
+        const QStringList& told = files[true];
+        QCOMPARE(plain.size(), 10 + 500);
+        QCOMPARE(told.size(), plain.size() + 1);
+        QCOMPARE(plain[8],
+                 QStringLiteral("! The instrument measures only the magnitude of the phase: angles lie "
+                                "between 0 and 180 degrees."));
+        QCOMPARE(told[8], QStringLiteral("! The instrument measures only the magnitude of the phase."));
+        QCOMPARE(told[9],
+                 QStringLiteral("! Sign of the angle: told from the sweep's turning (sure points only; "
+                                "the others unsigned, between 0 and 180 degrees)"));
+        QCOMPARE(told[10], plain[9]);
+        // The signs as the program tells them from the plain file's points.
+        const orvi::TReferenceRead read = ReadBack(out.filePath("plain.s1p"));
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(read.Trace->Points));
+        int negative = 0, positive = 0;
+        for (int i = 0; i < 500; ++i) {
+            const QStringList p = plain[10 + i].split(' ');
+            const QStringList t = told[11 + i].split(' ');
+            QCOMPARE(t[0], p[0]);
+            QCOMPARE(t[1], p[1]);
+            const orvi::TToldSign& s = signs[size_t(i)];
+            if (s.Grade != orvi::TSignGrade::Sure) {
+                QCOMPARE(t[2], p[2]);
+                continue;
+            }
+            const double mhz = read.Trace->Points[size_t(i)].FFrequency;
+            QCOMPARE(s.Sign,
+                     mhz < orvi::sim::kParallelHz / 1e6 ? orvi::TSign::Positive : orvi::TSign::Negative);
+            if (s.Sign == orvi::TSign::Negative) {
+                QCOMPARE(t[2], "-" + p[2]);
+                ++negative;
+            } else {
+                QCOMPARE(t[2], p[2]);
+                ++positive;
+            }
+        }
+        QVERIFY2(positive > 50 && negative > 200, qPrintable(QString("%1 %2").arg(positive).arg(negative)));
     }
 
     // Touchstone of the 50-ohm load: |reflection| close to 0 everywhere; of the resonant antenna: the
@@ -543,6 +624,9 @@ private slots:
         QTest::newRow("export and calibrate")
             << take + QStringList{"--export", "OUT"} << ""
             << "" << usage << "--export and --calibrate ask for two runs" << false;
+        QTest::newRow("told sign in a calibration")
+            << take + QStringList{"--told-sign"} << ""
+            << "" << usage << "--told-sign has no part in a calibration" << false;
         QTest::newRow("R.L. calibration to take a standard")
             << take + QStringList{"--cal", "1"} << ""
             << "" << usage << "--cal has no part in a calibration" << false;

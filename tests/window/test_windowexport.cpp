@@ -2,17 +2,23 @@
 // The File menu's exports: the sweep on screen read back value by value in both formats, the plot as
 // PNG and on the clipboard, and writes that fail without touching what was there.
 #include "../formdriver.h"
+#include "core/reactancesign.h"
 #include "core/reference.h"
+#include "core/settings.h"
+#include "core/sweepexport.h"
 #include "mainform.h"
+#include "sim/model.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <complex>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -21,6 +27,22 @@ namespace {
 // A sweep of varied words: every point differs in both readings.
 std::vector<uint8_t> Varied(int32_t Steps) {
     return SweepBytes(Steps, [](int32_t i) { return std::pair{(i * 37 + 5) % 1024, (i * 53 + 11) % 1024}; });
+}
+
+// A sweep from 1 to 30 MHz of the reflection at each frequency, read through the simulator's perfect
+// bridge.
+template <typename TReflection> std::vector<uint8_t> LoadSweep(int32_t Steps, TReflection&& Reflection) {
+    return SweepBytes(Steps, [&](int32_t I) {
+        const double hz = orvi::PointFrequencyMHz(1000, 30000, Steps, I) * 1e6;
+        const orvi::sim::TWords w = orvi::sim::ReflectionToWords(Reflection(hz));
+        return std::pair{int(w.Phase), int(w.Magnitude)};
+    });
+}
+
+// The trap: inductive below its resonance, capacitive above.
+std::vector<uint8_t> TrapSweep(int32_t Steps) {
+    return LoadSweep(Steps,
+                     [](double Hz) { return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz); });
 }
 
 QByteArray ReadAll(const QString& Path) {
@@ -122,10 +144,143 @@ private slots:
             QVERIFY(text.contains("! Start: 1 MHz\n! End: 31 MHz\n! Steps: 300\n! DDS clock: 400000000 Hz\n"
                                   "! R.L. calibration: -0.7 dB\n"));
             QVERIFY(text.contains("\n# Hz S MA R 50\n"));
+        } else {
+            QVERIFY(bytes.startsWith(QByteArray::fromStdString(std::string(orvi::CsvHeader())) + '\n'));
         }
         // The next dialog starts in the folder written to.
         Trigger(*form, "actExportSweep");
         QCOMPARE(QFileInfo(proposed.last()).absolutePath(), QFileInfo(answer).absolutePath());
+    }
+
+    // File > Write the told sign in Touchstone exports: off at first, and the file unsigned; on, the
+    // trap's sure points carry their sign, the others as before. The CSV holds the signs either way.
+    void toldSignInExports() {
+        QTemporaryDir dir;
+        constexpr int32_t kSteps = 500;
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        DeliverSweep(*form, {1000, 30000, kSteps, orvi::DDSStepPerKHz(400000000)}, TrapSweep(kSteps));
+        QCOMPARE(form->Points().Count(), kSteps);
+        auto* item = Control<QAction>(*form, "actToldSignTouchstone");
+        QVERIFY(item);
+        QVERIFY(Control<QMenu>(*form, "menuFile")->actions().contains(item));
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+
+        const auto exported = [&](const QString& Name) {
+            answer = dir.filePath(Name);
+            Trigger(*form, "actExportSweep");
+            return QString::fromLatin1(ReadAll(answer)).split('\n', Qt::SkipEmptyParts);
+        };
+        const QStringList plain = exported("plain.s1p");
+        item->trigger();
+        QVERIFY(item->isChecked());
+        const QStringList told = exported("told.s1p");
+        const QStringList csv = exported("told.csv");
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(plain.size(), 10 + kSteps);
+        QCOMPARE(told.size(), plain.size() + 1);
+        QVERIFY(plain[8].endsWith("angles lie between 0 and 180 degrees."));
+        QCOMPARE(told[9],
+                 QStringLiteral("! Sign of the angle: told from the sweep's turning (sure points only; "
+                                "the others unsigned, between 0 and 180 degrees)"));
+        QCOMPARE(csv.size(), 1 + kSteps);
+
+        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(form->Points()));
+        int sure = 0;
+        for (int32_t i = 0; i < kSteps; ++i) {
+            const QStringList p = plain[10 + i].split(' ');
+            const QStringList t = told[11 + i].split(' ');
+            QCOMPARE(t[0], p[0]);
+            QCOMPARE(t[1], p[1]);
+            QVERIFY(!p[2].startsWith('-'));
+            const orvi::TToldSign& s = signs[size_t(i)];
+            const QStringList c = csv[1 + i].split(',');
+            QCOMPARE(c.size(), 14);
+            const QString symbol = s.Grade == orvi::TSignGrade::Unknown ? "?"
+                                   : s.Sign == orvi::TSign::Positive    ? "+"
+                                                                        : "-";
+            QCOMPARE(c[13], symbol);
+            if (s.Grade != orvi::TSignGrade::Sure) {
+                QCOMPARE(t[2], p[2]);
+                continue;
+            }
+            ++sure;
+            const bool inductive = form->Points().Get(i)->FFrequency < orvi::sim::kParallelHz / 1e6;
+            QCOMPARE(s.Sign, inductive ? orvi::TSign::Positive : orvi::TSign::Negative);
+            QCOMPARE(t[2], inductive ? p[2] : "-" + p[2]);
+            QCOMPARE(c[12], inductive ? c[6] : "-" + c[6]);
+        }
+        QVERIFY2(sure >= 450, qPrintable(QString::number(sure)));
+        // Off again: the Touchstone text as at first, but for its date.
+        item->trigger();
+        const QStringList again = exported("again.s1p");
+        QCOMPARE(again.mid(2), plain.mid(2));
+    }
+
+    // A load whose trace does not move tells no sign by its shape; the sign probe decides it, and the
+    // export carries the probe's decisions and says so in its head.
+    void probeSignsInExports() {
+        QStringList boxes;
+        TMainForm::WarningBoxHook = [&](const QString& M) { boxes << M; };
+        TMainForm::ProbePromptHook = [](const QString&) {
+            return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
+        };
+        QTemporaryDir dir;
+        constexpr int32_t kSteps = 500;
+        const TScanParameters request{1000, 30000, kSteps, orvi::DDSStepPerKHz(400000000)};
+        const std::complex<double> load(50.0, -30.0);
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        DeliverSweep(*form, request,
+                     LoadSweep(kSteps, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
+        Control<QAction>(*form, "actToldSignTouchstone")->trigger();
+        const auto exported = [&](const QString& Name) {
+            answer = dir.filePath(Name);
+            Trigger(*form, "actExportSweep");
+            return QString::fromLatin1(ReadAll(answer)).split('\n', Qt::SkipEmptyParts);
+        };
+        const auto negative = [](const QStringList& Lines, int First, QChar Sep, int Column) {
+            int n = 0;
+            for (const QString& line : Lines.mid(First))
+                n += line.section(Sep, Column, Column).startsWith('-');
+            return n;
+        };
+        // Before the probe: no sure sign, no signed angle.
+        const QStringList before = exported("before.s1p");
+        QCOMPARE(before.size(), 11 + kSteps);
+        QVERIFY(before[9].contains("told from the sweep's turning ("));
+        QCOMPARE(negative(before, 11, ' ', 2), 0);
+
+        Control<QAction>(*form, "actProbeSign")->trigger();
+        DeliverSweep(*form, request, LoadSweep(kSteps, [&](double Hz) {
+            const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
+            return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
+        }));
+        QCOMPARE(boxes.size(), 1);
+        const QStringList after = exported("after.s1p");
+        const QStringList csv = exported("after.csv");
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(after[9],
+                 QStringLiteral("! Sign of the angle: told from the sweep's turning and the series-part "
+                                "probe (sure points only; the others unsigned, between 0 and 180 "
+                                "degrees)"));
+        // The probe's count of told points, and every one of them capacitive in both files.
+        const int signedAngles = negative(after, 11, ' ', 2);
+        QVERIFY2(signedAngles >= 400, qPrintable(QString::number(signedAngles)));
+        QVERIFY2(boxes[0].contains(QString(" %1 of 500 points").arg(signedAngles)), qPrintable(boxes[0]));
+        int minus = 0, plus = 0;
+        for (const QString& row : csv.mid(1)) {
+            minus += row.endsWith(",-");
+            plus += row.endsWith(",+");
+        }
+        QCOMPARE(minus, signedAngles);
+        QCOMPARE(plus, 0);
+        QCOMPARE(negative(csv, 1, ',', 12), signedAngles);
+        TMainForm::WarningBoxHook = nullptr;
+        TMainForm::ProbePromptHook = nullptr;
     }
 
     // Refusals and a cancelled dialog write nothing.
