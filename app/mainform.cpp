@@ -595,6 +595,15 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     QLineEdit* edit = binding->Edit;
 
     if (Event->type() == QEvent::KeyPress) {
+        // Enter applies the value as leaving the edit does; the focus stays.
+        const int pressed = static_cast<QKeyEvent*>(Event)->key();
+        if (pressed == Qt::Key_Return || pressed == Qt::Key_Enter) {
+            if (FInExit) return true;
+            FInExit = true;
+            (this->*binding->Exit)();
+            FInExit = false;
+            return true;
+        }
         const QString text = static_cast<QKeyEvent*>(Event)->text();
         // Keys without a character (arrows, Delete) never reach the character filters.
         if (text.size() != 1 || text[0].unicode() == 127) return false;

@@ -199,7 +199,8 @@ std::string StepsHint() {
 
 char16_t FilterFrequencyKey(char16_t Key, std::u16string_view Text) {
     if ((Key >= u'0' && Key <= u'9') || Key <= 31) return Key;
-    if (Key == u'.' && Text.find(u'.') == std::u16string_view::npos) return Key;
+    // A comma is the separator of many a keyboard's locale: it becomes the program's point.
+    if ((Key == u'.' || Key == u',') && Text.find(u'.') == std::u16string_view::npos) return u'.';
     return 0;
 }
 

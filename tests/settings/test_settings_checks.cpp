@@ -226,8 +226,10 @@ private slots:
                                           << "14" << int('.') << int('.');
         QTest::newRow("freq second point") << "freq"
                                            << "14.2" << int('.') << 0;
-        QTest::newRow("freq comma") << "freq"
-                                    << "14" << int(',') << 0;
+        QTest::newRow("freq comma to point") << "freq"
+                                             << "14" << int(',') << int('.');
+        QTest::newRow("freq comma after a point") << "freq"
+                                                  << "14.2" << int(',') << 0;
         QTest::newRow("freq minus") << "freq"
                                     << "" << int('-') << 0;
         QTest::newRow("freq letter") << "freq"

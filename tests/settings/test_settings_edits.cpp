@@ -66,7 +66,9 @@ private slots:
         QTest::newRow("start second point") << "eFstart"
                                             << "1..5" << false << "1.5" << 1500.0 << "";
         QTest::newRow("start comma") << "eFstart"
-                                     << "1,5" << false << "15" << 15000.0 << "";
+                                     << "1,5" << false << "1.5" << 1500.0 << "";
+        QTest::newRow("start comma after a point") << "eFstart"
+                                                   << "1.5,2" << false << "1.52" << 1520.0 << "";
         QTest::newRow("start letter") << "eFstart"
                                       << "1x8" << false << "18" << 18000.0 << "";
         QTest::newRow("start emptied") << "eFstart"
@@ -156,6 +158,46 @@ private slots:
         // The word per kHz always follows the clock the edit shows.
         QCOMPARE(NextRequest(*FForm).DDSStep,
                  4294967296000.0 / Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt());
+    }
+
+    // Enter applies the value through the same check as leaving the edit, and the focus stays; a
+    // refused value is said once, also when the edit is left afterwards.
+    void enterApplies_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("start 14,2") << "eFstart"
+                                    << "14,2"
+                                    << "14.2" << 14200.0 << "";
+        QTest::newRow("steps 4001") << "eSteps"
+                                    << "4001"
+                                    << "500" << 500.0 << "Steps must be between 2 and 4000.";
+        QTest::newRow("calibration -2") << "eCalRL"
+                                        << "-2"
+                                        << "-2" << -2.0 << "";
+    }
+    void enterApplies() {
+        QFETCH(QString, edit);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(double, field);
+        QFETCH(QString, message);
+        QLineEdit* e = Edit(edit);
+        e->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, keys);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), e);
+        QCOMPARE(e->text(), shown);
+        QCOMPARE(FMessages, message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY2(std::fabs(Stored(*FForm, edit) - field) < 1e-9,
+                 qPrintable(QString::number(Stored(*FForm, edit))));
+        QTest::keyClick(e, Qt::Key_Tab);
+        QCOMPARE(FMessages.size(), message.isEmpty() ? 0 : 1);
     }
 
     // A refusal restores the last accepted value, not the start value, and leaves the other fields.
