@@ -240,6 +240,8 @@ private:
     TCurveSelection TickedCurves() const;
     void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void btnZoomClick();
+    // Returns to the range before the last Zoom.
+    void ZoomBack();
     int MarkerColumn(int32_t Index) const;
 
     // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
@@ -309,6 +311,8 @@ private:
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;
     TSignProbe* FProbe;
+    QAction* actZoomBack = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 
     // ---- window state ----
     TPlotRenderer FPlot;

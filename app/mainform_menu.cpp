@@ -66,6 +66,11 @@ void TMainForm::CreateMenus() {
     QAction* smith = view->addAction(QStringLiteral("&Smith chart"), this, [this] { ShowSmithChart(); });
     smith->setObjectName("actSmithChart");
     smith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Zoom's way back, a step per Zoom taken.
+    actZoomBack = view->addAction(QStringLiteral("Zoom &back"), this, [this] { ZoomBack(); });
+    actZoomBack->setObjectName("actZoomBack");
+    actZoomBack->setShortcut(QKeySequence::Back);
+    actZoomBack->setEnabled(false);
 
     QMenu* trace = FMenuBar->addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");

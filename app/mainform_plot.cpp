@@ -9,6 +9,7 @@
 #include "referencetrace.h"
 #include "remembered.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -72,6 +73,8 @@ void TMainForm::btnZoomClick() {
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(FMarker1X, FMarker1XFreq, FMarker2X, FMarker2XFreq);
     if (!band) return;
+    FZoomedFrom.emplace_back(FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End));
+    actZoomBack->setEnabled(true);
     FLink->SetRequest(TRequestField::Start, band->Start);
     FLink->SetRequest(TRequestField::End, band->End);
     FRemembered->Set(
@@ -88,6 +91,14 @@ void TMainForm::btnZoomClick() {
     FMarker2XFreq = 0.0;
     // No rebuild: the next sweep brings the new band. The marker lines go with the next picture.
     InternalPaint();
+}
+
+void TMainForm::ZoomBack() {
+    if (FZoomedFrom.empty()) return;
+    const auto [start, end] = FZoomedFrom.back();
+    FZoomedFrom.pop_back();
+    actZoomBack->setEnabled(!FZoomedFrom.empty());
+    ApplyBand(start, end);
 }
 
 const std::vector<TVNAEntry>& TMainForm::ReferencePoints() const {

@@ -7,6 +7,7 @@
 #include "plotrenderer.h"
 #include "sim/simulator.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -724,6 +725,46 @@ private slots:
         QTest::mouseClick(Box(form, "cbSWR"), Qt::LeftButton, {}, QPoint(4, 6));
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString());
         QCOMPARE(Control<QLabel>(form, "marker2_F")->text(), QString());
+    }
+
+    // View > Zoom back returns to the range before each Zoom, one step at a time, through the same
+    // checks as typed values; with no Zoom left to undo it is off.
+    void zoomBackStepByStep() {
+        orvi::sim::TSimOptions options;
+        options.Pacing.Enabled = false;
+        options.Faults.Silent = true;
+        orvi::sim::TSimulator sim(options);
+        sim.Start();
+        TStartOptions startOptions;
+        startOptions.ExtraPorts = {sim.SlavePath()};
+        TMainForm form(startOptions);
+        QVERIFY(Show(form));
+        auto* back = Control<QAction>(form, "actZoomBack");
+        QVERIFY(back && !back->isEnabled());
+        QCOMPARE(back->shortcut(), QKeySequence(QKeySequence::Back));
+        Control<QPushButton>(form, "btnStart")->click();
+        const auto zoom = [&](const TScanParameters& Sweep) {
+            ::DeliverSweep(form, Sweep, SweepBytes(500, [](int32_t i) {
+                               return std::pair{512, 900 - std::abs(i - 300)};
+                           }));
+            ClickPlot(form, Qt::LeftButton, Column(100), 0);
+            ClickPlot(form, Qt::RightButton, Column(200), 0);
+            QTest::mouseClick(Control<QPushButton>(form, "btnZoom"), Qt::LeftButton);
+            return std::pair{NextRequest(form).Start, NextRequest(form).End};
+        };
+        const auto first = zoom(kSweep);
+        QVERIFY(first != std::pair(100, 30000));
+        const auto second = zoom({first.first, first.second, 500, kSweep.DDSStep});
+        QVERIFY(second != first);
+        QVERIFY(back->isEnabled());
+        back->trigger();
+        QCOMPARE(std::pair(NextRequest(form).Start, NextRequest(form).End), first);
+        QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(),
+                 QString::fromStdString(orvi::FormatMHz(first.first)));
+        back->trigger();
+        QCOMPARE(std::pair(NextRequest(form).Start, NextRequest(form).End), std::pair(100, 30000));
+        QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), QString("30"));
+        QVERIFY(!back->isEnabled());
     }
 };
 
