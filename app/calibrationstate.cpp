@@ -38,16 +38,20 @@ QString TCalibrationState::Open(const QString& Path) {
 }
 
 QString TCalibrationState::Save(const QString& Path) {
+    const QString failure = Write(Path);
+    if (failure.isEmpty()) emit Changed();
+    return failure;
+}
+
+QString TCalibrationState::Write(const QString& Path) {
     if (!FCal)
         return QStringLiteral(
             "There is no calibration to save: take the open, the short and the load first.");
     const std::string text = orvi::CalibrationFileText(*FCal);
     const QString failure =
         WriteWholeFile(Path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    if (!failure.isEmpty()) return failure;
-    FFileName = Path;
-    emit Changed();
-    return {};
+    if (failure.isEmpty()) FFileName = Path;
+    return failure;
 }
 
 void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep,
@@ -99,7 +103,7 @@ void TCalibrationState::Take(const TMeasuring& Done) {
             QStringLiteral(" The calibration is complete; Calibration > Use calibration switches it on.");
     FFileName.clear();
     if (!FWorkingFile.isEmpty()) {
-        const QString failure = Save(FWorkingFile);
+        const QString failure = Write(FWorkingFile);
         if (!failure.isEmpty()) message += QLatin1Char('\n') + failure;
     }
     emit Changed();

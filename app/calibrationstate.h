@@ -56,6 +56,8 @@ private:
         int32_t Wanted;
     };
     void Take(const TMeasuring& Done);
+    // Save without telling: the file the calibration at hand is written to becomes its file.
+    QString Write(const QString& Path);
 
     QString FWorkingFile;
     std::optional<orvi::TCalibration> FCal;

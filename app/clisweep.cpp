@@ -227,14 +227,11 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
         return *code;
     orvi::TStandardSweeps sweeps(Run.Sweep, orvi::kSweepsPerStandard);
     for (size_t k = 0; k < replies.size(); ++k) {
-        // A damaged sample would stay in the calibration and spoil every sweep it corrects.
-        if (const int32_t bad = orvi::CountOutOfRange(replies[k].data(), Run.Sweep.Steps); bad > 0)
+        // The sweeps are of their own settings: only a damaged sample refuses one.
+        if (const std::string refused = sweeps.Add(Run.Sweep, replies[k].data()); !refused.empty())
             return Fail(clisweep::kExitRejected, "Sweep " + std::to_string(k + 1) + " of the " + name + ": " +
-                                                     std::to_string(bad) + " of " +
-                                                     std::to_string(Run.Sweep.Steps) +
-                                                     " samples out of range; the standard is not taken, '" +
-                                                     path + "' is left as it was.");
-        sweeps.Add(Run.Sweep, replies[k].data()); // the sweeps' own settings: never refused
+                                                     refused + "; the standard is not taken, '" + path +
+                                                     "' is left as it was.");
     }
     orvi::TCalibration cal =
         sweeps.Calibration(Standard, ORVI_VERSION, orvi::IsoDateTimeUtc(std::chrono::system_clock::now()));

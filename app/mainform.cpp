@@ -588,6 +588,13 @@ void TMainForm::ApplyMinimumSize(QSize Room) {
     setMinimumSize(least.Width + above.width(), least.Height + above.height());
 }
 
+void TMainForm::RunExit(const TEditBinding& Binding) {
+    // A refusal's box takes the focus away; that is no second leaving of the edit.
+    FInExit = true;
+    (this->*Binding.Exit)();
+    FInExit = false;
+}
+
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     const auto binding = std::find_if(FEdits.begin(), FEdits.end(),
                                       [Watched](const TEditBinding& b) { return b.Edit == Watched; });
@@ -598,10 +605,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         // Enter applies the value as leaving the edit does; the focus stays.
         const int pressed = static_cast<QKeyEvent*>(Event)->key();
         if (pressed == Qt::Key_Return || pressed == Qt::Key_Enter) {
-            if (FInExit) return true;
-            FInExit = true;
-            (this->*binding->Exit)();
-            FInExit = false;
+            if (!FInExit) RunExit(*binding);
             return true;
         }
         const QString text = static_cast<QKeyEvent*>(Event)->text();
@@ -626,9 +630,7 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         // The edit finishes its own focus-out first; a handler that hands the focus back then
         // leaves it looking focused, with its caret.
         static_cast<QObject*>(edit)->event(Event);
-        FInExit = true;
-        (this->*binding->Exit)();
-        FInExit = false;
+        RunExit(*binding);
         return true;
     }
     return false;

@@ -145,6 +145,8 @@ private:
         void (TMainForm::*KeyPress)(QLineEdit* Sender, QChar& Key);
         void (TMainForm::*Exit)();
     };
+    // The edit's exit handler, as leaving the edit or Enter runs it.
+    void RunExit(const TEditBinding& Binding);
 
     // The ten value labels of one read-out row.
     using TValueRow = std::array<QLabel*, orvi::vcCount>;

@@ -27,29 +27,39 @@ void TMeasurement::SetAveraging(int32_t Sweeps) {
 }
 
 void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) {
+    if (Cal == FCalibration) return;
     FCalibration = Cal;
-    FCorrection = orvi::TSweepCorrection();
+    FSummary = Cal ? orvi::CalibrationSummary(*Cal) : std::string();
+    FJudgedFor.reset();
     FConverted = false;
+}
+
+std::string TMeasurement::CorrectionText() const {
+    if (!FCalibration) return {};
+    return FCorrected ? FSummary : "not corrected: " + FNotCorrected;
 }
 
 void TMeasurement::Convert(double CalRL) {
     if (FConverted && CalRL == FPointsCalRL) return;
+    // The flat return-loss calibration cancels in the correction: corrected points stay as they are.
+    if (FConverted && FCorrected) {
+        FPointsCalRL = CalRL;
+        return;
+    }
     orvi::TLowSWRSearch lowSWR;
     // The buffer holds the largest sweep; never read past it whatever the steps say.
     const int32_t count = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     const uint8_t* raw = FShowAveraged ? FAveraged.get() : FRaw.get();
     FCorrected = false;
-    FCorrectionText.clear();
-    FNotCorrected.clear();
     if (FCalibration) {
         const orvi::TSweepSettings sweep{FRequest.Start, FRequest.End, count,
                                          orvi::ClockHzOfDDSStep(FRequest.DDSStep)};
-        std::string refused;
-        if (!FCorrection.Ready() || !(FCorrection.Sweep() == sweep))
-            refused = FCorrection.Prepare(*FCalibration, sweep);
-        FCorrected = refused.empty();
-        FNotCorrected = refused;
-        FCorrectionText = FCorrected ? orvi::CalibrationSummary(*FCalibration) : "not corrected: " + refused;
+        // Judged once per request: the terms prepared, or why the calibration does not cover it.
+        if (FJudgedFor != sweep) {
+            FJudgedFor = sweep;
+            FNotCorrected = FCorrection.Prepare(*FCalibration, sweep);
+        }
+        FCorrected = FNotCorrected.empty();
     }
     if (FCorrected) {
         FCorrection.Correct(raw, FPoints);

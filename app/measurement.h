@@ -42,7 +42,7 @@ public:
     void SetCalibration(const std::optional<orvi::TCalibration>& Cal);
     // With a calibration set: its summary when the points on screen are corrected with it, else why
     // they are not. Empty with none set.
-    const std::string& CorrectionText() const { return FCorrectionText; }
+    std::string CorrectionText() const;
     bool Corrected() const { return FCorrected; }
     // With a calibration set and the points not corrected: why not.
     const std::string& NotCorrectedReason() const { return FNotCorrected; }
@@ -77,8 +77,9 @@ private:
     double FPointsCalRL = 0.0;
     int32_t FLowSWR = -1;
     std::optional<orvi::TCalibration> FCalibration;
-    orvi::TSweepCorrection FCorrection; // prepared for one request at a time
+    std::string FSummary;                           // of the calibration, for the status line
+    orvi::TSweepCorrection FCorrection;             // prepared for one request at a time
+    std::optional<orvi::TSweepSettings> FJudgedFor; // the request FCorrection and FNotCorrected are of
     bool FCorrected = false;
-    std::string FCorrectionText;
     std::string FNotCorrected;
 };

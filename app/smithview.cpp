@@ -183,16 +183,22 @@ TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Refer
     connect(&FReference, &TReferenceTrace::Changed, this, [this] { ReferenceChanged(); });
     connect(&FProbe, &TSignProbe::Decided, this, [this] { MeasurementChanged(); });
     TellSigns();
-    FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference.Points()));
-    FReferenceSigns = orvi::TellSigns(FReferenceReadings);
+    TellReferenceSigns();
     ShowMarkerRows();
 }
 
 void TSmithView::SetMarkers(const TMarkerLines& Markers) {
     if (Markers == FMarkers) return;
     FMarkers = Markers;
+    if (Stale()) return;
     ShowMarkerRows();
     Render();
+}
+
+bool TSmithView::Stale() {
+    // A closed chart does no work per sweep or click; it catches up when it is shown.
+    FStale = FStale || !isVisible();
+    return FStale;
 }
 
 void TSmithView::ShowMarkerRows() {
@@ -212,6 +218,12 @@ void TSmithView::ShowMarkerRows() {
 
 void TSmithView::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
+    if (FStale) {
+        FStale = false;
+        TellSigns();
+        TellReferenceSigns();
+        ShowMarkerRows();
+    }
     Render();
 }
 
@@ -221,15 +233,21 @@ void TSmithView::TellSigns() {
 }
 
 void TSmithView::MeasurementChanged() {
+    if (Stale()) return;
     TellSigns();
     ShowMarkerRows();
     Render();
 }
 
 void TSmithView::ReferenceChanged() {
+    if (Stale()) return;
+    TellReferenceSigns();
+    Render();
+}
+
+void TSmithView::TellReferenceSigns() {
     FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference.Points()));
     FReferenceSigns = orvi::TellSigns(FReferenceReadings);
-    Render();
 }
 
 void TSmithView::Render() {

@@ -73,6 +73,9 @@ private:
     void MeasurementChanged();
     // The signs of the sweep on screen: told from its shape, and the probe's where it decided.
     void TellSigns();
+    void TellReferenceSigns();
+    // True (and noted) while the chart is not shown: what changed is taken up when it is.
+    bool Stale();
     void ReferenceChanged();
     void Render();
     // The markers' rows: each marker's point with the sign of X told for it.
@@ -81,6 +84,7 @@ private:
 
     const TMeasurement& FMeasure;
     const TReferenceTrace& FReference;
+    bool FStale = false;
     const TSignProbe& FProbe;
     TPanelPlus* FChart;
     QLabel* lblSmithMarker1;

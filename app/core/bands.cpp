@@ -50,9 +50,7 @@ TBandList ReadBandList(std::string_view Text) {
         std::string_view rest = lines[static_cast<size_t>(line - 1)];
         rest = Trim(rest.substr(0, rest.find('#')));
         if (rest.empty()) continue;
-        auto issue = [&](const std::string& Why) {
-            list.Issues.push_back({line, "Line " + std::to_string(line) + ": " + Why});
-        };
+        auto issue = [&](const std::string& Why) { list.Issues.push_back({line, LineMessage(line, Why)}); };
         const std::string_view regionField = NextField(rest);
         const std::string_view startField = NextField(rest);
         const std::string_view endField = NextField(rest);
@@ -86,7 +84,7 @@ TBandList ReadBandList(std::string_view Text) {
         }
         for (int region : regions) {
             if (!named.emplace(region, name).second) {
-                issue("\"" + Excerpt(name) + "\" is listed twice for region " + std::to_string(region) + ".");
+                issue(QuotedExcerpt(name) + " is listed twice for region " + std::to_string(region) + ".");
                 continue;
             }
             list.Bands.push_back({region, name, start.Value, stop.Value});

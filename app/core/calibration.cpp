@@ -3,6 +3,7 @@
 
 #include "core/conversion.h"
 #include "core/numtext.h"
+#include "core/replycheck.h"
 #include "core/sweepexport.h"
 
 #include <algorithm>
@@ -193,6 +194,10 @@ std::string TStandardSweeps::Add(const TSweepSettings& Sweep, const uint8_t* Rep
     if (Sweep != FSweep)
         return "The sweep of " + SweepText(Sweep) + " is not of the settings the standard is taken with (" +
                SweepText(FSweep) + ").";
+    // A damaged sample would stay in the calibration and spoil every sweep it corrects.
+    const auto samples = static_cast<int32_t>(FMagnitudeSum.size());
+    if (const int32_t bad = CountOutOfRange(Reply, samples); bad > 0)
+        return std::to_string(bad) + " of " + std::to_string(samples) + " samples out of range";
     for (size_t i = 0; i < FMagnitudeSum.size(); ++i) {
         const TRawSample s = DecodeSample(Reply + kBytesPerSample * i);
         FMagnitudeSum[i] += s.Magnitude;

@@ -73,7 +73,7 @@ class TStandardSweeps {
 public:
     explicit TStandardSweeps(const TSweepSettings& Sweep, int32_t Wanted = kSweepsPerStandard);
     // Adds a sweep's reply (Sweep.Steps samples as the instrument sends them). A sweep of other
-    // settings is refused: the reason, and nothing added.
+    // settings, or with a sample out of range, is refused: the reason, and nothing added.
     std::string Add(const TSweepSettings& Sweep, const uint8_t* Reply);
     int32_t Count() const { return FCount; }
     bool Done() const { return FCount >= FWanted; }

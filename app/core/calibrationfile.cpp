@@ -33,7 +33,7 @@ struct TFailure {
 TCalibrationRead Refuse(const TFailure& F) {
     TCalibrationRead r;
     r.Line = F.Line;
-    r.Message = F.Line > 0 ? "Line " + std::to_string(F.Line) + ": " + F.Message : F.Message;
+    r.Message = LineMessage(F.Line, F.Message);
     return r;
 }
 
@@ -42,10 +42,6 @@ std::string Lower(std::string_view Text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::string Quoted(std::string_view Text) {
-    return "\"" + Excerpt(Text) + "\"";
 }
 
 // A header value stays on its line: a control character can't start a row.
@@ -72,7 +68,7 @@ std::optional<TFailure> ReadWhole(std::string_view Value, std::string_view Unit,
     if (words.size() != expected || (!Unit.empty() && words.back() != Unit) || !number || *number < Min ||
         *number > Max) {
         const std::string unit = Unit.empty() ? "" : " " + std::string(Unit);
-        return TFailure{Line, "the " + std::string(What) + " " + Quoted(Value) +
+        return TFailure{Line, "the " + std::string(What) + " " + QuotedExcerpt(Value) +
                                   " is not a whole number from " + std::to_string(Min) + " to " +
                                   std::to_string(Max) + unit + "."};
     }
@@ -89,7 +85,7 @@ std::optional<TFailure> ReadStandards(std::string_view Value, int Line, THeader&
         const auto s = std::find_if(kAllStandards.begin(), kAllStandards.end(),
                                     [&](TStandard S) { return StandardName(S) == name; });
         if (s == kAllStandards.end())
-            return TFailure{Line, "unknown standard " + Quoted(w) + " (known: open short load)."};
+            return TFailure{Line, "unknown standard " + QuotedExcerpt(w) + " (known: open short load)."};
         if (std::exchange(H.Held[static_cast<size_t>(*s)], true))
             return TFailure{Line, "the " + name + " is named twice."};
     }
@@ -105,7 +101,8 @@ std::optional<TFailure> ReadHeaderValue(TKey Key, std::string_view Value, int Li
         return std::nullopt;
     case TKey::Date:
         if (!IsIsoDateTimeUtc(Value))
-            return TFailure{Line, "the date " + Quoted(Value) + " is not of the form 2026-12-17T10:00:00Z."};
+            return TFailure{Line,
+                            "the date " + QuotedExcerpt(Value) + " is not of the form 2026-12-17T10:00:00Z."};
         H.Cal.Date = std::string(Value);
         return std::nullopt;
     case TKey::Clock:
@@ -149,18 +146,18 @@ std::optional<TFailure> ReadRow(std::string_view Text, int Line, THeader& H) {
                         std::to_string(tokens.size()) + " values instead of " + std::to_string(kRowValues) +
                             ": a frequency and the magnitude and phase of the open, the short and the load."};
     const auto frequency = ReadDecimal(tokens[0]);
-    if (!frequency) return TFailure{Line, "the frequency " + Quoted(tokens[0]) + " is not a number."};
+    if (!frequency) return TFailure{Line, "the frequency " + QuotedExcerpt(tokens[0]) + " is not a number."};
     const double expected =
         PointFrequencyMHz(cal.Sweep.StartKHz, cal.Sweep.EndKHz, cal.Sweep.Steps, static_cast<int32_t>(row));
     if (*frequency != expected)
-        return TFailure{Line, "the frequency " + Quoted(tokens[0]) + " MHz is not that of step " +
+        return TFailure{Line, "the frequency " + QuotedExcerpt(tokens[0]) + " MHz is not that of step " +
                                   std::to_string(row + 1) + " of the header's sweep, " +
                                   FormatRoundTrip(expected) + " MHz."};
     for (size_t s = 0; s < kStandards; ++s) {
         const std::string name(StandardName(kAllStandards[s]));
         for (size_t k = 0; k < 2; ++k) {
             const std::string_view token = tokens[1 + 2 * s + k];
-            const std::string what = name + (k == 0 ? " magnitude " : " phase ") + Quoted(token);
+            const std::string what = name + (k == 0 ? " magnitude " : " phase ") + QuotedExcerpt(token);
             if (!H.Held[s]) {
                 if (token != kNone)
                     return TFailure{Line, "the " + what +

@@ -85,6 +85,14 @@ std::string_view Trim(std::string_view Text) {
     return Text;
 }
 
+std::string QuotedExcerpt(std::string_view Text) {
+    return "\"" + Excerpt(Text) + "\"";
+}
+
+std::string LineMessage(int Line, const std::string& Message) {
+    return Line > 0 ? "Line " + std::to_string(Line) + ": " + Message : Message;
+}
+
 std::string Excerpt(std::string_view Text) {
     if (Text.size() <= kExcerptBytes) return std::string(Text);
     size_t cut = kExcerptBytes;

@@ -50,6 +50,10 @@ std::vector<std::string_view> SplitLines(std::string_view Text);
 inline constexpr size_t kExcerptBytes = 40;
 // Text cut to kExcerptBytes (never inside a UTF-8 character) with "…" when it was longer.
 std::string Excerpt(std::string_view Text);
+// A token from a file in a message: its excerpt in quotes.
+std::string QuotedExcerpt(std::string_view Text);
+// A message about line Line of a file, "Line 3: ..."; Line 0 speaks of the file as a whole.
+std::string LineMessage(int Line, const std::string& Message);
 // The parts of Text between blanks.
 std::vector<std::string_view> Words(std::string_view Text);
 

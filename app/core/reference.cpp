@@ -31,7 +31,7 @@ struct TFailure {
 TReferenceRead Refuse(const TFailure& F) {
     TReferenceRead r;
     r.Line = F.Line;
-    r.Message = F.Line > 0 ? "Line " + std::to_string(F.Line) + ": " + F.Message : F.Message;
+    r.Message = LineMessage(F.Line, F.Message);
     return r;
 }
 
@@ -40,11 +40,6 @@ std::string Upper(std::string_view Text) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
-}
-
-// A token from the file in a message: a short excerpt, however long the token.
-std::string Quoted(std::string_view Text) {
-    return "\"" + Excerpt(Text) + "\"";
 }
 
 // A decimal number times 10^Pow10, worked on its decimal digits so that the scaling adds no rounding
@@ -164,7 +159,7 @@ std::optional<TFailure> ReadOptionLine(std::string_view Text, int Line, TOptions
             Options.R = *r;
             ++i;
         } else {
-            return TFailure{Line, "unknown unit or format " + Quoted(tokens[i]) +
+            return TFailure{Line, "unknown unit or format " + QuotedExcerpt(tokens[i]) +
                                       " in the option line (known: Hz kHz MHz GHz, S Y Z, MA DB RI, R)."};
         }
     }
@@ -218,13 +213,13 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
             continue;
         }
         if (text.front() == '[')
-            return Refuse({line, "keyword " + Quoted(Words(text).front()) +
+            return Refuse({line, "keyword " + QuotedExcerpt(Words(text).front()) +
                                      ": only Touchstone 1.1 one-port files can be read."});
         const auto tokens = Words(text);
         std::array<double, 3> v{};
         for (size_t i = 0; i < tokens.size(); ++i) {
             const auto value = i == 0 ? ReadScaled(tokens[i], options.Pow10) : ReadDecimal(tokens[i]);
-            if (!value) return Refuse({line, Quoted(tokens[i]) + " is not a number."});
+            if (!value) return Refuse({line, QuotedExcerpt(tokens[i]) + " is not a number."});
             if (i < v.size()) v[i] = *value;
         }
         if (tokens.size() < 3)
@@ -296,8 +291,8 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
             if (mayBeUnbounded && fields[i] == "inf") continue;
             const auto value = ReadDecimal(fields[i]);
             if (!value)
-                return Refuse(
-                    {line, Quoted(fields[i]) + " in the column " + Quoted(header[i]) + " is not a number."});
+                return Refuse({line, QuotedExcerpt(fields[i]) + " in the column " + QuotedExcerpt(header[i]) +
+                                         " is not a number."});
             v[i] = *value;
         }
         std::array<int32_t, 2> words{};
@@ -305,7 +300,8 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
             const std::string_view field = fields[v.size() + i];
             const auto word = ReadInteger(field);
             if (!word || *word < 0 || *word > kMaxWord)
-                return Refuse({line, Quoted(field) + " in the column " + Quoted(header[v.size() + i]) +
+                return Refuse({line, QuotedExcerpt(field) + " in the column " +
+                                         QuotedExcerpt(header[v.size() + i]) +
                                          " is not a word from 0 to 1023."});
             words[i] = static_cast<int32_t>(*word);
         }
@@ -314,14 +310,15 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         if (columns == kCsvColumns + kCsvSignColumns) {
             const std::string_view signedX = fields[kCsvColumns];
             if (signedX != "inf" && !ReadDecimal(signedX))
-                return Refuse({line, Quoted(signedX) + " in the column " + Quoted(header[kCsvColumns]) +
-                                         " is not a number."});
+                return Refuse({line, QuotedExcerpt(signedX) + " in the column " +
+                                         QuotedExcerpt(header[kCsvColumns]) + " is not a number."});
             const std::string_view sign = fields[kCsvColumns + 1];
             if (sign.size() != 1 ||
                 (sign[0] != kCsvPositive && sign[0] != kCsvNegative && sign[0] != kCsvUnknown))
-                return Refuse({line, Quoted(sign) + " in the column " + Quoted(header[kCsvColumns + 1]) +
-                                         " is not " + std::string{kCsvPositive} + ", " + kCsvNegative +
-                                         " or " + kCsvUnknown + "."});
+                return Refuse({line, QuotedExcerpt(sign) + " in the column " +
+                                         QuotedExcerpt(header[kCsvColumns + 1]) + " is not " +
+                                         std::string{kCsvPositive} + ", " + kCsvNegative + " or " +
+                                         kCsvUnknown + "."});
         }
         const double frequency = v[0];
         if (frequency < 0.0) return Refuse({line, "the frequency is negative."});

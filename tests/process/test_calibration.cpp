@@ -396,7 +396,8 @@ private slots:
         }
     }
 
-    // A standard's sweeps are averaged exactly; a sweep of other settings is refused and not counted.
+    // A standard's sweeps are averaged exactly; a sweep of other settings or with a damaged sample is
+    // refused and not counted.
     void averagesSweeps() {
         const orvi::TSweepSettings sweep{1000, 2000, 3, kClock};
         orvi::TStandardSweeps sweeps(sweep, 3);
@@ -411,6 +412,11 @@ private slots:
             const orvi::TSweepSettings other{1000, 2000, 4, kClock};
             const std::string refused = sweeps.Add(other, ReplyOf({{0, 0}, {0, 0}, {0, 0}, {0, 0}}).data());
             QVERIFY2(refused.find("is not of the settings") != std::string::npos, refused.c_str());
+            QCOMPARE(sweeps.Count(), int(k) + 1);
+            // A sample whose high byte no 10-bit word has is damaged: the sweep is not taken.
+            std::vector<uint8_t> damaged = ReplyOf({{7, 7}, {7, 7}, {7, 7}});
+            damaged[1] = 0x40;
+            QCOMPARE(sweeps.Add(sweep, damaged.data()), std::string("1 of 3 samples out of range"));
             QCOMPARE(sweeps.Count(), int(k) + 1);
         }
         QVERIFY(sweeps.Done());
