@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measurement.h"
 
+#include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
 #include "sweeplink.h"
@@ -36,7 +37,9 @@ void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) 
 
 std::string TMeasurement::CorrectionText() const {
     if (!FCalibration) return {};
-    return FCorrected ? FSummary : "not corrected: " + FNotCorrected;
+    if (!FCorrected) return "not corrected: " + FNotCorrected;
+    // The directivity floor: no SWR below this is told apart from a perfect match.
+    return FSummary + ", floor SWR " + orvi::FormatFixed(FFloorSWR, 2);
 }
 
 void TMeasurement::Convert(double CalRL) {
@@ -58,6 +61,10 @@ void TMeasurement::Convert(double CalRL) {
         if (FJudgedFor != sweep) {
             FJudgedFor = sweep;
             FNotCorrected = FCorrection.Prepare(*FCalibration, sweep);
+            FFloorSWR = 1.0;
+            if (FNotCorrected.empty())
+                for (int32_t i = 0; i < count; ++i)
+                    FFloorSWR = std::max(FFloorSWR, orvi::BestSWR(FCorrection.Terms(i)));
         }
         FCorrected = FNotCorrected.empty();
     }

@@ -40,8 +40,8 @@ public:
     void Convert(double CalRL);
     // The open/short/load calibration to correct with from the next Convert on; none: uncorrected.
     void SetCalibration(const std::optional<orvi::TCalibration>& Cal);
-    // With a calibration set: its summary when the points on screen are corrected with it, else why
-    // they are not. Empty with none set.
+    // With a calibration set: its summary and the worst SWR it tells from a match over the sweep when
+    // the points on screen are corrected with it, else why they are not. Empty with none set.
     std::string CorrectionText() const;
     bool Corrected() const { return FCorrected; }
     // With a calibration set and the points not corrected: why not.
@@ -82,4 +82,5 @@ private:
     std::optional<orvi::TSweepSettings> FJudgedFor; // the request FCorrection and FNotCorrected are of
     bool FCorrected = false;
     std::string FNotCorrected;
+    double FFloorSWR = 1.0; // the highest over the request's points of the SWR the calibration can tell
 };

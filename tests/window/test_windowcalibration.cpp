@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,7 +133,9 @@ private slots:
         QVERIFY2(WorstSWR(*form, 2.0) <= 0.1, qPrintable(QString::number(WorstSWR(*form, 2.0))));
         QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "),
                  qPrintable(form->StatusText()));
-        QVERIFY2(form->StatusText().endsWith(", 1–30 MHz"), qPrintable(form->StatusText()));
+        // The directivity floor of the typical bridge (about 40 dB) lets SWR 1.02 - 1.03 be told.
+        QVERIFY2(QRegularExpression(", 1–30 MHz, floor SWR 1\\.0[23]$").match(form->StatusText()).hasMatch(),
+                 qPrintable(form->StatusText()));
         // The export says what its values are corrected with.
         saveAs = dir.filePath("antenna.s1p");
         Act(*form, "actExportSweep")->trigger();
