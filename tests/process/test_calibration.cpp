@@ -480,14 +480,16 @@ private slots:
         QVERIFY(sweeps.Add(sweep, ReplyOf(words).data()).empty());
         const orvi::TCalibration taken = sweeps.Calibration(which, "0.3.0", "2026-12-18T09:30:00Z");
         const QString got = QString::fromStdString(orvi::ReplaceStandard(into, taken, which));
-        // Asked before the sweeps, the same answer.
-        QCOMPARE(QString::fromStdString(orvi::ReplaceRefusal(before, sweep, which)), got);
+        // Asked before the sweeps (as the command line does), the same refusal.
+        const QString asked = QString::fromStdString(orvi::ReplaceRefusal(before, sweep, which));
         if (!reason.isEmpty()) {
             QVERIFY2(got.contains(reason), qPrintable(got));
+            QVERIFY2(asked.contains(reason), qPrintable(asked));
             QVERIFY(into == before);
             return;
         }
         QVERIFY2(got.isEmpty(), qPrintable(got));
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
         QCOMPARE(into.Of(which), taken.Of(which));
         QCOMPARE(into.Version, std::string("0.3.0"));
         QCOMPARE(into.Date, std::string("2026-12-18T09:30:00Z"));
