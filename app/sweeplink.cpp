@@ -129,13 +129,13 @@ void TSweepLink::Post(QEvent* Event) {
 
 bool TSweepLink::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched != FReceiver) return false;
+    // Pairs with Post: an event the sweep thread made is looked at, even at its type, only after this.
+    FPosted.load(std::memory_order_acquire);
     if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
-        FPosted.load(std::memory_order_acquire);
         emit SweepArrived();
         return true;
     }
     if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {
-        FPosted.load(std::memory_order_acquire);
         EventSweepEnded(static_cast<TSweepEndedEvent*>(Event)->Thread());
         return true;
     }
