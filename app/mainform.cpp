@@ -150,6 +150,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
     FormCreate();
     CreateScrollBars();
+    CreateMarkerHandling();
 }
 
 TMainForm::~TMainForm() {

@@ -36,8 +36,10 @@ class QScrollBar;
 class QScreen;
 class TBandMenu;
 class TCalibrationState;
+class TDeltaLine;
 class TMeasurement;
 class TPanelPlus;
+class TPlotHover;
 class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
@@ -246,6 +248,16 @@ private:
     void ZoomBack();
     int MarkerColumn(int32_t Index) const;
 
+    // ---- markers by hand: dragging, stepping, the hover and the delta line (mainform_markers.cpp) ----
+    void CreateMarkerHandling();
+    // Puts marker Which (1 or 2) on point Index of the sweep on screen (-1: off); it becomes the one
+    // the keys move.
+    void PlaceMarker(int Which, int32_t Index);
+    void PanelMouseMove(int X, int Y);
+    void PanelMouseDrag(Qt::MouseButtons Held, int X, int Y);
+    bool PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers);
+    void ShowMarkerDelta();
+
     // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
     void btnStartClick();
     void OpenComPort();
@@ -337,6 +349,10 @@ private:
     uint64_t FPlotRevision = 0; // counts the changes of the measurement and of the reference
     double FMarker1XFreq = 0.0;
     double FMarker2XFreq = 0.0;
+    int FLastMarker = 1;                        // the marker the keys move: the last one placed
+    Qt::MouseButton FDragButton = Qt::NoButton; // the button whose marker a move with it held drags
+    TPlotHover* FHover = nullptr;
+    TDeltaLine* FDeltaLine = nullptr;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;
     int FDemoIndex = -1; // the entry of the simulated instrument, started when first swept

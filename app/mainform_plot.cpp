@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plot: the window's side of the paint cycle (the drawing itself is TPlotRenderer's), clicks and
 // zoom.
+#include "core/markers.h"
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "mainform.h"
@@ -57,16 +58,16 @@ int TMainForm::MarkerColumn(int32_t Index) const {
 
 void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int) {
     if (!FMeasure->DataAvailable()) return;
-    const TVNAList& points = FMeasure->Points();
-    const auto place = [&](int32_t& Index, double& Freq) {
-        Index = orvi::ClickIndex(X, FMeasure->Request().Steps, points.Count(), FPlot.Frame());
-        Freq = Index >= 0 ? points.Get(Index)->FFrequency : 0.0;
-    };
+    // A move with this button held drags the marker it placed.
+    FDragButton = Button;
+    const int32_t index =
+        orvi::ClickIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame());
     if (Button == Qt::LeftButton)
-        place(FMarker1X, FMarker1XFreq);
+        PlaceMarker(1, index);
     else if (Button == Qt::RightButton)
-        place(FMarker2X, FMarker2XFreq);
-    InternalProcessData();
+        PlaceMarker(2, index);
+    else
+        InternalProcessData();
 }
 
 void TMainForm::btnZoomClick() {
@@ -85,12 +86,10 @@ void TMainForm::btnZoomClick() {
         {orvi::TPrefField::Start, orvi::TPrefField::End});
     eFstart->setText(QString::fromStdString(orvi::FormatMHz(band->Start)));
     eFend->setText(QString::fromStdString(orvi::FormatMHz(band->End)));
-    FMarker1X = -1;
-    FMarker1XFreq = 0.0;
-    FMarker2X = -1;
-    FMarker2XFreq = 0.0;
-    // No rebuild: the next sweep brings the new band. The marker lines go with the next picture.
-    InternalPaint();
+    // No rebuild: the next sweep brings the new band. The markers stay on their frequencies, which
+    // are its ends: that sweep's look-up puts them on its first and last points.
+    FMarker1XFreq = orvi::KeepInZoomBand({FMarker1X, FMarker1XFreq}, band->Start, band->End).FreqMHz;
+    FMarker2XFreq = orvi::KeepInZoomBand({FMarker2X, FMarker2XFreq}, band->Start, band->End).FreqMHz;
 }
 
 void TMainForm::ZoomBack() {

@@ -47,6 +47,11 @@ void TPanelPlus::mousePressEvent(QMouseEvent* Event) {
 }
 
 void TPanelPlus::mouseMoveEvent(QMouseEvent* Event) {
+    if (OnMouseDrag && Event->buttons() != Qt::NoButton) {
+        OnMouseDrag(Event->buttons(), static_cast<int>(Event->position().x()),
+                    static_cast<int>(Event->position().y()));
+        return;
+    }
     // A surface that follows no moves leaves them to its parent, as a plain widget does.
     if (!OnMouseMove) {
         QWidget::mouseMoveEvent(Event);
@@ -54,4 +59,14 @@ void TPanelPlus::mouseMoveEvent(QMouseEvent* Event) {
     }
     OnMouseMove(Qt::NoButton, Event->modifiers(), static_cast<int>(Event->position().x()),
                 static_cast<int>(Event->position().y()));
+}
+
+void TPanelPlus::leaveEvent(QEvent* Event) {
+    QWidget::leaveEvent(Event);
+    if (OnMouseLeave) OnMouseLeave();
+}
+
+void TPanelPlus::keyPressEvent(QKeyEvent* Event) {
+    if (OnKeyPress && OnKeyPress(Event->key(), Event->modifiers())) return;
+    QWidget::keyPressEvent(Event);
 }

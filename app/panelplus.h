@@ -5,20 +5,27 @@
 #include <functional>
 
 // A picture's surface (the plot's, the Smith chart's). It shows the picture its owner gives it and
-// reports mouse presses, moves (with mouse tracking on), and changes of its size or of its screen's
-// pixel ratio; it draws nothing of its own.
+// reports mouse presses, moves (with mouse tracking on) and drags, the mouse leaving it, keys (when
+// it can take the focus), and changes of its size or of its screen's pixel ratio; it draws nothing
+// of its own.
 class TPanelPlus : public QWidget {
     Q_OBJECT
 
 public:
     using TNotifyEvent = std::function<void()>;
     using TMouseEvent = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)>;
+    using TDragEvent = std::function<void(Qt::MouseButtons Held, int X, int Y)>;
+    // True when the key was used; an unused one goes on to the parent.
+    using TKeyEvent = std::function<bool(int Key, Qt::KeyboardModifiers)>;
 
     explicit TPanelPlus(QWidget* Owner);
 
     TNotifyEvent OnResize; // the size changed, or the device pixels behind it (another screen)
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseMove; // the button is Qt::NoButton
+    TDragEvent OnMouseDrag;  // a move with a button held; without it such a move goes to OnMouseMove
+    TNotifyEvent OnMouseLeave;
+    TKeyEvent OnKeyPress;
 
     // The picture every paint copies, in device pixels with its ratio set; the owner keeps it alive.
     void SetPicture(const QImage* Picture) { FPicture = Picture; }
@@ -29,6 +36,8 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     const QImage* FPicture = nullptr;

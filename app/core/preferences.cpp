@@ -106,7 +106,7 @@ std::string CheckCalibrationSweeps(std::string_view Text, TPreferences& Into) {
     return {};
 }
 
-const std::array<TPreference, 16> kTable{{
+const std::array<TPreference, 17> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -151,6 +151,14 @@ const std::array<TPreference, 16> kTable{{
      }},
     {TPrefField::CalibrationSweeps, "calibration/sweeps",
      [](const TPreferences& P) { return std::to_string(P.CalibrationSweeps); }, CheckCalibrationSweeps},
+    {TPrefField::MarkerHintSeen, "plot/markerHintSeen",
+     [](const TPreferences& P) { return std::string(P.MarkerHintSeen ? "yes" : "no"); },
+     [](std::string_view T, TPreferences& P) {
+         if (T != "yes" && T != "no")
+             return std::string("Whether the marker hint was seen must be yes or no.");
+         P.MarkerHintSeen = T == "yes";
+         return std::string();
+     }},
 }};
 
 } // namespace

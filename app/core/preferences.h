@@ -66,6 +66,7 @@ struct TPreferences {
     std::string CalibrationFile; // the open/short/load calibration at hand; empty: none
     bool UseCalibration = true;  // sweeps are corrected with it
     int32_t CalibrationSweeps = kDefaultCalibrationSweeps;
+    bool MarkerHintSeen = false; // the plot's hover has told how markers are worked, and one was placed
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -86,6 +87,7 @@ enum class TPrefField {
     CalibrationFile,
     UseCalibration,
     CalibrationSweeps,
+    MarkerHintSeen,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.

@@ -45,6 +45,7 @@ orvi::TPreferences Changed() {
     p.CalibrationFile = "/home/me/Kalibrierung Ü.cal";
     p.UseCalibration = false;
     p.CalibrationSweeps = 16;
+    p.MarkerHintSeen = true;
     return p;
 }
 
@@ -56,7 +57,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::CalibrationSweeps) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::MarkerHintSeen) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
@@ -82,6 +83,7 @@ private slots:
         QVERIFY(!p.Geometry);
         QVERIFY(p.PortPath.empty() && p.PortSerial.empty() && p.ExportFolder.empty());
         QCOMPARE(p.IaruRegion, 1);
+        QVERIFY(!p.MarkerHintSeen);
         for (const auto& pref : orvi::PreferenceTable()) {
             orvi::TPreferences into = Changed();
             QCOMPARE(QString::fromStdString(pref.Check(pref.Text(orvi::TPreferences{}), into)), QString());
@@ -176,6 +178,9 @@ private slots:
         QTest::newRow("serial far too long") << "port/serial" << QString(5000, 'A') << "too long";
         QTest::newRow("folder with a NUL") << "export/folder" << QString("/tmp") + QChar(0) + "x"
                                            << "control characters";
+        QTest::newRow("marker hint seen: on") << "plot/markerHintSeen"
+                                              << "on"
+                                              << "Whether the marker hint was seen must be yes or no.";
         QTest::newRow("region 4") << "bands/region"
                                   << "4"
                                   << "The IARU region must be 1, 2 or 3.";

@@ -717,14 +717,17 @@ private slots:
             QCOMPARE(form.Marker2X(), m2);
             return;
         }
-        QCOMPARE(form.Marker1X(), -1);
-        QCOMPARE(form.Marker2X(), -1);
-        // the marker lines are gone from the picture; the read-outs go at the next rebuild
-        QCOMPARE(CountColour(form.ComposedPicture(), kWholePanel, kMarkerBlue), 0);
-        QVERIFY(!Control<QLabel>(form, "marker1_F")->text().isEmpty());
+        // The markers stay on their frequencies, the band's ends: their lines and read-outs stay on
+        // the sweep on screen, also through a rebuild (the next sweep's are tested with the markers).
+        QCOMPARE(form.Marker1X(), m1);
+        QCOMPARE(form.Marker2X(), m2);
+        QVERIFY(CountColour(form.ComposedPicture(), kWholePanel, kMarkerBlue) > 100);
+        const QString f1 = Control<QLabel>(form, "marker1_F")->text();
+        QVERIFY(!f1.isEmpty());
         QTest::mouseClick(Box(form, "cbSWR"), Qt::LeftButton, {}, QPoint(4, 6));
-        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString());
-        QCOMPARE(Control<QLabel>(form, "marker2_F")->text(), QString());
+        QCOMPARE(form.Marker1X(), m1);
+        QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), f1);
+        QVERIFY(!Control<QLabel>(form, "marker2_F")->text().isEmpty());
     }
 
     // View > Zoom back returns to the range before each Zoom, one step at a time, through the same

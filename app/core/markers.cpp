@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/markers.h"
+
+#include "core/numtext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvi {
+
+namespace {
+
+// A difference with its sign always written; one that rounds to zero has none. NaN (two infinities)
+// tells nothing: "?".
+std::string Signed(double Value, int Decimals) {
+    if (std::isnan(Value)) return "?";
+    const std::string magnitude = FormatReadout(std::fabs(Value), Decimals);
+    const bool zero = magnitude.find_first_not_of("0.") == std::string::npos;
+    if (zero) return magnitude;
+    return (Value < 0 ? "-" : "+") + magnitude;
+}
+
+} // namespace
+
+int32_t DragIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame& Frame) {
+    return ClickIndex(std::clamp(X, Frame.Left, Frame.RightEdge()), Steps, ListCount, Frame);
+}
+
+int32_t StepIndex(int32_t Index, int32_t By, int32_t Last) {
+    if (Index < 0 || Last < 0) return -1;
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Index} + By, 0, Last));
+}
+
+TMarkerPos KeepInZoomBand(TMarkerPos Marker, int32_t StartKHz, int32_t EndKHz) {
+    if (Marker.Off()) return Marker;
+    const double kHz = Marker.FreqMHz * 1000;
+    // Round(f) = StartKHz means f lies within half a kHz of it; the same at the end.
+    if (kHz < StartKHz && kHz >= StartKHz - 0.5) Marker.FreqMHz = StartKHz / 1000.0;
+    if (kHz > EndKHz && kHz <= EndKHz + 0.5) Marker.FreqMHz = EndKHz / 1000.0;
+    return Marker;
+}
+
+TMarkerDelta MarkerDelta(const TVNAEntry& Marker1, const TVNAEntry& Marker2) {
+    return {Marker2.FFrequency - Marker1.FFrequency, Marker2.FSWR - Marker1.FSWR, Marker2.FZ - Marker1.FZ};
+}
+
+std::string DeltaText(const TMarkerDelta& Delta) {
+    const std::string f = std::fabs(Delta.FreqMHz) < 1.0 ? Signed(Delta.FreqMHz * 1000, 1) + " kHz"
+                                                          : Signed(Delta.FreqMHz, 3) + " MHz";
+    return "m2 \u2212 m1:   \u0394f " + f + "   \u0394SWR " + Signed(Delta.SWR, 2) + "   \u0394|Z| " + Signed(Delta.Z, 2) +
+           " \u03A9";
+}
+
+std::string HoverText(const TVNAEntry& Point) {
+    return FormatReadout(Point.FFrequency, 3) + " MHz   SWR " + FormatReadout(Point.FSWR, 2);
+}
+
+} // namespace orvi

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/plotgeometry.h"
+#include "core/readouts.h"
+#include "core/vnalist.h"
+
+#include <cstdint>
+#include <string>
+
+// Markers by hand: dragging and stepping them over the points of the sweep on screen, keeping them
+// through a zoom, and the texts the plot shows about them. Widget-free.
+namespace orvi {
+
+// Points one Shift+arrow moves a marker.
+inline constexpr int32_t kMarkerBigStep = 10;
+
+// How the markers are worked, for the first hover over the plot.
+inline constexpr const char* kMarkerHint =
+    "Left click or drag: marker 1. Right click or drag: marker 2.\n"
+    "\u2190 \u2192 move the last one a point (Shift: 10), Esc clears it.";
+
+// Point index under panel column X while a marker is dragged: as a click, but beyond either side of
+// the plot area the marker holds on the end point rather than being cleared. -1 with no point.
+int32_t DragIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame& Frame);
+
+// The index By points from Index, held at the first point and at Last; a marker that is off (-1)
+// stays off, and with no point (Last < 0) there is nothing to step to.
+int32_t StepIndex(int32_t Index, int32_t By, int32_t Last);
+
+// A marker when Zoom sets the range StartKHz .. EndKHz from the markers: the band's ends are the
+// markers' frequencies rounded to kHz, so a marker within that rounding outside is pulled onto the
+// end, to stay on the first or last point of the next sweep. Any other marker is left as it is
+// (the look-up of the next sweep clears one outside its range).
+TMarkerPos KeepInZoomBand(TMarkerPos Marker, int32_t StartKHz, int32_t EndKHz);
+
+// Marker 2 minus marker 1.
+struct TMarkerDelta {
+    double FreqMHz = 0.0;
+    double SWR = 0.0;
+    double Z = 0.0; // |Z|, ohms
+};
+TMarkerDelta MarkerDelta(const TVNAEntry& Marker1, const TVNAEntry& Marker2);
+
+// "m2 − m1:   Δf +250.0 kHz   ΔSWR -0.42   Δ|Z| +12.30 Ω": the frequency in kHz below 1 MHz and in MHz from
+// there, SWR and |Z| as their read-outs; a difference without a finite value reads "∞" or "-∞",
+// one of two infinities "?".
+std::string DeltaText(const TMarkerDelta& Delta);
+
+// "14.205 MHz   SWR 1.23": the point under the mouse.
+std::string HoverText(const TVNAEntry& Point);
+
+} // namespace orvi
