@@ -17,10 +17,14 @@ void TMainForm::CreateMarkerHandling() {
     Panel->setFocusPolicy(Qt::ClickFocus);
     Panel->setMouseTracking(true);
     FHover = new TPlotHover(Panel);
-    Panel->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) { PanelMouseMove(X, Y); };
+    Panel->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+        PanelMouseMove(X, Y);
+    };
     Panel->OnMouseDrag = [this](Qt::MouseButtons Held, int X, int Y) { PanelMouseDrag(Held, X, Y); };
     Panel->OnMouseLeave = [this] { FHover->hide(); };
-    Panel->OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return PanelKeyPress(Key, Modifiers); };
+    Panel->OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) {
+        return PanelKeyPress(Key, Modifiers);
+    };
     FDeltaLine = new TDeltaLine(Panel, FMovable[orvi::mvValues], FMovable[orvi::mvCalc]);
     connect(this, &TMainForm::MarkersMoved, this, [this] { ShowMarkerDelta(); });
 }
@@ -32,7 +36,8 @@ void TMainForm::PlaceMarker(int Which, int32_t Index) {
     FLastMarker = Which;
     // A marker placed: how they are worked is known, and the hover no longer says it.
     if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)
-        FRemembered->Set([](orvi::TPreferences& P) { P.MarkerHintSeen = true; }, {orvi::TPrefField::MarkerHintSeen});
+        FRemembered->Set([](orvi::TPreferences& P) { P.MarkerHintSeen = true; },
+                         {orvi::TPrefField::MarkerHintSeen});
     InternalProcessData();
 }
 
@@ -42,17 +47,20 @@ namespace {
 // placed.
 QString HoverText(const TVNAList& Points, int32_t Index, bool HintSeen) {
     QString text;
-    if (Index >= 0 && Index < Points.Count()) text = QString::fromStdString(orvi::HoverText(*Points.Get(Index)));
-    if (!HintSeen) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(orvi::kMarkerHint);
+    if (Index >= 0 && Index < Points.Count())
+        text = QString::fromStdString(orvi::HoverText(*Points.Get(Index)));
+    if (!HintSeen)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(orvi::kMarkerHint);
     return text;
 }
 
 } // namespace
 
 void TMainForm::PanelMouseMove(int X, int Y) {
-    const int32_t index = FMeasure->DataAvailable() ? orvi::ClickIndex(X, FMeasure->Request().Steps,
-                                                                       FMeasure->Points().Count(), FPlot.Frame())
-                                                    : -1;
+    const int32_t index =
+        FMeasure->DataAvailable()
+            ? orvi::ClickIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame())
+            : -1;
     FHover->ShowAt(HoverText(FMeasure->Points(), index, FRemembered->Values().MarkerHintSeen), X, Y);
 }
 
@@ -78,7 +86,8 @@ bool TMainForm::PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers) {
         if (current >= 0) PlaceMarker(FLastMarker, -1);
         return true;
     }
-    const int32_t by = (Key == Qt::Key_Left ? -1 : 1) * (held == Qt::ShiftModifier ? orvi::kMarkerBigStep : 1);
+    const int32_t by =
+        (Key == Qt::Key_Left ? -1 : 1) * (held == Qt::ShiftModifier ? orvi::kMarkerBigStep : 1);
     const int32_t last = std::min(FMeasure->Request().Steps, FMeasure->Points().Count()) - 1;
     const int32_t next = orvi::StepIndex(current, by, last);
     if (next != current) PlaceMarker(FLastMarker, next);

@@ -7,6 +7,7 @@
 #include "mainform.h"
 #include "measurement.h"
 #include "panelplus.h"
+#include "plothover.h"
 #include "referencetrace.h"
 #include "remembered.h"
 
@@ -56,7 +57,7 @@ int TMainForm::MarkerColumn(int32_t Index) const {
     return Index < 0 ? -1 : orvi::MarkerLineX(Index, FMeasure->Request().Steps, FPlot.Frame());
 }
 
-void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int) {
+void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
     if (!FMeasure->DataAvailable()) return;
     // A move with this button held drags the marker it placed.
     FDragButton = Button;
@@ -68,6 +69,8 @@ void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, in
         PlaceMarker(2, index);
     else
         InternalProcessData();
+    // A note under the mouse reads the point just marked (and no longer how to mark one).
+    if (FHover->isVisible()) PanelMouseMove(X, Y);
 }
 
 void TMainForm::btnZoomClick() {

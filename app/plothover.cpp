@@ -37,7 +37,9 @@ void TPlotHover::ShowAt(const QString& Text, int X, int Y) {
     if (left + width() > surface->width()) left = X - kOffset - width();
     int top = Y + kOffset;
     if (top + height() > surface->height()) top = Y - kOffset - height();
-    move(std::max(0, left), std::max(0, top));
+    // A drag goes on beyond the surface's edges; the note stays inside it.
+    move(std::clamp(left, 0, std::max(0, surface->width() - width())),
+         std::clamp(top, 0, std::max(0, surface->height() - height())));
     show();
     raise();
 }

@@ -45,10 +45,12 @@ TMarkerDelta MarkerDelta(const TVNAEntry& Marker1, const TVNAEntry& Marker2) {
 }
 
 std::string DeltaText(const TMarkerDelta& Delta) {
-    const std::string f = std::fabs(Delta.FreqMHz) < 1.0 ? Signed(Delta.FreqMHz * 1000, 1) + " kHz"
-                                                          : Signed(Delta.FreqMHz, 3) + " MHz";
-    return "m2 \u2212 m1:   \u0394f " + f + "   \u0394SWR " + Signed(Delta.SWR, 2) + "   \u0394|Z| " + Signed(Delta.Z, 2) +
-           " \u03A9";
+    // No-break spaces inside each item: a line wrapped to a narrow column breaks between them.
+    const std::string nb = "\u00A0";
+    const std::string f = std::fabs(Delta.FreqMHz) < 1.0 ? Signed(Delta.FreqMHz * 1000, 1) + nb + "kHz"
+                                                         : Signed(Delta.FreqMHz, 3) + nb + "MHz";
+    return "m2" + nb + "\u2212" + nb + "m1:   \u0394f" + nb + f + "   \u0394SWR" + nb + Signed(Delta.SWR, 2) +
+           "   \u0394|Z|" + nb + Signed(Delta.Z, 2) + nb + "\u03A9";
 }
 
 std::string HoverText(const TVNAEntry& Point) {

@@ -18,7 +18,7 @@ inline constexpr int32_t kMarkerBigStep = 10;
 // How the markers are worked, for the first hover over the plot.
 inline constexpr const char* kMarkerHint =
     "Left click or drag: marker 1. Right click or drag: marker 2.\n"
-    "\u2190 \u2192 move the last one a point (Shift: 10), Esc clears it.";
+    "\u2190 \u2192 step the one placed last (Shift: 10 points), Esc clears it.";
 
 // Point index under panel column X while a marker is dragged: as a click, but beyond either side of
 // the plot area the marker holds on the end point rather than being cleared. -1 with no point.
@@ -44,7 +44,7 @@ TMarkerDelta MarkerDelta(const TVNAEntry& Marker1, const TVNAEntry& Marker2);
 
 // "m2 − m1:   Δf +250.0 kHz   ΔSWR -0.42   Δ|Z| +12.30 Ω": the frequency in kHz below 1 MHz and in MHz from
 // there, SWR and |Z| as their read-outs; a difference without a finite value reads "∞" or "-∞",
-// one of two infinities "?".
+// one of two infinities "?". The spaces inside each item are no-break spaces.
 std::string DeltaText(const TMarkerDelta& Delta);
 
 // "14.205 MHz   SWR 1.23": the point under the mouse.

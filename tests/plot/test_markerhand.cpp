@@ -8,6 +8,7 @@
 #include "core/plotgeometry.h"
 #include "core/request.h"
 #include "core/settings.h"
+#include "core/windowlayout.h"
 #include "mainform.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
@@ -111,10 +112,13 @@ private slots:
         QTest::addColumn<int>("index");       // where the marker ends
         QTest::newRow("left, to the right") << int(Qt::LeftButton) << QList<int>{300, 350, 451, 584} << 250;
         QTest::newRow("left, back and forth") << int(Qt::LeftButton) << QList<int>{700, 200, 900, 93} << 2;
-        QTest::newRow("right, to the left") << int(Qt::RightButton) << QList<int>{800, 600, 401} << PointAtDesign(401);
-        QTest::newRow("left, past the right side") << int(Qt::LeftButton) << QList<int>{900, 1100, 1160} << 499;
+        QTest::newRow("right, to the left")
+            << int(Qt::RightButton) << QList<int>{800, 600, 401} << PointAtDesign(401);
+        QTest::newRow("left, past the right side")
+            << int(Qt::LeftButton) << QList<int>{900, 1100, 1300} << 499;
         QTest::newRow("right, past the left side") << int(Qt::RightButton) << QList<int>{300, 30} << 0;
-        QTest::newRow("left, from a margin in") << int(Qt::LeftButton) << QList<int>{50, 95} << PointAtDesign(95);
+        QTest::newRow("left, from a margin in")
+            << int(Qt::LeftButton) << QList<int>{50, 95} << PointAtDesign(95);
     }
     void drag() {
         QFETCH(int, button);
@@ -137,8 +141,12 @@ private slots:
             QCOMPARE(shown, Column(*form, at));
             if (x >= 90 && x <= 1078) QCOMPARE(at, PointAt(*form, x)); // the point a click there finds
             QCOMPARE(Text(*form, left ? "marker1_F" : "marker2_F"), FreqText(*form, at));
-            if (orvi::MarkerLineShown(at, 500))
-                QVERIFY(BlueInColumn(form->ComposedPicture(), shown) > 100);
+            if (orvi::MarkerLineShown(at, 500)) QVERIFY(BlueInColumn(form->ComposedPicture(), shown) > 100);
+            // The note beside the cursor reads the dragged point, inside the plot even past its edge.
+            auto* note = Control<QLabel>(*form, "PlotHover");
+            QVERIFY(note->isVisible());
+            QCOMPARE(note->text(), QString::fromStdString(orvi::HoverText(*form->Points().Get(at))));
+            QVERIFY(Panel(*form)->rect().contains(note->geometry()));
         }
         QTest::mouseRelease(Panel(*form), b, {}, QPoint(path.back(), 150));
         QCOMPARE(left ? form->Marker1X() : form->Marker2X(), Column(*form, index));
@@ -173,18 +181,22 @@ private slots:
         const int R = Qt::Key_Right, L = Qt::Key_Left, E = Qt::Key_Escape;
         QTest::newRow("right") << int(Qt::LeftButton) << 100 << QList<int>{R} << false << 101;
         QTest::newRow("left") << int(Qt::LeftButton) << 100 << QList<int>{L} << false << 99;
-        QTest::newRow("right, three times") << int(Qt::LeftButton) << 100 << QList<int>{R, R, R} << false << 103;
+        QTest::newRow("right, three times")
+            << int(Qt::LeftButton) << 100 << QList<int>{R, R, R} << false << 103;
         QTest::newRow("shift right") << int(Qt::LeftButton) << 100 << QList<int>{R} << true << 110;
         QTest::newRow("shift left twice") << int(Qt::LeftButton) << 100 << QList<int>{L, L} << true << 80;
         QTest::newRow("left at the first point") << int(Qt::LeftButton) << 0 << QList<int>{L} << false << 0;
-        QTest::newRow("right at the last point") << int(Qt::LeftButton) << 499 << QList<int>{R} << false << 499;
-        QTest::newRow("shift right to the last") << int(Qt::LeftButton) << 495 << QList<int>{R} << true << 499;
+        QTest::newRow("right at the last point")
+            << int(Qt::LeftButton) << 499 << QList<int>{R} << false << 499;
+        QTest::newRow("shift right to the last")
+            << int(Qt::LeftButton) << 495 << QList<int>{R} << true << 499;
         QTest::newRow("shift left to the first") << int(Qt::LeftButton) << 4 << QList<int>{L} << true << 0;
         QTest::newRow("from the first point") << int(Qt::LeftButton) << 0 << QList<int>{R} << false << 1;
         QTest::newRow("marker 2") << int(Qt::RightButton) << 250 << QList<int>{L} << false << 249;
         QTest::newRow("escape") << int(Qt::LeftButton) << 250 << QList<int>{E} << false << -1;
         QTest::newRow("escape marker 2") << int(Qt::RightButton) << 250 << QList<int>{E} << false << -1;
-        QTest::newRow("escape, then arrows") << int(Qt::RightButton) << 250 << QList<int>{E, R, L} << false << -1;
+        QTest::newRow("escape, then arrows")
+            << int(Qt::RightButton) << 250 << QList<int>{E, R, L} << false << -1;
     }
     void keys() {
         QFETCH(int, button);
@@ -203,7 +215,8 @@ private slots:
         for (int k : keys)
             Key(*form, Qt::Key(k), shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(left ? form->Marker1X() : form->Marker2X(), Column(*form, index));
-        QCOMPARE(Text(*form, left ? "marker1_F" : "marker2_F"), index < 0 ? QString() : FreqText(*form, index));
+        QCOMPARE(Text(*form, left ? "marker1_F" : "marker2_F"),
+                 index < 0 ? QString() : FreqText(*form, index));
         QCOMPARE(left ? form->Marker2X() : form->Marker1X(), other);
     }
 
@@ -272,9 +285,17 @@ private slots:
             QTest::mouseMove(Panel(*form), QPoint(40, 200));
             QCOMPARE(note->text(), hint);
 
-            ClickPlot(*form, Qt::LeftButton, 300);
+            // A click marks the point: the note reads it, the hint is gone.
+            QTest::mouseMove(Panel(*form), QPoint(300, 200));
+            QCOMPARE(note->text(),
+                     QString::fromStdString(orvi::HoverText(*form->Points().Get(PointAt(*form, 300)))) +
+                         "\n" + hint);
+            ClickPlot(*form, Qt::LeftButton, 300, 200);
+            QCOMPARE(note->text(),
+                     QString::fromStdString(orvi::HoverText(*form->Points().Get(PointAt(*form, 300)))));
             QTest::mouseMove(Panel(*form), QPoint(301, 200));
-            QCOMPARE(note->text(), QString::fromStdString(orvi::HoverText(*form->Points().Get(PointAt(*form, 301)))));
+            QCOMPARE(note->text(),
+                     QString::fromStdString(orvi::HoverText(*form->Points().Get(PointAt(*form, 301)))));
             QTest::mouseMove(Panel(*form), QPoint(40, 200));
             QVERIFY(!note->isVisible());
             // The mouse gone from the plot, the note goes too.
@@ -326,7 +347,8 @@ private slots:
         };
         const QString text = line->text();
         const QRegularExpression format(QString::fromUtf8(
-            "^m2 \u2212 m1:   \u0394f \\+1\\.000 MHz   \u0394SWR ([-+][0-9.]+)   \u0394\\|Z\\| ([-+][0-9.]+) \u03A9$"));
+            "^m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0\\+1\\.000\u00A0MHz   \u0394SWR\u00A0([-+][0-9.]+)   "
+            "\u0394\\|Z\\|\u00A0([-+][0-9.]+)\u00A0\u03A9$"));
         const QRegularExpressionMatch m = format.match(text);
         QVERIFY2(m.hasMatch(), qPrintable(text));
         const double dSWR = m.captured(1).toDouble(), dZ = m.captured(2).toDouble();
@@ -338,13 +360,35 @@ private slots:
         QVERIFY2(std::abs(dZ - (z(11e6) - z(10e6))) < 2.0, qPrintable(text));
         QVERIFY(dZ < -80); // from the peak down
 
-        // Where it stands: between the plot and the values frame, over no other control.
-        const QRect place = line->geometry();
-        QVERIFY(place.top() > Panel(*form)->geometry().bottom());
-        QVERIFY(place.bottom() < Control<QWidget>(*form, "GroupBox1")->geometry().top());
-        for (QWidget* w : Control<QWidget>(*form, "DesignArea")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w != line && w->isVisible()) QVERIFY2(!w->geometry().intersects(place), qPrintable(w->objectName()));
-        QVERIFY(line->fontMetrics().horizontalAdvance(text) <= place.width());
+        // Where it stands: between the plot and the values frame on one line, over no other control;
+        // in the narrow arrangement below the calculator, wrapped; with no room, nowhere.
+        const auto clear = [&] {
+            for (QWidget* w :
+                 Control<QWidget>(*form, "DesignArea")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w != line && w->isVisible() && w->geometry().intersects(line->geometry())) return false;
+            return true;
+        };
+        const QRect values = Control<QWidget>(*form, "GroupBox1")->geometry();
+        QVERIFY(line->geometry().top() > Panel(*form)->geometry().bottom());
+        QVERIFY(line->geometry().bottom() < values.top());
+        QVERIFY(clear());
+        QCOMPARE(line->height(), line->fontMetrics().height());
+        const int menu = form->height() - Control<QWidget>(*form, "DesignArea")->height();
+        form->resize(900, 600 + menu);
+        const QRect calc = Control<QWidget>(*form, "GroupBox4")->geometry();
+        QVERIFY(line->isVisible());
+        QVERIFY(calc.left() > Panel(*form)->geometry().right()); // the column arrangement
+        QVERIFY(line->geometry().top() > calc.bottom());
+        QVERIFY(line->geometry().bottom() < Control<QWidget>(*form, "GroupBox1")->geometry().top());
+        QCOMPARE(line->width(), calc.width());
+        QVERIFY(line->height() > line->fontMetrics().height());
+        QVERIFY(clear());
+        const orvi::TSize least = orvi::MinimumContentSize();
+        form->setMinimumSize(0, 0);
+        form->resize(least.Width, least.Height + menu);
+        QVERIFY(!line->isVisible());
+        form->resize(1217, 782 + menu);
+        QVERIFY(line->isVisible());
 
         // Marker 1 cleared: the line goes.
         ClickPlot(*form, Qt::LeftButton, 30);

@@ -45,7 +45,8 @@ private slots:
         QCOMPARE(orvi::DragIndex(x, 500, listCount, kDesign), index);
         // Inside the area it is the click's own point.
         if (x >= kDesign.Left && x <= kDesign.RightEdge())
-            QCOMPARE(orvi::DragIndex(x, 500, listCount, kDesign), orvi::ClickIndex(x, 500, listCount, kDesign));
+            QCOMPARE(orvi::DragIndex(x, 500, listCount, kDesign),
+                     orvi::ClickIndex(x, 500, listCount, kDesign));
     }
 
     void stepIndex_data() {
@@ -98,13 +99,14 @@ private slots:
 
     // The band from two markers keeps both: each lands within the band the zoom sets.
     void zoomBandHoldsItsMarkers() {
-        for (const auto& [f1, f2] : {std::pair{6.0796, 15.0504}, std::pair{15.0504, 6.0796}, std::pair{7.0, 7.0},
-                                     std::pair{0.1, 29.9402}}) {
+        for (const auto& [f1, f2] : {std::pair{6.0796, 15.0504}, std::pair{15.0504, 6.0796},
+                                     std::pair{7.0, 7.0}, std::pair{0.1, 29.9402}}) {
             const auto band = orvi::ZoomToMarkers(f1 < f2 ? 1 : 2, f1, f1 < f2 ? 2 : 1, f2);
             QVERIFY(band);
             for (const double f : {f1, f2}) {
                 const double kept = orvi::KeepInZoomBand({1, f}, band->Start, band->End).FreqMHz;
-                QVERIFY2(kept >= band->Start / 1000.0 && kept <= band->End / 1000.0, qPrintable(QString::number(f)));
+                QVERIFY2(kept >= band->Start / 1000.0 && kept <= band->End / 1000.0,
+                         qPrintable(QString::number(f)));
                 QVERIFY(std::abs(kept - f) <= 0.0005);
             }
         }
@@ -116,13 +118,24 @@ private slots:
         QTest::addColumn<double>("z2");
         QTest::addColumn<QString>("text");
         // marker 1: 14.2 MHz, SWR 1.5, |Z| 60 ohms
-        QTest::newRow("kHz, rising") << 14.45 << 2.0 << 72.3 << "m2 \u2212 m1:   \u0394f +250.0 kHz   \u0394SWR +0.50   \u0394|Z| +12.30 \u03A9";
-        QTest::newRow("MHz, falling") << 5.2 << 1.08 << 48.0 << "m2 \u2212 m1:   \u0394f -9.000 MHz   \u0394SWR -0.42   \u0394|Z| -12.00 \u03A9";
-        QTest::newRow("same point") << 14.2 << 1.5 << 60.0 << "m2 \u2212 m1:   \u0394f 0.0 kHz   \u0394SWR 0.00   \u0394|Z| 0.00 \u03A9";
+        QTest::newRow("kHz, rising") << 14.45 << 2.0 << 72.3
+                                     << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0+250.0\u00A0kHz   "
+                                        "\u0394SWR\u00A0+0.50   \u0394|Z|\u00A0+12.30\u00A0\u03A9";
+        QTest::newRow("MHz, falling") << 5.2 << 1.08 << 48.0
+                                      << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0-9.000\u00A0MHz   "
+                                         "\u0394SWR\u00A0-0.42   \u0394|Z|\u00A0-12.00\u00A0\u03A9";
+        QTest::newRow("same point") << 14.2 << 1.5 << 60.0
+                                    << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A00.0\u00A0kHz   "
+                                       "\u0394SWR\u00A00.00   \u0394|Z|\u00A00.00\u00A0\u03A9";
         QTest::newRow("below a rounding step") << 14.20004 << 1.504 << 59.996
-                                               << "m2 \u2212 m1:   \u0394f 0.0 kHz   \u0394SWR 0.00   \u0394|Z| 0.00 \u03A9";
-        QTest::newRow("MHz from 1 MHz on") << 15.7 << 1.5 << 60.0 << "m2 \u2212 m1:   \u0394f +1.500 MHz   \u0394SWR 0.00   \u0394|Z| 0.00 \u03A9";
-        QTest::newRow("infinite SWR") << 14.3 << kInf << 60.0 << "m2 \u2212 m1:   \u0394f +100.0 kHz   \u0394SWR +\u221E   \u0394|Z| 0.00 \u03A9";
+                                               << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A00.0\u00A0kHz   "
+                                                  "\u0394SWR\u00A00.00   \u0394|Z|\u00A00.00\u00A0\u03A9";
+        QTest::newRow("MHz from 1 MHz on") << 15.7 << 1.5 << 60.0
+                                           << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0+1.500\u00A0MHz   "
+                                              "\u0394SWR\u00A00.00   \u0394|Z|\u00A00.00\u00A0\u03A9";
+        QTest::newRow("infinite SWR") << 14.3 << kInf << 60.0
+                                      << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0+100.0\u00A0kHz   "
+                                         "\u0394SWR\u00A0+\u221E   \u0394|Z|\u00A00.00\u00A0\u03A9";
     }
     void deltaText() {
         QFETCH(double, f2);
@@ -136,12 +149,15 @@ private slots:
 
     void deltaOfTwoInfinities() {
         const orvi::TMarkerDelta d = orvi::MarkerDelta(Point(1, kInf, 1), Point(2, kInf, 1));
-        QVERIFY(QString::fromStdString(orvi::DeltaText(d)).contains(QString::fromUtf8("\u0394SWR ?   ")));
+        QVERIFY(
+            QString::fromStdString(orvi::DeltaText(d)).contains(QString::fromUtf8("\u0394SWR\u00A0?   ")));
     }
 
     void hoverText() {
-        QCOMPARE(QString::fromStdString(orvi::HoverText(Point(14.2049, 1.234, 60))), QString("14.205 MHz   SWR 1.23"));
-        QCOMPARE(QString::fromStdString(orvi::HoverText(Point(0.1, kInf, 0))), QString::fromUtf8("0.100 MHz   SWR \u221E"));
+        QCOMPARE(QString::fromStdString(orvi::HoverText(Point(14.2049, 1.234, 60))),
+                 QString("14.205 MHz   SWR 1.23"));
+        QCOMPARE(QString::fromStdString(orvi::HoverText(Point(0.1, kInf, 0))),
+                 QString::fromUtf8("0.100 MHz   SWR \u221E"));
     }
 };
 
