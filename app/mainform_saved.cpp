@@ -14,18 +14,20 @@
 
 void TMainForm::OpenSweep() {
     const QString title = QStringLiteral("Open sweep");
-    const QString path = OpenFileNameHook ? OpenFileNameHook(title)
-                                          : QFileDialog::getOpenFileName(
-                                                this, title, QString(),
-                                                QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;"
-                                                               "All files (*)"));
+    const QString path =
+        OpenFileNameHook
+            ? OpenFileNameHook(title)
+            : QFileDialog::getOpenFileName(this, title, QString(),
+                                           QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;"
+                                                          "All files (*)"));
     if (!path.isEmpty()) OpenSweepFile(path);
 }
 
 void TMainForm::OpenSweepFile(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
     const auto refuse = [&](const std::string& Why) {
-        ShowErrorBox(QStringLiteral("The sweep \"%1\" was not opened.\n%2").arg(name, QString::fromStdString(Why)));
+        ShowErrorBox(
+            QStringLiteral("The sweep \"%1\" was not opened.\n%2").arg(name, QString::fromStdString(Why)));
     };
     // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
     const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
@@ -53,12 +55,13 @@ void TMainForm::OpenSweepFile(const QString& Path) {
                          orvi::DDSStepPerKHz(FLink->Request(TRequestField::DDSClock))},
                         fileName);
     InternalProcessData();
-    ShowStatus(QStringLiteral("Saved sweep %1: %2 points, %3\u2013%4 MHz, shown as its file holds it (no "
-                              "calibration applied); Start measures again.")
-                   .arg(fileName)
-                   .arg(points.size())
-                   .arg(QString::fromStdString(orvi::FormatFixed(points.front().FFrequency, 3)),
-                        QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3))));
+    ShowStatus(
+        QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
+                       "holds them; Start measures again.")
+            .arg(fileName)
+            .arg(points.size())
+            .arg(QString::fromStdString(orvi::FormatFixed(points.front().FFrequency, 3)),
+                 QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3))));
     if (!read.Trace->Warning.empty())
         ShowWarningBox(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(read.Trace->Warning)));

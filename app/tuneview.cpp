@@ -84,7 +84,8 @@ TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidg
     rbTuneTyped->setObjectName(QStringLiteral("rbTuneTyped"));
     eTuneFreq = new QLineEdit(this);
     eTuneFreq->setObjectName(QStringLiteral("eTuneFreq"));
-    eTuneFreq->setToolTip(QStringLiteral("A frequency in MHz to read out instead of marker 1; Enter takes it."));
+    eTuneFreq->setToolTip(
+        QStringLiteral("A frequency in MHz to read out instead of marker 1; Enter takes it."));
     lblTuneFreq = Digits(this, "lblTuneFreq");
     lblTuneSWR = Digits(this, "lblTuneSWR");
     lblTuneR = Digits(this, "lblTuneR");
@@ -214,7 +215,8 @@ int32_t TTuneView::PointIndex(QString& Why) const {
         const TScanParameters& r = FMeasure.Request();
         index = orvi::LookUpMarker({0, *FTypedMHz}, r.Start, r.End, r.Steps).Index;
         if (index < 0)
-            Why = QStringLiteral("%1 MHz lies outside the sweep on screen.").arg(Str(orvi::FormatShortest(*FTypedMHz)));
+            Why = QStringLiteral("%1 MHz lies outside the sweep on screen.")
+                      .arg(Str(orvi::FormatShortest(*FTypedMHz)));
     } else if (index < 0) {
         Why = QStringLiteral("Marker 1 is off: click the plot with the left button.");
     }
@@ -243,7 +245,8 @@ void TTuneView::Refresh() {
             FSignsStale = false;
         }
         const auto k = static_cast<size_t>(index);
-        lblTuneSignedX->setText(Str(orvi::SignedXText(e.FXs, k < FSigns.size() ? FSigns[k] : orvi::TToldSign{})));
+        lblTuneSignedX->setText(
+            Str(orvi::SignedXText(e.FXs, k < FSigns.size() ? FSigns[k] : orvi::TToldSign{})));
         FTrend = FTracker.Offer(FMeasure.SweepsTaken(), e.FFrequency, e.FSWR);
     }
     static_cast<TTrendBar*>(FTrendBar)->SetTrend(FTrend);

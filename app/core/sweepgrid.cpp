@@ -40,16 +40,17 @@ TGridFit FitSweepGrid(std::span<const double> FrequenciesMHz) {
                       " MHz, the range a sweep can have.");
     if (!(endKHz > startKHz))
         return Refuse("Its points span less than 1 kHz: a sweep on screen needs a range in whole kHz.");
-    const TSweepGrid grid{static_cast<int32_t>(startKHz), static_cast<int32_t>(endKHz), static_cast<int32_t>(n)};
+    const TSweepGrid grid{static_cast<int32_t>(startKHz), static_cast<int32_t>(endKHz),
+                          static_cast<int32_t>(n)};
     const double gridStep = (endKHz - startKHz) / 1000.0 / static_cast<double>(n);
     for (size_t i = 0; i < n; ++i) {
-        const double at =
-            PointFrequencyMHz(grid.StartKHz, grid.EndKHz, grid.Steps, static_cast<int32_t>(i));
+        const double at = PointFrequencyMHz(grid.StartKHz, grid.EndKHz, grid.Steps, static_cast<int32_t>(i));
         if (!(std::fabs(FrequenciesMHz[i] - at) <= kGridTolerance * gridStep))
-            return Refuse("Its points are not evenly spaced between ends in whole kHz, as a sweep's are: point " +
-                          std::to_string(i + 1) + " lies at " + MHzText(FrequenciesMHz[i]) +
-                          " MHz, where the sweep would have it at " + MHzText(at) +
-                          " MHz. Trace > Open reference shows it at its own frequencies.");
+            return Refuse(
+                "Its points are not evenly spaced between ends in whole kHz, as a sweep's are: point " +
+                std::to_string(i + 1) + " lies at " + MHzText(FrequenciesMHz[i]) +
+                " MHz, where the sweep would have it at " + MHzText(at) +
+                " MHz. Trace > Open reference shows it at its own frequencies.");
     }
     return {grid, {}};
 }

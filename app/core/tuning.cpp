@@ -32,7 +32,8 @@ std::string SignedXText(double XsOhms, const TToldSign& Told) {
     if (Told.Grade == TSignGrade::Unknown || Told.Sign == TSign::None) return "sign of X unknown";
     const bool positive = Told.Sign == TSign::Positive;
     return std::string("X = ") + (positive ? "+" : "\u2212") + FormatReadout(XsOhms, 2) + " \u03A9, " +
-           (positive ? "inductive" : "capacitive") + (Told.Grade == TSignGrade::Sure ? " (sure)" : " (probable)");
+           (positive ? "inductive" : "capacitive") +
+           (Told.Grade == TSignGrade::Sure ? " (sure)" : " (probable)");
 }
 
 TSwrTrend SwrTrend(double Previous, double Current) {

@@ -35,8 +35,8 @@ private slots:
         QTest::addColumn<QList<double>>("mhz");
         QTest::addColumn<QList<int>>("grid"); // start, end, steps; empty: refused
         QTest::addColumn<QString>("message");
-        QTest::newRow("an export of 1-30 MHz, 500 steps") << Sweep(1000, 30000, 500) << QList<int>{1000, 30000, 500}
-                                                           << "";
+        QTest::newRow("an export of 1-30 MHz, 500 steps")
+            << Sweep(1000, 30000, 500) << QList<int>{1000, 30000, 500} << "";
         QTest::newRow("the widest sweep, 4000 steps")
             << Sweep(100, 200000, 4000) << QList<int>{100, 200000, 4000} << "";
         QTest::newRow("both ends of 20 m, 101 points")
@@ -47,18 +47,22 @@ private slots:
             << QList<double>{10.0, 11.0, 12.2, 13.0} << QList<int>{10000, 14000, 4} << "";
         QTest::newRow("a point three tenths of a step off")
             << QList<double>{10.0, 11.0, 12.3, 13.0} << QList<int>{}
-            << "Its points are not evenly spaced between ends in whole kHz, as a sweep's are: point 3 lies at "
-               "12.300000 MHz, where the sweep would have it at 12.000000 MHz. Trace > Open reference shows it at "
+            << "Its points are not evenly spaced between ends in whole kHz, as a sweep's are: point 3 lies "
+               "at "
+               "12.300000 MHz, where the sweep would have it at 12.000000 MHz. Trace > Open reference shows "
+               "it at "
                "its own frequencies.";
-        QTest::newRow("octaves") << QList<double>{1.0, 2.0, 4.0, 8.0} << QList<int>{}
-                                 << "Its points are not evenly spaced between ends in whole kHz, as a sweep's "
-                                    "are: point 2 lies at 2.000000 MHz, where the sweep would have it at "
-                                    "3.333250 MHz. Trace > Open reference shows it at its own frequencies.";
-        QTest::newRow("100 Hz steps off the kHz")
-            << Even(1.0004, 0.0001, 10) << QList<int>{}
-            << "Its points are not evenly spaced between ends in whole kHz, as a sweep's are: point 1 lies at "
-               "1.000400 MHz, where the sweep would have it at 1.000000 MHz. Trace > Open reference shows it at "
-               "its own frequencies.";
+        QTest::newRow("octaves")
+            << QList<double>{1.0, 2.0, 4.0, 8.0} << QList<int>{}
+            << "Its points are not evenly spaced between ends in whole kHz, as a sweep's "
+               "are: point 2 lies at 2.000000 MHz, where the sweep would have it at "
+               "3.333250 MHz. Trace > Open reference shows it at its own frequencies.";
+        QTest::newRow("100 Hz steps off the kHz") << Even(1.0004, 0.0001, 10) << QList<int>{}
+                                                  << "Its points are not evenly spaced between ends in whole "
+                                                     "kHz, as a sweep's are: point 1 lies at "
+                                                     "1.000400 MHz, where the sweep would have it at "
+                                                     "1.000000 MHz. Trace > Open reference shows it at "
+                                                     "its own frequencies.";
         QTest::newRow("one point") << QList<double>{14.2} << QList<int>{}
                                    << "A sweep has at least 2 points; this one has 1.";
         QTest::newRow("more than a sweep has") << Even(1.0, 0.001, 4001) << QList<int>{}

@@ -44,9 +44,10 @@ private slots:
         QTest::addColumn<int>("clock");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("14.2 MHz at 400 MHz") << 14058 << 14342 << 400000000 << "";
-        QTest::newRow("start above 180 MHz") << 196002 << 200000 << 400000000
-                                             << "Frequency can not be higher than 180 MHz.";
-        QTest::newRow("end below 0.1 MHz") << 0 << 2 << 400000000 << "Frequency can not be lower than 0.1 MHz.";
+        QTest::newRow("start above 180 MHz")
+            << 196002 << 200000 << 400000000 << "Frequency can not be higher than 180 MHz.";
+        QTest::newRow("end below 0.1 MHz")
+            << 0 << 2 << 400000000 << "Frequency can not be lower than 0.1 MHz.";
         QTest::newRow("above a 10 MHz clock")
             << 14058 << 14342 << 10000000
             << "At a DDS clock of 10000000 Hz the end frequency 14.342 MHz needs the frequency word "
@@ -57,7 +58,8 @@ private slots:
         QFETCH(int, end);
         QFETCH(int, clock);
         QFETCH(QString, refusal);
-        QCOMPARE(QString::fromStdString(orvi::CheckNarrowBand({start, end, orvi::kTuneSteps}, clock)), refusal);
+        QCOMPARE(QString::fromStdString(orvi::CheckNarrowBand({start, end, orvi::kTuneSteps}, clock)),
+                 refusal);
     }
 
     void swrTrend_data() {
@@ -100,9 +102,10 @@ private slots:
         };
         using W = orvi::TTrendWay;
         const TStep steps[] = {
-            {1, 14.2, 2.0, W::Steady, 0.0},  {1, 14.2, 2.0, W::Steady, 0.0}, {2, 14.2, 1.8, W::Falling, 0.2},
-            {2, 14.2, 1.7, W::Falling, 0.2}, {3, 14.2, 1.9, W::Rising, 0.2 / 0.7},
-            {4, 14.3, 1.5, W::Steady, 0.0},  {5, 14.3, 1.5, W::Steady, 0.0}, {6, 14.3, 1.4, W::Falling, 0.2},
+            {1, 14.2, 2.0, W::Steady, 0.0},       {1, 14.2, 2.0, W::Steady, 0.0},
+            {2, 14.2, 1.8, W::Falling, 0.2},      {2, 14.2, 1.7, W::Falling, 0.2},
+            {3, 14.2, 1.9, W::Rising, 0.2 / 0.7}, {4, 14.3, 1.5, W::Steady, 0.0},
+            {5, 14.3, 1.5, W::Steady, 0.0},       {6, 14.3, 1.4, W::Falling, 0.2},
         };
         orvi::TTrendTracker tracker;
         for (const TStep& s : steps) {

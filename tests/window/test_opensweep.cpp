@@ -3,9 +3,9 @@
 // measured (read-outs, lowest SWR, markers by click, Smith chart, export) with its name in the title,
 // until Start measures again; a refused file leaves everything as it was and says why.
 #include "../formdriver.h"
+#include "core/plotgeometry.h"
 #include "core/readouts.h"
 #include "core/reference.h"
-#include "core/plotgeometry.h"
 #include "mainform.h"
 #include "sim/simulator.h"
 
@@ -37,7 +37,9 @@ const QByteArray kSavedText = "! a trap measured earlier\n# MHz S MA R 50\n10 0.
 QStringList Expected(const TSavedPoint& P) {
     const std::complex<double> gamma = std::polar(P.Magnitude, P.Degrees * std::numbers::pi / 180.0);
     const std::complex<double> z = 50.0 * (1.0 + gamma) / (1.0 - gamma);
-    const auto text = [](double V, int Decimals) { return QString::fromStdString(orvi::FormatReadout(V, Decimals)); };
+    const auto text = [](double V, int Decimals) {
+        return QString::fromStdString(orvi::FormatReadout(V, Decimals));
+    };
     return {text(P.MHz, 3),
             text((1 + P.Magnitude) / (1 - P.Magnitude), 2),
             text(-20.0 * std::log10(P.Magnitude), 1),
@@ -65,7 +67,8 @@ bool Show(TMainForm& Form) {
 // The plot column of point Index of the sweep on screen.
 int Column(const TMainForm& Form, int32_t Index) {
     const QWidget* panel = Control<QWidget>(Form, QStringLiteral("Panel"));
-    return orvi::MarkerLineX(Index, Form.ShownSweep().Steps, orvi::FrameForPanel(panel->width(), panel->height()));
+    return orvi::MarkerLineX(Index, Form.ShownSweep().Steps,
+                             orvi::FrameForPanel(panel->width(), panel->height()));
 }
 
 QString WriteFile(const QTemporaryDir& Dir, const QString& Name, const QByteArray& Text) {
@@ -113,7 +116,9 @@ private slots:
         TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
         TMainForm::WarningBoxHook = [this](const QString& m) { warnings << m; };
         TMainForm::OpenFileNameHook = [this](const QString&) { return nextFile; };
-        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) { return saveAs; };
+        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) {
+            return saveAs;
+        };
     }
     void cleanup() {
         TMainForm::ErrorBoxHook = nullptr;
@@ -161,7 +166,8 @@ private slots:
         const QByteArray written = ReadAll(saveAs);
         QVERIFY(written.contains("! Port: saved sweep trap.s1p\n"));
         QVERIFY(written.contains("! Not corrected: a saved sweep, shown as its file holds it\n"));
-        const orvi::TReferenceRead back = orvi::ReadReference(written.toStdString(), orvi::TReferenceKind::Touchstone);
+        const orvi::TReferenceRead back =
+            orvi::ReadReference(written.toStdString(), orvi::TReferenceKind::Touchstone);
         QVERIFY2(back.Trace, back.Message.c_str());
         QCOMPARE(back.Trace->Points.size(), size_t{5});
         for (size_t i = 0; i < 5; ++i) {
@@ -177,10 +183,12 @@ private slots:
     void refusedLeavesAsItWas_data() {
         QTest::addColumn<QByteArray>("text"); // empty: no such file
         QTest::addColumn<QString>("why");
-        QTest::newRow("unevenly spaced") << QByteArray("# MHz S MA R 50\n1 0.5 10\n2 0.5 20\n4 0.5 30\n8 0.5 40\n")
-                                         << "point 2 lies at 2.000000 MHz";
+        QTest::newRow("unevenly spaced")
+            << QByteArray("# MHz S MA R 50\n1 0.5 10\n2 0.5 20\n4 0.5 30\n8 0.5 40\n")
+            << "point 2 lies at 2.000000 MHz";
         QTest::newRow("one point") << QByteArray("# MHz S MA R 50\n14 0.5 10\n") << "at least 2 points";
-        QTest::newRow("a bad line") << QByteArray("# MHz S MA R 50\n1 0.5 10\n2 0.5\n") << "Line 3: too few values";
+        QTest::newRow("a bad line") << QByteArray("# MHz S MA R 50\n1 0.5 10\n2 0.5\n")
+                                    << "Line 3: too few values";
         QTest::newRow("no such file") << QByteArray() << "not opened";
     }
     void refusedLeavesAsItWas() {
@@ -258,7 +266,8 @@ private slots:
             QCOMPARE(form.Points().Count(), 5);
             QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));
         }
-        options.SweepPath = WriteFile(files, QStringLiteral("text.csv"), "not a header\n1,2,3\n").toStdString();
+        options.SweepPath =
+            WriteFile(files, QStringLiteral("text.csv"), "not a header\n1,2,3\n").toStdString();
         TMainForm form(options);
         QVERIFY(Show(form));
         QCOMPARE(errors.size(), 1);

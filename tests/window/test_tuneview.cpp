@@ -50,15 +50,18 @@ QString Text(const QWidget& Parent, const char* Name) {
 
 // The tuning view's digits and marker 1's row, side by side: frequency, SWR, R, |X|.
 QStringList TuneDigits(const TTuneView& View) {
-    return {Text(View, "lblTuneFreq"), Text(View, "lblTuneSWR"), Text(View, "lblTuneR"), Text(View, "lblTuneX")};
+    return {Text(View, "lblTuneFreq"), Text(View, "lblTuneSWR"), Text(View, "lblTuneR"),
+            Text(View, "lblTuneX")};
 }
 QStringList Marker1Row(const TMainForm& Form) {
-    return {Text(Form, "marker1_F"), Text(Form, "marker1_SWR"), Text(Form, "marker1_Rs"), Text(Form, "marker1_Xs")};
+    return {Text(Form, "marker1_F"), Text(Form, "marker1_SWR"), Text(Form, "marker1_Rs"),
+            Text(Form, "marker1_Xs")};
 }
 
 int Column(const TMainForm& Form, int32_t Index) {
     const QWidget* panel = Control<QWidget>(Form, QStringLiteral("Panel"));
-    return orvi::MarkerLineX(Index, Form.ShownSweep().Steps, orvi::FrameForPanel(panel->width(), panel->height()));
+    return orvi::MarkerLineX(Index, Form.ShownSweep().Steps,
+                             orvi::FrameForPanel(panel->width(), panel->height()));
 }
 
 // A click on a check box's indicator, as the user ticks it.
@@ -86,7 +89,8 @@ bool Sent(const orvi::sim::TSimulator& Sim, int32_t Start, int32_t End, int32_t 
     const orvi::TRequestWords words = orvi::RequestWords(Start, End, Steps, kDDSStep);
     const std::vector<orvi::sim::TSweepRequest> requests = Sim.Requests();
     for (size_t i = From; i < requests.size(); ++i)
-        if (requests[i].StartWord == words.Start && requests[i].StepWord == words.Step && requests[i].Steps == Steps)
+        if (requests[i].StartWord == words.Start && requests[i].StepWord == words.Step &&
+            requests[i].Steps == Steps)
             return true;
     return false;
 }
@@ -143,7 +147,8 @@ private slots:
         QCOMPARE(told.Sign, orvi::TSign::Positive);
         QCOMPARE(Text(*view, "lblTuneSignedX"),
                  QString::fromStdString(orvi::SignedXText(form.Points().Get(100)->FXs, told)));
-        QVERIFY2(Text(*view, "lblTuneSignedX").contains("inductive"), qPrintable(Text(*view, "lblTuneSignedX")));
+        QVERIFY2(Text(*view, "lblTuneSignedX").contains("inductive"),
+                 qPrintable(Text(*view, "lblTuneSignedX")));
         Control<QPushButton>(form, "btnStart")->click();
         QCOMPARE(errors, QStringList());
     }
@@ -232,7 +237,8 @@ private slots:
             QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), QStringLiteral("1"));
             QCOMPARE(Control<QLineEdit>(form, "eSteps")->text(), QStringLiteral("500"));
             QVERIFY(Text(*view, "lblTuneStatus").contains("Narrowed to 14.024\u201314.308 MHz, 20 steps"));
-            QVERIFY(QTest::qWaitFor([&] { return form.StatusText().startsWith("Narrowed for tuning"); }, 2000));
+            QVERIFY(
+                QTest::qWaitFor([&] { return form.StatusText().startsWith("Narrowed for tuning"); }, 2000));
             // Marker 1 stays on its frequency, now the narrowed sweep's middle point.
             QCOMPARE(Text(form, "marker1_F"), QString::fromStdString(orvi::FormatReadout(at, 3)));
             QCOMPARE(TuneDigits(*view), Marker1Row(form));
@@ -269,7 +275,8 @@ private slots:
         QVERIFY(view->findChild<QRadioButton*>(QStringLiteral("rbTuneTyped"))->isChecked());
         // 14.2 MHz is 227.6 steps of 58 kHz above 1 MHz: point 228, 14.224 MHz.
         QCOMPARE(Text(*view, "lblTuneFreq"), QStringLiteral("14.224"));
-        QCOMPARE(Text(*view, "lblTuneSWR"), QString::fromStdString(orvi::FormatReadout(form.Points().Get(228)->FSWR, 2)));
+        QCOMPARE(Text(*view, "lblTuneSWR"),
+                 QString::fromStdString(orvi::FormatReadout(form.Points().Get(228)->FSWR, 2)));
 
         TypeFrequency(*view, QStringLiteral("190"));
         QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
