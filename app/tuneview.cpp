@@ -101,9 +101,9 @@ TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidg
                                      .arg(orvi::kTuneHalfSpan * 100.0),
                                  this);
     cbTuneNarrow->setObjectName(QStringLiteral("cbTuneNarrow"));
-    cbTuneNarrow->setToolTip(
-        QStringLiteral("Sweeps only about this frequency, several times a second; untick it or close the "
-                       "view to get your range and steps back."));
+    cbTuneNarrow->setToolTip(QStringLiteral(
+        "Sweeps only about this frequency, so that the sweeps come back more often; untick it or close the "
+        "view to get your range and steps back."));
     lblTuneStatus = new QLabel(this);
     lblTuneStatus->setObjectName(QStringLiteral("lblTuneStatus"));
     lblTuneStatus->setWordWrap(true);
@@ -161,6 +161,8 @@ void TTuneView::ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
 
 void TTuneView::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
+    // The sweeps missed while it was closed are no "sweep before".
+    FTracker.Reset();
     Refresh();
 }
 
