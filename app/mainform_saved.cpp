@@ -44,11 +44,11 @@ void TMainForm::OpenSweepFile(const QString& Path) {
     const orvi::TGridFit fit = orvi::FitSweepGrid(frequencies);
     if (!fit.Grid) return refuse(fit.Message);
 
-    // The file's sweep stays on screen until Start: the run stops, and a sweep it delivered before
-    // is taken now rather than over the file's.
+    // The file's sweep stays on screen until Start: the run stops, and a sweep it delivered before,
+    // its message still queued, is taken now rather than over the file's.
     CloseComPort();
     ShowSweepState();
-    InternalProcessData();
+    FMeasure->Take(*FLink);
     const QString fileName = QFileInfo(Path).fileName();
     FMeasure->ShowSaved(points,
                         {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps,

@@ -253,6 +253,22 @@ private slots:
         QCOMPARE(errors, QStringList());
     }
 
+    // A sweep the sweep thread handed over just before the file was opened, its message still
+    // queued, is taken before the file's sweep is shown, never over it.
+    void aSweepDeliveredBeforeNeverReplacesIt() {
+        TMainForm form;
+        QVERIFY(Show(form));
+        HandOverSweep(form, {1000, 30000, 100, form.ShownSweep().DDSStep}, SweepBytes(100, [](int32_t) {
+                          return std::pair{512, 700};
+                      }));
+        nextFile = WriteFile(files, QStringLiteral("trap.s1p"), kSavedText);
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(&form, TMainForm::VNA_PROCESSDATA);
+        QCOMPARE(form.Points().Count(), 5);
+        QCOMPARE(form.windowTitle(), QStringLiteral("trap.s1p \u2014 Orvi VNA"));
+        QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));
+    }
+
     // The file the desktop hands over on the command line is shown as the sweep on screen at start;
     // one that is refused says why, and the window starts as it would without it.
     void fileOnTheCommandLine() {
