@@ -47,7 +47,9 @@ struct TOptions {
         Parser.addOption(Demo);
         Parser.addOption(Reference);
         Parser.addPositionalArgument(
-            QStringLiteral("FILE"), QStringLiteral("A saved sweep to open as the reference, as --reference."),
+            QStringLiteral("FILE"),
+            QStringLiteral("A saved sweep (CSV or one-port Touchstone) to show as the sweep on screen, as "
+                           "File > Open sweep does."),
             QStringLiteral("[FILE]"));
         AddCommandLineSweepOptions(Parser);
     }
@@ -159,15 +161,15 @@ int main(int argc, char* argv[]) {
     options.SettingsFile = TSettingsStore::UserFile().toStdString();
     for (const QString& path : parser.values(portOption))
         options.ExtraPorts.push_back(path.toStdString());
-    // A file handed over by the desktop (an .s1p opened from the file manager) is a reference too.
+    // A file handed over by the desktop (an .s1p opened from the file manager) is shown as the sweep
+    // on screen.
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         std::fputs("orvivna: give one saved sweep to open\n", stderr);
         return 2;
     }
-    options.ReferencePath =
-        (parser.isSet(o.Reference) || files.isEmpty() ? parser.value(o.Reference) : files.front())
-            .toStdString();
+    options.ReferencePath = parser.value(o.Reference).toStdString();
+    if (!files.isEmpty()) options.SweepPath = files.front().toStdString();
 
     options.StartDemo = demo.Starter();
     options.PreferDemo = parser.isSet(demoOption);

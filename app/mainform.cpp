@@ -119,6 +119,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     connect(FMeasure, &TMeasurement::Changed, this, [this] {
         ++FPlotRevision;
         EnableExport();
+        ShowTitle();
     });
     connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { ShowWarningBox(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
@@ -159,7 +160,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateControls() {
-    setWindowTitle(QStringLiteral("Orvi VNA"));
+    ShowTitle();
     // Every control lives in the design area at its design place; the menu bar sits above it.
     FDesign = new QWidget(this);
     FDesign->setObjectName("DesignArea");
@@ -361,6 +362,7 @@ void TMainForm::FormShow() {
     if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) ShowWarningBox(problems);
     if (!FCalibrationProblem.isEmpty()) ShowWarningBox(FCalibrationProblem);
     if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
+    if (!FOptions.SweepPath.empty()) OpenSweepFile(QString::fromStdString(FOptions.SweepPath));
 }
 
 void TMainForm::ApplyPreferences() {

@@ -44,6 +44,7 @@ class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
 class TSmithView;
+class TTuneView;
 
 // What the command line adds to the port list.
 struct TStartOptions {
@@ -53,6 +54,7 @@ struct TStartOptions {
     std::function<std::string()> StartDemo;
     bool PreferDemo = false;   // --demo: the demo is the preselected port
     std::string ReferencePath; // a saved sweep to open as the reference trace at start
+    std::string SweepPath;     // a saved sweep to show as the sweep on screen at start
     std::string SettingsFile;  // the remembered values; empty: start values, nothing kept
 };
 
@@ -81,8 +83,8 @@ public:
     // The same for the boxes that tell something without refusing it (a value that was changed to be
     // shown, lines left out of the band list, a calibration standard taken).
     static std::function<void(const QString&)> WarningBoxHook;
-    // When set, replaces the dialog that picks a file to open as the reference; it gets the dialog's
-    // title and gives the chosen path, empty for none.
+    // When set, replaces the dialog that picks a file to open (a reference, a saved sweep, a
+    // calibration); it gets the dialog's title and gives the chosen path, empty for none.
     static std::function<QString(const QString&)> OpenFileNameHook;
     // Every save dialog goes through here, so that tests can answer it. The hook, when set, replaces
     // the dialog: it gets the caption, the proposed path and the file types, and returns the chosen
@@ -191,6 +193,22 @@ private:
     void ShowSmithChart();
     // Asks for the part of the sign probe and keeps the sweep on screen for it.
     void ProbeSign();
+
+    // ---- a saved sweep as the sweep on screen (mainform_saved.cpp) ----
+    void OpenSweep();
+    // Shows the file's sweep as if it had just been measured, until Start; a refused file leaves
+    // everything as it was.
+    void OpenSweepFile(const QString& Path);
+    // The window's title: with the saved sweep's name while one is on screen.
+    void ShowTitle();
+
+    // ---- the tuning view (mainform_tune.cpp) ----
+    // View > Tune: the view's tool window, made when first asked for.
+    void ShowTuneView();
+    // Narrows the next sweeps about that frequency, through the checks of typed values.
+    void NarrowSweep(double FreqMHz);
+    // The range and steps as set come back.
+    void EndNarrowing();
 
     // ---- the open/short/load calibration (mainform_calibration.cpp) ----
     void CreateCalibrationMenu();
@@ -324,6 +342,7 @@ private:
     bool FInPass = false;        // inside InternalProcessData
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;
+    TTuneView* FTune = nullptr;
     TSignProbe* FProbe;
     QAction* actZoomBack = nullptr;
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom

@@ -41,6 +41,9 @@ void TMainForm::CreateMenus() {
 
     QMenu* file = FMenuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName("menuFile");
+    // A saved sweep shown as if just measured: read-outs, markers, export.
+    QAction* openSweep = AddItem(file, "actOpenSweep", QStringLiteral("&Open sweep…"), QKeySequence::Open);
+    connect(openSweep, &QAction::triggered, this, [this] { OpenSweep(); });
     actExportSweep = AddItem(file, "actExportSweep", QStringLiteral("&Export sweep…"), QKeySequence::Save);
     actSavePlotImage =
         AddItem(file, "actSavePlotImage", QStringLiteral("Save plot &image…"), QKeySequence::UnknownKey);
@@ -66,6 +69,9 @@ void TMainForm::CreateMenus() {
     QAction* smith = view->addAction(QStringLiteral("&Smith chart"), this, [this] { ShowSmithChart(); });
     smith->setObjectName("actSmithChart");
     smith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* tune = view->addAction(QStringLiteral("&Tune"), this, [this] { ShowTuneView(); });
+    tune->setObjectName("actTune");
+    tune->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     // Zoom's way back, a step per Zoom taken.
     actZoomBack = view->addAction(QStringLiteral("Zoom &back"), this, [this] { ZoomBack(); });
     actZoomBack->setObjectName("actZoomBack");
@@ -149,15 +155,24 @@ void TMainForm::EnableExport() {
 
 TScreenSnapshot TMainForm::Snapshot() const {
     if (!FMeasure->DataAvailable()) return {};
+    // A saved sweep came from its file, not from the port, and had no calibration applied here.
+    const QString& saved = FMeasure->SavedName();
     std::string calibration;
-    if (FCalibration->InUse())
+    if (FCalibration->InUse() || !saved.isEmpty())
         calibration = FMeasure->Corrected() ? orvi::CalibratedNote(*FCalibration->Calibration(),
                                                                    FCalibration->FileName().toStdString())
                                             : orvi::NotCorrectedNote(FMeasure->NotCorrectedReason());
     TScreenSigns signs = FProbe->ScreenSigns(orvi::SignReadings(FMeasure->Points()));
-    return {&FMeasure->Points(),    FMeasure->Request(), FMeasure->PointsCalRL(),
-            FLink->PortText(),      ComposedPicture(),   calibration,
-            std::move(signs.Signs), signs.Probed,        actToldSignTouchstone->isChecked()};
+    const QString port = saved.isEmpty() ? FLink->PortText() : QStringLiteral("saved sweep ") + saved;
+    return {&FMeasure->Points(),
+            FMeasure->Request(),
+            FMeasure->PointsCalRL(),
+            port,
+            ComposedPicture(),
+            calibration,
+            std::move(signs.Signs),
+            signs.Probed,
+            actToldSignTouchstone->isChecked()};
 }
 
 QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter) {

@@ -15,12 +15,29 @@ bool TMeasurement::Take(TSweepLink& Link) {
     if (!Link.TakeSweep(FRequest, FRaw)) return false;
     ++FSweepsTaken;
     FConverted = false;
+    FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     FShowAveraged = FAverage.Depth() > 1;
     if (FShowAveraged)
         FAverage.Add({FRequest.Start, FRequest.End, steps, orvi::ClockHzOfDDSStep(FRequest.DDSStep)},
                      FRaw.get(), FAveraged.get());
     return true;
+}
+
+void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const TScanParameters& Request,
+                             const QString& Name) {
+    FRequest = Request;
+    FSavedName = Name;
+    FPoints.ClearAndFree();
+    orvi::TLowSWRSearch lowSWR;
+    for (const TVNAEntry& e : Points)
+        lowSWR.Offer(FPoints.Add(e), e.FSWR);
+    FLowSWR = lowSWR.Index();
+    FPointsCalRL = 0.0; // nothing added here
+    FCorrected = false;
+    FConverted = true;
+    FDataAvailable = true;
+    emit Changed();
 }
 
 void TMeasurement::SetAveraging(int32_t Sweeps) {
@@ -37,12 +54,19 @@ void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) 
 
 std::string TMeasurement::CorrectionText() const {
     if (!FCalibration) return {};
-    if (!FCorrected) return "not corrected: " + FNotCorrected;
+    if (!FCorrected) return "not corrected: " + NotCorrectedReason();
     // The directivity floor: no SWR below this is told apart from a perfect match.
     return FSummary + ", floor SWR " + orvi::FormatFixed(FFloorSWR, 2);
 }
 
+const std::string& TMeasurement::NotCorrectedReason() const {
+    static const std::string saved = kSavedNotCorrected;
+    return FSavedName.isEmpty() ? FNotCorrected : saved;
+}
+
 void TMeasurement::Convert(double CalRL) {
+    // A saved sweep was converted when it was measured.
+    if (!FSavedName.isEmpty()) return;
     if (FConverted && CalRL == FPointsCalRL) return;
     // The flat return-loss calibration cancels in the correction: corrected points stay as they are.
     if (FConverted && FCorrected) {

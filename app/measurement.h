@@ -8,16 +8,19 @@
 #include "sweepowner.h"
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TSweepLink;
 
 // The sweep on screen: its request and its raw words as the instrument sent them, and the points
 // converted from them. The points are converted when a sweep is taken or the calibration changes,
-// never again for a redraw; the views read them and are told when they change.
+// never again for a redraw; the views read them and are told when they change. A saved sweep can be
+// shown instead, its points as read from its file, until the next sweep is taken.
 class TMeasurement : public QObject {
     Q_OBJECT
 
@@ -33,6 +36,12 @@ public:
     bool Take(TSweepLink& Link);
     // Sweeps taken so far.
     uint64_t SweepsTaken() const { return FSweepsTaken; }
+    // Shows a saved sweep: its points as read (converted when it was measured: no calibration is
+    // applied to them, and they are not converted again) with the request they answer. Emits Changed.
+    // The next sweep taken replaces it.
+    void ShowSaved(const std::vector<TVNAEntry>& Points, const TScanParameters& Request, const QString& Name);
+    // The saved sweep's name while one is shown; empty while the sweep on screen was measured.
+    const QString& SavedName() const { return FSavedName; }
     // Converts the raw words with this return-loss calibration, unless the points on screen already
     // are the conversion of this sweep with it. Emits Changed when they are new. With an open/short/load
     // calibration that covers the sweep, the points are corrected with it instead (the flat return-loss
@@ -45,7 +54,9 @@ public:
     std::string CorrectionText() const;
     bool Corrected() const { return FCorrected; }
     // With a calibration set and the points not corrected: why not.
-    const std::string& NotCorrectedReason() const { return FNotCorrected; }
+    const std::string& NotCorrectedReason() const;
+    // Why a saved sweep is not corrected.
+    static constexpr const char* kSavedNotCorrected = "a saved sweep, shown as its file holds it";
 
     const TScanParameters& Request() const { return FRequest; }
     // The sweep's reply as the instrument sent it, before any averaging.
@@ -66,6 +77,7 @@ signals:
 private:
     bool FDataAvailable = false;
     uint64_t FSweepsTaken = 0;
+    QString FSavedName;
     TScanParameters FRequest;
     std::unique_ptr<uint8_t[]> FRaw = std::make_unique<uint8_t[]>(kWorkBufSize);
     orvi::TSweepAverage FAverage;

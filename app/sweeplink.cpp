@@ -92,6 +92,16 @@ int32_t TSweepLink::Request(TRequestField Field) const {
     return this->*FieldOf(Field);
 }
 
+void TSweepLink::SetNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
+    std::lock_guard lock(CS);
+    FNarrowed = Band;
+}
+
+bool TSweepLink::Narrowed() const {
+    std::lock_guard lock(CS);
+    return FNarrowed.has_value();
+}
+
 bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>& Buf) {
     std::lock_guard lock(CS);
     if (!FDeliveredFresh) return false;
@@ -103,6 +113,8 @@ bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>&
 
 TScanParameters TSweepLink::CheckingNewScanParameters() {
     std::lock_guard lock(CS);
+    if (FNarrowed)
+        return {FNarrowed->StartKHz, FNarrowed->EndKHz, FNarrowed->Steps, orvi::DDSStepPerKHz(FUIDDSF)};
     return {FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
 }
 

@@ -4,6 +4,7 @@
 #include "comthread.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
+#include "core/tuning.h"
 #include "sweepowner.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QTimer;
 
@@ -50,6 +52,10 @@ public:
     // The settings the next request takes.
     void SetRequest(TRequestField Field, int32_t Value);
     int32_t Request(TRequestField Field) const;
+    // A narrowed band the next requests take in place of the range and steps set above, which stay as
+    // they are and come back when it is none.
+    void SetNarrowed(const std::optional<orvi::TNarrowBand>& Band);
+    bool Narrowed() const;
 
     // The newest delivered sweep, if one came since the last take: its request, and its bytes swapped
     // into Buf (whose old buffer takes the next delivery), so nothing is copied under the lock.
@@ -101,6 +107,7 @@ private:
     int32_t FUIEnd = orvi::kDefaultEndKHz;
     int32_t FUISteps = orvi::kDefaultSteps;
     int32_t FUIDDSF = orvi::kDefaultDDSClockHz;
+    std::optional<orvi::TNarrowBand> FNarrowed;
     // The last delivered sweep, not yet taken when FDeliveredFresh.
     TScanParameters FDelivered;
     std::unique_ptr<uint8_t[]> FDeliveredBuf = std::make_unique<uint8_t[]>(kWorkBufSize);

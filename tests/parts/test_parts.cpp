@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -98,6 +99,41 @@ private slots:
         QVERIFY(measure.Take(link));
         measure.Convert(-1.5);
         QCOMPARE(changed.size(), 3);
+    }
+
+    // A saved sweep is shown as read, told once, never converted again (another calibration leaves it
+    // as it is), and the next sweep taken replaces it.
+    void measurementShowsASavedSweep() {
+        QObject window;
+        TSweepLink link(&window);
+        TMeasurement measure({100, 30000, 500, orvi::DDSStepPerKHz(400000000)});
+        QSignalSpy changed(&measure, &TMeasurement::Changed);
+        std::vector<TVNAEntry> saved(3);
+        const double swr[] = {2.5, 1.2, 1.8};
+        for (size_t i = 0; i < saved.size(); ++i) {
+            orvi::DeriveFromReflection(saved[i], (swr[i] - 1) / (swr[i] + 1), 40.0, 10.0 + double(i));
+            QVERIFY(std::fabs(saved[i].FSWR - swr[i]) < 1e-9);
+        }
+        const TScanParameters request{10000, 13000, 3, orvi::DDSStepPerKHz(400000000)};
+        measure.ShowSaved(saved, request, QStringLiteral("trap.s1p"));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(measure.DataAvailable());
+        QCOMPARE(measure.SavedName(), QStringLiteral("trap.s1p"));
+        QCOMPARE(measure.Request().End, 13000);
+        QCOMPARE(measure.LowSWRIndex(), 1);
+        QCOMPARE(measure.Points().Count(), 3);
+        measure.Convert(-3.0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(measure.Points().Get(2)->FSWR, saved[2].FSWR);
+        QCOMPARE(measure.NotCorrectedReason(), std::string(TMeasurement::kSavedNotCorrected));
+
+        link.ProcessData({14000, 14400, 8, request.DDSStep}, Varied(8).data());
+        QVERIFY(measure.Take(link));
+        QVERIFY(measure.SavedName().isEmpty());
+        measure.Convert(-0.7);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(measure.Points().Count(), 8);
+        QCOMPARE(measure.Request().Start, 14000);
     }
 
     // Stored from the screen (kept ascending), read from a file, refused with the file's name, cleared;

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File > Open sweep: a saved sweep shown as the sweep on screen, as if it had just been measured.
+#include "core/numtext.h"
+#include "core/readfile.h"
+#include "core/reference.h"
+#include "core/sweepgrid.h"
+#include "mainform.h"
+#include "measurement.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <vector>
+
+void TMainForm::OpenSweep() {
+    const QString title = QStringLiteral("Open sweep");
+    const QString path =
+        OpenFileNameHook
+            ? OpenFileNameHook(title)
+            : QFileDialog::getOpenFileName(this, title, QString(),
+                                           QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;"
+                                                          "All files (*)"));
+    if (!path.isEmpty()) OpenSweepFile(path);
+}
+
+void TMainForm::OpenSweepFile(const QString& Path) {
+    const QString name = QDir::toNativeSeparators(Path);
+    const auto refuse = [&](const std::string& Why) {
+        ShowErrorBox(
+            QStringLiteral("The sweep \"%1\" was not opened.\n%2").arg(name, QString::fromStdString(Why)));
+    };
+    // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
+    const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
+    if (!file.Ok()) return refuse(file.Message);
+    const orvi::TReferenceRead read =
+        orvi::ReadReference(file.Bytes, orvi::ReferenceKindOf(QFileInfo(Path).fileName().toStdString()));
+    if (!read.Trace) return refuse(read.Message);
+    const std::vector<TVNAEntry>& points = read.Trace->Points;
+    std::vector<double> frequencies;
+    frequencies.reserve(points.size());
+    for (const TVNAEntry& e : points)
+        frequencies.push_back(e.FFrequency);
+    // Markers, clicks and the plot place the points of a sweep on its request's grid.
+    const orvi::TGridFit fit = orvi::FitSweepGrid(frequencies);
+    if (!fit.Grid) return refuse(fit.Message);
+
+    // The file's sweep stays on screen until Start: the run stops, and a sweep it delivered before,
+    // its message still queued, is taken now rather than over the file's.
+    CloseComPort();
+    ShowSweepState();
+    FMeasure->Take(*FLink);
+    const QString fileName = QFileInfo(Path).fileName();
+    FMeasure->ShowSaved(points,
+                        {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps,
+                         orvi::DDSStepPerKHz(FLink->Request(TRequestField::DDSClock))},
+                        fileName);
+    InternalProcessData();
+    ShowStatus(
+        QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
+                       "holds them; Start measures again.")
+            .arg(fileName)
+            .arg(points.size())
+            .arg(QString::fromStdString(orvi::FormatFixed(points.front().FFrequency, 3)),
+                 QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3))));
+    if (!read.Trace->Warning.empty())
+        ShowWarningBox(
+            QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(read.Trace->Warning)));
+}
+
+void TMainForm::ShowTitle() {
+    const QString& saved = FMeasure->SavedName();
+    setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA") : saved + QStringLiteral(" \u2014 Orvi VNA"));
+}

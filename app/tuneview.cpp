@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tuneview.h"
+
+#include "core/numtext.h"
+#include "core/readouts.h"
+#include "core/settings.h"
+#include "measurement.h"
+#include "signprobe.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString kNoValue = QStringLiteral("\u2013");
+
+QString Str(const std::string& S) {
+    return QString::fromStdString(S);
+}
+
+// The bar of the trend: from the middle to the left, green, while the SWR falls; to the right, red,
+// while it rises; its length the trend's share.
+class TTrendBar : public QWidget {
+public:
+    using QWidget::QWidget;
+    void SetTrend(const orvi::TSwrTrend& Trend) {
+        if (Trend == FTrend) return;
+        FTrend = Trend;
+        update();
+    }
+    QSize sizeHint() const override { return {240, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = rect().adjusted(0, 2, -1, -3);
+        p.fillRect(r, palette().base());
+        p.setPen(palette().mid().color());
+        p.drawRect(r);
+        const int middle = r.center().x();
+        const int reach = static_cast<int>(FTrend.Share * (r.width() / 2 - 1));
+        if (FTrend.Way == orvi::TTrendWay::Falling)
+            p.fillRect(QRect(middle - reach, r.top() + 1, reach, r.height() - 1), QColor(0x20, 0xA0, 0x20));
+        else if (FTrend.Way == orvi::TTrendWay::Rising)
+            p.fillRect(QRect(middle + 1, r.top() + 1, reach, r.height() - 1), QColor(0xD0, 0x30, 0x20));
+        p.setPen(palette().text().color());
+        p.drawLine(middle, r.top(), middle, r.bottom());
+    }
+
+private:
+    orvi::TSwrTrend FTrend;
+};
+
+QLabel* Digits(QWidget* Parent, const char* Name) {
+    auto* label = new QLabel(kNoValue, Parent);
+    label->setObjectName(QString::fromLatin1(Name));
+    label->setProperty("digits", true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidget* Parent)
+    : QWidget(Parent), FMeasure(Measure), FProbe(Probe) {
+    setObjectName(QStringLiteral("TuneView"));
+    setWindowTitle(QStringLiteral("Tune"));
+    // Large enough to read at arm's length; the window's own small font stays for the choices.
+    setStyleSheet(QStringLiteral("QWidget { font-size: 15px; }"
+                                 "QLabel[digits=\"true\"] { font-size: 44px; font-weight: bold; }"
+                                 "QLabel#lblTuneSWR { font-size: 80px; }"
+                                 "QLabel[unit=\"true\"] { font-size: 22px; }"));
+
+    rbTuneMarker1 = new QRadioButton(QStringLiteral("At marker 1"), this);
+    rbTuneMarker1->setObjectName(QStringLiteral("rbTuneMarker1"));
+    rbTuneMarker1->setChecked(true);
+    rbTuneTyped = new QRadioButton(QStringLiteral("At"), this);
+    rbTuneTyped->setObjectName(QStringLiteral("rbTuneTyped"));
+    eTuneFreq = new QLineEdit(this);
+    eTuneFreq->setObjectName(QStringLiteral("eTuneFreq"));
+    eTuneFreq->setToolTip(
+        QStringLiteral("A frequency in MHz to read out instead of marker 1; Enter takes it."));
+    lblTuneFreq = Digits(this, "lblTuneFreq");
+    lblTuneSWR = Digits(this, "lblTuneSWR");
+    lblTuneR = Digits(this, "lblTuneR");
+    lblTuneX = Digits(this, "lblTuneX");
+    lblTuneSignedX = new QLabel(this);
+    lblTuneSignedX->setObjectName(QStringLiteral("lblTuneSignedX"));
+    FTrendBar = new TTrendBar(this);
+    FTrendBar->setObjectName(QStringLiteral("TuneTrend"));
+    lblTuneTrend = new QLabel(this);
+    lblTuneTrend->setObjectName(QStringLiteral("lblTuneTrend"));
+    cbTuneNarrow = new QCheckBox(QStringLiteral("Narrow: %1 steps over \u00B1%2 %")
+                                     .arg(orvi::kTuneSteps)
+                                     .arg(orvi::kTuneHalfSpan * 100.0),
+                                 this);
+    cbTuneNarrow->setObjectName(QStringLiteral("cbTuneNarrow"));
+    cbTuneNarrow->setToolTip(QStringLiteral(
+        "Sweeps only about this frequency, so that the sweeps come back more often; untick it or close the "
+        "view to get your range and steps back."));
+    lblTuneStatus = new QLabel(this);
+    lblTuneStatus->setObjectName(QStringLiteral("lblTuneStatus"));
+    lblTuneStatus->setWordWrap(true);
+
+    const auto caption = [this](const QString& Text, bool Unit = false) {
+        auto* label = new QLabel(Text, this);
+        if (Unit) label->setProperty("unit", true);
+        return label;
+    };
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(rbTuneMarker1, 0, 0, 1, 2);
+    auto* typed = new QHBoxLayout;
+    typed->addWidget(rbTuneTyped);
+    typed->addWidget(eTuneFreq);
+    typed->addWidget(caption(QStringLiteral("MHz")));
+    grid->addLayout(typed, 0, 2, 1, 2);
+    const auto row = [&](int Row, const QString& Name, QLabel* Value, const QString& Unit) {
+        grid->addWidget(caption(Name, true), Row, 0);
+        grid->addWidget(Value, Row, 1, 1, 2);
+        grid->addWidget(caption(Unit, true), Row, 3);
+    };
+    row(1, QStringLiteral("f"), lblTuneFreq, QStringLiteral("MHz"));
+    row(2, QStringLiteral("SWR"), lblTuneSWR, {});
+    row(3, QStringLiteral("R"), lblTuneR, QStringLiteral("\u03A9"));
+    row(4, QStringLiteral("|X|"), lblTuneX, QStringLiteral("\u03A9"));
+    grid->addWidget(lblTuneSignedX, 5, 0, 1, 4);
+    grid->addWidget(FTrendBar, 6, 0, 1, 3);
+    grid->addWidget(lblTuneTrend, 6, 3);
+    grid->addWidget(cbTuneNarrow, 7, 0, 1, 4);
+    grid->addWidget(lblTuneStatus, 8, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+
+    connect(&FMeasure, &TMeasurement::Changed, this, [this] { FSignsStale = true; });
+    connect(&FProbe, &TSignProbe::Decided, this, [this] {
+        FSignsStale = true;
+        Refresh();
+    });
+    connect(rbTuneMarker1, &QRadioButton::toggled, this, [this] { Refresh(); });
+    connect(eTuneFreq, &QLineEdit::returnPressed, this, [this] { TypedFrequencyEntered(); });
+    connect(cbTuneNarrow, &QCheckBox::toggled, this, [this](bool On) { NarrowToggled(On); });
+    Refresh();
+}
+
+void TTuneView::SetMarkers(const TMarkerLines& Markers) {
+    FMarkers = Markers;
+    Refresh();
+}
+
+void TTuneView::ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
+    FNarrowed = Band;
+    const QSignalBlocker quiet(cbTuneNarrow);
+    cbTuneNarrow->setChecked(Band.has_value());
+    Refresh();
+}
+
+void TTuneView::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    // The sweeps missed while it was closed are no "sweep before".
+    FTracker.Reset();
+    Refresh();
+}
+
+void TTuneView::closeEvent(QCloseEvent* Event) {
+    if (FNarrowed) emit NarrowEnded();
+    QWidget::closeEvent(Event);
+}
+
+void TTuneView::TypedFrequencyEntered() {
+    // The comma some keyboards give is taken as the program's point.
+    const std::optional<double> mhz = orvi::ReadDecimal(eTuneFreq->text().replace(',', '.').toStdString());
+    FTypedMHz.reset();
+    if (mhz && *mhz >= 0.0) FTypedMHz = *mhz;
+    if (rbTuneTyped->isChecked())
+        Refresh();
+    else
+        rbTuneTyped->setChecked(true);
+}
+
+void TTuneView::NarrowToggled(bool On) {
+    if (!On) {
+        if (FNarrowed) emit NarrowEnded();
+        return;
+    }
+    QString why;
+    const int32_t index = PointIndex(why);
+    std::optional<double> around;
+    if (rbTuneTyped->isChecked())
+        around = FTypedMHz;
+    else if (index >= 0)
+        around = FMeasure.Points().Get(index)->FFrequency;
+    // With nothing to narrow about the box goes off again; the status line says why.
+    if (!around) {
+        ShowNarrowed(std::nullopt);
+        return;
+    }
+    emit NarrowAsked(*around);
+}
+
+int32_t TTuneView::PointIndex(QString& Why) const {
+    const TVNAList& points = FMeasure.Points();
+    if (rbTuneTyped->isChecked() && !FTypedMHz) {
+        Why = QStringLiteral("Type a frequency in MHz and press Enter.");
+        return -1;
+    }
+    if (!FMeasure.DataAvailable() || points.Count() == 0) {
+        Why = QStringLiteral("No sweep on screen yet: press Start.");
+        return -1;
+    }
+    int32_t index = FMarkers.Marker1;
+    if (rbTuneTyped->isChecked()) {
+        const TScanParameters& r = FMeasure.Request();
+        index = orvi::LookUpMarker({0, *FTypedMHz}, r.Start, r.End, r.Steps).Index;
+        if (index < 0)
+            Why = QStringLiteral("%1 MHz lies outside the sweep on screen.")
+                      .arg(Str(orvi::FormatShortest(*FTypedMHz)));
+    } else if (index < 0) {
+        Why = QStringLiteral("Marker 1 is off: click the plot with the left button.");
+    }
+    return index < points.Count() ? index : -1;
+}
+
+void TTuneView::Refresh() {
+    // A closed view does no work per sweep; it catches up when it is shown.
+    if (!isVisible()) return;
+    QString why;
+    const int32_t index = PointIndex(why);
+    if (index < 0) {
+        for (QLabel* label : {lblTuneFreq, lblTuneSWR, lblTuneR, lblTuneX})
+            label->setText(kNoValue);
+        lblTuneSignedX->clear();
+        FTracker.Reset();
+        FTrend = {};
+    } else {
+        const TVNAEntry& e = *FMeasure.Points().Get(index);
+        lblTuneFreq->setText(Str(orvi::FormatReadout(e.FFrequency, 3)));
+        lblTuneSWR->setText(Str(orvi::FormatReadout(e.FSWR, 2)));
+        lblTuneR->setText(Str(orvi::FormatReadout(e.FRs, 2)));
+        lblTuneX->setText(Str(orvi::FormatReadout(e.FXs, 2)));
+        if (FSignsStale) {
+            FSigns = FProbe.ScreenSigns(orvi::SignReadings(FMeasure.Points())).Signs;
+            FSignsStale = false;
+        }
+        const auto k = static_cast<size_t>(index);
+        lblTuneSignedX->setText(
+            Str(orvi::SignedXText(e.FXs, k < FSigns.size() ? FSigns[k] : orvi::TToldSign{})));
+        FTrend = FTracker.Offer(FMeasure.SweepsTaken(), e.FFrequency, e.FSWR);
+    }
+    static_cast<TTrendBar*>(FTrendBar)->SetTrend(FTrend);
+    lblTuneTrend->setText(FTrend.Way == orvi::TTrendWay::Falling  ? QStringLiteral("SWR falling")
+                          : FTrend.Way == orvi::TTrendWay::Rising ? QStringLiteral("SWR rising")
+                                                                  : QStringLiteral("SWR steady"));
+    QStringList status;
+    if (!why.isEmpty()) status << why;
+    if (FNarrowed)
+        status << QStringLiteral("Narrowed to %1\u2013%2 MHz, %3 steps: untick Narrow or close this view to "
+                                 "get your range and steps back.")
+                      .arg(Str(orvi::FormatMHz(FNarrowed->StartKHz)), Str(orvi::FormatMHz(FNarrowed->EndKHz)))
+                      .arg(FNarrowed->Steps);
+    lblTuneStatus->setText(status.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/reactancesign.h"
+#include "core/tuning.h"
+#include "plotrenderer.h"
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TMeasurement;
+class TSignProbe;
+
+// View > Tune: a tool window of large digits for tuning at arm's length. It reads one point of the
+// sweep on screen, at marker 1 or at a typed frequency: its frequency, SWR, R and |X|, X with its
+// sign where the sign is told (core/reactancesign, the sign probe's decisions over the sweep's
+// turning, as the Smith chart tells them), and a bar that shows the SWR there falling or rising since
+// the sweep before. Narrow asks the window for a sweep of few steps about that frequency, which comes
+// back several times a second; unticking it or closing the view gives the range back.
+//
+// Its children: "rbTuneMarker1", "rbTuneTyped" and the edit "eTuneFreq" (MHz; Enter takes it), the
+// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the line "lblTuneSignedX", the bar
+// "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus".
+class TTuneView : public QWidget {
+    Q_OBJECT
+
+public:
+    TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidget* Parent = nullptr);
+
+    // The plot's markers as point indexes, after every pass of the window: the digits follow them.
+    void SetMarkers(const TMarkerLines& Markers);
+    // The window's answer to NarrowAsked and NarrowEnded: the band now swept, or none (the box is
+    // unticked).
+    void ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band);
+    // The trend the bar shows.
+    orvi::TSwrTrend Trend() const { return FTrend; }
+
+signals:
+    // The user ticked Narrow, for this frequency.
+    void NarrowAsked(double FreqMHz);
+    // The user unticked Narrow or closed the view while narrowed.
+    void NarrowEnded();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    // The point read out, -1 for none (and Why says so).
+    int32_t PointIndex(QString& Why) const;
+    void Refresh();
+    void TypedFrequencyEntered();
+    void NarrowToggled(bool On);
+
+    const TMeasurement& FMeasure;
+    const TSignProbe& FProbe;
+    TMarkerLines FMarkers;
+    std::optional<double> FTypedMHz;
+    std::optional<orvi::TNarrowBand> FNarrowed;
+    bool FSignsStale = true;
+    std::vector<orvi::TToldSign> FSigns;
+    orvi::TTrendTracker FTracker;
+    orvi::TSwrTrend FTrend;
+
+    QRadioButton* rbTuneMarker1;
+    QRadioButton* rbTuneTyped;
+    QLineEdit* eTuneFreq;
+    QLabel* lblTuneFreq;
+    QLabel* lblTuneSWR;
+    QLabel* lblTuneR;
+    QLabel* lblTuneX;
+    QLabel* lblTuneSignedX;
+    QWidget* FTrendBar;
+    QLabel* lblTuneTrend;
+    QCheckBox* cbTuneNarrow;
+    QLabel* lblTuneStatus;
+};
