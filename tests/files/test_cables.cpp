@@ -33,8 +33,8 @@ private slots:
         QStringList names;
         for (const TCable& c : list.Cables)
             names << QString::fromStdString(c.Name);
-        QCOMPARE(names, (QStringList{"RG-58", "RG-174", "RG-213", "RG-8X", "LMR-400", "Aircell 7", "Ecoflex 10",
-                                     "RG-6", "300 ohm twin lead", "450 ohm ladder line"}));
+        QCOMPARE(names, (QStringList{"RG-58", "RG-174", "RG-213", "RG-8X", "LMR-400", "Aircell 7",
+                                     "Ecoflex 10", "RG-6", "300 ohm twin lead", "450 ohm ladder line"}));
         const std::optional<TCable> rg58 = FindCable(list, "RG-58");
         QVERIFY(rg58);
         QCOMPARE(rg58->VelocityFactor, 0.66);
@@ -54,35 +54,44 @@ private slots:
         QTest::addColumn<int>("cables");
         QTest::addColumn<QString>("issue"); // the first issue's message, or empty
         QTest::newRow("good, comment and blank lines")
-            << "# list\n\nRG-58 | 0.66 | 50 | 10:4.6 100:15.7  # thin\n" << 1 << "";
+            << "# list\n\nRG-58 | 0.66 | 50 | 10:4.6 100:15.7  # thin\n"
+            << 1 << "";
         QTest::newRow("a comma in a number")
-            << "Aircell 7 | 0,83 | 50 | 10:2.1\n" << 0
-            << "Line 1: velocity factor \"0,83\": The velocity factor must lie between 0.1 and 1.";
-        QTest::newRow("three fields") << "RG-58 | 0.66 | 10:4.6\n" << 0
-                                      << "Line 1: a cable needs four fields between \"|\": the name, the velocity "
-                                         "factor, the impedance in ohms and the losses.";
-        QTest::newRow("no name") << " | 0.66 | 50 | 10:4.6\n" << 0
+            << "Aircell 7 | 0,83 | 50 | 10:2.1\n"
+            << 0 << "Line 1: velocity factor \"0,83\": The velocity factor must lie between 0.1 and 1.";
+        QTest::newRow("three fields")
+            << "RG-58 | 0.66 | 10:4.6\n"
+            << 0
+            << "Line 1: a cable needs four fields between \"|\": the name, the velocity "
+               "factor, the impedance in ohms and the losses.";
+        QTest::newRow("no name") << " | 0.66 | 50 | 10:4.6\n"
+                                 << 0
                                  << "Line 1: a cable needs four fields between \"|\": the name, the velocity "
                                     "factor, the impedance in ohms and the losses.";
         QTest::newRow("velocity factor above 1")
-            << "X | 1.2 | 50 | 10:1\n" << 0
-            << "Line 1: velocity factor \"1.2\": The velocity factor must lie between 0.1 and 1.";
-        QTest::newRow("impedance 0") << "X | 0.66 | 0 | 10:1\n" << 0
-                                     << "Line 1: impedance \"0\": the impedance must lie above 0 and at most 1000 "
-                                        "ohms.";
-        QTest::newRow("loss without colon")
-            << "X | 0.66 | 50 | 10=1\n" << 0 << "Line 1: loss \"10=1\": a loss is MHz:dB, e.g. 10:4.6.";
-        QTest::newRow("negative loss") << "X | 0.66 | 50 | 10:-1\n" << 0
-                                       << "Line 1: loss \"10:-1\": the frequency must lie above 0 and at most "
-                                          "100000 MHz, the loss from 0 to below 10000 dB per 100 m.";
-        QTest::newRow("falling frequencies") << "X | 0.66 | 50 | 10:1 5:0.8\n" << 0
-                                             << "Line 1: loss \"5:0.8\": the frequencies must rise.";
-        QTest::newRow("no loss") << "X | 0.66 | 50 | \n" << 0 << "Line 1: a cable needs at least one loss, MHz:dB.";
-        QTest::newRow("twice, the second on line 3")
-            << "X | 0.66 | 50 | 10:1\n\nX | 0.8 | 50 | 10:1\n" << 1 << "Line 3: \"X\" is listed twice.";
+            << "X | 1.2 | 50 | 10:1\n"
+            << 0 << "Line 1: velocity factor \"1.2\": The velocity factor must lie between 0.1 and 1.";
+        QTest::newRow("impedance 0")
+            << "X | 0.66 | 0 | 10:1\n"
+            << 0
+            << "Line 1: impedance \"0\": the impedance must lie above 0 and at most 1000 "
+               "ohms.";
+        QTest::newRow("loss without colon") << "X | 0.66 | 50 | 10=1\n"
+                                            << 0 << "Line 1: loss \"10=1\": a loss is MHz:dB, e.g. 10:4.6.";
+        QTest::newRow("negative loss")
+            << "X | 0.66 | 50 | 10:-1\n"
+            << 0
+            << "Line 1: loss \"10:-1\": the frequency must lie above 0 and at most "
+               "100000 MHz, the loss from 0 to below 10000 dB per 100 m.";
+        QTest::newRow("falling frequencies") << "X | 0.66 | 50 | 10:1 5:0.8\n"
+                                             << 0 << "Line 1: loss \"5:0.8\": the frequencies must rise.";
+        QTest::newRow("no loss") << "X | 0.66 | 50 | \n"
+                                 << 0 << "Line 1: a cable needs at least one loss, MHz:dB.";
+        QTest::newRow("twice, the second on line 3") << "X | 0.66 | 50 | 10:1\n\nX | 0.8 | 50 | 10:1\n"
+                                                     << 1 << "Line 3: \"X\" is listed twice.";
         QTest::newRow("a bad line among good ones")
-            << "A | 0.66 | 50 | 10:1\nB | x | 50 | 10:1\nC | 0.8 | 75 | 10:2\n" << 2
-            << "Line 2: velocity factor \"x\": The velocity factor must lie between 0.1 and 1.";
+            << "A | 0.66 | 50 | 10:1\nB | x | 50 | 10:1\nC | 0.8 | 75 | 10:2\n"
+            << 2 << "Line 2: velocity factor \"x\": The velocity factor must lie between 0.1 and 1.";
     }
     void lines() {
         QFETCH(QString, text);
@@ -91,10 +100,12 @@ private slots:
         const QByteArray bytes = text.toUtf8();
         const TCableList list = ReadCableList(std::string_view(bytes.constData(), size_t(bytes.size())));
         QCOMPARE(int(list.Cables.size()), cables);
-        QCOMPARE(list.Issues.empty() ? QString() : QString::fromStdString(list.Issues.front().Message), issue);
+        QCOMPARE(list.Issues.empty() ? QString() : QString::fromStdString(list.Issues.front().Message),
+                 issue);
         if (!list.Issues.empty())
             QVERIFY(QString::fromStdString(CableIssuesText(list.Issues, "/home/me/cables.txt"))
-                        .startsWith("These lines of the cable list \"/home/me/cables.txt\" were left out:\n" + issue));
+                        .startsWith("These lines of the cable list \"/home/me/cables.txt\" were left out:\n" +
+                                    issue));
     }
 
     void lossOverFrequency_data() {

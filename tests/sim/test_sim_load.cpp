@@ -31,7 +31,6 @@ QString Text(TComplex V) {
         .arg(V.imag(), 0, 'g', 17);
 }
 
-
 // A lossless piece's input impedance by the textbook's formula, on its own: Z0 (ZL + j Z0 tan βl) /
 // (Z0 + j ZL tan βl); an open far end as ZL = infinity.
 TComplex Lossless(double Z0, double Metres, double Vf, double Hz, std::optional<TComplex> Load) {
@@ -64,15 +63,18 @@ private slots:
         const double f = 10e6;
         QTest::newRow("12.3 m into 200 ohms") << Lossless({{12.3, 50}}, TLineEnd::Impedance, 200) << f
                                               << Lossless(50, 12.3, 0.66, f, TComplex(200));
-        QTest::newRow("7 m open") << Lossless({{7, 50}}, TLineEnd::Open) << f << Lossless(50, 7, 0.66, f, std::nullopt);
-        QTest::newRow("7 m shorted") << Lossless({{7, 50}}, TLineEnd::Short) << f << Lossless(50, 7, 0.66, f, TComplex(0));
+        QTest::newRow("7 m open") << Lossless({{7, 50}}, TLineEnd::Open) << f
+                                  << Lossless(50, 7, 0.66, f, std::nullopt);
+        QTest::newRow("7 m shorted") << Lossless({{7, 50}}, TLineEnd::Short) << f
+                                     << Lossless(50, 7, 0.66, f, TComplex(0));
         QTest::newRow("5 m of 50, 1 m of 75, 6.3 m of 50 into 30+j20")
             << Lossless({{5, 50}, {1, 75}, {6.3, 50}}, TLineEnd::Impedance, {30, 20}) << 21e6
-            << Lossless(50, 5, 0.66, 21e6, Lossless(75, 1, 0.66, 21e6, Lossless(50, 6.3, 0.66, 21e6, TComplex(30, 20))));
+            << Lossless(50, 5, 0.66, 21e6,
+                        Lossless(75, 1, 0.66, 21e6, Lossless(50, 6.3, 0.66, 21e6, TComplex(30, 20))));
         // A quarter wave of 75 ohms matches 112.5 ohms to 50.
         const double quarter = 0.66 * 299792458.0 / 14e6 / 4;
-        QTest::newRow("quarter-wave transformer") << Lossless({{quarter, 75}}, TLineEnd::Impedance, 112.5) << 14e6
-                                                  << TComplex(50);
+        QTest::newRow("quarter-wave transformer")
+            << Lossless({{quarter, 75}}, TLineEnd::Impedance, 112.5) << 14e6 << TComplex(50);
     }
     void losslessFeedLine() {
         QFETCH(TFeedLine, line);

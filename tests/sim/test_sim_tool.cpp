@@ -155,14 +155,14 @@ private slots:
         QTest::newRow("line without the cable") << QStringList{"--line", "5"} << "--line" + described;
         QTest::newRow("cable, then another load")
             << QStringList{"--model", "cable", "--vf=0.8", "--load", "50,0"} << "--vf" + described;
-        QTest::newRow("line of no length") << QStringList{"--model", "cable", "--line", "0"}
-                                           << "--line: not M or M,OHMS (both above 0): 0";
+        QTest::newRow("line of no length")
+            << QStringList{"--model", "cable", "--line", "0"} << "--line: not M or M,OHMS (both above 0): 0";
         QTest::newRow("line of no impedance") << QStringList{"--model", "cable", "--line", "5,0"}
                                               << "--line: not M or M,OHMS (both above 0): 5,0";
-        QTest::newRow("velocity factor above 1")
-            << QStringList{"--model", "cable", "--vf", "1.5"} << "--vf: not a velocity factor above 0 and at most 1: 1.5";
-        QTest::newRow("negative loss") << QStringList{"--model", "cable", "--loss", "-1"}
-                                       << "--loss: not a loss of 0 dB or more: -1";
+        QTest::newRow("velocity factor above 1") << QStringList{"--model", "cable", "--vf", "1.5"}
+                                                 << "--vf: not a velocity factor above 0 and at most 1: 1.5";
+        QTest::newRow("negative loss")
+            << QStringList{"--model", "cable", "--loss", "-1"} << "--loss: not a loss of 0 dB or more: -1";
         QTest::newRow("far end unknown")
             << QStringList{"--model", "cable", "--far-end", "shorted"}
             << "--far-end: neither open, short nor R,X in ohms (R at least 0): shorted";
@@ -238,18 +238,22 @@ private slots:
         pieces.End = TLineEnd::Impedance;
         pieces.EndOhms = {200, -10};
         QTest::newRow("three pieces into 200-j10 ohms")
-            << QStringList{"--line", "5", "--model", "cable", "--far-end=200,-10", "--line", "1,75",
-                           "--loss", "3", "--line", "6.3", "--vf", "0.7"}
+            << QStringList{"--line", "5",    "--model", "cable", "--far-end=200,-10",
+                           "--line", "1,75", "--loss",  "3",     "--line",
+                           "6.3",    "--vf", "0.7"}
             << pieces
-            << "load 5 m of 50 ohms, then 1 m of 75 ohms, then 6.3 m of 50 ohms, VF 0.7, 3 dB/100 m at 10 MHz, "
+            << "load 5 m of 50 ohms, then 1 m of 75 ohms, then 6.3 m of 50 ohms, VF 0.7, 3 dB/100 m at 10 "
+               "MHz, "
                "into 200-j10 ohms";
-        QTest::newRow("the default line") << QStringList{"--model", "cable"} << DefaultFeedLine()
-                                          << "load 10 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into an open";
+        QTest::newRow("the default line")
+            << QStringList{"--model", "cable"} << DefaultFeedLine()
+            << "load 10 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into an open";
         TFeedLine shorted = DefaultFeedLine();
         shorted.End = TLineEnd::Short;
         shorted.Pieces = {{30, 50}};
-        QTest::newRow("30 m shorted") << QStringList{"--model", "cable", "--line", "30", "--far-end", "short"}
-                                      << shorted << "load 30 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into a short";
+        QTest::newRow("30 m shorted")
+            << QStringList{"--model", "cable", "--line", "30", "--far-end", "short"} << shorted
+            << "load 30 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into a short";
     }
     void playsAFeedLine() {
         QFETCH(QStringList, args);
