@@ -4,6 +4,8 @@
 #include "comthread.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
+#include "core/dtf.h"
+#include "core/numtext.h"
 #include "core/preferences.h"
 #include "core/reactancesign.h"
 #include "core/readfile.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +43,13 @@ constexpr const char* kExportOption = "export";
 constexpr const char* kCalibrateOption = "calibrate";
 constexpr const char* kCalibrationOption = "calibration";
 constexpr const char* kToldSignOption = "told-sign";
+constexpr const char* kDtfOption = "dtf";
+constexpr const char* kVfOption = "vf";
+constexpr const char* kMaxDistanceOption = "max-distance";
+
+// The help states these.
+static_assert(orvi::kDefaultVelocityFactor == 0.66 && orvi::kDefaultMaxDistanceMetres == 100.0 &&
+              orvi::kEndMaxKHz == 200000);
 
 struct TSweepOption {
     const char* Name;
@@ -50,13 +60,16 @@ struct TSweepOption {
 constexpr TSweepOption kOverrides[] = {
     {"start", "MHz", "With --export or --calibrate: start frequency instead of the remembered one.",
      orvi::TPrefField::Start},
-    {"end", "MHz", "With --export or --calibrate: end frequency instead of the remembered one.",
+    {"end", "MHz",
+     "With --export or --calibrate: end frequency instead of the remembered one. With --dtf: the highest "
+     "end of the harmonic sweep (default 200).",
      orvi::TPrefField::End},
     {"steps", "N", "With --export or --calibrate: number of steps instead of the remembered one.",
      orvi::TPrefField::Steps},
-    {"clock", "HZ", "With --export or --calibrate: DDS clock instead of the remembered one.",
+    {"clock", "HZ", "With --export, --calibrate or --dtf: DDS clock instead of the remembered one.",
      orvi::TPrefField::DDSClock},
-    {"cal", "DB", "With --export: R.L. calibration instead of the remembered one.", orvi::TPrefField::CalRL},
+    {"cal", "DB", "With --export or --dtf: R.L. calibration instead of the remembered one.",
+     orvi::TPrefField::CalRL},
 };
 
 QCommandLineOption Option(const char* Name, const char* Value, const char* Help) {
@@ -248,39 +261,58 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
     return clisweep::kExitOk;
 }
 
+// The calibration of Run prepared for its sweep, and the note that names it; nothing without one. The
+// calibration is checked before the sweep: a sweep it can't correct is not made.
+std::optional<int> PrepareCorrection(const TRun& Run, orvi::TSweepCorrection& Correction, std::string& Note) {
+    if (Run.CalibrationPath.empty()) return std::nullopt;
+    orvi::TCalibration cal;
+    if (const std::optional<int> code = ReadCalibration(Run.CalibrationPath, cal)) return *code;
+    if (const std::string reason = Correction.Prepare(cal, Run.Sweep); !reason.empty())
+        return Fail(clisweep::kExitUsage,
+                    "The calibration '" + Run.CalibrationPath + "' does not correct this sweep: " + reason);
+    Note = orvi::CalibratedNote(
+        cal, QFileInfo(QString::fromStdString(Run.CalibrationPath)).absoluteFilePath().toStdString());
+    return std::nullopt;
+}
+
+// The points of Reply: corrected when Correction is ready, else converted as the window converts a
+// sweep.
+std::vector<TVNAEntry> SweepPoints(const TRun& Run, const std::vector<uint8_t>& Reply,
+                                   orvi::TSweepCorrection& Correction) {
+    if (Correction.Ready()) {
+        TVNAList list;
+        Correction.Correct(Reply.data(), list);
+        return orvi::CopyPoints(list);
+    }
+    const TScanParameters& settings = Run.Request;
+    orvi::TConversionTables conversion;
+    conversion.Prepare(Run.Prefs.CalRL, orvi::kDegPerCount);
+    std::vector<TVNAEntry> points(static_cast<size_t>(settings.Steps));
+    for (int32_t i = 0; i < settings.Steps; ++i)
+        conversion.ConvertSample(points[static_cast<size_t>(i)],
+                                 Reply.data() + static_cast<size_t>(i) * kBytesPerSample,
+                                 orvi::PointFrequencyMHz(settings.Start, settings.End, settings.Steps, i));
+    return points;
+}
+
+// The warning for a reply with samples out of range, or empty.
+std::string OutOfRangeWarning(const std::vector<uint8_t>& Reply, int32_t Steps) {
+    // Within the tolerance, but not to be passed off as good.
+    const int32_t outOfRange = orvi::CountOutOfRange(Reply.data(), Steps);
+    if (outOfRange == 0) return {};
+    return std::to_string(outOfRange) + " of " + std::to_string(Steps) +
+           " samples out of range: their points are not to be trusted";
+}
+
 int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
-    // The calibration is checked before the sweep: a sweep it can't correct is not made.
     orvi::TSweepCorrection correction;
     std::string note;
-    if (!Run.CalibrationPath.empty()) {
-        orvi::TCalibration cal;
-        if (const std::optional<int> code = ReadCalibration(Run.CalibrationPath, cal)) return *code;
-        if (const std::string reason = correction.Prepare(cal, Run.Sweep); !reason.empty())
-            return Fail(clisweep::kExitUsage, "The calibration '" + Run.CalibrationPath +
-                                                  "' does not correct this sweep: " + reason);
-        note = orvi::CalibratedNote(
-            cal, QFileInfo(QString::fromStdString(Run.CalibrationPath)).absoluteFilePath().toStdString());
-    }
+    if (const std::optional<int> code = PrepareCorrection(Run, correction, note)) return *code;
     std::vector<std::vector<uint8_t>> replies;
     if (const std::optional<int> code = Sweep(Run.Instrument, Run.Request, 1, replies)) return *code;
     const std::vector<uint8_t>& reply = replies.front();
-
     const TScanParameters& settings = Run.Request;
-    std::vector<TVNAEntry> points;
-    if (correction.Ready()) {
-        TVNAList list;
-        correction.Correct(reply.data(), list);
-        points = orvi::CopyPoints(list);
-    } else {
-        // Converted as the window converts a sweep.
-        orvi::TConversionTables conversion;
-        conversion.Prepare(Run.Prefs.CalRL, orvi::kDegPerCount);
-        points.resize(static_cast<size_t>(settings.Steps));
-        for (int32_t i = 0; i < settings.Steps; ++i)
-            conversion.ConvertSample(
-                points[static_cast<size_t>(i)], reply.data() + static_cast<size_t>(i) * kBytesPerSample,
-                orvi::PointFrequencyMHz(settings.Start, settings.End, settings.Steps, i));
-    }
+    const std::vector<TVNAEntry> points = SweepPoints(Run, reply, correction);
     orvi::TSweepInfo info;
     info.Version = ORVI_VERSION;
     info.Time = std::chrono::system_clock::now();
@@ -291,11 +323,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     info.ClockHz = Run.Prefs.DDSClockHz;
     info.CalRL = Run.Prefs.CalRL;
     info.Calibration = note;
-    // Within the tolerance, but not to be passed off as good.
-    const int32_t outOfRange = orvi::CountOutOfRange(reply.data(), settings.Steps);
-    if (outOfRange > 0)
-        info.Warning = std::to_string(outOfRange) + " of " + std::to_string(settings.Steps) +
-                       " samples out of range: their points are not to be trusted";
+    info.Warning = OutOfRangeWarning(reply, settings.Steps);
     if (Run.ToldSign) info.SignedAngles = orvi::TSignOrigin::Sweep;
     const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(points));
     const orvi::TExportText text = orvi::WriteSweep(Kind, info, points, signs);
@@ -304,6 +332,59 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
         WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(clisweep::kExitWrite, failure.toStdString());
     if (!info.Warning.empty()) Say(info.Warning);
+    return clisweep::kExitOk;
+}
+
+// What --dtf asks for besides the sweep.
+struct TDtfAsk {
+    double VelocityFactor = orvi::kDefaultVelocityFactor;
+    double MaxMetres = orvi::kDefaultMaxDistanceMetres;
+    orvi::THarmonicPlan Plan;
+};
+
+int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
+    orvi::TSweepCorrection correction;
+    std::string note;
+    if (const std::optional<int> code = PrepareCorrection(Run, correction, note)) return *code;
+    std::vector<std::vector<uint8_t>> replies;
+    if (const std::optional<int> code = Sweep(Run.Instrument, Run.Request, 1, replies)) return *code;
+    const std::vector<uint8_t>& reply = replies.front();
+    const std::vector<TVNAEntry> points = SweepPoints(Run, reply, correction);
+
+    const orvi::THarmonicPlan& plan = Ask.Plan;
+    const double resolution = orvi::ResolutionMetres(plan.StepHz, plan.Steps, Ask.VelocityFactor);
+    orvi::TDistanceSettings settings;
+    settings.StepHz = plan.StepHz;
+    settings.Points = plan.Steps;
+    settings.VelocityFactor = Ask.VelocityFactor;
+    settings.MaxMetres = Ask.MaxMetres;
+    settings.Samples = orvi::DistanceSamples(Ask.MaxMetres, resolution);
+    orvi::TDistanceTransform transform;
+    transform.Prepare(settings);
+    std::vector<double> re(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        re[i] = orvi::RealPart(points[i]);
+    std::vector<double> impulse(static_cast<size_t>(settings.Samples));
+    std::vector<double> step(impulse.size());
+    transform.Run(re, impulse, step);
+
+    const QString failure = WriteWholeFile(
+        QString::fromStdString(File), QByteArray::fromStdString(orvi::DistanceCsv(transform, impulse, step)));
+    if (!failure.isEmpty()) return Fail(clisweep::kExitWrite, failure.toStdString());
+    if (const std::string warning = OutOfRangeWarning(reply, plan.Steps); !warning.empty()) Say(warning);
+    std::vector<orvi::TDistancePeak> peaks;
+    orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, 1, peaks);
+    std::string line = "Swept " + std::to_string(plan.Steps) + " steps of " +
+                       orvi::FormatDecimal(plan.StepHz / 1000.0, 3) + " kHz to " +
+                       orvi::FormatDecimal(plan.StepHz * plan.Steps / 1e6, 3) + " MHz: range " +
+                       orvi::FormatFixed(orvi::RangeMetres(plan.StepHz, Ask.VelocityFactor), 1) +
+                       " m, resolution " + orvi::FormatFixed(resolution, 2) + " m at velocity factor " +
+                       orvi::FormatShortest(Ask.VelocityFactor);
+    if (!peaks.empty())
+        line += "; the largest reflection " + orvi::FormatFixed(peaks.front().Reflection, 3) + " at " +
+                orvi::FormatFixed(peaks.front().Metres, 2) + " m";
+    if (!note.empty()) line += " (" + note + ")";
+    std::printf("%s\n", line.c_str());
     return clisweep::kExitOk;
 }
 
@@ -318,9 +399,17 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(Option(kCalibrateOption, "STANDARD",
                             "Sweep the standard on the port (open, short or load) without a window, take the "
                             "average of its sweeps into the file given with --calibration and exit."));
+    Parser.addOption(Option(kDtfOption, "FILE",
+                            "Sweep once on a harmonic grid without a window, write the distance-to-fault "
+                            "response (.csv: distance in metres, |impulse|, step) to FILE and exit; with "
+                            "--calibration, from the corrected values."));
+    Parser.addOption(Option(kVfOption, "V", "With --dtf: the line's velocity factor (default 0.66)."));
+    Parser.addOption(
+        Option(kMaxDistanceOption, "METRES", "With --dtf: the longest distance of interest (default 100)."));
     Parser.addOption(Option(kCalibrationOption, "FILE",
-                            "With --export: the calibration to correct the sweep with. With --calibrate: the "
-                            "calibration to take the standard into, made when there is none."));
+                            "With --export or --dtf: the calibration to correct the sweep with. With "
+                            "--calibrate: the calibration to take the standard into, made when there is "
+                            "none."));
     Parser.addOption(QCommandLineOption(
         QString::fromLatin1(kToldSignOption),
         QStringLiteral("With --export to a .s1p file: the angle of each point whose sign of X the sweep's "
@@ -330,17 +419,32 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
 
-const char* SetSweepOption(const QCommandLineParser& Parser) {
-    if (Parser.isSet(QString::fromLatin1(kCalibrationOption))) return kCalibrationOption;
-    if (Parser.isSet(QString::fromLatin1(kToldSignOption))) return kToldSignOption;
+std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
+    const auto set = [&](const char* Name) { return Parser.isSet(QString::fromLatin1(Name)); };
+    for (const char* name : {kVfOption, kMaxDistanceOption})
+        if (set(name)) return "--" + std::string(name) + " goes with --dtf";
+    // The options that --dtf takes too.
+    const auto withDtf = [](const char* Name) {
+        return std::strcmp(Name, kCalibrationOption) == 0 || std::strcmp(Name, "end") == 0 ||
+               std::strcmp(Name, "clock") == 0 || std::strcmp(Name, "cal") == 0;
+    };
+    const auto lone = [&](const char* Name) {
+        return "--" + std::string(Name) +
+               (withDtf(Name) ? " goes with --export, --calibrate or --dtf"
+                              : " goes with --export or --calibrate");
+    };
+    if (set(kCalibrationOption)) return lone(kCalibrationOption);
+    if (set(kToldSignOption)) return lone(kToldSignOption);
     for (const TSweepOption& o : kOverrides)
-        if (Parser.isSet(QString::fromLatin1(o.Name))) return o.Name;
-    return nullptr;
+        if (set(o.Name)) return lone(o.Name);
+    return {};
 }
 
 bool IsCommandLineSweep(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
-        if (IsOption(argv[i], kExportOption) || IsOption(argv[i], kCalibrateOption)) return true;
+        if (IsOption(argv[i], kExportOption) || IsOption(argv[i], kCalibrateOption) ||
+            IsOption(argv[i], kDtfOption))
+            return true;
     return false;
 }
 
@@ -357,21 +461,33 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const QString exportOption = QString::fromLatin1(kExportOption);
     const QString calibrateOption = QString::fromLatin1(kCalibrateOption);
     const QString calibrationOption = QString::fromLatin1(kCalibrationOption);
+    const QString dtfOption = QString::fromLatin1(kDtfOption);
     const bool calibrate = parser.isSet(calibrateOption);
-    if (calibrate && parser.isSet(exportOption))
-        return Fail(clisweep::kExitUsage, "--export and --calibrate ask for two runs: give one");
-    const std::string task = calibrate ? "--calibrate" : "--export";
+    const bool dtf = parser.isSet(dtfOption);
+    std::vector<std::string> tasks;
+    for (const char* name : {kExportOption, kCalibrateOption, kDtfOption})
+        if (parser.isSet(QString::fromLatin1(name))) tasks.push_back("--" + std::string(name));
+    if (tasks.size() > 1)
+        return Fail(clisweep::kExitUsage, tasks[0] + " and " + tasks[1] + " ask for two runs: give one");
+    const std::string task = calibrate ? "--calibrate" : dtf ? "--dtf" : "--export";
+    if (!dtf)
+        for (const char* name : {kVfOption, kMaxDistanceOption})
+            if (parser.isSet(QString::fromLatin1(name)))
+                return Fail(clisweep::kExitUsage, "--" + std::string(name) + " goes with --dtf");
 
     TRun run;
     run.ToldSign = parser.isSet(QString::fromLatin1(kToldSignOption));
     if (calibrate && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
+    if (dtf && run.ToldSign)
+        return Fail(clisweep::kExitUsage, "--told-sign has no part in --dtf: it is for --export");
     run.CalibrationPath = parser.value(calibrationOption).toStdString();
     if (parser.isSet(calibrationOption) && run.CalibrationPath.empty())
         return Fail(clisweep::kExitUsage, "--calibration needs the path of a calibration file");
     std::optional<orvi::TStandard> standard;
-    const std::string file = parser.value(exportOption).toStdString();
+    const std::string file = parser.value(dtf ? dtfOption : exportOption).toStdString();
     std::optional<orvi::TExportKind> kind;
+    TDtfAsk ask;
     if (calibrate) {
         const std::string name = parser.value(calibrateOption).toStdString();
         standard = ParseStandard(name);
@@ -381,6 +497,30 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         if (run.CalibrationPath.empty())
             return Fail(clisweep::kExitUsage,
                         "--calibrate needs the file to take the standard into: --calibration FILE");
+    } else if (dtf) {
+        if (orvi::ExportKindOf(file) != orvi::TExportKind::Csv)
+            return Fail(clisweep::kExitUsage, "Cannot write the distance to fault to '" + file +
+                                                  "': it is written as CSV, to a name ending in .csv.");
+        for (const char* name : {"start", "steps"})
+            if (parser.isSet(QString::fromLatin1(name)))
+                return Fail(clisweep::kExitUsage, "--" + std::string(name) +
+                                                      " has no part in --dtf: the harmonic sweep sets the "
+                                                      "start and the steps");
+        if (parser.isSet(QString::fromLatin1(kVfOption))) {
+            const std::string text = parser.value(QString::fromLatin1(kVfOption)).toStdString();
+            const std::optional<double> vf = orvi::ReadDecimal(text);
+            const std::string refusal = vf ? orvi::CheckVelocityFactor(*vf) : orvi::VelocityFactorBounds();
+            if (!refusal.empty()) return Fail(clisweep::kExitUsage, "--vf " + text + ": " + refusal);
+            ask.VelocityFactor = *vf;
+        }
+        if (parser.isSet(QString::fromLatin1(kMaxDistanceOption))) {
+            const std::string text = parser.value(QString::fromLatin1(kMaxDistanceOption)).toStdString();
+            const std::optional<double> metres = orvi::ReadDecimal(text);
+            if (!metres || !(*metres > 0.0) || !std::isfinite(*metres))
+                return Fail(clisweep::kExitUsage,
+                            "--max-distance " + text + ": the distance must be a length above 0 m.");
+            ask.MaxMetres = *metres;
+        }
     } else {
         kind = orvi::ExportKindOf(file);
         if (!kind)
@@ -412,7 +552,16 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         if (!message.empty())
             return Fail(clisweep::kExitUsage, "--" + std::string(o.Name) + " " + text + ": " + message);
     }
-    const orvi::TPreferences& prefs = run.Prefs;
+    orvi::TPreferences& prefs = run.Prefs;
+    if (dtf) {
+        // The harmonic grid in place of the remembered range; --end only caps it.
+        const int32_t top = parser.isSet(QStringLiteral("end")) ? prefs.EndKHz : orvi::kEndMaxKHz;
+        ask.Plan = orvi::PlanHarmonicSweep(ask.MaxMetres, ask.VelocityFactor, prefs.DDSClockHz, top);
+        if (!ask.Plan.Ok()) return Fail(clisweep::kExitUsage, "--dtf: " + ask.Plan.Message);
+        prefs.StartKHz = ask.Plan.StartKHz;
+        prefs.EndKHz = ask.Plan.EndKHz;
+        prefs.Steps = ask.Plan.Steps;
+    }
     const std::string words = orvi::CheckFrequencyWords(prefs.StartKHz, prefs.EndKHz, prefs.DDSClockHz);
     if (!words.empty()) return Fail(clisweep::kExitUsage, words);
     run.Sweep = {prefs.StartKHz, prefs.EndKHz, prefs.Steps, prefs.DDSClockHz};
@@ -429,5 +578,6 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     } else {
         run.Instrument = parser.value(port).toStdString();
     }
-    return calibrate ? Calibrate(run, *standard) : Export(run, file, *kind);
+    if (calibrate) return Calibrate(run, *standard);
+    return dtf ? Dtf(run, file, ask) : Export(run, file, *kind);
 }

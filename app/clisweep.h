@@ -14,12 +14,16 @@ class QCommandLineParser;
 //           [--end MHz] [--steps N] [--clock HZ] [--cal DB]
 //   orvivna (--port PATH | --demo) --calibrate open|short|load --calibration CAL [--start MHz]
 //           [--end MHz] [--steps N] [--clock HZ]
+//   orvivna (--port PATH | --demo) --dtf FILE.csv [--vf V] [--max-distance METRES] [--calibration CAL]
+//           [--end MHz] [--clock HZ] [--cal DB]
 // Both sweep with the remembered settings, overridden by the options. --export sweeps once and writes
 // FILE in the format of its extension (.s1p or .csv), corrected with CAL when given; with --told-sign
 // a Touchstone file's sure points get the told sign of their angle. --calibrate sweeps
 // the standard on the port kSweepsPerStandard times and takes their average into CAL: a new file, or
-// in place of that standard in a calibration of the same range, steps and clock. Failures end with one
-// line on stderr and these exit codes; no file is then written or changed.
+// in place of that standard in a calibration of the same range, steps and clock. --dtf sweeps once on
+// the harmonic grid planned for the distance (--end caps its top) and writes the distance-to-fault
+// response. Failures end with one line on stderr and these exit codes; no file is then written or
+// changed.
 namespace clisweep {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;    // an option is missing or its value is refused
@@ -35,11 +39,11 @@ using TDemoStarter = std::function<std::string(std::optional<orvi::TStandard> St
 
 // The sweep's options, for the help text of the program as a whole.
 void AddCommandLineSweepOptions(QCommandLineParser& Parser);
-// The name of an option that Parser found set and that only a sweep from the command line takes, or
-// null; without --export or --calibrate each is an error.
-const char* SetSweepOption(const QCommandLineParser& Parser);
-// True when the arguments ask for a sweep from the command line (--export or --calibrate is among
-// them); then no GUI application may be made.
+// The refusal of an option that Parser found set and that only a sweep from the command line takes
+// ("--vf goes with --dtf"), or empty; without a sweep from the command line each is an error.
+std::string LoneSweepOptionText(const QCommandLineParser& Parser);
+// True when the arguments ask for a sweep from the command line (--export, --calibrate or --dtf is
+// among them); then no GUI application may be made.
 bool IsCommandLineSweep(int argc, char* argv[]);
 // Runs it on an application object without a display; returns the exit code. StartDemo is empty in a
 // build without the simulated instrument.

@@ -36,7 +36,7 @@ struct TOptions {
     QCommandLineOption Demo{
         QStringLiteral("demo"),
         QStringLiteral(
-            "Preselect the simulated instrument, \"Demo (sim)\"; with --export or --calibrate, sweep "
+            "Preselect the simulated instrument, \"Demo (sim)\"; with --export, --calibrate or --dtf, sweep "
             "it (for --calibrate it holds the standard).")};
 
     TOptions() : Help(Parser.addHelpOption()) {
@@ -152,8 +152,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& portOption = o.Port;
     const QCommandLineOption& demoOption = o.Demo;
 
-    if (const char* name = SetSweepOption(parser)) {
-        std::fprintf(stderr, "orvivna: --%s goes with --export or --calibrate\n", name);
+    if (const std::string lone = LoneSweepOptionText(parser); !lone.empty()) {
+        std::fprintf(stderr, "orvivna: %s\n", lone.c_str());
         return 2;
     }
 

@@ -47,7 +47,8 @@ TComplex TLoadTable::At(double Hz) const {
 TComplex LoadReflection(const TLoad& Load, double Hz) {
     return std::visit(TOverload{[Hz](TLoadModel M) { return Reflection(M, Hz); },
                                 [](const TImpedance& Z) { return ReflectionFromImpedance(Z.Ohms); },
-                                [Hz](const TLoadTable& T) { return T.At(Hz); }},
+                                [Hz](const TLoadTable& T) { return T.At(Hz); },
+                                [Hz](const TFeedLine& L) { return FeedLineReflection(L, Hz); }},
                       Load);
 }
 
@@ -62,7 +63,8 @@ std::string LoadText(const TLoad& Load) {
                          [&](const TLoadTable& T) {
                              out << "table of " << T.Points().size() << " points, " << T.Points().front().Hz
                                  << ".." << T.Points().back().Hz << " Hz";
-                         }},
+                         },
+                         [&](const TFeedLine& L) { out << FeedLineText(L); }},
                Load);
     return out.str();
 }

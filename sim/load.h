@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "sim/feedline.h"
 #include "sim/model.h"
 
 #include <memory>
@@ -40,13 +41,15 @@ private:
     std::shared_ptr<const std::vector<TLoadPoint>> FPoints;
 };
 
-// What hangs on the simulated instrument's port: a named model, a fixed impedance or a table.
-using TLoad = std::variant<TLoadModel, TImpedance, TLoadTable>;
+// What hangs on the simulated instrument's port: a named model, a fixed impedance, a table or a feed
+// line into a load.
+using TLoad = std::variant<TLoadModel, TImpedance, TLoadTable, TFeedLine>;
 
 // Reflection coefficient against 50 ohms of a load at a frequency. Pure, thread-safe.
 TComplex LoadReflection(const TLoad& Load, double Hz);
 
-// A line for people: "resonant", "25-j50 ohms", "table of 201 points, 1000000..30000000 Hz".
+// A line for people: "resonant", "25-j50 ohms", "table of 201 points, 1000000..30000000 Hz", or the
+// feed line's FeedLineText.
 std::string LoadText(const TLoad& Load);
 
 } // namespace orvi::sim

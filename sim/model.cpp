@@ -61,8 +61,7 @@ TComplex ParallelImpedance(double Hz) {
 }
 
 TComplex CoaxReflection(double Hz) {
-    constexpr double kSpeedOfLight = 299792458.0;
-    constexpr double kNeperPerDb = 1.0 / 8.685889638065035; // 20 / ln 10
+    constexpr double kNeperPerDb = 1.0 / kDbPerNeper;
     const double beta = 2.0 * std::numbers::pi * Hz / (kCoaxVelocity * kSpeedOfLight);
     const double alpha = kCoaxDbPer100mAt10MHz / 100.0 * kNeperPerDb * std::sqrt(Hz / 10.0e6);
     // The line matches the reference, so the load's reflection only turns and shrinks on the way

@@ -18,6 +18,8 @@ inline constexpr double kDefaultClockHz = 400000000.0;
 // the model back.
 inline constexpr double kDefaultCalRL = -0.7;
 inline constexpr double kReferenceOhms = 50.0;
+inline constexpr double kSpeedOfLight = 299792458.0;     // m/s
+inline constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
 
 // What hangs on the simulated instrument's port.
 enum class TLoadModel { Load50, Open, Short, Resonant, MultiBand, Parallel, Coax };

@@ -32,7 +32,16 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
   --model NAME       load on the port: load50 (default), open, short, resonant (a dipole near
                      14.2 MHz), multiband (a fan dipole for 80, 40, 20, 15 and 10 m), parallel (a
                      parallel RLC resonating at 10 MHz, Q 8, 200 ohms there), coax (25 ohms at the
-                     end of 7 m of 50-ohm coax, velocity factor 0.66, 2 dB/100 m at 10 MHz)
+                     end of 7 m of 50-ohm coax, velocity factor 0.66, 2 dB/100 m at 10 MHz), cable
+                     (a feed line into a load, below; without --line 10 m of 50-ohm line, open)
+  --line M[,OHMS]    with --model cable: a piece of line M metres long of OHMS (default 50); given
+                     again, pieces in series from the port outward: --line 5 --line 1,75 --line 6.3
+  --vf V             with --model cable: the line's velocity factor, above 0 and at most 1 (default
+                     0.66)
+  --loss DB          with --model cable: its matched loss in dB per 100 m at 10 MHz (default 2),
+                     growing with the square root of the frequency
+  --far-end LOAD     with --model cable: the load at the line's far end: open (default), short, or R,X
+                     in ohms
   --load R,X         load of fixed impedance R + jX ohms instead (R >= 0, X signed), e.g. 25,0 or 50,-50
   --load FILE.s1p    load played from a one-port Touchstone 1.1 file (a regular file of at most 4 MiB):
                      interpolated between its points, held beyond its ends; of --model and --load,
@@ -63,6 +72,7 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
 
 // The help states these.
 static_assert(kDefaultSeed == 1);
+static_assert(kDefaultLineMetres == 10.0 && kDefaultLineVelocity == 0.66 && kDefaultLineDbPer100m == 2.0);
 static_assert(orvi::kMaxSweepFileBytes == std::size_t{4} << 20);
 
 template <typename T> std::optional<T> ParseValue(std::string_view Text) {
@@ -114,6 +124,35 @@ std::optional<TLoad> ParseLoad(std::string_view Value, std::string& Error) {
     return std::move(*read.Table);
 }
 
+constexpr std::string_view kCableModel = "cable";
+
+// "M" or "M,OHMS": a length above 0 and an impedance above 0.
+std::optional<TLinePiece> ParsePiece(std::string_view Text) {
+    const std::size_t comma = Text.find(',');
+    const auto metres = ParseValue<double>(Text.substr(0, comma));
+    const auto ohms = comma == std::string_view::npos ? std::optional<double>(kReferenceOhms)
+                                                      : ParseValue<double>(Text.substr(comma + 1));
+    if (!metres || !ohms || !std::isfinite(*metres) || !std::isfinite(*ohms) || !(*metres > 0) ||
+        !(*ohms > 0))
+        return std::nullopt;
+    return TLinePiece{*metres, *ohms};
+}
+
+// The far end of --far-end into Line; false when Text is none.
+bool ParseFarEnd(std::string_view Text, TFeedLine& Line) {
+    if (Text == "open") {
+        Line.End = TLineEnd::Open;
+    } else if (Text == "short") {
+        Line.End = TLineEnd::Short;
+    } else if (const auto z = ParseImpedance(Text)) {
+        Line.End = TLineEnd::Impedance;
+        Line.EndOhms = z->Ohms;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 struct TArgs {
     TSimOptions Options;
     std::string Link;
@@ -123,6 +162,9 @@ struct TArgs {
 // Returns the parsed options, or an error text.
 std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
     TArgs args;
+    TFeedLine line = DefaultFeedLine();
+    bool piecesGiven = false;
+    std::string_view lineOption; // the first option that describes the cable, when one was given
     for (int i = 1; i < Argc; ++i) {
         std::string_view arg = Argv[i];
         std::optional<std::string_view> inlineValue;
@@ -153,6 +195,10 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
         } else if (arg == "--model") {
             const auto v = value();
             if (!v) return std::nullopt;
+            if (*v == kCableModel) {
+                args.Options.Load = TFeedLine{}; // made from the line's options once all are read
+                continue;
+            }
             const auto model = ParseModel(*v);
             if (!model) {
                 Error = "unknown model: " + std::string(*v);
@@ -165,6 +211,37 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             auto load = ParseLoad(*v, Error);
             if (!load) return std::nullopt;
             args.Options.Load = std::move(*load);
+        } else if (arg == "--line" || arg == "--vf" || arg == "--loss" || arg == "--far-end") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (lineOption.empty()) lineOption = arg;
+            if (arg == "--line") {
+                const auto piece = ParsePiece(*v);
+                if (!piece) {
+                    Error = "--line: not M or M,OHMS (both above 0): " + std::string(*v);
+                    return std::nullopt;
+                }
+                if (!piecesGiven) line.Pieces.clear();
+                piecesGiven = true;
+                line.Pieces.push_back(*piece);
+            } else if (arg == "--vf") {
+                const auto vf = ParseValue<double>(*v);
+                if (!vf || !(*vf > 0 && *vf <= 1)) {
+                    Error = "--vf: not a velocity factor above 0 and at most 1: " + std::string(*v);
+                    return std::nullopt;
+                }
+                line.VelocityFactor = *vf;
+            } else if (arg == "--loss") {
+                const auto db = ParseValue<double>(*v);
+                if (!db || !std::isfinite(*db) || !(*db >= 0)) {
+                    Error = "--loss: not a loss of 0 dB or more: " + std::string(*v);
+                    return std::nullopt;
+                }
+                line.DbPer100mAt10MHz = *db;
+            } else if (!ParseFarEnd(*v, line)) {
+                Error = "--far-end: neither open, short nor R,X in ohms (R at least 0): " + std::string(*v);
+                return std::nullopt;
+            }
         } else if (arg == "--bridge") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -236,6 +313,12 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
             Error = "unknown option: " + std::string(Argv[i]);
             return std::nullopt;
         }
+    }
+    if (std::holds_alternative<TFeedLine>(args.Options.Load)) {
+        args.Options.Load = line;
+    } else if (!lineOption.empty()) {
+        Error = std::string(lineOption) + " describes the line of --model cable, which is not the load";
+        return std::nullopt;
     }
     return args;
 }

@@ -94,8 +94,14 @@ TBandList ReadBandList(std::string_view Text) {
 }
 
 std::string BandIssuesText(const std::vector<TBandIssue>& Issues, std::string_view ListName) {
+    return ListIssuesText(Issues, "band list", ListName);
+}
+
+std::string ListIssuesText(const std::vector<TBandIssue>& Issues, std::string_view Kind,
+                           std::string_view ListName) {
     if (Issues.empty()) return {};
-    std::string text = "These lines of the band list \"" + std::string(ListName) + "\" were left out:";
+    std::string text =
+        "These lines of the " + std::string(Kind) + " \"" + std::string(ListName) + "\" were left out:";
     const size_t shown = std::min(Issues.size(), kShownBandIssues);
     for (size_t i = 0; i < shown; ++i)
         text += "\n" + Issues[i].Message;

@@ -45,6 +45,9 @@ inline constexpr size_t kShownBandIssues = 5;
 // The warning about the lines left out of the list named ListName: the first kShownBandIssues of them,
 // then "and N more lines."; empty when none was left out.
 std::string BandIssuesText(const std::vector<TBandIssue>& Issues, std::string_view ListName);
+// The same for a list of another kind ("band list", "cable list").
+std::string ListIssuesText(const std::vector<TBandIssue>& Issues, std::string_view Kind,
+                           std::string_view ListName);
 
 // The bands of one region, in the file's order.
 std::vector<TBandPreset> BandsOfRegion(const TBandList& List, int Region);

@@ -17,6 +17,8 @@ inline constexpr size_t kMaxSweepFileBytes = size_t{4} << 20;
 inline constexpr size_t kMaxCalibrationFileBytes = size_t{1} << 20;
 // The band list: the shipped one is under 2 KiB.
 inline constexpr size_t kMaxBandFileBytes = size_t{64} << 10;
+// The cable list: the shipped one is under 4 KiB.
+inline constexpr size_t kMaxCableFileBytes = size_t{64} << 10;
 // The settings file: a few hundred bytes in use.
 inline constexpr size_t kMaxSettingsFileBytes = size_t{1} << 20;
 

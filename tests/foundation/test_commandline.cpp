@@ -33,7 +33,12 @@ private slots:
             << "";
         QTest::newRow("calibration file without a sweep")
             << true << QStringList{"--calibration", "hf.cal"} << 2 << ""
-            << "orvivna: --calibration goes with --export or --calibrate\n";
+            << "orvivna: --calibration goes with --export, --calibrate or --dtf\n";
+        QTest::newRow("help names the distance to fault")
+            << false << QStringList{"--help"} << 0 << "--max-distance <METRES>"
+            << "";
+        QTest::newRow("velocity factor without a sweep") << true << QStringList{"--vf", "0.66"} << 2 << ""
+                                                         << "orvivna: --vf goes with --dtf\n";
         QTest::newRow("help names the told sign") << false << QStringList{"--help"} << 0 << "--told-sign"
                                                   << "";
         QTest::newRow("told sign without a sweep")
