@@ -2,6 +2,7 @@
 #include "clisweep.h"
 
 #include "comthread.h"
+#include "core/bandedges.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
 #include "core/preferences.h"
@@ -291,6 +292,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     info.ClockHz = Run.Prefs.DDSClockHz;
     info.CalRL = Run.Prefs.CalRL;
     info.Calibration = note;
+    info.BandEdges = orvi::BandEdgeLines(points);
     // Within the tolerance, but not to be passed off as good.
     const int32_t outOfRange = orvi::CountOutOfRange(reply.data(), settings.Steps);
     if (outOfRange > 0)

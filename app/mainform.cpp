@@ -150,6 +150,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
     FormCreate();
     CreateScrollBars();
+    CreateBandEdges();
+    CreateGuides();
 }
 
 TMainForm::~TMainForm() {
@@ -558,6 +560,7 @@ void TMainForm::AnchorControls() {
             Rect(layout[static_cast<size_t>(m)]).translated(offset));
     for (const auto& [widget, place] : FFixed)
         widget->move(place + offset);
+    PlaceBandEdges(layout, offset);
 }
 
 void TMainForm::PlaceOnScreen(const QScreen* Screen) {

@@ -26,6 +26,7 @@ void TMainForm::InternalPaint() {
 }
 
 void TMainForm::PaintScale() {
+    FPlot.SetAnnotations(PlotAnnotations());
     FPlot.PaintScale();
 }
 

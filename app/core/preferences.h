@@ -66,6 +66,7 @@ struct TPreferences {
     std::string CalibrationFile; // the open/short/load calibration at hand; empty: none
     bool UseCalibration = true;  // sweeps are corrected with it
     int32_t CalibrationSweeps = kDefaultCalibrationSweeps;
+    bool FrequencyAxis = true; // the plot's frequency axis (View > Frequency axis)
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -86,6 +87,7 @@ enum class TPrefField {
     CalibrationFile,
     UseCalibration,
     CalibrationSweeps,
+    FrequencyAxis,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.
