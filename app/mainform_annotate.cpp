@@ -18,7 +18,8 @@ void TMainForm::CreateAnnotations(QMenu* View) {
     actFrequencyAxis->setCheckable(true);
     actFrequencyAxis->setChecked(FRemembered->Values().FrequencyAxis);
     connect(actFrequencyAxis, &QAction::toggled, this, [this](bool On) {
-        FRemembered->Set([&](orvi::TPreferences& P) { P.FrequencyAxis = On; }, {orvi::TPrefField::FrequencyAxis});
+        FRemembered->Set([&](orvi::TPreferences& P) { P.FrequencyAxis = On; },
+                         {orvi::TPrefField::FrequencyAxis});
         ++FPlotRevision;
         InternalProcessData();
     });
@@ -64,8 +65,11 @@ void TMainForm::FillBandEdges() {
     const std::vector<std::string> lines =
         orvi::BandEdgeLines(FMeasure->Points(), FMeasure->Request().Steps, FMarkerLowSWRX);
     QStringList texts;
+    // A line too long for the narrow arrangement breaks after the band, never inside a quantity.
     for (const std::string& line : lines)
-        texts << QString::fromStdString(line);
+        texts << QString::fromStdString(line)
+                     .replace(QStringLiteral(" MHz"), QStringLiteral("\u00A0MHz"))
+                     .replace(QStringLiteral(" kHz"), QStringLiteral("\u00A0kHz"));
     lblBandEdges->setText(texts.join(QLatin1Char('\n')));
 }
 

@@ -117,12 +117,11 @@ QString TMainForm::AboutText() const {
     QString calibration = QStringLiteral("none");
     if (const std::optional<orvi::TCalibration>& cal = FCalibration->Calibration(); cal) {
         const std::string file = FCalibration->FileName().toStdString();
-        calibration = FCalibration->InUse()
-                          ? QString::fromStdString(orvi::CalibratedNote(*cal, file))
-                          : QStringLiteral("none (%1; %2)")
-                                .arg(QString::fromStdString(orvi::CalibrationSummary(*cal)),
-                                     FCalibration->Use() ? QStringLiteral("incomplete")
-                                                         : QStringLiteral("switched off"));
+        calibration = FCalibration->InUse() ? QString::fromStdString(orvi::CalibratedNote(*cal, file))
+                                            : QStringLiteral("none (%1; %2)")
+                                                  .arg(QString::fromStdString(orvi::CalibrationSummary(*cal)),
+                                                       FCalibration->Use() ? QStringLiteral("incomplete")
+                                                                           : QStringLiteral("switched off"));
     }
     return QStringLiteral("Orvi VNA %1\n\n"
                           "A front-end for a one-port antenna analyser on a serial port.\n\n"
@@ -145,7 +144,8 @@ void TMainForm::CreateGuides() {
     for (QLabel* label : values->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (!label->objectName().isEmpty()) continue; // a value, not a header
         for (const TTip& tip : kHeaderTips)
-            if (label->text() == QString::fromLatin1(tip.Control)) label->setToolTip(QString::fromUtf8(tip.Text));
+            if (label->text() == QString::fromLatin1(tip.Control))
+                label->setToolTip(QString::fromUtf8(tip.Text));
     }
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})

@@ -14,7 +14,8 @@ namespace {
 // One side of the dip: from LowIndex outward by Direction until the SWR is no longer below Threshold.
 // The crossing's frequency, or the end point's with Open set.
 template <typename TPointAt>
-double Edge(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, int32_t Direction, double Threshold, bool& Open) {
+double Edge(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, int32_t Direction, double Threshold,
+            bool& Open) {
     int32_t inside = LowIndex;
     for (int32_t i = LowIndex + Direction; i >= 0 && i < Count; i += Direction) {
         const TVNAEntry& out = PointAt(i);
@@ -68,7 +69,8 @@ std::optional<TBandEdges> BandEdges(std::span<const TVNAEntry> Points, int32_t L
                    static_cast<int32_t>(Points.size()), LowIndex, Threshold);
 }
 
-std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32_t LowIndex, double Threshold) {
+std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32_t LowIndex,
+                                    double Threshold) {
     return EdgesOf([&](int32_t I) -> const TVNAEntry& { return *Points.Get(I); },
                    std::min(Count, Points.Count()), LowIndex, Threshold);
 }
@@ -96,8 +98,8 @@ std::vector<std::string> BandEdgeLines(std::span<const TVNAEntry> Points, int32_
 }
 
 std::vector<std::string> BandEdgeLines(const TVNAList& Points, int32_t Count, int32_t LowIndex) {
-    return LinesOf([&](int32_t I) -> const TVNAEntry& { return *Points.Get(I); }, std::min(Count, Points.Count()),
-                   LowIndex);
+    return LinesOf([&](int32_t I) -> const TVNAEntry& { return *Points.Get(I); },
+                   std::min(Count, Points.Count()), LowIndex);
 }
 
 std::vector<std::string> BandEdgeLines(std::span<const TVNAEntry> Points) {

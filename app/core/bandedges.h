@@ -34,7 +34,8 @@ struct TBandEdges {
 // or there are fewer than two. An SWR that is not a number counts as above every threshold.
 std::optional<TBandEdges> BandEdges(std::span<const TVNAEntry> Points, int32_t LowIndex, double Threshold);
 // The same over the first Count points of a list.
-std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32_t LowIndex, double Threshold);
+std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32_t LowIndex,
+                                    double Threshold);
 
 // "SWR < 2: 13.950–14.480 MHz, 530 kHz"; an open edge reads "from below 13.900" or "to above 14.500",
 // and its bandwidth "more than 580 kHz". Frequencies with Decimals places (MHz).

@@ -18,8 +18,8 @@ constexpr int32_t kNarrowestLabel = 4;
 constexpr double kOnStep = 1e-6;
 
 // The labels at every multiple of Mantissa x 10^Exponent MHz inside [Low, High].
-std::vector<TFrequencyTick> TicksAt(int32_t Mantissa, int32_t Exponent, double Low, double High, double StartMHz,
-                                    double EndMHz, const PlotFrame& Frame) {
+std::vector<TFrequencyTick> TicksAt(int32_t Mantissa, int32_t Exponent, double Low, double High,
+                                    double StartMHz, double EndMHz, const PlotFrame& Frame) {
     std::vector<TFrequencyTick> ticks;
     // A decimal step is exact as Mantissa / 10^-Exponent, which keeps 0.3 from reading 0.30000000000000004.
     const double scale = std::pow(10.0, std::abs(Exponent));
@@ -81,7 +81,8 @@ std::vector<TFrequencyTick> FrequencyTicks(double StartMHz, double EndMHz, const
         for (const int32_t mantissa : kMantissas) {
             const double step = mantissa * std::pow(10.0, exponent);
             if (step < finest) continue;
-            std::vector<TFrequencyTick> ticks = TicksAt(mantissa, exponent, low, high, StartMHz, EndMHz, Frame);
+            std::vector<TFrequencyTick> ticks =
+                TicksAt(mantissa, exponent, low, high, StartMHz, EndMHz, Frame);
             if (Fit(ticks, Frame, TextWidth)) return ticks;
             // A step wider than the sweep holds one label at most: when that does not fit, none does.
             if (step > span) return {};

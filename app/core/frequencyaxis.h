@@ -40,9 +40,9 @@ inline constexpr int32_t kAxisLabelGap = 12;
 
 // The frequencies of the 1-2-5 series (..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ...) at the finest step whose
 // labels, each TextWidth(text) pixels wide and centred on its column, stand at least kAxisLabelGap
-// apart, right of AxisPlace's LabelsFrom and inside the panel; every multiple of that step from StartMHz to EndMHz (either way round),
-// ascending in frequency. The texts have as many decimals as the step needs. Empty for a sweep whose
-// start equals its end or a plot without width.
+// apart, right of AxisPlace's LabelsFrom and inside the panel; every multiple of that step from StartMHz to
+// EndMHz (either way round), ascending in frequency. The texts have as many decimals as the step needs. Empty
+// for a sweep whose start equals its end or a plot without width.
 std::vector<TFrequencyTick> FrequencyTicks(double StartMHz, double EndMHz, const PlotFrame& Frame,
                                            const std::function<int32_t(std::string_view)>& TextWidth);
 

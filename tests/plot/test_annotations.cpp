@@ -116,7 +116,8 @@ private slots:
             // Neighbours stand 39.5 px apart: the ink within 19 px belongs to this label.
             const auto [left, right] = InkColumns(picture, x - 19, x + 19);
             QVERIFY2(right >= left, qPrintable(QString::number(x)));
-            QVERIFY2(std::abs(left + right - 2 * x) <= 3, qPrintable(QString("%1: %2..%3").arg(x).arg(left).arg(right)));
+            QVERIFY2(std::abs(left + right - 2 * x) <= 3,
+                     qPrintable(QString("%1: %2..%3").arg(x).arg(left).arg(right)));
         }
         const auto [unitLeft, unitRight] = InkColumns(picture, 0, kAxis.UnitRight);
         QVERIFY(unitRight >= unitLeft && unitRight > kAxis.UnitRight - 4);
@@ -143,8 +144,9 @@ private slots:
         renderer.SetPanelSize(QSize(1168, 550));
         renderer.PaintScale();
         renderer.PaintCurves(form.Points(), 500, {true, false, true, true, false, false});
-        renderer.Compose({orvi::ClickIndex(300, 500, 500, kFrame), orvi::ClickIndex(700, 500, 500, kFrame), 300},
-                         500, true);
+        renderer.Compose(
+            {orvi::ClickIndex(300, 500, 500, kFrame), orvi::ClickIndex(700, 500, 500, kFrame), 300}, 500,
+            true);
         QCOMPARE(off, renderer.Picture());
         QVERIFY(TickColumns(off).empty());
 
@@ -203,7 +205,8 @@ private slots:
         int phaseTone = 0;
         for (int y = 0; y < kFrame.Top - 5; ++y)
             for (int x = 0; x < with.width(); ++x)
-                phaseTone += At(form.ComposedPicture(), x, y) == Rgb(TPlotRenderer::kReferenceColors[cvPhase]);
+                phaseTone +=
+                    At(form.ComposedPicture(), x, y) == Rgb(TPlotRenderer::kReferenceColors[cvPhase]);
         QVERIFY(phaseTone >= 40);
         QTest::mouseClick(Control<QCheckBox>(form, "cbSWR"), Qt::LeftButton, {}, QPoint(4, 6));
 
@@ -222,7 +225,8 @@ private slots:
         TMainForm::SaveFileNameHook = nullptr;
         const QImage saved(path);
         QVERIFY(!saved.isNull());
-        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), form.ComposedPicture().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+                 form.ComposedPicture().convertToFormat(QImage::Format_RGB32));
         QCOMPARE(TickColumns(saved).size(), size_t{26});
     }
 

@@ -33,7 +33,7 @@ private slots:
         QTest::addColumn<QList<double>>("swr");
         QTest::addColumn<double>("first"); // MHz of the first point
         QTest::addColumn<double>("step");  // MHz between points; negative: a downward sweep
-        QTest::addColumn<int>("low");           // the lowest-SWR point
+        QTest::addColumn<int>("low");      // the lowest-SWR point
         QTest::addColumn<double>("threshold");
         QTest::addColumn<bool>("found");
         QTest::addColumn<double>("lowMHz");
@@ -42,29 +42,34 @@ private slots:
         QTest::addColumn<bool>("highOpen");
         const QList<double> v = {3, 2.5, 1.8, 1.2, 1.6, 2.4, 3};
         // 2 lies 2/7 of the way from 1.8 back to 2.5, and halfway from 1.6 to 2.4.
-        QTest::newRow("V, SWR 2") << v << 10.0 << 0.1 << 3 << 2.0 << true << 10.2 - 0.1 * 2 / 7 << 10.45 << false << false;
-        QTest::newRow("V, SWR 1.5") << v << 10.0 << 0.1 << 3 << 1.5 << true << 10.25 << 10.375 << false << false;
+        QTest::newRow("V, SWR 2") << v << 10.0 << 0.1 << 3 << 2.0 << true << 10.2 - 0.1 * 2 / 7 << 10.45
+                                  << false << false;
+        QTest::newRow("V, SWR 1.5") << v << 10.0 << 0.1 << 3 << 1.5 << true << 10.25 << 10.375 << false
+                                    << false;
         QTest::newRow("V downward, SWR 2")
             << v << 10.6 << -0.1 << 3 << 2.0 << true << 10.15 << 10.4 + 0.1 * 2 / 7 << false << false;
         const QList<double> fromStart = {1.3, 1.5, 1.9, 2.5};
-        QTest::newRow("runs off the start") << fromStart << 10.0 << 0.1 << 0 << 2.0 << true << 10.0 << 10.2 + 0.1 / 6
-                                            << true << false;
+        QTest::newRow("runs off the start")
+            << fromStart << 10.0 << 0.1 << 0 << 2.0 << true << 10.0 << 10.2 + 0.1 / 6 << true << false;
         QTest::newRow("runs off the start, downward")
             << fromStart << 10.0 << -0.1 << 0 << 2.0 << true << 9.7 + 0.1 * 5 / 6 << 10.0 << false << true;
         // Equal to the threshold is not below it: the edge is that point.
-        QTest::newRow("SWR 1.5 reached exactly") << fromStart << 10.0 << 0.1 << 0 << 1.5 << true << 10.0 << 10.1 << true
-                                                 << false;
-        QTest::newRow("below over the whole sweep")
-            << QList<double>{1.4, 1.2, 1.3} << 10.0 << 0.1 << 1 << 2.0 << true << 10.0 << 10.2 << true << true;
-        QTest::newRow("never below") << QList<double>{3, 2.5, 2.0, 2.5} << 10.0 << 0.1 << 2 << 2.0 << false << 0.0 << 0.0
-                                     << false << false;
+        QTest::newRow("SWR 1.5 reached exactly")
+            << fromStart << 10.0 << 0.1 << 0 << 1.5 << true << 10.0 << 10.1 << true << false;
+        QTest::newRow("below over the whole sweep") << QList<double>{1.4, 1.2, 1.3} << 10.0 << 0.1 << 1 << 2.0
+                                                    << true << 10.0 << 10.2 << true << true;
+        QTest::newRow("never below") << QList<double>{3, 2.5, 2.0, 2.5} << 10.0 << 0.1 << 2 << 2.0 << false
+                                     << 0.0 << 0.0 << false << false;
         // Past an infinite or unknown SWR there is no slope to follow: the edge is the last point below.
         QTest::newRow("infinite and NaN beside the dip")
-            << QList<double>{kInf, 1.5, 1.2, kNaN} << 10.0 << 0.1 << 2 << 2.0 << true << 10.1 << 10.2 << false << false;
-        QTest::newRow("no lowest point") << v << 10.0 << 0.1 << -1 << 2.0 << false << 0.0 << 0.0 << false << false;
-        QTest::newRow("index beyond the points") << v << 10.0 << 0.1 << 7 << 2.0 << false << 0.0 << 0.0 << false << false;
-        QTest::newRow("one point") << QList<double>{1.1} << 10.0 << 0.1 << 0 << 2.0 << false << 0.0 << 0.0 << false
-                                   << false;
+            << QList<double>{kInf, 1.5, 1.2, kNaN} << 10.0 << 0.1 << 2 << 2.0 << true << 10.1 << 10.2 << false
+            << false;
+        QTest::newRow("no lowest point")
+            << v << 10.0 << 0.1 << -1 << 2.0 << false << 0.0 << 0.0 << false << false;
+        QTest::newRow("index beyond the points")
+            << v << 10.0 << 0.1 << 7 << 2.0 << false << 0.0 << 0.0 << false << false;
+        QTest::newRow("one point") << QList<double>{1.1} << 10.0 << 0.1 << 0 << 2.0 << false << 0.0 << 0.0
+                                   << false << false;
     }
 
     void edges() {
@@ -89,7 +94,8 @@ private slots:
         if (!band) return;
         QCOMPARE(band->Threshold, threshold);
         QVERIFY2(std::abs(band->LowMHz - lowMHz) < 1e-9, qPrintable(QString::number(band->LowMHz, 'g', 12)));
-        QVERIFY2(std::abs(band->HighMHz - highMHz) < 1e-9, qPrintable(QString::number(band->HighMHz, 'g', 12)));
+        QVERIFY2(std::abs(band->HighMHz - highMHz) < 1e-9,
+                 qPrintable(QString::number(band->HighMHz, 'g', 12)));
         QCOMPARE(band->LowOpen, lowOpen);
         QCOMPARE(band->HighOpen, highOpen);
     }
@@ -110,8 +116,8 @@ private slots:
                                      << "SWR < 1.5: from 14.100 to above 14.350 MHz, more than 250 kHz";
         QTest::newRow("off both ends") << 2.0 << 14.0 << 14.35 << true << true << 3
                                        << "SWR < 2: from below 14.000 to above 14.350 MHz, more than 350 kHz";
-        QTest::newRow("a megahertz and more") << 2.0 << 3.5 << 5.2 << false << false << 3
-                                              << "SWR < 2: 3.500\u20135.200 MHz, 1.700 MHz";
+        QTest::newRow("a megahertz and more")
+            << 2.0 << 3.5 << 5.2 << false << false << 3 << "SWR < 2: 3.500\u20135.200 MHz, 1.700 MHz";
         QTest::newRow("tens of kHz") << 1.5 << 14.2 << 14.2425 << false << false << 4
                                      << "SWR < 1.5: 14.2000\u201314.2425 MHz, 42.5 kHz";
         QTest::newRow("a few kHz") << 1.5 << 14.2 << 14.2055 << false << false << 4
@@ -126,9 +132,9 @@ private slots:
         QFETCH(bool, highOpen);
         QFETCH(int, decimals);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(
-                     orvi::BandEdgesText({threshold, low, high, lowOpen, highOpen}, decimals)),
-                 text);
+        QCOMPARE(
+            QString::fromStdString(orvi::BandEdgesText({threshold, low, high, lowOpen, highOpen}, decimals)),
+            text);
     }
 
     void decimals_data() {
@@ -155,7 +161,8 @@ private slots:
         QTest::newRow("both") << QList<double>{3, 2.5, 1.8, 1.2, 1.6, 2.4, 3}
                               << QStringList{"SWR < 2: 10.171\u201310.450 MHz, 279 kHz",
                                              "SWR < 1.5: 10.250\u201310.375 MHz, 125 kHz"};
-        QTest::newRow("2 only") << QList<double>{3, 1.6, 3} << QStringList{"SWR < 2: 10.071\u201310.129 MHz, 57.1 kHz"};
+        QTest::newRow("2 only") << QList<double>{3, 1.6, 3}
+                                << QStringList{"SWR < 2: 10.071\u201310.129 MHz, 57.1 kHz"};
         QTest::newRow("no dip below 2") << QList<double>{3, 2.2, 3} << QStringList{};
         QTest::newRow("nothing qualifies") << QList<double>{kInf, kNaN} << QStringList{};
     }

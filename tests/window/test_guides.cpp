@@ -90,14 +90,20 @@ private slots:
         QVERIFY(label && label->isVisible());
         QCOMPARE(label->text(), QString());
         QTest::mouseClick(Control<QPushButton>(form, "btnStart"), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1 && form.Points().Count() == 500; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1 && form.Points().Count() == 500; },
+                                10000));
         QTest::mouseClick(Control<QPushButton>(form, "btnStart"), Qt::LeftButton);
         QCOMPARE(form.ShownSweep().Start, 13000);
 
-        const QStringList lines = label->text().split('\n');
-        QVERIFY2(lines.size() == 2, qPrintable(label->text() + "|" + Control<QLabel>(form, "lowswr_SWR")->text() + "|" + Control<QLabel>(form, "lowswr_F")->text() + QString(" %1 %2").arg(form.ShownSweep().End).arg(form.Points().Count())));
+        // Units stay with their numbers (no break space).
+        const QStringList lines = label->text().replace(QChar(0xA0), ' ').split('\n');
+        QVERIFY2(lines.size() == 2,
+                 qPrintable(label->text() + "|" + Control<QLabel>(form, "lowswr_SWR")->text() + "|" +
+                            Control<QLabel>(form, "lowswr_F")->text() +
+                            QString(" %1 %2").arg(form.ShownSweep().End).arg(form.Points().Count())));
         const double resonance = orvi::sim::kResonantHz / 1e6;
-        const QRegularExpression form_(QString::fromUtf8(R"(^SWR < ([\d.]+): ([\d.]+)–([\d.]+) MHz, (\d+) kHz$)"));
+        const QRegularExpression form_(
+            QString::fromUtf8(R"(^SWR < ([\d.]+): ([\d.]+)–([\d.]+) MHz, (\d+) kHz$)"));
         for (int i = 0; i < 2; ++i) {
             const double threshold = i == 0 ? 2.0 : 1.5;
             const QRegularExpressionMatch m = form_.match(lines[i]);
@@ -106,8 +112,10 @@ private slots:
             const double low = Crossing(TLoadModel::Resonant, threshold, resonance, 13.0);
             const double high = Crossing(TLoadModel::Resonant, threshold, resonance, 15.5);
             // A count of the magnitude word moves a crossing by about 2 kHz here; 5 kHz is a step.
-            QVERIFY2(std::abs(m.captured(2).toDouble() - low) < 0.005, qPrintable(lines[i] + QString(" %1").arg(low)));
-            QVERIFY2(std::abs(m.captured(3).toDouble() - high) < 0.005, qPrintable(lines[i] + QString(" %1").arg(high)));
+            QVERIFY2(std::abs(m.captured(2).toDouble() - low) < 0.005,
+                     qPrintable(lines[i] + QString(" %1").arg(low)));
+            QVERIFY2(std::abs(m.captured(3).toDouble() - high) < 0.005,
+                     qPrintable(lines[i] + QString(" %1").arg(high)));
             QVERIFY(std::abs(m.captured(4).toInt() - (high - low) * 1000) < 10);
         }
         // The read-out lies between the plot and the Values frame, over neither.
@@ -134,12 +142,15 @@ private slots:
         // Sweeps and ticks later, with the sweep status beside it.
         const uint64_t stored = form.SweepsDelivered();
         QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= stored + 3; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return form.StatusText().contains(QString("%1 sweeps").arg(stored + 3)); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form.StatusText().contains(QString("%1 sweeps").arg(stored + 3)); }, 5000));
         QVERIFY2(form.StatusText().startsWith(notice + "; Sweeping on "), qPrintable(form.StatusText()));
         QCOMPARE(Control<QLabel>(form, "lblStatus")->toolTip(), form.StatusText());
 
         Act(form, "actClearReference")->trigger();
-        QVERIFY2(QTest::qWaitFor([&] { return form.StatusText().startsWith("Reference cleared; Sweeping on "); }, 5000), qPrintable(form.StatusText()));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return form.StatusText().startsWith("Reference cleared; Sweeping on "); }, 5000),
+                 qPrintable(form.StatusText()));
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
         QTest::mouseClick(start, Qt::LeftButton); // Stop
         QCOMPARE(form.StatusText(), QString("Stopped."));
@@ -174,9 +185,10 @@ private slots:
         Act(form, "actMouseAndKeys")->trigger();
         TMainForm::MouseAndKeysBoxHook = nullptr;
         QCOMPARE(shown.size(), 1);
-        for (const char* item : {"Left click: marker 1", "Right click: marker 2", "Drag a marker's line",
-                                 "by one point", "Shift+\u2190", "by ten", "Escape: clears the marker used last",
-                                 "Zoom (while sweeping)", "Alt+Left", "Ctrl+M", "Enter applies the value"})
+        for (const char* item :
+             {"Left click: marker 1", "Right click: marker 2", "Drag a marker's line", "by one point",
+              "Shift+\u2190", "by ten", "Escape: clears the marker used last", "Zoom (while sweeping)",
+              "Alt+Left", "Ctrl+M", "Enter applies the value"})
             QVERIFY2(shown.front().contains(QString::fromUtf8(item)), item);
         QCOMPARE(Act(form, "actMouseAndKeys")->shortcut(), QKeySequence(QKeySequence::HelpContents));
     }
@@ -216,14 +228,17 @@ private slots:
         TMainForm::OpenFileNameHook = nullptr;
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         Act(form, "actAbout")->trigger();
-        QVERIFY2(shown[1].endsWith("Calibration in use: Calibrated: open/short/load of 2026-12-17 10:00, 1\u201330 MHz "
-                                   "(file " + calPath + ")"),
+        QVERIFY2(shown[1].endsWith(
+                     "Calibration in use: Calibrated: open/short/load of 2026-12-17 10:00, 1\u201330 MHz "
+                     "(file " +
+                     calPath + ")"),
                  qPrintable(shown[1]));
         Act(form, "actUseCalibration")->trigger();
         Act(form, "actAbout")->trigger();
-        QVERIFY2(shown[2].contains("Calibration in use: none (calibrated: open/short/load of 2026-12-17 10:00, "
-                                   "1\u201330 MHz; switched off)"),
-                 qPrintable(shown[2]));
+        QVERIFY2(
+            shown[2].contains("Calibration in use: none (calibrated: open/short/load of 2026-12-17 10:00, "
+                              "1\u201330 MHz; switched off)"),
+            qPrintable(shown[2]));
         TMainForm::AboutBoxHook = nullptr;
     }
 
@@ -234,8 +249,8 @@ private slots:
         const auto* area = Control<QWidget>(form, "DesignArea");
         int controls = 0;
         for (QWidget* w : area->findChildren<QWidget*>()) {
-            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) &&
-                !qobject_cast<QProgressBar*>(w))
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                !qobject_cast<QComboBox*>(w) && !qobject_cast<QProgressBar*>(w))
                 continue;
             if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
             ++controls;
@@ -275,7 +290,8 @@ private slots:
                     ++opaque;
                     colours.insert(image.pixel(x, y));
                 }
-        QVERIFY2(opaque > 64 * 64 / 4 && colours.size() > 3, qPrintable(QString("%1 %2").arg(opaque).arg(colours.size())));
+        QVERIFY2(opaque > 64 * 64 / 4 && colours.size() > 3,
+                 qPrintable(QString("%1 %2").arg(opaque).arg(colours.size())));
     }
 };
 
