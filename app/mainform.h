@@ -204,7 +204,7 @@ private:
     void FillBandEdges();
     // Puts the band edges' read-out where the window's arrangement leaves room for it.
     void PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset);
-    // A notice that the status line keeps before the sweep status until a run starts, or the notice
+    // A notice that the status line keeps before what else it says until a run starts, or the notice
     // is replaced.
     void ShowNotice(const QString& Text);
 

@@ -81,9 +81,16 @@ void TMainForm::PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset)
 }
 
 void TMainForm::ShowNotice(const QString& Text) {
+    // What the status line said besides the notice before: idle, it stays after the new one.
+    const QString separator = QStringLiteral("; ");
+    QString rest = FStatusText;
+    if (!FStatusNotice.isEmpty() && rest.startsWith(FStatusNotice)) {
+        rest.remove(0, FStatusNotice.size());
+        if (rest.startsWith(separator)) rest.remove(0, separator.size());
+    }
     FStatusNotice = Text;
     if (FLink->Running())
         UpdateSweepStatus();
     else
-        ShowStatus(Text);
+        ShowStatus(rest.isEmpty() ? Text : Text + separator + rest);
 }

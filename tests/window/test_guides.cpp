@@ -162,7 +162,8 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
-    // A reference opened from a file says its name; idle, the notice is the whole status.
+    // A reference opened from a file says its name; idle, before what the status line said (that no
+    // instrument is found), which stays; a notice replaces the one before it.
     void referenceOpenedIsSaid() {
         const QString path = dir.filePath("dipole.s1p");
         QFile file(path);
@@ -172,9 +173,14 @@ private slots:
         TMainForm::OpenFileNameHook = [&](const QString&) { return path; };
         TMainForm form;
         QVERIFY(Show(form));
+        const QString before = form.StatusText();
+        const QString after = before.isEmpty() ? QString() : "; " + before;
         Act(form, "actOpenReference")->trigger();
         TMainForm::OpenFileNameHook = nullptr;
-        QCOMPARE(form.StatusText(), QString::fromUtf8("Reference opened: dipole.s1p, 3 points, 13–15 MHz"));
+        QCOMPARE(form.StatusText(),
+                 QString::fromUtf8("Reference opened: dipole.s1p, 3 points, 13–15 MHz") + after);
+        Act(form, "actClearReference")->trigger();
+        QCOMPARE(form.StatusText(), "Reference cleared" + after);
     }
 
     // Help > Mouse and keys lists what the mouse and the keys do.
