@@ -2,6 +2,7 @@
 #include "clisweep.h"
 
 #include "comthread.h"
+#include "core/bandedges.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
 #include "core/dtf.h"
@@ -324,6 +325,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     info.CalRL = Run.Prefs.CalRL;
     info.Calibration = note;
     info.Warning = OutOfRangeWarning(reply, settings.Steps);
+    info.BandEdges = orvi::BandEdgeLines(points);
     if (Run.ToldSign) info.SignedAngles = orvi::TSignOrigin::Sweep;
     const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(points));
     const orvi::TExportText text = orvi::WriteSweep(Kind, info, points, signs);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fileactions.h"
 
+#include "core/bandedges.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
 #include "filewrite.h"
@@ -65,8 +66,9 @@ void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
     info.Calibration = Screen.Calibration;
     if (Screen.SignedTouchstone)
         info.SignedAngles = Screen.SignsProbed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
-    const orvi::TExportText text =
-        orvi::WriteSweep(*kind, info, orvi::CopyPoints(*Screen.Points), Screen.Signs);
+    const std::vector<TVNAEntry> points = orvi::CopyPoints(*Screen.Points);
+    info.BandEdges = orvi::BandEdgeLines(points);
+    const orvi::TExportText text = orvi::WriteSweep(*kind, info, points, Screen.Signs);
     if (!text.Ok()) {
         FTellError(QString::fromStdString(text.Message));
         return;

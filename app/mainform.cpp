@@ -152,6 +152,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     FormCreate();
     CreateScrollBars();
     CreateMarkerHandling();
+    CreateBandEdges();
+    CreateGuides();
 }
 
 TMainForm::~TMainForm() {
@@ -561,6 +563,7 @@ void TMainForm::AnchorControls() {
             Rect(layout[static_cast<size_t>(m)]).translated(offset));
     for (const auto& [widget, place] : FFixed)
         widget->move(place + offset);
+    PlaceBandEdges(layout, offset);
 }
 
 void TMainForm::PlaceOnScreen(const QScreen* Screen) {

@@ -91,16 +91,20 @@ public:
     // path (empty: cancelled).
     static std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
         SaveFileNameHook;
-    // The same for the About box; it gets the box's text.
+    // The same for the About box and Help > Mouse and keys; each gets the box's text.
     static std::function<void(const QString&)> AboutBoxHook;
+    static std::function<void(const QString&)> MouseAndKeysBoxHook;
     // When set, replaces the box that asks to connect a calibration standard: it gets the box's text
     // and answers true for Measure, false for Cancel.
     static std::function<bool(const QString&)> StandardPromptHook;
     // When set, replaces the dialogs that ask for the part of the sign probe: it gets the instructions
     // and gives the part, none for Cancel.
     static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
-    // What the About box says: the version and the licence.
-    static QString AboutText();
+    // What the About box says: the version, the licence, where the settings are kept and the
+    // calibration in use.
+    QString AboutText() const;
+    // What Help > Mouse and keys says.
+    static QString MouseAndKeysText();
 
     // ---- TSweepOwner: the sweep link's, as the sweep thread calls it ----
     TScanParameters CheckingNewScanParameters() override;
@@ -209,6 +213,25 @@ private:
     void NarrowSweep(double FreqMHz);
     // The range and steps as set come back.
     void EndNarrowing();
+
+    // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
+    // The View menu's frequency axis.
+    void CreateAnnotations(QMenu* View);
+    // The read-out of the band edges, placed by the arrangement rather than moved as a fixed control.
+    void CreateBandEdges();
+    // The frequency axis and the legend as the plot is to show them.
+    TPlotAnnotations PlotAnnotations() const;
+    void FillBandEdges();
+    // Puts the band edges' read-out where the window's arrangement leaves room for it.
+    void PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset);
+    // A notice that the status line keeps before what else it says until a run starts, or the notice
+    // is replaced.
+    void ShowNotice(const QString& Text);
+
+    // ---- help (mainform_help.cpp) ----
+    void CreateHelpMenu();
+    // Tooltips on the controls, the window's icon.
+    void CreateGuides();
 
     // ---- the open/short/load calibration (mainform_calibration.cpp) ----
     void CreateCalibrationMenu();
@@ -345,6 +368,9 @@ private:
     TTuneView* FTune = nullptr;
     TSignProbe* FProbe;
     QAction* actZoomBack = nullptr;
+    QAction* actFrequencyAxis = nullptr;
+    QLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot
+    QString FStatusNotice;
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 
     // ---- window state ----

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar: File (fed by a snapshot of the screen), View (the Smith chart), Trace (the reference
-// trace) and Band (its presets go through the same checks as typed values).
+// trace) and Band (its presets go through the same checks as typed values); Help is mainform_help.cpp's.
 #include "bandmenu.h"
 #include "calibrationstate.h"
+#include "core/numtext.h"
 #include "mainform.h"
 #include "measurement.h"
 #include "referencetrace.h"
@@ -18,7 +19,6 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
 namespace {
 
@@ -32,7 +32,6 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequenc
 } // namespace
 
 std::function<QString(const QString&, const QString&, const QString&)> TMainForm::SaveFileNameHook;
-std::function<void(const QString&)> TMainForm::AboutBoxHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TMainForm::ProbePromptHook;
 
 void TMainForm::CreateMenus() {
@@ -77,6 +76,7 @@ void TMainForm::CreateMenus() {
     actZoomBack->setObjectName("actZoomBack");
     actZoomBack->setShortcut(QKeySequence::Back);
     actZoomBack->setEnabled(false);
+    CreateAnnotations(view);
 
     QMenu* trace = FMenuBar->addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
@@ -121,26 +121,7 @@ void TMainForm::CreateMenus() {
                          {orvi::TPrefField::IaruRegion});
     });
 
-    QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName("mnuHelp");
-    QAction* about = help->addAction(QStringLiteral("&About Orvi VNA"), this, [this] {
-        if (AboutBoxHook)
-            AboutBoxHook(AboutText());
-        else
-            QMessageBox::about(this, QStringLiteral("About Orvi VNA"), AboutText());
-    });
-    about->setObjectName("actAbout");
-}
-
-QString TMainForm::AboutText() {
-    return QStringLiteral("Orvi VNA %1\n\n"
-                          "A front-end for a one-port antenna analyser on a serial port.\n\n"
-                          "Copyright (C) 2026 the Orvi VNA developers.\n"
-                          "This program is free software: you can redistribute it and/or modify it under the "
-                          "terms of the GNU General Public License as published by the Free Software "
-                          "Foundation, either version 3 of the License, or (at your option) any later "
-                          "version (GPL-3.0-or-later). It comes with ABSOLUTELY NO WARRANTY.")
-        .arg(QStringLiteral(ORVI_VERSION));
+    CreateHelpMenu();
 }
 
 int TMainForm::MenuHeight(int Width) const {
@@ -192,7 +173,13 @@ QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Propos
 
 void TMainForm::StoreReference() {
     const TReferenceTrace::TOutcome outcome = FReference->Store(FMeasure->Points());
-    if (!outcome.Error.isEmpty()) ShowErrorBox(outcome.Error);
+    if (!outcome.Error.isEmpty())
+        ShowErrorBox(outcome.Error);
+    else
+        ShowNotice(QStringLiteral("Reference stored: %1 points, %2\u2013%3 MHz")
+                       .arg(FReference->Points().size())
+                       .arg(QString::fromStdString(orvi::FormatMHz(FMeasure->Request().Start)),
+                            QString::fromStdString(orvi::FormatMHz(FMeasure->Request().End))));
 }
 
 void TMainForm::OpenReference() {
@@ -208,12 +195,16 @@ void TMainForm::OpenReference() {
 
 void TMainForm::OpenReferenceFile(const QString& Path) {
     const TReferenceTrace::TOutcome outcome = FReference->Open(Path);
-    if (!outcome.Error.isEmpty()) ShowErrorBox(outcome.Error);
+    if (!outcome.Error.isEmpty())
+        ShowErrorBox(outcome.Error);
+    else
+        ShowNotice(QStringLiteral("Reference opened: %1, %2").arg(FReference->Name(), FReference->Summary()));
     if (!outcome.Warning.isEmpty()) ShowWarningBox(outcome.Warning);
 }
 
 void TMainForm::ClearReference() {
     FReference->Clear();
+    ShowNotice(QStringLiteral("Reference cleared"));
 }
 
 void TMainForm::ProbeSign() {

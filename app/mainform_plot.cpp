@@ -28,6 +28,7 @@ void TMainForm::InternalPaint() {
 }
 
 void TMainForm::PaintScale() {
+    FPlot.SetAnnotations(PlotAnnotations());
     FPlot.PaintScale();
 }
 

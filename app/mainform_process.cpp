@@ -103,6 +103,7 @@ bool TMainForm::PlotLayerStale() {
 void TMainForm::FillValueRows() {
     const TVNAList& points = FMeasure->Points();
     ShowRow(lowswr_, points, FMarkerLowSWRX);
+    FillBandEdges();
 
     lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(FMarker1XFreq, 3)));
     const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;

@@ -63,6 +63,7 @@ void TMainForm::OpenComPort() {
     } else {
         FRemembered->SetPort(entry);
     }
+    FStatusNotice.clear();
     ShowStatus(QStringLiteral("Opening %1…").arg(QString::fromStdString(entry.Text)));
     FLink->Start(entry);
 }
@@ -105,6 +106,8 @@ void TMainForm::UpdateSweepStatus() {
         text = FMeasure->Corrected() && !FCalibration->Measuring()
                    ? text + QStringLiteral("; ") + calibration
                    : calibration + QStringLiteral("; ") + text;
+    // A notice (a reference stored) stays readable through the ticks.
+    if (!FStatusNotice.isEmpty()) text = FStatusNotice + QStringLiteral("; ") + text;
     ShowStatus(text);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plotrenderer.h"
 
+#include "core/frequencyaxis.h"
 #include "core/referencevalues.h"
 
 #include <QFontMetrics>
@@ -97,8 +98,10 @@ void TPlotRenderer::SetPanelSize(QSize Size, qreal Ratio) {
 
 void TPlotRenderer::PaintScale() {
     const QSize size(FFrame.Width(), FFrame.Height());
-    if (FScalesFor != size || FScales.devicePixelRatio() != FRatio || FScales.isNull()) {
+    if (FScalesFor != size || FScales.devicePixelRatio() != FRatio || FScales.isNull() ||
+        FAnnotationsDrawn != FAnnotations) {
         FScalesFor = size;
+        FAnnotationsDrawn = FAnnotations;
         const QSize device = DeviceSize(size, FRatio);
         FitBitmap(FScales, device, FRatio);
         FitBitmap(FPlot, device, FRatio);
@@ -156,6 +159,62 @@ void TPlotRenderer::DrawScales(QImage& Image) const {
             p.restore();
         }
     }
+    if (FAnnotations.Axis) DrawAxis(Image, p);
+    if (!FAnnotations.Reference.isEmpty()) DrawLegend(Image, p);
+}
+
+void TPlotRenderer::DrawAxis(QImage& Image, QPainter& Painter) const {
+    const QFontMetrics metrics(Painter.font(), &Image);
+    const auto width = [&](std::string_view Text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+    };
+    const orvi::TAxisPlace place = orvi::AxisPlace(FFrame);
+    const TLinePainter lines(Image, FRatio);
+    Painter.setPen(ToQColor(kFrameColor));
+    for (const orvi::TFrequencyTick& tick :
+         orvi::FrequencyTicks(FAnnotations.AxisStartMHz, FAnnotations.AxisEndMHz, FFrame, width)) {
+        lines.Line(tick.X, place.TickFromY, tick.X, place.TickToY, kFrameColor);
+        TextOut(Painter, tick.X - width(tick.Text) / 2, place.LabelTop, QString::fromStdString(tick.Text));
+    }
+    const QString unit = QStringLiteral("MHz");
+    TextOut(Painter, place.UnitRight - metrics.horizontalAdvance(unit), place.LabelTop, unit);
+}
+
+void TPlotRenderer::DrawLegend(QImage& Image, QPainter& Painter) const {
+    constexpr int kSample = 20;   // length of a line sample
+    constexpr int kSampleGap = 5; // between a sample and its text
+    constexpr int kItemGap = 18;  // between the two entries
+    constexpr int kEdgeRoom = 10; // kept free at either side of the plot area
+    constexpr TGraphicsColor kTextColor = 0x303030;
+    const QFontMetrics metrics(Painter.font(), &Image);
+    const bool samples = FAnnotations.SampleCurve >= 0 && FAnnotations.SampleCurve < cvCount;
+    const int sampleWidth = samples ? kSample + kSampleGap : 0;
+    const QString live = FAnnotations.Live ? QStringLiteral("live sweep") : QString();
+    const int liveWidth = live.isEmpty() ? 0 : sampleWidth + metrics.horizontalAdvance(live) + kItemGap;
+    // A long file name gives way, so that the legend stays between the scales' titles.
+    const int room = FFrame.ClientWidth - 2 * kEdgeRoom - liveWidth - sampleWidth;
+    if (room <= 0) return;
+    const QString reference =
+        metrics.elidedText(QStringLiteral("reference: ") + FAnnotations.Reference, Qt::ElideMiddle, room);
+    const int total = liveWidth + sampleWidth + metrics.horizontalAdvance(reference);
+    int x = FFrame.Left + (FFrame.ClientWidth - total) / 2;
+    const int top = FFrame.Top - 25; // the titles' line
+    const int middle = top + metrics.height() / 2;
+    const TLinePainter lines(Image, FRatio);
+    Painter.setPen(ToQColor(kTextColor));
+    const auto entry = [&](const QString& Text, TGraphicsColor Sample) {
+        if (samples) {
+            // Two pixels thick, so that the tone reads as well as the curves' own.
+            for (int dy : {0, 1})
+                lines.Line(x, middle + dy, x + kSample, middle + dy, Sample);
+            x += sampleWidth;
+        }
+        TextOut(Painter, x, top, Text);
+        x += metrics.horizontalAdvance(Text) + kItemGap;
+    };
+    if (!live.isEmpty())
+        entry(live, samples ? kCurveColors[static_cast<size_t>(FAnnotations.SampleCurve)] : 0);
+    entry(reference, samples ? kReferenceColors[static_cast<size_t>(FAnnotations.SampleCurve)] : 0);
 }
 
 void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,

@@ -8,9 +8,12 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <span>
+
+class QPainter;
 
 // The ticked curves, in the order of orvi::TCurve.
 using TCurveSelection = orvi::TCurveSet;
@@ -21,6 +24,18 @@ struct TMarkerLines {
     int32_t Marker2 = -1;
     int32_t LowSWR = -1;
     bool operator==(const TMarkerLines&) const = default;
+};
+
+// What the plot shows around the plot area besides its scales: the frequency axis in the band under
+// the bottom line, and above the plot a legend that tells the live curves from the reference's.
+struct TPlotAnnotations {
+    bool Axis = false; // the frequency axis, from AxisStartMHz at the left edge to AxisEndMHz
+    double AxisStartMHz = 0.0;
+    double AxisEndMHz = 0.0;
+    QString Reference;        // the legend names the reference so; empty: no legend
+    bool Live = false;        // the legend names the live sweep too
+    int32_t SampleCurve = -1; // the curve whose tones the legend's line samples show; -1: no samples
+    bool operator==(const TPlotAnnotations&) const = default;
 };
 
 // Turns a sweep into the plot's picture in two stages. The plot: background, frame, scales and grid
@@ -51,8 +66,13 @@ public:
     void SetPanelSize(QSize Size, qreal Ratio = 1.0);
     const orvi::PlotFrame& Frame() const { return FFrame; }
 
-    // The plot cleared to background, frame, scales and grid. They are drawn only when the panel
-    // size has changed; otherwise they are copied from the last drawing.
+    // What the next PaintScale draws around the plot area; none by default, which leaves the plot as
+    // it was without them.
+    void SetAnnotations(const TPlotAnnotations& Annotations) { FAnnotations = Annotations; }
+
+    // The plot cleared to background, frame, scales and grid, and the annotations. They are drawn only
+    // when the panel size or the annotations have changed; otherwise they are copied from the last
+    // drawing.
     void PaintScale();
     // The ticked curves of a reference trace (points ascending in frequency) onto the plot in their
     // lighter tones, each point at its own frequency on the axis from StartMHz to EndMHz. Drawn
@@ -70,11 +90,15 @@ public:
 
 private:
     void DrawScales(QImage& Image) const;
+    void DrawAxis(QImage& Image, QPainter& Painter) const;
+    void DrawLegend(QImage& Image, QPainter& Painter) const;
 
     orvi::PlotFrame FFrame = orvi::FrameForPanel(0, 0);
     qreal FRatio = 1.0;
     QImage FScales;   // the static part for the current size
     QSize FScalesFor; // ... in device-independent pixels
+    TPlotAnnotations FAnnotations;
+    TPlotAnnotations FAnnotationsDrawn; // what the static part shows
     QImage FPlot;
     QImage FPicture;
 };

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTime>
 #include <algorithm>
 
 namespace {
@@ -26,6 +27,7 @@ TReferenceTrace::TOutcome TReferenceTrace::Store(const TVNAList& Points) {
     FPoints = orvi::CopyPoints(Points);
     // A sweep from a higher start to a lower end is kept ascending, as a read file is.
     if (FPoints.front().FFrequency > FPoints.back().FFrequency) std::reverse(FPoints.begin(), FPoints.end());
+    FName = QStringLiteral("stored %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
     emit Changed();
     return {};
 }
@@ -41,6 +43,7 @@ TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
     if (!read.Trace)
         return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}};
     FPoints = std::move(read.Trace->Points);
+    FName = QFileInfo(Path).fileName();
     emit Changed();
     if (read.Trace->Warning.empty()) return {};
     return {{}, QStringLiteral("The reference \"%1\": %2").arg(name, Str(read.Trace->Warning))};
@@ -48,7 +51,16 @@ TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
 
 void TReferenceTrace::Clear() {
     FPoints.clear();
+    FName.clear();
     emit Changed();
+}
+
+QString TReferenceTrace::Summary() const {
+    if (FPoints.empty()) return {};
+    return QStringLiteral("%1 points, %2\u2013%3 MHz")
+        .arg(FPoints.size())
+        .arg(Str(orvi::FormatDecimal(FPoints.front().FFrequency, 3)),
+             Str(orvi::FormatDecimal(FPoints.back().FFrequency, 3)));
 }
 
 QString TReferenceTrace::TextAt(double FreqMHz) const {

@@ -30,6 +30,10 @@ public:
     bool Empty() const { return FPoints.empty(); }
     // Ascending in frequency, with the values they had when stored or read.
     const std::vector<TVNAEntry>& Points() const { return FPoints; }
+    // What the legend calls it: the file's name, or when it was stored from the screen.
+    const QString& Name() const { return FName; }
+    // "500 points, 0.1–30 MHz"; empty when there is none.
+    QString Summary() const;
     // The reference's SWR and |Z| at a frequency, as one line for a marker's hint.
     QString TextAt(double FreqMHz) const;
 
@@ -38,4 +42,5 @@ signals:
 
 private:
     std::vector<TVNAEntry> FPoints;
+    QString FName;
 };

@@ -89,6 +89,17 @@ std::string CheckIaruRegion(std::string_view Text, TPreferences& Into) {
     return {};
 }
 
+// An on/off choice; What names it in the message.
+std::string CheckOnOff(std::string_view Text, bool& Into, const char* What) {
+    if (Text != "on" && Text != "off") return std::string(What) + " must be on or off.";
+    Into = Text == "on";
+    return {};
+}
+
+std::string OnOffText(bool On) {
+    return On ? "on" : "off";
+}
+
 // A decimal number that is finite; the typed calibration takes no number as 0 dB, but a stored text
 // that is no number is corrupt and gives the default.
 std::string CheckFinite(std::string_view Text, double& Into) {
@@ -106,7 +117,7 @@ std::string CheckCalibrationSweeps(std::string_view Text, TPreferences& Into) {
     return {};
 }
 
-const std::array<TPreference, 17> kTable{{
+const std::array<TPreference, 18> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -143,11 +154,9 @@ const std::array<TPreference, 17> kTable{{
     {TPrefField::CalibrationFile, "calibration/file", [](const TPreferences& P) { return P.CalibrationFile; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.CalibrationFile); }},
     {TPrefField::UseCalibration, "calibration/use",
-     [](const TPreferences& P) { return std::string(P.UseCalibration ? "on" : "off"); },
+     [](const TPreferences& P) { return OnOffText(P.UseCalibration); },
      [](std::string_view T, TPreferences& P) {
-         if (T != "on" && T != "off") return std::string("Using the calibration must be on or off.");
-         P.UseCalibration = T == "on";
-         return std::string();
+         return CheckOnOff(T, P.UseCalibration, "Using the calibration");
      }},
     {TPrefField::CalibrationSweeps, "calibration/sweeps",
      [](const TPreferences& P) { return std::to_string(P.CalibrationSweeps); }, CheckCalibrationSweeps},
@@ -158,6 +167,11 @@ const std::array<TPreference, 17> kTable{{
              return std::string("Whether the marker hint was seen must be yes or no.");
          P.MarkerHintSeen = T == "yes";
          return std::string();
+     }},
+    {TPrefField::FrequencyAxis, "plot/frequencyAxis",
+     [](const TPreferences& P) { return OnOffText(P.FrequencyAxis); },
+     [](std::string_view T, TPreferences& P) {
+         return CheckOnOff(T, P.FrequencyAxis, "The frequency axis");
      }},
 }};
 

@@ -165,6 +165,8 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 "
                 "degrees.\n";
     }
+    for (const std::string& line : Info.BandEdges)
+        text += "! " + CommentText(line) + "\n";
     std::vector<double> mhz;
     mhz.reserve(order.size());
     for (size_t i : order)

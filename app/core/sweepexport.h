@@ -41,6 +41,9 @@ struct TSweepInfo {
     // Set: the Touchstone angles of the sure points carry the told sign (negative for X < 0), and the
     // head says where it came from. Unset: every angle is unsigned, as the instrument reads it.
     std::optional<TSignOrigin> SignedAngles;
+    // The band of the SWR dip, one line per threshold as BandEdgeLines (core/bandedges.h) gives them,
+    // each a comment line of a Touchstone head. CSV has no head: it leaves them out.
+    std::vector<std::string> BandEdges;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.

@@ -64,6 +64,19 @@ TWindowLayout LayOutWindow(int32_t Width, int32_t Height) {
     return Width >= WideWidth() ? LayOutWide(Width, Height) : LayOutNarrow(Width, Height);
 }
 
+TRect BandEdgesPlace(const TWindowLayout& Layout) {
+    const TRect& values = Layout[mvValues];
+    const TRect& panel = Layout[mvPanel];
+    const TRect& calc = Layout[mvCalc];
+    constexpr int32_t kLeast = 2 * kTextLine;
+    if (panel.Bottom() <= values.Top - kGap - kLeast)
+        return {values.Left, values.Top - kLeast - 2, values.Width, kLeast};
+    const int32_t top = calc.Bottom() + kGap;
+    const int32_t room = values.Top - kGap - top;
+    if (room < kLeast) return {calc.Left, top, calc.Width, 0};
+    return {calc.Left, top, calc.Width, std::min(room, kBandEdgeLines * kTextLine)};
+}
+
 TSize MinimumContentSize() {
     // Narrow: the top row; the column above the bottom row; the plot between status line and
     // bottom row.

@@ -54,6 +54,16 @@ inline constexpr TRect kZoomPlace{709, 8, 75, 25};
 // size are given, and part of them lies outside the area.
 TWindowLayout LayOutWindow(int32_t Width, int32_t Height);
 
+// Height of a line of the window's text, and the lines the band-edge read-out takes at most.
+inline constexpr int32_t kTextLine = 15;
+inline constexpr int32_t kBandEdgeLines = 4;
+
+// Where the band edges of the SWR dip are read out, in space no control of the layout takes: in the
+// strip between the plot and the values frame, just above that frame (two lines); in the narrow
+// arrangement below the calculator frame, as many lines as there is room for. No height where there
+// is no room for two lines.
+TRect BandEdgesPlace(const TWindowLayout& Layout);
+
 // The smallest area that holds every control with a plot still worth reading.
 TSize MinimumContentSize();
 

@@ -33,6 +33,10 @@ const orvi::PlotFrame kFrame = orvi::FrameForPanel(1168, 550);
 // Where the reference may draw: inside the frame's side lines, from the top line to the bottom line.
 const QRect kReferenceArea(QPoint(kFrame.Left + 1, kFrame.Top),
                            QPoint(kFrame.RightEdge() - 1, kFrame.BottomLine()));
+// Above the frame's sides the legend names the reference, with a sample of its tone.
+bool InLegend(int Y) {
+    return Y < kFrame.Top - 5;
+}
 
 QRgb Rgb(uint32_t C) {
     return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
@@ -228,7 +232,7 @@ private slots:
         int drawn = 0;
         for (int y = 0; y < with.height(); ++y) {
             for (int x = 0; x < with.width(); ++x) {
-                if (At(with, x, y) == At(without, x, y)) continue;
+                if (At(with, x, y) == At(without, x, y) || InLegend(y)) continue;
                 ++drawn;
                 QVERIFY2(kReferenceArea.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
                 QVERIFY(tones.contains(At(with, x, y)));
@@ -256,6 +260,8 @@ private slots:
                  Tone(cvSWR));
 
         Control<QCheckBox>(form, "cbRL")->click();
+        // Without the frequency axis, which goes with the reference's range.
+        Act(form, "actFrequencyAxis")->trigger();
         const QImage with = form.ComposedPicture().copy();
         QVERIFY(CountInRow(with, kFrame.Top, Tone(cvRL)) > 0);
         for (int y = 0; y < kFrame.Top; ++y)
@@ -264,7 +270,8 @@ private slots:
         const QImage without = form.ComposedPicture().copy();
         for (int y = 0; y < with.height(); ++y)
             for (int x = 0; x < with.width(); ++x)
-                if (At(with, x, y) != At(without, x, y)) QVERIFY(kReferenceArea.contains(x, y));
+                if (At(with, x, y) != At(without, x, y) && !InLegend(y))
+                    QVERIFY(kReferenceArea.contains(x, y));
     }
 
     // ---------------------------------------------------------------- opening saved sweeps

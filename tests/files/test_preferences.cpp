@@ -46,6 +46,7 @@ orvi::TPreferences Changed() {
     p.UseCalibration = false;
     p.CalibrationSweeps = 16;
     p.MarkerHintSeen = true;
+    p.FrequencyAxis = false;
     return p;
 }
 
@@ -57,7 +58,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::MarkerHintSeen) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::FrequencyAxis) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
@@ -142,6 +143,9 @@ private slots:
         QTest::newRow("calibration in use: yes") << "calibration/use"
                                                  << "yes"
                                                  << "Using the calibration must be on or off.";
+        QTest::newRow("frequency axis: 1") << "plot/frequencyAxis"
+                                           << "1"
+                                           << "The frequency axis must be on or off.";
         QTest::newRow("sweeps per standard 0") << "calibration/sweeps"
                                                << "0"
                                                << "The sweeps per standard must be between 1 and 64.";

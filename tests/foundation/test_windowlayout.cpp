@@ -7,6 +7,8 @@
 
 using orvi::TRect;
 
+Q_DECLARE_METATYPE(TRect)
+
 namespace {
 
 // The top row from Start to Zoom, which never moves.
@@ -69,6 +71,8 @@ private slots:
         const orvi::TWindowLayout l = orvi::LayOutWindow(w, h);
         std::vector<TRect> all(l.begin(), l.end());
         all.push_back(kTopRow);
+        // The band edges' read-out, where there is room for it.
+        if (const TRect edges = orvi::BandEdgesPlace(l); edges.Height > 0) all.push_back(edges);
         for (size_t i = 0; i < all.size(); ++i) {
             QVERIFY2(Inside(all[i], w, h), qPrintable(Text(all[i])));
             for (size_t j = i + 1; j < all.size(); ++j)
@@ -84,6 +88,27 @@ private slots:
         // the values frame stays at the bottom edge in both arrangements
         QCOMPARE(l[orvi::mvValues].Bottom(), h - 8);
         QCOMPARE(l[orvi::mvCalc].Top < l[orvi::mvValues].Top, narrow);
+    }
+
+    // Two lines just above the values frame in the strip below the plot; in the narrow arrangement
+    // below the calculator frame, up to four lines, or none where two do not fit.
+    void bandEdgesPlace_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<TRect>("place");
+        QTest::newRow("design") << 1217 << 782 << TRect{159, 644, 534, 30};
+        QTest::newRow("large") << 1900 << 1000 << TRect{159, 862, 534, 30};
+        QTest::newRow("narrow, room for four lines") << 1024 << 570 << TRect{831, 283, 185, 60};
+        QTest::newRow("narrow, room for two") << 1024 << 425 << TRect{831, 283, 185, 30};
+        QTest::newRow("the smallest") << orvi::MinimumContentSize().Width << orvi::MinimumContentSize().Height
+                                      << TRect{orvi::MinimumContentSize().Width - 193, 283, 185, 0};
+    }
+
+    void bandEdgesPlace() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(TRect, place);
+        QCOMPARE(orvi::BandEdgesPlace(orvi::LayOutWindow(w, h)), place);
     }
 
     // Below the smallest size the places of the smallest size are kept (the window scrolls or

@@ -455,6 +455,8 @@ private slots:
     void markerLines() {
         TMainForm form;
         QVERIFY(Show(form));
+        // The band under the plot as the plot layer leaves it: the marker labels alone.
+        Control<QAction>(form, "actFrequencyAxis")->trigger();
         DeliverSweep(form);
         QCOMPARE(form.MarkerLowSWRX(), Column(300));
         ClickPlot(form, Qt::LeftButton, 92, 300); // index 1

@@ -5,6 +5,7 @@
 // simulated screens side by side: 1600 x 1000 at a ratio of 1, and 960 x 600 at 2.
 #include "../formdriver.h"
 #include "core/conversion.h"
+#include "core/frequencyaxis.h"
 #include "mainform.h"
 #include "plotrenderer.h"
 
@@ -178,6 +179,54 @@ private slots:
             lineInk += At(a, p.x(), p.y()) != qRgb(220, 220, 220) ? 1 : 0;
         }
         QVERIFY2(lineInk > 3000, qPrintable(QString::number(lineInk)));
+    }
+
+    // The frequency axis at a ratio of 2: each tick mark a block of two device columns at the doubled
+    // column, each label as wide as at 1 times two, at the doubled place, give or take hinting.
+    void axisAtRatioTwo() {
+        TMainForm one;
+        TMainForm two;
+        QVERIFY(ShowOn(one, ScreenOfRatio(1)));
+        QVERIFY(ShowOn(two, ScreenOfRatio(2)));
+        // No marker labels over the marks.
+        for (TMainForm* form : {&one, &two})
+            DeliverSweep(*form, {100, 30000, 500, 10737.41824}, SweepBytes(500, [](int32_t i) {
+                return std::pair{512, 900 - std::abs(i - 300)};
+            }));
+        const QImage a = one.ComposedPicture();
+        const QImage b = two.ComposedPicture();
+        QCOMPARE(b.size(), a.size() * 2);
+        const orvi::TAxisPlace place = orvi::AxisPlace(orvi::FrameForPanel(a.width(), a.height()));
+        const int row = (place.TickFromY + place.TickToY) / 2;
+        QList<int> columns;
+        QList<int> doubled;
+        for (int x = 0; x < a.width(); ++x)
+            if (At(a, x, row) == kFrameGreen) columns << x;
+        for (int x = 0; x < b.width(); ++x)
+            if (At(b, x, 2 * row) == kFrameGreen && At(b, x, 2 * row + 1) == kFrameGreen) doubled << x;
+        QCOMPARE(columns.size(), 30); // 1 to 30 MHz
+        QList<int> expected;
+        for (int x : columns)
+            expected << 2 * x << 2 * x + 1;
+        QCOMPARE(doubled, expected);
+        // The ink of the label at 10 MHz, between its neighbours.
+        const int x10 = columns[9];
+        const auto ink = [](const QImage& Image, int From, int To, int Top, int Rows) {
+            const QRgb background = qRgb(220, 220, 220);
+            int left = To, right = From;
+            for (int y = Top; y < Top + Rows; ++y)
+                for (int x = From; x < To; ++x)
+                    if (At(Image, x, y) != background) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::pair{left, right};
+        };
+        const auto [l1, r1] = ink(a, x10 - 15, x10 + 16, place.LabelTop, 16);
+        const auto [l2, r2] = ink(b, 2 * x10 - 30, 2 * x10 + 32, 2 * place.LabelTop, 32);
+        QVERIFY(r1 > l1);
+        QVERIFY2(std::abs(l2 - 2 * l1) <= 3 && std::abs(r2 - 2 * r1 - 1) <= 3,
+                 qPrintable(QString("%1..%2, %3..%4").arg(l1).arg(r1).arg(l2).arg(r2)));
     }
 
     // Every layer at a ratio of 2 (frame, grid, reference, curves, markers): each pixel drawn inside

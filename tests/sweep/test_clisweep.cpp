@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -248,7 +249,7 @@ private slots:
     }
 
     // Touchstone of the 50-ohm load: |reflection| close to 0 everywhere; of the resonant antenna: the
-    // dip within one step of 14.2 MHz.
+    // dip within one step of 14.2 MHz. The head says where the SWR stays below 2 and 1.5.
     void touchstoneOfTheModels() {
         for (const TLoadModel model : {TLoadModel::Load50, TLoadModel::Resonant}) {
             TSimulator sim(Fast(model));
@@ -264,10 +265,21 @@ private slots:
             const auto dip = std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
                 return a.FMagnitude < b.FMagnitude;
             });
+            const QString text = QString::fromUtf8(FileBytes(file));
             if (model == TLoadModel::Load50) {
                 for (const TVNAEntry& e : points)
                     QVERIFY2(e.FMagnitude < 0.02, qPrintable(QString::number(e.FMagnitude)));
+                for (const char* threshold : {"2", "1.5"})
+                    QVERIFY(text.contains(
+                        QString("\n! SWR < %1: from below 10.000 to above 19.950 MHz, more than "
+                                "9.950 MHz\n")
+                            .arg(threshold)));
             } else {
+                // The model crosses SWR 2 at 13.878 and 14.530 MHz, 1.5 at 14.017 and 14.385 MHz.
+                QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(
+                             "\n! SWR < 2: 13\\.8[78]\\d–14\\.5[23]\\d MHz, 6[45]\\d kHz\n"
+                             "! SWR < 1\\.5: 14\\.0[12]\\d–14\\.3[89]\\d MHz, 3[67]\\d kHz\n"))),
+                         qPrintable(text.left(800)));
                 QVERIFY2(std::abs(dip->FFrequency - 14.2) <= 10.0 / 200 + 1e-9,
                          qPrintable(QString::number(dip->FFrequency)));
                 QVERIFY(dip->FMagnitude < 0.2);

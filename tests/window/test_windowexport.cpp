@@ -250,7 +250,10 @@ private slots:
         };
         // Before the probe: no sure sign, no signed angle.
         const QStringList before = exported("before.s1p");
-        QCOMPARE(before.size(), 11 + kSteps);
+        // The head's last comment: SWR 1.8 over the whole sweep.
+        QCOMPARE(before.size(), 12 + kSteps);
+        QCOMPARE(before[10],
+                 QString("! SWR < 2: from below 1.000 to above 29.942 MHz, more than 28.942 MHz"));
         QVERIFY(before[9].contains("told from the sweep's turning ("));
         QCOMPARE(negative(before, 11, ' ', 2), 0);
 

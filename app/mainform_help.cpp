@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Help for the user: the Help menu (Mouse and keys, About), a tooltip on every control that says what
+// it does and in which unit, and the window's icon.
+#include "calibrationstate.h"
+#include "core/calibration.h"
+#include "core/curves.h"
+#include "mainform.h"
+#include "remembered.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+
+std::function<void(const QString&)> TMainForm::AboutBoxHook;
+std::function<void(const QString&)> TMainForm::MouseAndKeysBoxHook;
+
+namespace {
+
+// The tooltips of the controls that carry an object name.
+struct TTip {
+    const char* Control;
+    const char* Text;
+};
+constexpr TTip kControlTips[] = {
+    {"btnStart", "Start sweeping the instrument on the chosen port, or stop"},
+    {"cbComPort", "The serial port of the instrument; \"Demo (sim)\" is a simulated one"},
+    {"eCalRL", "R.L. calibration in dB, added to every return loss read"},
+    {"eDDSFreq", "The clock of the instrument's DDS in Hz"},
+    {"btnZoom", "Sweep the band between marker 1 and marker 2 (while sweeping); Alt+Left goes back"},
+    {"eFstart", "Start frequency of the sweep in MHz"},
+    {"eFend", "End frequency of the sweep in MHz"},
+    {"cbSWR", "Draw the SWR, on the SWR scale left of the plot (1 to 10)"},
+    {"cbRL", "Draw the return loss in dB, on the R.L. scale at the far left (0 to 30 dB)"},
+    {"cbPhase", "Draw the reflection's phase in degrees, on the Phase scale right of the plot (0 to 180°)"},
+    {"cbZ", "Draw |Z|, the impedance's magnitude in Ω, on the Z-X-R scale at the far right (0 to 400 Ω)"},
+    {"cbXs", "Draw |Xs|, the series reactance in Ω, on the Z-X-R scale"},
+    {"cbRs", "Draw Rs, the series resistance in Ω, on the Z-X-R scale"},
+    {"rbCalcL", "Give a capacitance in pF: the inductance in µH that resonates with it at marker 1"},
+    {"rbCalcC", "Give an inductance in µH: the capacitance in pF that resonates with it at marker 1"},
+    {"eCorL", "The part given: a capacitance in pF (Calculate L) or an inductance in µH (Calculate C)"},
+    {"lblCalcCorLfreq", "Marker 1's frequency in MHz"},
+    {"lblResultCalcLorC", "The part that resonates: an inductance in µH or a capacitance in pF"},
+    {"pbSweep", "How much of the sweep's reply has come in"},
+    {"lblBandEdges", "Where the SWR crosses 2 and 1.5 either side of the lowest SWR (linear between the "
+                     "points), and the bandwidth between"},
+};
+
+// The headers of the Values frame's rows and columns, by their text.
+constexpr TTip kHeaderTips[] = {
+    {"Lowest SWR", "The point of the lowest SWR in the sweep (the green line)"},
+    {"Marker 1", "Marker 1: left click on the plot; rest on its values to read the reference there"},
+    {"Marker 2", "Marker 2: right click on the plot; rest on its values to read the reference there"},
+    {"Frequency", "Frequency in MHz"},
+    {"SWR", "Standing wave ratio"},
+    {"R.L.", "Return loss in dB"},
+    {"Phase", "Angle of the reflection in degrees, 0 to 180 (its sign is not measured)"},
+    {"|Z|", "Magnitude of the impedance in Ω"},
+    {"Rs", "Series resistance in Ω"},
+    {"|Xs|", "Magnitude of the series reactance in Ω"},
+    {"L(uH)", "The inductance in µH of that reactance at that frequency"},
+    {"C(pF)", "The capacitance in pF of that reactance at that frequency"},
+    {"Q", "Quality factor |Xs| / Rs"},
+};
+
+} // namespace
+
+void TMainForm::CreateHelpMenu() {
+    QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName("mnuHelp");
+    QAction* keys = help->addAction(QStringLiteral("&Mouse and keys"), this, [this] {
+        if (MouseAndKeysBoxHook)
+            MouseAndKeysBoxHook(MouseAndKeysText());
+        else
+            QMessageBox::information(this, QStringLiteral("Mouse and keys"), MouseAndKeysText());
+    });
+    keys->setObjectName("actMouseAndKeys");
+    keys->setShortcut(QKeySequence::HelpContents);
+    QAction* about = help->addAction(QStringLiteral("&About Orvi VNA"), this, [this] {
+        if (AboutBoxHook)
+            AboutBoxHook(AboutText());
+        else
+            QMessageBox::about(this, QStringLiteral("About Orvi VNA"), AboutText());
+    });
+    about->setObjectName("actAbout");
+}
+
+QString TMainForm::MouseAndKeysText() {
+    return QStringLiteral(
+        "On the plot:\n"
+        "  Left click: marker 1 on the point under the pointer.\n"
+        "  Right click: marker 2.\n"
+        "  A click left or right of the plot area clears that marker.\n"
+        "  Drag a marker's line with the button that placed it to move it.\n"
+        "  \u2190 and \u2192: move the marker used last by one point; Shift+\u2190 and Shift+\u2192 by ten.\n"
+        "  Escape: clears the marker used last.\n"
+        "\n"
+        "Zoom (while sweeping): sweeps the band between the two markers.\n"
+        "Alt+Left (View > Zoom back): the range before the last Zoom.\n"
+        "Ctrl+M (View > Smith chart): the Smith chart of the sweep.\n"
+        "Ctrl+R (Trace > Store as reference): keeps the sweep on screen as the reference.\n"
+        "Ctrl+S: export the sweep. Ctrl+C: copy the plot. Ctrl+Q: quit.\n"
+        "\n"
+        "In an edit, Enter applies the value as leaving the edit does; the focus stays. In the frequency "
+        "and calibration edits a typed comma is taken as the point.");
+}
+
+QString TMainForm::AboutText() const {
+    const QString settings = FRemembered->FileName();
+    QString calibration = QStringLiteral("none");
+    if (const std::optional<orvi::TCalibration>& cal = FCalibration->Calibration(); cal) {
+        const std::string file = FCalibration->FileName().toStdString();
+        calibration = FCalibration->InUse() ? QString::fromStdString(orvi::CalibratedNote(*cal, file))
+                                            : QStringLiteral("none (%1; %2)")
+                                                  .arg(QString::fromStdString(orvi::CalibrationSummary(*cal)),
+                                                       FCalibration->Use() ? QStringLiteral("incomplete")
+                                                                           : QStringLiteral("switched off"));
+    }
+    return QStringLiteral("Orvi VNA %1\n\n"
+                          "A front-end for a one-port antenna analyser on a serial port.\n\n"
+                          "Copyright (C) 2026 the Orvi VNA developers.\n"
+                          "This program is free software: you can redistribute it and/or modify it under the "
+                          "terms of the GNU General Public License as published by the Free Software "
+                          "Foundation, either version 3 of the License, or (at your option) any later "
+                          "version (GPL-3.0-or-later). It comes with ABSOLUTELY NO WARRANTY.\n\n"
+                          "Settings file: %2\n"
+                          "Calibration in use: %3")
+        .arg(QStringLiteral(ORVI_VERSION),
+             settings.isEmpty() ? QStringLiteral("none (nothing is kept)") : settings, calibration);
+}
+
+void TMainForm::CreateGuides() {
+    for (const TTip& tip : kControlTips)
+        if (auto* control = findChild<QWidget*>(QString::fromLatin1(tip.Control)))
+            control->setToolTip(QString::fromUtf8(tip.Text));
+    const auto* values = findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    for (QLabel* label : values->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (!label->objectName().isEmpty()) continue; // a value, not a header
+        for (const TTip& tip : kHeaderTips)
+            if (label->text() == QString::fromLatin1(tip.Control))
+                label->setToolTip(QString::fromUtf8(tip.Text));
+    }
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/orvivna-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+}
