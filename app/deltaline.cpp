@@ -10,11 +10,11 @@ constexpr int kInset = 8; // in from the values frame's edge, as its row caption
 
 } // namespace
 
-TDeltaLine::TDeltaLine(QWidget* Plot, QWidget* Values, QWidget* Calc)
-    : QLabel(Values->parentWidget()), FPlot(Plot), FValues(Values), FCalc(Calc) {
+TDeltaLine::TDeltaLine(QWidget* Plot, QWidget* Values, QWidget* Calc, QWidget* Edges)
+    : QLabel(Values->parentWidget()), FPlot(Plot), FValues(Values), FCalc(Calc), FEdges(Edges) {
     setObjectName("lblMarkerDelta");
     setWordWrap(true);
-    for (QWidget* watched : {FPlot, FValues, FCalc})
+    for (QWidget* watched : {FPlot, FValues, FCalc, FEdges})
         watched->installEventFilter(this);
     hide();
 }
@@ -37,14 +37,20 @@ void TDeltaLine::Place() {
     }
     const QRect plot = FPlot->geometry();
     const QRect values = FValues->geometry();
-    // Over the values frame, in the gap below the plot.
+    const QRect calc = FCalc->geometry();
+    // The band edges' read-out keeps its room, over the values frame or below the calculator.
+    const QRect edges = FEdges->isVisibleTo(parentWidget()) ? FEdges->geometry() : QRect();
+    const bool edgesOverValues =
+        !edges.isEmpty() && edges.bottom() < values.top() && edges.top() > plot.bottom();
+    const bool edgesBelowCalc = !edges.isEmpty() && !edgesOverValues && edges.top() > calc.bottom();
+    // Over the values frame (and the band edges), in the gap below the plot.
     const int width = values.width() - 2 * kInset;
     QRect place(values.left() + kInset, 0, width, heightForWidth(width));
-    place.moveBottom(values.top() - kGap);
+    place.moveBottom((edgesOverValues ? edges.top() : values.top()) - kGap);
     if (place.top() < plot.bottom() + kGap) {
         // The plot reaches down to the frame: below the calculator, in the column right of the plot.
-        const QRect calc = FCalc->geometry();
-        place = QRect(calc.left(), calc.bottom() + 1 + kGap, calc.width(), heightForWidth(calc.width()));
+        const int top = (edgesBelowCalc ? edges.bottom() : calc.bottom()) + 1 + kGap;
+        place = QRect(calc.left(), top, calc.width(), heightForWidth(calc.width()));
         const bool beside = calc.left() > plot.right();
         if (!beside || place.bottom() > values.top() - kGap) {
             hide();

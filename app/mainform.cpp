@@ -151,8 +151,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
     FormCreate();
     CreateScrollBars();
-    CreateMarkerHandling();
     CreateBandEdges();
+    CreateMarkerHandling();
     CreateGuides();
 }
 

@@ -25,7 +25,7 @@ void TMainForm::CreateMarkerHandling() {
     Panel->OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) {
         return PanelKeyPress(Key, Modifiers);
     };
-    FDeltaLine = new TDeltaLine(Panel, FMovable[orvi::mvValues], FMovable[orvi::mvCalc]);
+    FDeltaLine = new TDeltaLine(Panel, FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
     connect(this, &TMainForm::MarkersMoved, this, [this] { ShowMarkerDelta(); });
 }
 

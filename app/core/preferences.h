@@ -67,7 +67,7 @@ struct TPreferences {
     bool UseCalibration = true;  // sweeps are corrected with it
     int32_t CalibrationSweeps = kDefaultCalibrationSweeps;
     bool MarkerHintSeen = false; // the plot's hover has told how markers are worked, and one was placed
-    bool FrequencyAxis = true; // the plot's frequency axis (View > Frequency axis)
+    bool FrequencyAxis = true;   // the plot's frequency axis (View > Frequency axis)
     bool operator==(const TPreferences&) const = default;
 };
 
