@@ -36,6 +36,7 @@ class QScrollBar;
 class QScreen;
 class TBandMenu;
 class TCalibrationState;
+class TDtfView;
 class TMeasurement;
 class TPanelPlus;
 class TReferenceTrace;
@@ -189,6 +190,8 @@ private:
     void ShowSmithChart();
     // Asks for the part of the sign probe and keeps the sweep on screen for it.
     void ProbeSign();
+    // View > Distance to fault: its tool window, made when first asked for (mainform_dtf.cpp).
+    void ShowDistanceToFault();
 
     // ---- the open/short/load calibration (mainform_calibration.cpp) ----
     void CreateCalibrationMenu();
@@ -312,6 +315,7 @@ private:
     bool FInPass = false;        // inside InternalProcessData
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;
+    TDtfView* FDtf = nullptr;
     TSignProbe* FProbe;
     QAction* actZoomBack = nullptr;
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom

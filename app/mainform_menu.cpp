@@ -66,6 +66,8 @@ void TMainForm::CreateMenus() {
     QAction* smith = view->addAction(QStringLiteral("&Smith chart"), this, [this] { ShowSmithChart(); });
     smith->setObjectName("actSmithChart");
     smith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    view->addAction(QStringLiteral("&Distance to fault"), this, [this] { ShowDistanceToFault(); })
+        ->setObjectName("actDistanceToFault");
     // Zoom's way back, a step per Zoom taken.
     actZoomBack = view->addAction(QStringLiteral("Zoom &back"), this, [this] { ZoomBack(); });
     actZoomBack->setObjectName("actZoomBack");
