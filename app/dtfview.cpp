@@ -38,7 +38,8 @@ QString Signed(double Value) {
 }
 
 std::optional<double> Number(const QLineEdit* Edit) {
-    return orvi::ParseDouble(orvi::Trim(Edit->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString()));
+    return orvi::ParseDouble(
+        orvi::Trim(Edit->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString()));
 }
 
 // A grid step of 1, 2 or 5 times a power of ten that cuts Span into about five parts.
@@ -77,11 +78,12 @@ orvi::TCableList BuiltInCables() {
 } // namespace
 
 TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> CurrentSweep,
-                   std::function<bool(const TSweepRange&)> SetSweep, const QString& CableList, QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure), FCurrentSweep(std::move(CurrentSweep)), FSetSweep(std::move(SetSweep)),
-      eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)), cbDtfCable(new QComboBox(this)),
-      eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)), eDtfBeta(new QLineEdit(this)),
-      cbDtfShow(new QComboBox(this)),
+                   std::function<bool(const TSweepRange&)> SetSweep, const QString& CableList,
+                   QWidget* Parent)
+    : QWidget(Parent), FMeasure(Measure), FCurrentSweep(std::move(CurrentSweep)),
+      FSetSweep(std::move(SetSweep)), eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)),
+      cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)),
+      eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(new QLabel(this)),
       lblDtfMarker(new QLabel(this)), lblDtfPeaks(new QLabel(this)), lblDtfCable(new QLabel(this)),
@@ -109,21 +111,24 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
     cbDtfUnit->addItems({QStringLiteral("m"), QStringLiteral("ft")});
     int chosen = -1;
     for (const orvi::TCable& cable : FCables.Cables) {
-        cbDtfCable->addItem(Str(cable.Name) + QStringLiteral("  (VF ") + Str(orvi::FormatShortest(cable.VelocityFactor)) +
-                            QStringLiteral(")"));
-        if (chosen < 0 && cable.VelocityFactor == orvi::kDefaultVelocityFactor) chosen = cbDtfCable->count() - 1;
+        cbDtfCable->addItem(Str(cable.Name) + QStringLiteral("  (VF ") +
+                            Str(orvi::FormatShortest(cable.VelocityFactor)) + QStringLiteral(")"));
+        if (chosen < 0 && cable.VelocityFactor == orvi::kDefaultVelocityFactor)
+            chosen = cbDtfCable->count() - 1;
     }
     cbDtfCable->addItem(QStringLiteral("Velocity factor as typed"));
     cbDtfCable->setCurrentIndex(chosen < 0 ? cbDtfCable->count() - 1 : chosen);
-    cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"), QStringLiteral("Step response over distance"),
+    cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"),
+                         QStringLiteral("Step response over distance"),
                          QStringLiteral("Loss over frequency (far end open)")});
     ShowDistance();
     eDtfVF->setText(Str(orvi::FormatShortest(FVelocityFactor)));
     eDtfTop->setText(Str(orvi::FormatMHz(FTopKHz)));
     eDtfBeta->setText(Str(orvi::FormatShortest(FBeta)));
     eDtfDegreesMHz->setText(Str(orvi::FormatShortest(FDegreesMHz)));
-    eDtfDistance->setToolTip(QStringLiteral("The longest distance along the line to look at: the sweep's step is "
-                                            "chosen so that the line repeats only far beyond it."));
+    eDtfDistance->setToolTip(
+        QStringLiteral("The longest distance along the line to look at: the sweep's step is "
+                       "chosen so that the line repeats only far beyond it."));
     eDtfTop->setToolTip(QStringLiteral("The highest frequency of the sweep: the higher, the finer the "
                                        "resolution, and the more steps."));
     eDtfBeta->setToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
@@ -178,7 +183,8 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
     connect(eDtfDegreesMHz, &QLineEdit::editingFinished, this, [this] {
         const std::optional<double> mhz = Number(eDtfDegreesMHz);
         if (!mhz || !(*mhz > 0.0)) {
-            Refuse(eDtfDegreesMHz, QStringLiteral("The frequency of the electrical length must lie above 0 MHz."),
+            Refuse(eDtfDegreesMHz,
+                   QStringLiteral("The frequency of the electrical length must lie above 0 MHz."),
                    Str(orvi::FormatShortest(FDegreesMHz)));
             return;
         }
@@ -203,7 +209,8 @@ void TDtfView::ReadCableList(const QString& Path) {
         const orvi::TFileRead read = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxCableFileBytes);
         if (read.Ok()) {
             FCables = orvi::ReadCableList(read.Bytes);
-            FCableIssues = Str(orvi::CableIssuesText(FCables.Issues, QDir::toNativeSeparators(Path).toStdString()));
+            FCableIssues =
+                Str(orvi::CableIssuesText(FCables.Issues, QDir::toNativeSeparators(Path).toStdString()));
             return;
         }
         FCableIssues = Str(read.Message) + QStringLiteral(" The built-in cable list is used.");
@@ -222,7 +229,8 @@ double TDtfView::UnitMetres() const {
 }
 
 QString TDtfView::DistanceText(double Metres) const {
-    return Fixed(Metres / UnitMetres(), 2) + (FUnit == TUnit::Feet ? QStringLiteral(" ft") : QStringLiteral(" m"));
+    return Fixed(Metres / UnitMetres(), 2) +
+           (FUnit == TUnit::Feet ? QStringLiteral(" ft") : QStringLiteral(" m"));
 }
 
 void TDtfView::Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse) {
@@ -300,7 +308,8 @@ void TDtfView::BetaEdited() {
     const std::optional<double> value = Number(eDtfBeta);
     if (!value || !(*value >= 0.0 && *value <= orvi::kMaxKaiserBeta)) {
         Refuse(eDtfBeta,
-               QStringLiteral("The window's beta must lie between 0 and %1.").arg(Str(orvi::FormatShortest(orvi::kMaxKaiserBeta))),
+               QStringLiteral("The window's beta must lie between 0 and %1.")
+                   .arg(Str(orvi::FormatShortest(orvi::kMaxKaiserBeta))),
                Str(orvi::FormatShortest(FBeta)));
         return;
     }
@@ -410,18 +419,19 @@ void TDtfView::ShowReadouts() {
     const TScanParameters& request = FMeasure.Request();
     if (FTransformed) {
         const double stepHz = FTransform.Settings().StepHz;
-        lblDtfSweep->setText(QStringLiteral("%1 steps of %2 kHz to %3 MHz: the line repeats every %4, resolution %5")
-                                 .arg(request.Steps)
-                                 .arg(Str(orvi::FormatDecimal(stepHz / 1000.0, 3)),
-                                      Str(orvi::FormatDecimal(stepHz * request.Steps / 1e6, 3)),
-                                      DistanceText(orvi::RangeMetres(stepHz, FVelocityFactor)),
-                                      DistanceText(FResolution)));
+        lblDtfSweep->setText(
+            QStringLiteral("%1 steps of %2 kHz to %3 MHz: the line repeats every %4, resolution %5")
+                .arg(request.Steps)
+                .arg(Str(orvi::FormatDecimal(stepHz / 1000.0, 3)),
+                     Str(orvi::FormatDecimal(stepHz * request.Steps / 1e6, 3)),
+                     DistanceText(orvi::RangeMetres(stepHz, FVelocityFactor)), DistanceText(FResolution)));
     } else if (FPlan.Ok()) {
-        lblDtfSweep->setText(QStringLiteral("Waiting for a sweep of %1 steps of %2 kHz to %3 MHz: press Start in "
-                                            "the main window.")
-                                 .arg(FPlan.Steps)
-                                 .arg(Str(orvi::FormatDecimal(FPlan.StepHz / 1000.0, 3)),
-                                      Str(orvi::FormatDecimal(FPlan.StepHz * FPlan.Steps / 1e6, 3))));
+        lblDtfSweep->setText(
+            QStringLiteral("Waiting for a sweep of %1 steps of %2 kHz to %3 MHz: press Start in "
+                           "the main window.")
+                .arg(FPlan.Steps)
+                .arg(Str(orvi::FormatDecimal(FPlan.StepHz / 1000.0, 3)),
+                     Str(orvi::FormatDecimal(FPlan.StepHz * FPlan.Steps / 1e6, 3))));
     }
 
     // The marker: a distance on the transform's pictures, a point of the sweep on the loss picture.
@@ -430,9 +440,8 @@ void TDtfView::ShowReadouts() {
         if (FMarkerIndex >= 0 && static_cast<size_t>(FMarkerIndex) < FLosses.size())
             marker = LossText(QStringLiteral("Marker"), FMarkerIndex);
     } else if (FTransformed && FMarkerMetres >= 0.0) {
-        const auto j = static_cast<size_t>(
-            std::clamp(std::round(FMarkerMetres / FTransform.SampleMetres()), 0.0,
-                       static_cast<double>(FImpulse.size()) - 1.0));
+        const auto j = static_cast<size_t>(std::clamp(std::round(FMarkerMetres / FTransform.SampleMetres()),
+                                                      0.0, static_cast<double>(FImpulse.size()) - 1.0));
         marker = QStringLiteral("Marker: %1, reflection %2, step response %3")
                      .arg(DistanceText(FTransform.Distance(static_cast<int32_t>(j))), Signed(FImpulse[j]),
                           Signed(FStep[j]));
@@ -474,15 +483,17 @@ void TDtfView::MeasureCableLength() {
         return;
     }
     if (!FCableLength) {
-        lblDtfCable->setText(QStringLiteral("Cable length: no far end found. Is the far end open or shorted, and "
-                                            "within the longest distance?"));
+        lblDtfCable->setText(
+            QStringLiteral("Cable length: no far end found. Is the far end open or shorted, and "
+                           "within the longest distance?"));
         return;
     }
     const double metres = FCableLength->Metres;
     lblDtfCable->setText(
         QStringLiteral("Cable length: %1 (far end %2, reflection %3); electrical length %4\u00b0 at %5 MHz")
             .arg(DistanceText(metres),
-                 FCableLength->Reflection >= 0.0 ? QStringLiteral("open or higher") : QStringLiteral("shorted or lower"),
+                 FCableLength->Reflection >= 0.0 ? QStringLiteral("open or higher")
+                                                 : QStringLiteral("shorted or lower"),
                  Signed(FCableLength->Reflection),
                  Fixed(orvi::ElectricalDegrees(metres, FVelocityFactor, FDegreesMHz * 1e6), 1),
                  Str(orvi::FormatShortest(FDegreesMHz))));
@@ -490,7 +501,8 @@ void TDtfView::MeasureCableLength() {
 
 QRectF TDtfView::CurveArea() const {
     const QSize size = FSurface->size();
-    return {double(kLeftMargin), double(kEdgeMargin), std::max(1.0, double(size.width() - kLeftMargin - kEdgeMargin)),
+    return {double(kLeftMargin), double(kEdgeMargin),
+            std::max(1.0, double(size.width() - kLeftMargin - kEdgeMargin)),
             std::max(1.0, double(size.height() - kEdgeMargin - kBottomMargin))};
 }
 
@@ -549,7 +561,8 @@ void TDtfView::Render() {
         if (cable && FLiveEnd)
             for (int32_t i = 0; i < points.Count() && static_cast<size_t>(i) < FLosses.size(); ++i) {
                 const double mhz = points.Get(i)->FFrequency;
-                listed.push_back(mhz > 0.0 ? orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0 : 0.0);
+                listed.push_back(mhz > 0.0 ? orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0
+                                           : 0.0);
             }
         double most = 0.0;
         for (const double v : FLosses)
@@ -586,18 +599,20 @@ void TDtfView::Render() {
             p.setPen(Pen(kGridColor, 1.0));
             p.drawLine(QPointF(xOf(v), area.top()), QPointF(xOf(v), area.bottom()));
             p.setPen(ToQColor(kAxisColor));
-            p.drawText(QRectF(xOf(v) - 30.0, area.bottom() + 2.0, 60.0, 14.0), Qt::AlignHCenter | Qt::AlignTop,
-                       TickText(v, xStep));
+            p.drawText(QRectF(xOf(v) - 30.0, area.bottom() + 2.0, 60.0, 14.0),
+                       Qt::AlignHCenter | Qt::AlignTop, TickText(v, xStep));
         }
     }
     p.setPen(Pen(kAxisColor, 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area);
-    const QString xName = loss ? QStringLiteral("frequency, MHz")
-                               : (FUnit == TUnit::Feet ? QStringLiteral("distance, ft") : QStringLiteral("distance, m"));
+    const QString xName =
+        loss ? QStringLiteral("frequency, MHz")
+             : (FUnit == TUnit::Feet ? QStringLiteral("distance, ft") : QStringLiteral("distance, m"));
     const QString yName = loss ? QStringLiteral("loss, dB")
                                : (FShow == TShow::Impulse ? QStringLiteral("|h|") : QStringLiteral("step"));
-    p.drawText(QRectF(area.left(), area.bottom() + 16.0, area.width(), 16.0), Qt::AlignHCenter | Qt::AlignTop, xName);
+    p.drawText(QRectF(area.left(), area.bottom() + 16.0, area.width(), 16.0), Qt::AlignHCenter | Qt::AlignTop,
+               xName);
     p.drawText(QRectF(area.left() + 4.0, area.top() + 2.0, 120.0, 14.0), Qt::AlignLeft | Qt::AlignTop, yName);
 
     p.save();

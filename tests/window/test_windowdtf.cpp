@@ -154,8 +154,10 @@ private slots:
             const orvi::THarmonicPlan plan = orvi::PlanHarmonicSweep(Metres, Vf, kClockHz, Top);
             return TScanParameters{plan.StartKHz, plan.EndKHz, plan.Steps, 0.0};
         };
-        QVERIFY(SameRequest(NextRequest(*form), planned(orvi::kDefaultMaxDistanceMetres, 0.66, orvi::kEndMaxKHz)));
-        QCOMPARE(Control<QLineEdit>(*form, "eFstart")->text(), QString::fromStdString(orvi::FormatMHz(view->Plan().StartKHz)));
+        QVERIFY(SameRequest(NextRequest(*form),
+                            planned(orvi::kDefaultMaxDistanceMetres, 0.66, orvi::kEndMaxKHz)));
+        QCOMPARE(Control<QLineEdit>(*form, "eFstart")->text(),
+                 QString::fromStdString(orvi::FormatMHz(view->Plan().StartKHz)));
 
         QVERIFY(Enter(*view, "eDtfTop", "40.1"));
         QVERIFY(Enter(*view, "eDtfDistance", "122.5"));
@@ -200,16 +202,22 @@ private slots:
         QTest::addColumn<std::vector<int>>("signs");
         QTest::addColumn<double>("within"); // metres, besides one resolution
         QTest::newRow("12.3 m into 200 ohms, 100 kHz to 40 MHz")
-            << Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200) << "122.5" << "40.1" << ""
-            << std::vector<double>{12.3} << std::vector<int>{+1} << 0.02 * 12.3;
+            << Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200) << "122.5"
+            << "40.1"
+            << "" << std::vector<double>{12.3} << std::vector<int>{+1} << 0.02 * 12.3;
         QTest::newRow("the same read at VF 0.78: every distance 0.78/0.66 times")
-            << Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200) << "122.5" << "40.1" << "0.78"
-            << std::vector<double>{12.3 * 0.78 / 0.66} << std::vector<int>{+1} << 0.02 * 12.3 * 0.78 / 0.66;
-        QTest::newRow("30 m shorted, to 200 MHz") << Line({{30, 50}}, 0.66, TLineEnd::Short) << "40" << "200" << ""
-                                                  << std::vector<double>{30.0} << std::vector<int>{-1} << 0.02 * 30.0;
+            << Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200) << "122.5"
+            << "40.1"
+            << "0.78" << std::vector<double>{12.3 * 0.78 / 0.66} << std::vector<int>{+1}
+            << 0.02 * 12.3 * 0.78 / 0.66;
+        QTest::newRow("30 m shorted, to 200 MHz")
+            << Line({{30, 50}}, 0.66, TLineEnd::Short) << "40"
+            << "200"
+            << "" << std::vector<double>{30.0} << std::vector<int>{-1} << 0.02 * 30.0;
         QTest::newRow("a 75-ohm piece from 5 to 6 m")
-            << Line({{5, 50}, {1, 75}, {6.3, 50}}, 0.66, TLineEnd::Impedance, 50) << "20" << "200" << ""
-            << std::vector<double>{5.0, 6.0} << std::vector<int>{+1, -1} << 0.1;
+            << Line({{5, 50}, {1, 75}, {6.3, 50}}, 0.66, TLineEnd::Impedance, 50) << "20"
+            << "200"
+            << "" << std::vector<double>{5.0, 6.0} << std::vector<int>{+1, -1} << 0.1;
     }
     void peaksAtTheEdges() {
         QFETCH(TFeedLine, line);
@@ -234,15 +242,18 @@ private slots:
         const double resolution = view->ResolutionMetres();
         const std::vector<orvi::TDistancePeak>& peaks = view->Peaks();
         QVERIFY(peaks.size() >= edges.size());
-        std::vector<orvi::TDistancePeak> largest(peaks.begin(), peaks.begin() + static_cast<long>(edges.size()));
-        std::sort(largest.begin(), largest.end(), [](const auto& A, const auto& B) { return A.Metres < B.Metres; });
+        std::vector<orvi::TDistancePeak> largest(peaks.begin(),
+                                                 peaks.begin() + static_cast<long>(edges.size()));
+        std::sort(largest.begin(), largest.end(),
+                  [](const auto& A, const auto& B) { return A.Metres < B.Metres; });
         for (size_t i = 0; i < edges.size(); ++i) {
             const QString what = QString("peak %1 at %2 m (%3), resolution %4 m")
                                      .arg(i)
                                      .arg(largest[i].Metres)
                                      .arg(largest[i].Reflection)
                                      .arg(resolution);
-            QVERIFY2(std::fabs(largest[i].Metres - edges[i]) <= std::min(resolution, within), qPrintable(what));
+            QVERIFY2(std::fabs(largest[i].Metres - edges[i]) <= std::min(resolution, within),
+                     qPrintable(what));
             QVERIFY2((largest[i].Reflection > 0) == (signs[i] > 0), qPrintable(what));
             QVERIFY2(Text(*view, "lblDtfPeaks")
                          .contains(QString::fromStdString(orvi::FormatFixed(largest[i].Metres, 2)) + " m "),
@@ -253,18 +264,21 @@ private slots:
         auto* plot = In<QWidget>(*view, "DtfPlot");
         const QRectF area = view->CurveArea();
         const double column = view->ColumnOfMetres(edges[0]);
-        QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(qRound(column), qRound(area.center().y())));
+        QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(qRound(column), qRound(area.center().y())));
         QVERIFY2(std::fabs(view->ColumnOfMetres(view->MarkerMetres()) - column) <= 1.0,
                  qPrintable(QString::number(view->MarkerMetres())));
         const QString marker = Text(*view, "lblDtfMarker");
-        QVERIFY2(marker.startsWith("Marker: ") && marker.contains(signs[0] > 0 ? ", reflection +" : ", reflection \u2212"),
+        QVERIFY2(marker.startsWith("Marker: ") &&
+                     marker.contains(signs[0] > 0 ? ", reflection +" : ", reflection \u2212"),
                  qPrintable(marker));
 
         if (edges.size() != 1) return;
         QTest::mouseClick(In<QPushButton>(*view, "btnDtfCableLength"), Qt::LeftButton);
         QVERIFY(view->CableLength());
         const double metres = view->CableLength()->Metres;
-        QVERIFY2(std::fabs(metres - edges[0]) <= std::min(resolution, within), qPrintable(QString::number(metres)));
+        QVERIFY2(std::fabs(metres - edges[0]) <= std::min(resolution, within),
+                 qPrintable(QString::number(metres)));
         QVERIFY(Enter(*view, "eDtfDegreesMHz", "7.1"));
         const double degrees = orvi::ElectricalDegrees(metres, view->VelocityFactor(), 7.1e6);
         const QString told = Text(*view, "lblDtfCable");
@@ -293,7 +307,8 @@ private slots:
         QFile::remove(dir.filePath("cables.txt"));
         QVERIFY(view);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told[0].startsWith("These lines of the cable list \"" + QDir::toNativeSeparators(dir.filePath("cables.txt")) +
+        QVERIFY2(told[0].startsWith("These lines of the cable list \"" +
+                                    QDir::toNativeSeparators(dir.filePath("cables.txt")) +
                                     "\" were left out:\nLine 3: "),
                  qPrintable(told[0]));
         auto* cables = In<QComboBox>(*view, "cbDtfCable");
@@ -339,10 +354,10 @@ private slots:
         const QString marker = Text(*view, "lblDtfMarker");
         const QString loss =
             QString::fromStdString(orvi::FormatFixed(view->Losses()[static_cast<size_t>(m)], 2));
-        QVERIFY2(marker.startsWith(QString("Marker: %1 MHz, loss %2 dB (far end open); RG-58 of ")
-                                       .arg(QString::fromStdString(
-                                                orvi::FormatFixed(form->Points().Get(m)->FFrequency, 3)),
-                                            loss)),
+        QVERIFY2(marker.startsWith(
+                     QString("Marker: %1 MHz, loss %2 dB (far end open); RG-58 of ")
+                         .arg(QString::fromStdString(orvi::FormatFixed(form->Points().Get(m)->FFrequency, 3)),
+                              loss)),
                  qPrintable(marker));
         QVERIFY2(marker.contains(" by the cable list: "), qPrintable(marker));
 
