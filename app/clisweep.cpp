@@ -460,9 +460,11 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const QString dtfOption = QString::fromLatin1(kDtfOption);
     const bool calibrate = parser.isSet(calibrateOption);
     const bool dtf = parser.isSet(dtfOption);
-    if (int(calibrate) + int(dtf) + int(parser.isSet(exportOption)) > 1)
-        return Fail(clisweep::kExitUsage,
-                    "--export, --calibrate and --dtf each ask for a run of their own: give one");
+    std::vector<std::string> tasks;
+    for (const char* name : {kExportOption, kCalibrateOption, kDtfOption})
+        if (parser.isSet(QString::fromLatin1(name))) tasks.push_back("--" + std::string(name));
+    if (tasks.size() > 1)
+        return Fail(clisweep::kExitUsage, tasks[0] + " and " + tasks[1] + " ask for two runs: give one");
     const std::string task = calibrate ? "--calibrate" : dtf ? "--dtf" : "--export";
     if (!dtf)
         for (const char* name : {kVfOption, kMaxDistanceOption})

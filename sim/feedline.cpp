@@ -80,7 +80,8 @@ std::string FeedLineText(const TFeedLine& Line) {
     std::ostringstream out;
     out.precision(15);
     for (size_t i = 0; i < Line.Pieces.size(); ++i)
-        out << (i == 0 ? "" : ", then ") << Line.Pieces[i].Metres << " m of " << Line.Pieces[i].Ohms << " ohms";
+        out << (i == 0 ? "" : ", then ") << Line.Pieces[i].Metres << " m of " << Line.Pieces[i].Ohms
+            << " ohms";
     out << ", VF " << Line.VelocityFactor << ", " << Line.DbPer100mAt10MHz << " dB/100 m at 10 MHz, into ";
     switch (Line.End) {
     case TLineEnd::Open:
@@ -90,8 +91,8 @@ std::string FeedLineText(const TFeedLine& Line) {
         out << "a short";
         break;
     case TLineEnd::Impedance:
-        out << Line.EndOhms.real() << (Line.EndOhms.imag() < 0 ? "-j" : "+j") << std::fabs(Line.EndOhms.imag())
-            << " ohms";
+        out << Line.EndOhms.real() << (Line.EndOhms.imag() < 0 ? "-j" : "+j")
+            << std::fabs(Line.EndOhms.imag()) << " ohms";
         break;
     }
     return out.str();

@@ -31,7 +31,7 @@ struct TFeedLine {
     double VelocityFactor = 0.66;
     double DbPer100mAt10MHz = 2.0; // the matched loss at 10 MHz
     TLineEnd End = TLineEnd::Open;
-    TComplex EndOhms;              // the far end's load when End is Impedance
+    TComplex EndOhms; // the far end's load when End is Impedance
     bool operator==(const TFeedLine&) const = default;
 };
 

@@ -77,8 +77,9 @@ THarmonicPlan PlanHarmonicSweep(double MaxDistanceMetres, double VelocityFactor,
     const double longest = RangeMetres(1000.0, VelocityFactor) / kRangeMargin;
     const double stepKHz = std::floor(longest / MaxDistanceMetres);
     if (stepKHz < 1.0) {
-        plan.Message = "At a velocity factor of " + FormatShortest(VelocityFactor) + " the longest distance is " +
-                       FormatFixed(longest, 0) + " m: the sweep's step can't be finer than 1 kHz.";
+        plan.Message = "At a velocity factor of " + FormatShortest(VelocityFactor) +
+                       " the longest distance is " + FormatFixed(longest, 0) +
+                       " m: the sweep's step can't be finer than 1 kHz.";
         return plan;
     }
     // Every frequency word must fit 32 bits: the end lies below the clock.
@@ -131,7 +132,8 @@ double ExtrapolateToDC(std::span<const double> Re) {
 
 double KaiserWeight(int32_t K, int32_t N, double Beta) {
     const double x = static_cast<double>(K) / N;
-    return std::cyl_bessel_i(0.0, Beta * std::sqrt(std::max(0.0, 1.0 - x * x))) / std::cyl_bessel_i(0.0, Beta);
+    return std::cyl_bessel_i(0.0, Beta * std::sqrt(std::max(0.0, 1.0 - x * x))) /
+           std::cyl_bessel_i(0.0, Beta);
 }
 
 std::string TDistanceTransform::Check(const TDistanceSettings& S) {
@@ -139,7 +141,8 @@ std::string TDistanceTransform::Check(const TDistanceSettings& S) {
     if (S.Points < 1 || S.Points > kStepsMax)
         return "The sweep must have 1 to " + std::to_string(kStepsMax) + " points.";
     if (std::string refusal = CheckVelocityFactor(S.VelocityFactor); !refusal.empty()) return refusal;
-    if (!(S.MaxMetres > 0.0) || !std::isfinite(S.MaxMetres)) return "The distance must be a length above 0 m.";
+    if (!(S.MaxMetres > 0.0) || !std::isfinite(S.MaxMetres))
+        return "The distance must be a length above 0 m.";
     if (S.Samples < 2 || S.Samples > kMaxDistanceSamples)
         return "The distance takes 2 to " + std::to_string(kMaxDistanceSamples) + " samples.";
     if (!(S.KaiserBeta >= 0.0 && S.KaiserBeta <= kMaxKaiserBeta))

@@ -90,8 +90,8 @@ struct TDistanceSettings {
     double StepHz = 0.0; // Δf of the harmonic grid
     int32_t Points = 0;  // N, the sweep's steps
     double VelocityFactor = kDefaultVelocityFactor;
-    double MaxMetres = kDefaultMaxDistanceMetres;  // the distance of the last sample
-    int32_t Samples = kDefaultDistanceSamples;     // samples from 0 to MaxMetres, evenly spaced
+    double MaxMetres = kDefaultMaxDistanceMetres; // the distance of the last sample
+    int32_t Samples = kDefaultDistanceSamples;    // samples from 0 to MaxMetres, evenly spaced
     double KaiserBeta = kDefaultKaiserBeta;
     bool operator==(const TDistanceSettings&) const = default;
 };
@@ -126,7 +126,7 @@ public:
 private:
     TDistanceSettings FSettings;
     double FSampleMetres = 0.0;
-    double FStepScale = 0.0;        // 2 W Δd / (w_0 range), per unit of h
+    double FStepScale = 0.0;           // 2 W Δd / (w_0 range), per unit of h
     std::vector<double> FWeights;      // w_0 / W, then 2 w_k / W for k = 1 .. N
     std::vector<double> FTwoCos;       // 2 cos(4π Δf d_j / (VF c)) per sample
     std::vector<double> FCoefficients; // the weighted series of one run, k = 0 .. N

@@ -52,8 +52,10 @@ void Transform(TResponse& R, const TDistanceSettings& S, const std::vector<doubl
 // The program's points of the simulated line swept on Plan: the ideal bridge's words of the request's
 // own frequencies, converted as the window converts them.
 std::vector<double> SweptRealParts(const sim::TFeedLine& Line, const THarmonicPlan& Plan) {
-    const TRequestWords words = RequestWords(Plan.StartKHz, Plan.EndKHz, Plan.Steps, DDSStepPerKHz(Plan.ClockHz));
-    const std::vector<uint8_t> reply = sim::BuildReply({words.Start, Plan.Steps, words.Step}, Line, Plan.ClockHz);
+    const TRequestWords words =
+        RequestWords(Plan.StartKHz, Plan.EndKHz, Plan.Steps, DDSStepPerKHz(Plan.ClockHz));
+    const std::vector<uint8_t> reply =
+        sim::BuildReply({words.Start, Plan.Steps, words.Step}, Line, Plan.ClockHz);
     TConversionTables tables;
     tables.Prepare(sim::kDefaultCalRL, kDegPerCount);
     std::vector<double> re(static_cast<size_t>(Plan.Steps));
@@ -103,13 +105,15 @@ private slots:
         QCOMPARE(plan.StartKHz, 100);
         QCOMPARE(plan.EndKHz, 40100);
         QCOMPARE(plan.Steps, 400);
-        const TRequestWords words = RequestWords(plan.StartKHz, plan.EndKHz, plan.Steps, DDSStepPerKHz(kClock));
+        const TRequestWords words =
+            RequestWords(plan.StartKHz, plan.EndKHz, plan.Steps, DDSStepPerKHz(kClock));
         QCOMPARE(words.Start, int64_t{1073742});
         QCOMPARE(words.Step, words.Start);
         QCOMPARE(plan.StepHz, 1073742.0 * kClock / 4294967296.0);
         QVERIFY(std::fabs(plan.StepHz - 100000.0) < 0.02);
         QVERIFY(RangeMetres(plan.StepHz, 0.66) >= kRangeMargin * kMetresFor100kHz);
-        QVERIFY(std::fabs(ResolutionMetres(plan.StepHz, plan.Steps, 0.66) - 0.66 * kSpeedOfLight / 80e6) < 1e-4);
+        QVERIFY(std::fabs(ResolutionMetres(plan.StepHz, plan.Steps, 0.66) - 0.66 * kSpeedOfLight / 80e6) <
+                1e-4);
     }
 
     void plans_data() {
@@ -117,12 +121,14 @@ private slots:
         QTest::addColumn<double>("vf");
         QTest::addColumn<int32_t>("clock");
         QTest::addColumn<int32_t>("top");
-        QTest::addColumn<int32_t>("step");  // kHz; 0: refused
+        QTest::addColumn<int32_t>("step"); // kHz; 0: refused
         QTest::addColumn<int32_t>("steps");
         // 0.66 c / (2 x 8 x 100 m) = 123.7 kHz; 200 MHz / 123 kHz leaves 1625 steps.
         QTest::newRow("100 m, to the highest end") << 100.0 << 0.66 << kClock << kEndMaxKHz << 123 << 1625;
-        QTest::newRow("long line: as many steps as a sweep has") << 5000.0 << 0.66 << kClock << kEndMaxKHz << 2 << 4000;
-        QTest::newRow("a slow clock caps the end below 100 MHz") << 100.0 << 0.66 << 100000000 << kEndMaxKHz << 123 << 812;
+        QTest::newRow("long line: as many steps as a sweep has")
+            << 5000.0 << 0.66 << kClock << kEndMaxKHz << 2 << 4000;
+        QTest::newRow("a slow clock caps the end below 100 MHz")
+            << 100.0 << 0.66 << 100000000 << kEndMaxKHz << 123 << 812;
         QTest::newRow("a top of 40 MHz") << 100.0 << 0.66 << kClock << 40000 << 123 << 324;
         QTest::newRow("velocity factor too low") << 100.0 << 0.05 << kClock << kEndMaxKHz << 0 << 0;
         QTest::newRow("velocity factor above 1") << 100.0 << 1.2 << kClock << kEndMaxKHz << 0 << 0;
@@ -169,7 +175,8 @@ private slots:
         QCOMPARE(ExtrapolateToDC(std::vector<double>{0.9, 0.2}), 1.0); // held at an open's
         // Even in frequency: a reflection at an eighth of the range, within x^4 / 6 of it.
         const double x = 2.0 * std::numbers::pi / 8.0;
-        QVERIFY(std::fabs(ExtrapolateToDC(std::vector<double>{std::cos(x), std::cos(2.0 * x)}) - 1.0) < std::pow(x, 4) / 6.0);
+        QVERIFY(std::fabs(ExtrapolateToDC(std::vector<double>{std::cos(x), std::cos(2.0 * x)}) - 1.0) <
+                std::pow(x, 4) / 6.0);
         QCOMPARE(ExtrapolateToDC(std::vector<double>{-0.3}), -0.3);
     }
 
@@ -183,12 +190,12 @@ private slots:
         QTest::addColumn<std::vector<double>>("gamma");
         QTest::newRow("one, 100 kHz x 400")
             << 100e3 << 400 << 0.66 << std::vector<double>{12.3} << std::vector<double>{0.6};
-        QTest::newRow("one, negative, VF 0.78") << 100e3 << 400 << 0.78 << std::vector<double>{31.7}
-                                                << std::vector<double>{-0.45};
-        QTest::newRow("two, 247 kHz x 800") << 247e3 << 800 << 0.66 << std::vector<double>{5.0, 9.0}
-                                            << std::vector<double>{0.2, -0.5};
-        QTest::newRow("far, 4000 points") << 19e3 << 4000 << 0.66 << std::vector<double>{600.0}
-                                          << std::vector<double>{0.3};
+        QTest::newRow("one, negative, VF 0.78")
+            << 100e3 << 400 << 0.78 << std::vector<double>{31.7} << std::vector<double>{-0.45};
+        QTest::newRow("two, 247 kHz x 800")
+            << 247e3 << 800 << 0.66 << std::vector<double>{5.0, 9.0} << std::vector<double>{0.2, -0.5};
+        QTest::newRow("far, 4000 points")
+            << 19e3 << 4000 << 0.66 << std::vector<double>{600.0} << std::vector<double>{0.3};
     }
     void delayedReflections() {
         QFETCH(double, stepHz);
@@ -218,9 +225,11 @@ private slots:
         double sum = 0.0;
         for (size_t i = 0; i < metres.size(); ++i) {
             sum += gamma[i];
-            const double after = i + 1 < metres.size() ? 0.5 * (metres[i] + metres[i + 1]) : metres[i] + 3.0 * resolution;
+            const double after =
+                i + 1 < metres.size() ? 0.5 * (metres[i] + metres[i + 1]) : metres[i] + 3.0 * resolution;
             const auto j = static_cast<size_t>(std::lround(after / r.Transform.SampleMetres()));
-            QVERIFY2(std::fabs(r.Step[j] - sum) < 0.01, qPrintable(QString("step %1 at %2 m").arg(r.Step[j]).arg(after)));
+            QVERIFY2(std::fabs(r.Step[j] - sum) < 0.01,
+                     qPrintable(QString("step %1 at %2 m").arg(r.Step[j]).arg(after)));
         }
     }
 
@@ -255,8 +264,9 @@ private slots:
         for (auto spoil : std::initializer_list<void (*)(TDistanceSettings&)>{
                  [](TDistanceSettings& S) { S.StepHz = 0; }, [](TDistanceSettings& S) { S.Points = 0; },
                  [](TDistanceSettings& S) { S.Points = kStepsMax + 1; },
-                 [](TDistanceSettings& S) { S.VelocityFactor = 0.0; }, [](TDistanceSettings& S) { S.MaxMetres = -1; },
-                 [](TDistanceSettings& S) { S.Samples = 1; }, [](TDistanceSettings& S) { S.KaiserBeta = -1; }}) {
+                 [](TDistanceSettings& S) { S.VelocityFactor = 0.0; },
+                 [](TDistanceSettings& S) { S.MaxMetres = -1; }, [](TDistanceSettings& S) { S.Samples = 1; },
+                 [](TDistanceSettings& S) { S.KaiserBeta = -1; }}) {
             TDistanceSettings bad = s;
             spoil(bad);
             QVERIFY(!TDistanceTransform::Check(bad).empty());
@@ -274,7 +284,7 @@ private slots:
         QTest::addColumn<sim::TFeedLine>("line");
         QTest::addColumn<double>("maxMetres"); // the distance of interest the sweep is planned for
         QTest::addColumn<int32_t>("top");
-        QTest::addColumn<double>("vf");        // the transform's
+        QTest::addColumn<double>("vf");                 // the transform's
         QTest::addColumn<std::vector<double>>("edges"); // the distances where peaks must stand, in order
         QTest::addColumn<std::vector<int>>("signs");
         QTest::addColumn<double>("within"); // metres, besides one resolution
@@ -285,13 +295,13 @@ private slots:
         QTest::newRow("12.3 m of VF 0.78 read at 0.78")
             << Line({{12.3, 50}}, 0.78, TLineEnd::Impedance, 200) << kMetresFor100kHz << kTop40MHz << 0.78
             << std::vector<double>{12.3} << std::vector<int>{+1} << 0.02 * 12.3;
-        QTest::newRow("30 m shorted, to 200 MHz") << Line({{30, 50}}, 0.66, TLineEnd::Short) << 40.0 << kEndMaxKHz
-                                                  << 0.66 << std::vector<double>{30.0} << std::vector<int>{-1}
-                                                  << 0.02 * 30.0;
+        QTest::newRow("30 m shorted, to 200 MHz")
+            << Line({{30, 50}}, 0.66, TLineEnd::Short) << 40.0 << kEndMaxKHz << 0.66
+            << std::vector<double>{30.0} << std::vector<int>{-1} << 0.02 * 30.0;
         // 5 m of 50 ohms, 1 m of 75, 6.3 m of 50 into 50 ohms: up into the 75-ohm piece, down out of it.
         QTest::newRow("a 75-ohm piece from 5 to 6 m")
-            << Line({{5, 50}, {1, 75}, {6.3, 50}}, 0.66, TLineEnd::Impedance, 50) << 20.0 << kEndMaxKHz << 0.66
-            << std::vector<double>{5.0, 6.0} << std::vector<int>{+1, -1} << 0.1;
+            << Line({{5, 50}, {1, 75}, {6.3, 50}}, 0.66, TLineEnd::Impedance, 50) << 20.0 << kEndMaxKHz
+            << 0.66 << std::vector<double>{5.0, 6.0} << std::vector<int>{+1, -1} << 0.1;
     }
     void simulatedLines() {
         QFETCH(sim::TFeedLine, line);
@@ -308,7 +318,8 @@ private slots:
         Transform(r, SettingsOf(plan, vf, 2.0 * edges.back()), SweptRealParts(line, plan), 0.05);
         QVERIFY(r.Peaks.size() >= edges.size());
         // The largest peaks are the edges, in distance order, of their signs.
-        std::vector<TDistancePeak> largest(r.Peaks.begin(), r.Peaks.begin() + static_cast<long>(edges.size()));
+        std::vector<TDistancePeak> largest(r.Peaks.begin(),
+                                           r.Peaks.begin() + static_cast<long>(edges.size()));
         std::sort(largest.begin(), largest.end(),
                   [](const TDistancePeak& A, const TDistancePeak& B) { return A.Metres < B.Metres; });
         for (size_t i = 0; i < edges.size(); ++i) {
@@ -368,7 +379,8 @@ private slots:
         tables.Prepare(sim::kDefaultCalRL, kDegPerCount);
         TVNAList points;
         for (int32_t i = 0; i < kSteps; ++i)
-            tables.ConvertSample(*points.CreateAndAdd(), reply.data() + static_cast<size_t>(i) * kBytesPerSample,
+            tables.ConvertSample(*points.CreateAndAdd(),
+                                 reply.data() + static_cast<size_t>(i) * kBytesPerSample,
                                  PointFrequencyMHz(startKHz, endKHz, kSteps, i));
         std::vector<double> losses;
         OpenLineLosses(points, losses);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +16,7 @@ using namespace orvi::sim;
 
 Q_DECLARE_METATYPE(orvi::sim::TComplex)
 Q_DECLARE_METATYPE(std::vector<orvi::sim::TLoadPoint>)
+Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
 
 namespace {
 
@@ -29,12 +31,81 @@ QString Text(TComplex V) {
         .arg(V.imag(), 0, 'g', 17);
 }
 
+// A lossless piece's input impedance by the textbook's formula, on its own: Z0 (ZL + j Z0 tan βl) /
+// (Z0 + j ZL tan βl); an open far end as ZL = infinity.
+TComplex Lossless(double Z0, double Metres, double Vf, double Hz, std::optional<TComplex> Load) {
+    const double t = std::tan(2.0 * std::numbers::pi * Hz * Metres / (Vf * 299792458.0));
+    const TComplex j(0, 1);
+    if (!Load) return -j * Z0 / t;
+    return Z0 * (*Load + j * Z0 * t) / (Z0 + j * *Load * t);
+}
+
+TFeedLine Lossless(std::vector<TLinePiece> Pieces, TLineEnd End, TComplex EndOhms = 0) {
+    TFeedLine line;
+    line.Pieces = std::move(Pieces);
+    line.DbPer100mAt10MHz = 0;
+    line.End = End;
+    line.EndOhms = EndOhms;
+    return line;
+}
+
 } // namespace
 
 class TestSimLoad : public QObject {
     Q_OBJECT
 
 private slots:
+    // Without loss the feed line is the textbook's: each piece transforms the impedance after it.
+    void losslessFeedLine_data() {
+        QTest::addColumn<TFeedLine>("line");
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<TComplex>("ohms");
+        const double f = 10e6;
+        QTest::newRow("12.3 m into 200 ohms") << Lossless({{12.3, 50}}, TLineEnd::Impedance, 200) << f
+                                              << Lossless(50, 12.3, 0.66, f, TComplex(200));
+        QTest::newRow("7 m open") << Lossless({{7, 50}}, TLineEnd::Open) << f
+                                  << Lossless(50, 7, 0.66, f, std::nullopt);
+        QTest::newRow("7 m shorted") << Lossless({{7, 50}}, TLineEnd::Short) << f
+                                     << Lossless(50, 7, 0.66, f, TComplex(0));
+        QTest::newRow("5 m of 50, 1 m of 75, 6.3 m of 50 into 30+j20")
+            << Lossless({{5, 50}, {1, 75}, {6.3, 50}}, TLineEnd::Impedance, {30, 20}) << 21e6
+            << Lossless(50, 5, 0.66, 21e6,
+                        Lossless(75, 1, 0.66, 21e6, Lossless(50, 6.3, 0.66, 21e6, TComplex(30, 20))));
+        // A quarter wave of 75 ohms matches 112.5 ohms to 50.
+        const double quarter = 0.66 * 299792458.0 / 14e6 / 4;
+        QTest::newRow("quarter-wave transformer")
+            << Lossless({{quarter, 75}}, TLineEnd::Impedance, 112.5) << 14e6 << TComplex(50);
+    }
+    void losslessFeedLine() {
+        QFETCH(TFeedLine, line);
+        QFETCH(double, hz);
+        QFETCH(TComplex, ohms);
+        const TComplex gamma = LoadReflection(line, hz);
+        QVERIFY2(Near(gamma, ReflectionFromImpedance(ohms), 1e-9), qPrintable(Text(gamma)));
+        QVERIFY(Near(gamma, FeedLineReflection(line, hz), 0));
+    }
+
+    // With loss: the open line's reflection shrinks by twice the line's loss (but for the small
+    // mismatch of its complex impedance), the loss grows with the square root of the frequency, and at
+    // DC the far end is seen as it is.
+    void lossyFeedLine() {
+        TFeedLine line = DefaultFeedLine();
+        line.Pieces = {{30, 50}};
+        for (double hz : {1e6, 10e6, 40e6, 160e6}) {
+            const double nominal = 2.0 * 0.3 * std::sqrt(hz / 10e6);
+            QVERIFY2(std::fabs(FeedLineLossDb(line, hz) - nominal) < 1e-3 * nominal,
+                     qPrintable(QString("%1 dB at %2 Hz").arg(FeedLineLossDb(line, hz)).arg(hz)));
+            const double returnLoss = -20.0 * std::log10(std::abs(FeedLineReflection(line, hz)));
+            QVERIFY(std::fabs(returnLoss - 2.0 * FeedLineLossDb(line, hz)) < 0.2);
+        }
+        QCOMPARE(FeedLineReflection(line, 0), TComplex(1));
+        line.End = TLineEnd::Impedance;
+        line.EndOhms = 150;
+        QCOMPARE(FeedLineReflection(line, 0), TComplex(0.5));
+        QCOMPARE(QString::fromStdString(LoadText(line)),
+                 "30 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into 150+j0 ohms");
+    }
+
     // Reflection and words of a fixed impedance; the detector has no sign, so X and -X read alike.
     void fixedImpedance_data() {
         QTest::addColumn<double>("r");

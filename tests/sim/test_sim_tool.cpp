@@ -17,6 +17,7 @@ using simtest::TSlavePort;
 Q_DECLARE_METATYPE(orvi::sim::TComplex)
 Q_DECLARE_METATYPE(std::vector<orvi::sim::TLoadPoint>)
 Q_DECLARE_METATYPE(orvi::sim::TBridge)
+Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
 
 namespace {
 
@@ -105,7 +106,8 @@ private slots:
               "--lose-once", "--foreign-text", "--foreign-gap", "--never-reads",  "--link",
               "--help",      "--drop",         "--late-last",   "--spoil",        "--load",
               "R,X",         ".s1p",           "--bridge",      "ideal",          "typical",
-              "--seed",      "parallel",       "coax"})
+              "--seed",      "parallel",       "coax",          "cable",          "--line",
+              "--vf",        "--loss",         "--far-end"})
             QVERIFY2(text.contains(option), option);
     }
 
@@ -149,6 +151,21 @@ private slots:
                                        << "--load " + file("bad.s1p") + ": line 3: \"zero\" is not a number";
         QTest::newRow("load no points")
             << QStringList{"--load", file("empty.s1p")} << "the file holds no data points";
+        const QString described = " describes the line of --model cable, which is not the load";
+        QTest::newRow("line without the cable") << QStringList{"--line", "5"} << "--line" + described;
+        QTest::newRow("cable, then another load")
+            << QStringList{"--model", "cable", "--vf=0.8", "--load", "50,0"} << "--vf" + described;
+        QTest::newRow("line of no length")
+            << QStringList{"--model", "cable", "--line", "0"} << "--line: not M or M,OHMS (both above 0): 0";
+        QTest::newRow("line of no impedance") << QStringList{"--model", "cable", "--line", "5,0"}
+                                              << "--line: not M or M,OHMS (both above 0): 5,0";
+        QTest::newRow("velocity factor above 1") << QStringList{"--model", "cable", "--vf", "1.5"}
+                                                 << "--vf: not a velocity factor above 0 and at most 1: 1.5";
+        QTest::newRow("negative loss")
+            << QStringList{"--model", "cable", "--loss", "-1"} << "--loss: not a loss of 0 dB or more: -1";
+        QTest::newRow("far end unknown")
+            << QStringList{"--model", "cable", "--far-end", "shorted"}
+            << "--far-end: neither open, short nor R,X in ohms (R at least 0): shorted";
         QTest::newRow("unknown bridge")
             << QStringList{"--bridge", "perfect"} << "unknown bridge: perfect (known: ideal, typical)";
         QTest::newRow("bridge in capitals") << QStringList{"--bridge=Typical"} << "unknown bridge: Typical";
@@ -205,6 +222,47 @@ private slots:
             QCOMPARE(s.Phase, phaseWord);
             QCOMPARE(s.Magnitude, magnitudeWord);
         }
+        QVERIFY2(log.contains(status + ", bridge ideal,"), qPrintable(log));
+    }
+
+    // A feed line, played: its options make the line the model's reflection is worked out for, in any
+    // order; without them, the default line.
+    void playsAFeedLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<TFeedLine>("line");
+        QTest::addColumn<QString>("status");
+        TFeedLine pieces;
+        pieces.Pieces = {{5, 50}, {1, 75}, {6.3, 50}};
+        pieces.VelocityFactor = 0.7;
+        pieces.DbPer100mAt10MHz = 3;
+        pieces.End = TLineEnd::Impedance;
+        pieces.EndOhms = {200, -10};
+        QTest::newRow("three pieces into 200-j10 ohms")
+            << QStringList{"--line", "5",    "--model", "cable", "--far-end=200,-10",
+                           "--line", "1,75", "--loss",  "3",     "--line",
+                           "6.3",    "--vf", "0.7"}
+            << pieces
+            << "load 5 m of 50 ohms, then 1 m of 75 ohms, then 6.3 m of 50 ohms, VF 0.7, 3 dB/100 m at 10 "
+               "MHz, "
+               "into 200-j10 ohms";
+        QTest::newRow("the default line")
+            << QStringList{"--model", "cable"} << DefaultFeedLine()
+            << "load 10 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into an open";
+        TFeedLine shorted = DefaultFeedLine();
+        shorted.End = TLineEnd::Short;
+        shorted.Pieces = {{30, 50}};
+        QTest::newRow("30 m shorted")
+            << QStringList{"--model", "cable", "--line", "30", "--far-end", "short"} << shorted
+            << "load 30 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into a short";
+    }
+    void playsAFeedLine() {
+        QFETCH(QStringList, args);
+        QFETCH(TFeedLine, line);
+        QFETCH(QString, status);
+        QString log;
+        const auto replies = Sweeps(args, 1, &log);
+        QCOMPARE(replies.size(), std::size_t(1));
+        QVERIFY(replies[0] == BuildReply(kDefault, line, kDefaultClockHz));
         QVERIFY2(log.contains(status + ", bridge ideal,"), qPrintable(log));
     }
 

@@ -6,11 +6,13 @@
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
+#include "core/dtf.h"
 #include "core/reactancesign.h"
 #include "core/reference.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
 #include "sim/bridge.h"
+#include "sim/feedline.h"
 #include "sim/load.h"
 #include "sim/model.h"
 #include "sim/request.h"
@@ -55,8 +57,9 @@ TLoadModel ModelOf(TStandard Standard) {
 
 // The text of a calibration of kCalSweep (or of another clock) holding Held, each standard read as an
 // ideal bridge reads it.
-QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = kClock) {
-    orvi::TSweepSettings sweep = kCalSweep;
+QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = kClock,
+                           orvi::TSweepSettings Sweep = kCalSweep) {
+    orvi::TSweepSettings sweep = Sweep;
     sweep.ClockHz = Clock;
     orvi::TCalibration cal =
         orvi::TStandardSweeps(sweep).Calibration(TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
@@ -399,6 +402,143 @@ private slots:
             << "does not look like the instrument's data";
         QTest::newRow("folder is missing") << QStringList{"--port", "PORT", "--export", "gone/sweep.csv"}
                                            << "" << clisweep::kExitWrite << "No such file or directory";
+        const QStringList dtf{"--port", "PORT", "--dtf", "dtf.csv"};
+        QTest::newRow("distance to fault as Touchstone")
+            << QStringList{"--port", "PORT", "--dtf", "dtf.s1p"} << "" << clisweep::kExitUsage
+            << "Cannot write the distance to fault to 'dtf.s1p': it is written as CSV, to a name ending in "
+               ".csv.";
+        QTest::newRow("distance to fault with a start")
+            << dtf + QStringList{"--start", "1"} << "" << clisweep::kExitUsage
+            << "--start has no part in --dtf: the harmonic sweep sets the start and the steps";
+        QTest::newRow("distance to fault with a told sign")
+            << dtf + QStringList{"--told-sign"} << "" << clisweep::kExitUsage
+            << "--told-sign has no part in --dtf";
+        QTest::newRow("export and distance to fault")
+            << dtf + QStringList{"--export", file} << "" << clisweep::kExitUsage
+            << "--export and --dtf ask for two runs: give one";
+        QTest::newRow("velocity factor above 1")
+            << dtf + QStringList{"--vf", "1.5"} << "" << clisweep::kExitUsage
+            << "--vf 1.5: The velocity factor must lie between 0.1 and 1.";
+        QTest::newRow("velocity factor not a number")
+            << dtf + QStringList{"--vf", "0,66"} << "" << clisweep::kExitUsage
+            << "--vf 0,66: The velocity factor must lie between 0.1 and 1.";
+        QTest::newRow("no distance") << dtf + QStringList{"--max-distance", "0"} << "" << clisweep::kExitUsage
+                                     << "--max-distance 0: the distance must be a length above 0 m.";
+        QTest::newRow("a distance beyond the finest step")
+            << dtf + QStringList{"--max-distance", "20000"} << "" << clisweep::kExitUsage
+            << "--dtf: At a velocity factor of 0.66 the longest distance is 12366 m: the sweep's step can't "
+               "be "
+               "finer than 1 kHz.";
+        QTest::newRow("a top below two steps")
+            << dtf + QStringList{"--max-distance", "1", "--end", "20"} << "" << clisweep::kExitUsage
+            << "--dtf: A step of 12.366 MHz leaves fewer than 2 steps below 20 MHz: give a longer distance.";
+        QTest::newRow("distance to fault, no answer")
+            << dtf << "silent" << clisweep::kExitNoAnswer << "No answer from the instrument on";
+        QTest::newRow("distance to fault, folder is missing")
+            << QStringList{"--port", "PORT", "--dtf", "gone/dtf.csv"} << "" << clisweep::kExitWrite
+            << "No such file or directory";
+    }
+
+    // --dtf: one sweep on the harmonic grid of the simulated line, its file the core's transform of the
+    // program's own conversion of that reply, and the line's far end where it is.
+    void distanceToFault_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<double>("vf");
+        QTest::addColumn<double>("maxMetres");
+        QTest::addColumn<double>("endMetres"); // where the largest peak must stand
+        QTest::addColumn<bool>("calibrated");
+        const QStringList to40{"--max-distance", "122.5", "--end", "40.1"};
+        QTest::newRow("12.3 m into 200 ohms, 100 kHz to 40 MHz") << to40 << 0.66 << 122.5 << 12.3 << false;
+        QTest::newRow("the same read at VF 0.78")
+            << QStringList{"--vf", "0.78", "--max-distance", "145.5", "--end", "40.1"} << 0.78 << 145.5
+            << 12.3 * 0.78 / 0.66 << false;
+        QTest::newRow("corrected by a calibration of the grid") << to40 << 0.66 << 122.5 << 12.3 << true;
+    }
+    void distanceToFault() {
+        QFETCH(QStringList, args);
+        QFETCH(double, vf);
+        QFETCH(double, maxMetres);
+        QFETCH(double, endMetres);
+        QFETCH(bool, calibrated);
+        orvi::sim::TFeedLine line;
+        line.Pieces = {{12.3, 50}};
+        line.End = orvi::sim::TLineEnd::Impedance;
+        line.EndOhms = 200;
+        TSimulator sim(Fast(line));
+        sim.Start();
+        const QString file = out.filePath("dtf.csv");
+        const orvi::TSweepSettings grid{100, 40100, 400, kClock};
+        if (calibrated) {
+            QFile cal(out.filePath("grid.cal"));
+            QVERIFY(cal.open(QIODevice::WriteOnly));
+            cal.write(CalibrationText({TStandard::Open, TStandard::Short, TStandard::Load}, kClock, grid));
+            cal.close();
+            args << "--calibration" << cal.fileName();
+        }
+        const TRun run =
+            Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--dtf", file} + args);
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QCOMPARE(run.Stderr, QString());
+        // 100 kHz as near as the DDS makes it: start word and step word alike.
+        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
+        QVERIFY(!requests.empty());
+        for (const orvi::sim::TSweepRequest& r : requests)
+            QCOMPARE(r, (orvi::sim::TSweepRequest{1073742, 400, 1073742}));
+        QVERIFY2(run.Stdout.startsWith("Swept 400 steps of 100 kHz to 40 MHz: range "),
+                 qPrintable(run.Stdout));
+        QCOMPARE(run.Stdout.contains("Calibrated: open/short/load"), calibrated);
+
+        // The program's points of the reply, corrected or not, through the core's transform.
+        const std::vector<uint8_t> reply =
+            orvi::sim::BuildReply(requests.front(), line, orvi::sim::kDefaultClockHz);
+        TVNAList points;
+        if (calibrated) {
+            const QByteArray text = FileBytes(out.filePath("grid.cal"));
+            orvi::TCalibrationRead read =
+                orvi::ReadCalibrationText(std::string_view(text.constData(), size_t(text.size())));
+            QVERIFY(read.Calibration);
+            orvi::TSweepCorrection correction;
+            QCOMPARE(correction.Prepare(*read.Calibration, grid), std::string());
+            correction.Correct(reply.data(), points);
+        } else {
+            orvi::TConversionTables tables;
+            tables.Prepare(orvi::sim::kDefaultCalRL, orvi::kDegPerCount);
+            for (int32_t i = 0; i < 400; ++i)
+                tables.ConvertSample(*points.CreateAndAdd(), reply.data() + 4 * i,
+                                     orvi::PointFrequencyMHz(100, 40100, 400, i));
+        }
+        const double stepHz = *orvi::HarmonicStepHz(100, 40100, 400, kClock);
+        orvi::TDistanceSettings settings;
+        settings.StepHz = stepHz;
+        settings.Points = 400;
+        settings.VelocityFactor = vf;
+        settings.MaxMetres = maxMetres;
+        settings.Samples = orvi::DistanceSamples(maxMetres, orvi::ResolutionMetres(stepHz, 400, vf));
+        orvi::TDistanceTransform transform;
+        transform.Prepare(settings);
+        std::vector<double> re;
+        orvi::RealParts(points, re);
+        std::vector<double> impulse(size_t(settings.Samples)), step(impulse.size());
+        transform.Run(re, impulse, step);
+        QCOMPARE(FileBytes(file), QByteArray::fromStdString(orvi::DistanceCsv(transform, impulse, step)));
+
+        // Read back: the largest |h| in the file stands at the line's end.
+        const QStringList rows = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), settings.Samples + 1);
+        QCOMPARE(rows[0], "distance_m,impulse_abs,step");
+        double best = -1, at = 0;
+        for (int i = 1; i < rows.size(); ++i) {
+            const QStringList f = rows[i].split(',');
+            QCOMPARE(f.size(), 3);
+            if (f[1].toDouble() > best) {
+                best = f[1].toDouble();
+                at = f[0].toDouble();
+            }
+        }
+        const double resolution = orvi::ResolutionMetres(stepHz, 400, vf);
+        QVERIFY2(std::fabs(at - endMetres) <= std::min(resolution, 0.02 * endMetres),
+                 qPrintable(QString("largest %1 at %2 m").arg(best).arg(at)));
+        QVERIFY(best > 0.5); // 200 ohms reflects 0.6, less the line's loss there and back
     }
 
     // A device at the end of a link named as the export stays a device; the run fails with exit 6.
@@ -624,6 +764,14 @@ private slots:
         QTest::newRow("export and calibrate")
             << take + QStringList{"--export", "OUT"} << ""
             << "" << usage << "--export and --calibrate ask for two runs" << false;
+        QTest::newRow("distance to fault beyond the calibration's range")
+            << QStringList{"--port", "PORT",           "--dtf", "OUT.csv", "--calibration",
+                           "CAL",    "--max-distance", "122.5", "--end",   "40.1"}
+            << "complete"
+            << "" << usage
+            << "does not correct this sweep: The sweep 0.1–40.1 MHz reaches outside the calibration's 1–30 "
+               "MHz."
+            << false;
         QTest::newRow("told sign in a calibration")
             << take + QStringList{"--told-sign"} << ""
             << "" << usage << "--told-sign has no part in a calibration" << false;
@@ -726,6 +874,7 @@ private slots:
             if (a == "PORT") a = QString::fromStdString(sim.SlavePath());
             if (a == "CAL") a = cal;
             if (a == "OUT") a = exported;
+            if (a == "OUT.csv") a = out.filePath("dtf.csv");
             if (a.startsWith("gone/")) a = out.filePath(a);
         }
         const TRun run = Run(args);
