@@ -252,6 +252,7 @@ private slots:
                                      .arg(largest[i].Metres)
                                      .arg(largest[i].Reflection)
                                      .arg(resolution);
+            qInfo("%s", qPrintable(what));
             QVERIFY2(std::fabs(largest[i].Metres - edges[i]) <= std::min(resolution, within),
                      qPrintable(what));
             QVERIFY2((largest[i].Reflection > 0) == (signs[i] > 0), qPrintable(what));
@@ -342,6 +343,8 @@ private slots:
             const double truth = orvi::sim::FeedLineLossDb(line, form->Points().Get(i)->FFrequency * 1e6);
             worst = std::max(worst, std::fabs(view->Losses()[static_cast<size_t>(i)] - truth));
         }
+        qInfo("loss of the open 30 m line: worst %.3f dB off the model's over %d points", worst,
+              form->Points().Count());
         QVERIFY2(worst <= 0.3, qPrintable(QString("worst %1 dB").arg(worst)));
 
         QVERIFY(Pick(*view, "cbDtfShow", Qt::Key_End));
