@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -134,36 +134,39 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
     eDtfBeta->setToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
                                         "peaks."));
     if (!FCableIssues.isEmpty()) cbDtfCable->setToolTip(FCableIssues);
+    lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
+                                        "length."));
     for (QLabel* label : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
-    auto* controls = new QGridLayout;
-    const auto label = [this](const char* Text) { return new QLabel(QString::fromUtf8(Text), this); };
-    controls->addWidget(label("Longest distance"), 0, 0);
-    controls->addWidget(eDtfDistance, 0, 1);
-    controls->addWidget(cbDtfUnit, 0, 2);
-    controls->addWidget(label("Cable"), 0, 3);
-    controls->addWidget(cbDtfCable, 0, 4);
-    controls->addWidget(label("VF"), 0, 5);
-    controls->addWidget(eDtfVF, 0, 6);
-    controls->addWidget(label("Up to, MHz"), 0, 7);
-    controls->addWidget(eDtfTop, 0, 8);
-    controls->addWidget(label("Show"), 1, 0);
-    controls->addWidget(cbDtfShow, 1, 1, 1, 4);
-    controls->addWidget(label("Window \u03b2"), 1, 5);
-    controls->addWidget(eDtfBeta, 1, 6);
-    controls->addWidget(btnDtfCableLength, 2, 0, 1, 2);
-    controls->addWidget(label("Electrical length at, MHz"), 2, 3);
-    controls->addWidget(eDtfDegreesMHz, 2, 4);
+    // Two rows of controls: what to look at, then how to show it.
+    const auto row = [this](std::initializer_list<std::pair<const char*, QWidget*>> Items) {
+        auto* line = new QHBoxLayout;
+        for (const auto& [text, widget] : Items) {
+            if (text) line->addWidget(new QLabel(QString::fromUtf8(text), this));
+            line->addWidget(widget);
+            line->addSpacing(8);
+        }
+        line->addStretch(1);
+        return line;
+    };
     for (QLineEdit* edit : {eDtfDistance, eDtfVF, eDtfTop, eDtfBeta, eDtfDegreesMHz})
-        edit->setMaximumWidth(80);
+        edit->setMaximumWidth(64);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(controls);
+    layout->addLayout(row({{"Longest distance", eDtfDistance},
+                           {nullptr, cbDtfUnit},
+                           {"Cable", cbDtfCable},
+                           {"VF", eDtfVF},
+                           {"Up to, MHz", eDtfTop}}));
+    layout->addLayout(row({{"Show", cbDtfShow},
+                           {"Window \u03b2", eDtfBeta},
+                           {nullptr, btnDtfCableLength},
+                           {"at, MHz", eDtfDegreesMHz}}));
     layout->addWidget(FSurface, 1);
-    for (QLabel* row : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss})
-        layout->addWidget(row);
+    for (QLabel* readout : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss})
+        layout->addWidget(readout);
     FSurface->setMinimumSize(320, 200);
     FSurface->setMouseTracking(true);
     FSurface->SetPicture(&FPicture);
@@ -174,7 +177,7 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
     FSurface->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
         if (QGuiApplication::mouseButtons() & Qt::LeftButton) Press(X, Y);
     };
-    resize(720, 560);
+    resize(760, 600);
 
     connect(eDtfDistance, &QLineEdit::editingFinished, this, [this] { DistanceEdited(); });
     connect(eDtfVF, &QLineEdit::editingFinished, this, [this] { VelocityEdited(); });
@@ -363,7 +366,9 @@ void TDtfView::closeEvent(QCloseEvent* Event) {
 void TDtfView::SetMarkers(const TMarkerLines& Markers) {
     if (Markers == FMarkers) return;
     FMarkers = Markers;
-    if (isVisible()) ShowReadouts();
+    if (!isVisible()) return;
+    ShowReadouts();
+    if (FShow == TShow::Loss) Render();
 }
 
 void TDtfView::MeasurementChanged() {
@@ -651,6 +656,16 @@ void TDtfView::Render() {
         p.setPen(Pen(kMarkerColor, 1.0));
         p.drawLine(QPointF(column, area.top()), QPointF(column, area.bottom()));
     }
+    // The plot's markers on the loss picture, dashed and labelled as there.
+    if (loss)
+        for (const auto& [index, name] :
+             {std::pair{FMarkers.Marker1, "m1"}, std::pair{FMarkers.Marker2, "m2"}}) {
+            if (index < 0 || index >= points.Count()) continue;
+            const double x = ColumnOfPoint(index);
+            p.setPen(Pen(kMarkerColor, 1.0, Qt::DashLine));
+            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            p.drawText(QPointF(x + 3.0, area.top() + 24.0), QString::fromLatin1(name));
+        }
     p.restore();
     p.end();
     FSurface->update();

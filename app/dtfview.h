@@ -56,7 +56,7 @@ public:
     static constexpr TGraphicsColor kBackgroundColor = 0xFFFFFF;
     static constexpr TGraphicsColor kGridColor = 0xD8D8D8;
     static constexpr TGraphicsColor kAxisColor = 0x606060;
-    static constexpr TGraphicsColor kTraceColor = 0xC00000;
+    static constexpr TGraphicsColor kTraceColor = 0x0000C0;
     static constexpr TGraphicsColor kListColor = 0x808080; // the cable list's loss
     static constexpr TGraphicsColor kMarkerColor = TPlotRenderer::kMarkerColor;
     // Room left and below the curve for the labels, and right and above it.
