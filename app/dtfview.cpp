@@ -559,7 +559,8 @@ void TDtfView::Render() {
     // The axes: x over distance (in the unit chosen) or frequency, y over the values drawn.
     const double xTop = loss ? (points.Count() > 0 ? points.Get(points.Count() - 1)->FFrequency : 0.0)
                              : FDistanceMetres / UnitMetres();
-    std::vector<double> listed; // the cable list's loss per point
+    std::vector<double>& listed = FListed;
+    listed.clear();
     double yLow = 0.0;
     double yTop = 0.0;
     if (loss) {

@@ -186,6 +186,7 @@ private:
     std::vector<double> FStep;
     std::vector<orvi::TDistancePeak> FPeaks;
     std::vector<double> FLosses;
+    std::vector<double> FListed; // the cable list's loss for the cable's length at each point, as drawn
     double FMarkerMetres = -1.0;
     int32_t FMarkerIndex = -1;
     TMarkerLines FMarkers;

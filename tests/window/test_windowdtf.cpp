@@ -190,6 +190,21 @@ private slots:
         QCOMPARE(NextRequest(*form).Start, planned(122.5, 0.78, 40100).Start);
     }
 
+    // Closing the main window with the view open remembers the range the view gave back.
+    void closingTheWindowGivesTheRangeBack() {
+        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        QVERIFY(Open(*form));
+        QSettings planned(Conf(), QSettings::IniFormat);
+        QVERIFY(planned.value("sweep/steps").toString() != "100");
+        QVERIFY(form->close());
+        QSettings stored(Conf(), QSettings::IniFormat);
+        QCOMPARE(stored.value("sweep/start").toString(), QString("1"));
+        QCOMPARE(stored.value("sweep/end").toString(), QString("30"));
+        QCOMPARE(stored.value("sweep/steps").toString(), QString("100"));
+    }
+
     // The simulated lines swept and transformed in the view: the largest peaks stand at the line's
     // edges with their signs, within one resolution and the tolerance; the peak list and the marker
     // read them; a single far end is the cable's length, with its electrical length.
