@@ -47,6 +47,10 @@ constexpr const char* kDtfOption = "dtf";
 constexpr const char* kVfOption = "vf";
 constexpr const char* kMaxDistanceOption = "max-distance";
 
+// The help states these.
+static_assert(orvi::kDefaultVelocityFactor == 0.66 && orvi::kDefaultMaxDistanceMetres == 100.0 &&
+              orvi::kEndMaxKHz == 200000);
+
 struct TSweepOption {
     const char* Name;
     const char* Value;

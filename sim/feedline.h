@@ -26,10 +26,13 @@ struct TLinePiece {
 
 enum class TLineEnd { Open, Short, Impedance };
 
+inline constexpr double kDefaultLineVelocity = 0.66;
+inline constexpr double kDefaultLineDbPer100m = 2.0;
+
 struct TFeedLine {
     std::vector<TLinePiece> Pieces; // from the port outward
-    double VelocityFactor = 0.66;
-    double DbPer100mAt10MHz = 2.0; // the matched loss at 10 MHz
+    double VelocityFactor = kDefaultLineVelocity;
+    double DbPer100mAt10MHz = kDefaultLineDbPer100m; // the matched loss at 10 MHz
     TLineEnd End = TLineEnd::Open;
     TComplex EndOhms; // the far end's load when End is Impedance
     bool operator==(const TFeedLine&) const = default;

@@ -72,6 +72,7 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
 
 // The help states these.
 static_assert(kDefaultSeed == 1);
+static_assert(kDefaultLineMetres == 10.0 && kDefaultLineVelocity == 0.66 && kDefaultLineDbPer100m == 2.0);
 static_assert(orvi::kMaxSweepFileBytes == std::size_t{4} << 20);
 
 template <typename T> std::optional<T> ParseValue(std::string_view Text) {

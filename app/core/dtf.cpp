@@ -32,7 +32,8 @@ void CosineSums(std::span<const double> A, const double* TwoCos, int32_t Count, 
     for (size_t k = A.size() - 1; k >= 1; --k) {
         const double a = A[k];
         for (int32_t j = 0; j < kBlock; ++j) {
-            const double b0 = a + tc[j] * b1[j] - b2[j];
+            // a - b2 does not wait on the step before: the chain from b1 to b1 is a product and a sum.
+            const double b0 = (a - b2[j]) + tc[j] * b1[j];
             b2[j] = b1[j];
             b1[j] = b0;
         }

@@ -28,7 +28,6 @@ inline constexpr double kMaxKaiserBeta = 20.0;
 inline constexpr double kDefaultMaxDistanceMetres = 100.0;
 inline constexpr int32_t kDefaultDistanceSamples = 1000;
 inline constexpr int32_t kMaxDistanceSamples = 8000;
-inline constexpr double kMetresPerFoot = 0.3048;
 
 // The one-line refusal of a velocity factor, or empty when it lies in kMinVelocityFactor ..
 // kMaxVelocityFactor (a NaN is refused).
