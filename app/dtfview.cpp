@@ -228,7 +228,7 @@ std::optional<orvi::TCable> TDtfView::ChosenCable() const {
 }
 
 double TDtfView::UnitMetres() const {
-    return FUnit == TUnit::Feet ? orvi::kMetresPerFoot : 1.0;
+    return FUnit == TUnit::Feet ? kMetresPerFoot : 1.0;
 }
 
 QString TDtfView::DistanceText(double Metres) const {

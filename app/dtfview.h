@@ -66,6 +66,8 @@ public:
     // The peaks listed, and the share of the largest a peak needs to be listed.
     static constexpr size_t kListedPeaks = 5;
     static constexpr double kListedPeakShare = 0.05;
+    // The international foot, for distances shown in feet.
+    static constexpr double kMetresPerFoot = 0.3048;
     // The frequency the electrical length is told at, until the user gives another.
     static constexpr double kDefaultDegreesMHz = 10.0;
 
