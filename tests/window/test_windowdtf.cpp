@@ -169,8 +169,26 @@ private slots:
         QVERIFY(Pick(*view, "cbDtfUnit", Qt::Key_End));
         QCOMPARE(In<QLineEdit>(*view, "eDtfDistance")->text(), QString("401.9"));
         QVERIFY(SameRequest(NextRequest(*form), grid));
+        // Refused values are said below the plot and leave the sweep as it is.
+        const struct {
+            const char* Edit;
+            const char* Typed;
+            QString Message;
+            QString Kept;
+        } refusals[] = {{"eDtfDistance", "0", "The longest distance must be a length above 0.", "401.9"},
+                        {"eDtfTop", "250", "Frequency can not be higher than 200 MHz.", "40.1"},
+                        {"eDtfBeta", "25", "The window's beta must lie between 0 and 20.", "6"}};
+        for (const auto& r : refusals) {
+            QVERIFY(Enter(*view, r.Edit, QString::fromLatin1(r.Typed)));
+            QCOMPARE(Text(*view, "lblDtfSweep"), r.Message);
+            QCOMPARE(In<QLineEdit>(*view, r.Edit)->text(), r.Kept);
+            QVERIFY(SameRequest(NextRequest(*form), grid));
+        }
         // A typed velocity factor plans for it.
         QVERIFY(Pick(*view, "cbDtfCable", Qt::Key_End));
+        QVERIFY(Enter(*view, "eDtfVF", "1.5"));
+        QCOMPARE(Text(*view, "lblDtfSweep"), QString::fromStdString(orvi::VelocityFactorBounds()));
+        QCOMPARE(In<QLineEdit>(*view, "eDtfVF")->text(), QString("0.66"));
         QVERIFY(Enter(*view, "eDtfVF", "0.78"));
         QVERIFY(SameRequest(NextRequest(*form), planned(122.5, 0.78, 40100)));
 
