@@ -37,6 +37,7 @@ class QScreen;
 class TBandMenu;
 class TCalibrationState;
 class TDeltaLine;
+class TDtfView;
 class TMeasurement;
 class TPanelPlus;
 class TPlotHover;
@@ -197,6 +198,8 @@ private:
     void ShowSmithChart();
     // Asks for the part of the sign probe and keeps the sweep on screen for it.
     void ProbeSign();
+    // View > Distance to fault: its tool window, made when first asked for (mainform_dtf.cpp).
+    void ShowDistanceToFault();
 
     // ---- a saved sweep as the sweep on screen (mainform_saved.cpp) ----
     void OpenSweep();
@@ -366,6 +369,7 @@ private:
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;
     TTuneView* FTune = nullptr;
+    TDtfView* FDtf = nullptr;
     TSignProbe* FProbe;
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;

@@ -71,6 +71,8 @@ void TMainForm::CreateMenus() {
     QAction* tune = view->addAction(QStringLiteral("&Tune"), this, [this] { ShowTuneView(); });
     tune->setObjectName("actTune");
     tune->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    view->addAction(QStringLiteral("&Distance to fault"), this, [this] { ShowDistanceToFault(); })
+        ->setObjectName("actDistanceToFault");
     // Zoom's way back, a step per Zoom taken.
     actZoomBack = view->addAction(QStringLiteral("Zoom &back"), this, [this] { ZoomBack(); });
     actZoomBack->setObjectName("actZoomBack");

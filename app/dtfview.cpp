@@ -1,0 +1,673 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dtfview.h"
+
+#include "core/numtext.h"
+#include "core/readfile.h"
+#include "core/settings.h"
+#include "measurement.h"
+#include "panelplus.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Str(const std::string& S) {
+    return QString::fromStdString(S);
+}
+
+QString Fixed(double Value, int Decimals) {
+    return Str(orvi::FormatFixed(Value, Decimals));
+}
+
+// A reflection with its sign: + towards a higher impedance or an open.
+QString Signed(double Value) {
+    return (Value >= 0.0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + Fixed(std::fabs(Value), 3);
+}
+
+std::optional<double> Number(const QLineEdit* Edit) {
+    return orvi::ParseDouble(
+        orvi::Trim(Edit->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString()));
+}
+
+// A grid step of 1, 2 or 5 times a power of ten that cuts Span into about five parts.
+double GridStep(double Span) {
+    const double raw = Span / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double n = raw / power;
+    return (n <= 1.0 ? 1.0 : n <= 2.0 ? 2.0 : n <= 5.0 ? 5.0 : 10.0) * power;
+}
+
+// The top of an axis that holds Value, on its grid; at least Least.
+double AxisTop(double Value, double Least) {
+    const double top = std::max(Value, Least);
+    const double step = GridStep(top);
+    return std::ceil(top / step - 1e-9) * step;
+}
+
+QString TickText(double Value, double Step) {
+    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(Step) - 1e-9)));
+    return Fixed(Value, decimals);
+}
+
+QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) {
+    return QPen(ToQColor(Color), Width, Style, Qt::FlatCap, Qt::RoundJoin);
+}
+
+// The list built into the program, whose lines are all good.
+orvi::TCableList BuiltInCables() {
+    QFile file(QStringLiteral(":/cables.txt"));
+    const bool opened = file.open(QIODevice::ReadOnly);
+    Q_ASSERT(opened);
+    const QByteArray text = file.readAll();
+    return orvi::ReadCableList(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+} // namespace
+
+TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> CurrentSweep,
+                   std::function<bool(const TSweepRange&)> SetSweep, const QString& CableList,
+                   QWidget* Parent)
+    : QWidget(Parent), FMeasure(Measure), FCurrentSweep(std::move(CurrentSweep)),
+      FSetSweep(std::move(SetSweep)), eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)),
+      cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)),
+      eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
+      btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
+      eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(new QLabel(this)),
+      lblDtfMarker(new QLabel(this)), lblDtfPeaks(new QLabel(this)), lblDtfCable(new QLabel(this)),
+      lblDtfLoss(new QLabel(this)) {
+    setObjectName("DtfView");
+    setWindowTitle(QStringLiteral("Distance to fault"));
+    ReadCableList(CableList);
+
+    eDtfDistance->setObjectName("eDtfDistance");
+    cbDtfUnit->setObjectName("cbDtfUnit");
+    cbDtfCable->setObjectName("cbDtfCable");
+    eDtfVF->setObjectName("eDtfVF");
+    eDtfTop->setObjectName("eDtfTop");
+    eDtfBeta->setObjectName("eDtfBeta");
+    cbDtfShow->setObjectName("cbDtfShow");
+    btnDtfCableLength->setObjectName("btnDtfCableLength");
+    eDtfDegreesMHz->setObjectName("eDtfDegreesMHz");
+    FSurface->setObjectName("DtfPlot");
+    lblDtfSweep->setObjectName("lblDtfSweep");
+    lblDtfMarker->setObjectName("lblDtfMarker");
+    lblDtfPeaks->setObjectName("lblDtfPeaks");
+    lblDtfCable->setObjectName("lblDtfCable");
+    lblDtfLoss->setObjectName("lblDtfLoss");
+
+    cbDtfUnit->addItems({QStringLiteral("m"), QStringLiteral("ft")});
+    int chosen = -1;
+    for (const orvi::TCable& cable : FCables.Cables) {
+        cbDtfCable->addItem(Str(cable.Name) + QStringLiteral("  (VF ") +
+                            Str(orvi::FormatShortest(cable.VelocityFactor)) + QStringLiteral(")"));
+        if (chosen < 0 && cable.VelocityFactor == orvi::kDefaultVelocityFactor)
+            chosen = cbDtfCable->count() - 1;
+    }
+    cbDtfCable->addItem(QStringLiteral("Velocity factor as typed"));
+    cbDtfCable->setCurrentIndex(chosen < 0 ? cbDtfCable->count() - 1 : chosen);
+    cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"),
+                         QStringLiteral("Step response over distance"),
+                         QStringLiteral("Loss over frequency (far end open)")});
+    ShowDistance();
+    eDtfVF->setText(Str(orvi::FormatShortest(FVelocityFactor)));
+    eDtfTop->setText(Str(orvi::FormatMHz(FTopKHz)));
+    eDtfBeta->setText(Str(orvi::FormatShortest(FBeta)));
+    eDtfDegreesMHz->setText(Str(orvi::FormatShortest(FDegreesMHz)));
+    eDtfDistance->setToolTip(
+        QStringLiteral("The longest distance along the line to look at: the sweep's step is "
+                       "chosen so that the line repeats only far beyond it."));
+    eDtfTop->setToolTip(QStringLiteral("The highest frequency of the sweep: the higher, the finer the "
+                                       "resolution, and the more steps."));
+    eDtfBeta->setToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
+                                        "peaks."));
+    if (!FCableIssues.isEmpty()) cbDtfCable->setToolTip(FCableIssues);
+    lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
+                                        "length."));
+    for (QLabel* label : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    // Two rows of controls: what to look at, then how to show it.
+    const auto row = [this](std::initializer_list<std::pair<const char*, QWidget*>> Items) {
+        auto* line = new QHBoxLayout;
+        for (const auto& [text, widget] : Items) {
+            if (text) line->addWidget(new QLabel(QString::fromUtf8(text), this));
+            line->addWidget(widget);
+            line->addSpacing(8);
+        }
+        line->addStretch(1);
+        return line;
+    };
+    for (QLineEdit* edit : {eDtfDistance, eDtfVF, eDtfTop, eDtfBeta, eDtfDegreesMHz})
+        edit->setMaximumWidth(64);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row({{"Longest distance", eDtfDistance},
+                           {nullptr, cbDtfUnit},
+                           {"Cable", cbDtfCable},
+                           {"VF", eDtfVF},
+                           {"Up to, MHz", eDtfTop}}));
+    layout->addLayout(row({{"Show", cbDtfShow},
+                           {"Window \u03b2", eDtfBeta},
+                           {nullptr, btnDtfCableLength},
+                           {"at, MHz", eDtfDegreesMHz}}));
+    layout->addWidget(FSurface, 1);
+    for (QLabel* readout : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss})
+        layout->addWidget(readout);
+    FSurface->setMinimumSize(320, 200);
+    FSurface->setMouseTracking(true);
+    FSurface->SetPicture(&FPicture);
+    FSurface->OnResize = [this] { Render(); };
+    FSurface->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        if (Button == Qt::LeftButton) Press(X, Y);
+    };
+    FSurface->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) Press(X, Y);
+    };
+    resize(760, 600);
+
+    connect(eDtfDistance, &QLineEdit::editingFinished, this, [this] { DistanceEdited(); });
+    connect(eDtfVF, &QLineEdit::editingFinished, this, [this] { VelocityEdited(); });
+    connect(eDtfTop, &QLineEdit::editingFinished, this, [this] { TopEdited(); });
+    connect(eDtfBeta, &QLineEdit::editingFinished, this, [this] { BetaEdited(); });
+    connect(eDtfDegreesMHz, &QLineEdit::editingFinished, this, [this] {
+        const std::optional<double> mhz = Number(eDtfDegreesMHz);
+        if (!mhz || !(*mhz > 0.0)) {
+            Refuse(eDtfDegreesMHz,
+                   QStringLiteral("The frequency of the electrical length must lie above 0 MHz."),
+                   Str(orvi::FormatShortest(FDegreesMHz)));
+            return;
+        }
+        FDegreesMHz = *mhz;
+        if (FCableLength) MeasureCableLength();
+    });
+    connect(cbDtfUnit, &QComboBox::currentIndexChanged, this, [this] { UnitChosen(); });
+    connect(cbDtfCable, &QComboBox::currentIndexChanged, this, [this] { CableChosen(); });
+    connect(cbDtfShow, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        FShow = static_cast<TShow>(Index);
+        ShowReadouts();
+        Render();
+    });
+    connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
+    connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
+    CableChosen();
+}
+
+void TDtfView::ReadCableList(const QString& Path) {
+    // Read as the band list is: a regular file within its cap, or the built-in list in its place.
+    if (!Path.isEmpty() && QFileInfo::exists(Path)) {
+        const orvi::TFileRead read = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxCableFileBytes);
+        if (read.Ok()) {
+            FCables = orvi::ReadCableList(read.Bytes);
+            FCableIssues =
+                Str(orvi::CableIssuesText(FCables.Issues, QDir::toNativeSeparators(Path).toStdString()));
+            return;
+        }
+        FCableIssues = Str(read.Message) + QStringLiteral(" The built-in cable list is used.");
+    }
+    FCables = BuiltInCables();
+}
+
+std::optional<orvi::TCable> TDtfView::ChosenCable() const {
+    const int index = cbDtfCable->currentIndex();
+    if (index < 0 || static_cast<size_t>(index) >= FCables.Cables.size()) return std::nullopt;
+    return FCables.Cables[static_cast<size_t>(index)];
+}
+
+double TDtfView::UnitMetres() const {
+    return FUnit == TUnit::Feet ? kMetresPerFoot : 1.0;
+}
+
+QString TDtfView::DistanceText(double Metres) const {
+    return Fixed(Metres / UnitMetres(), 2) +
+           (FUnit == TUnit::Feet ? QStringLiteral(" ft") : QStringLiteral(" m"));
+}
+
+void TDtfView::Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse) {
+    lblDtfSweep->setText(Message);
+    Edit->setText(InUse);
+}
+
+void TDtfView::DistanceEdited() {
+    // The distance as shown stands for the one in use, which its text may round.
+    if (eDtfDistance->text() == FDistanceShown) return;
+    const std::optional<double> value = Number(eDtfDistance);
+    const QString inUse = FDistanceShown;
+    if (!value || !(*value > 0.0) || !std::isfinite(*value)) {
+        Refuse(eDtfDistance, QStringLiteral("The longest distance must be a length above 0."), inUse);
+        return;
+    }
+    const double before = FDistanceMetres;
+    FDistanceMetres = *value * UnitMetres();
+    const orvi::THarmonicPlan plan =
+        orvi::PlanHarmonicSweep(FDistanceMetres, FVelocityFactor, FCurrentSweep().ClockHz, FTopKHz);
+    if (!plan.Ok()) {
+        FDistanceMetres = before;
+        Refuse(eDtfDistance, Str(plan.Message), inUse);
+        return;
+    }
+    ShowDistance();
+    ApplyPlan();
+}
+
+void TDtfView::ShowDistance() {
+    FDistanceShown = Str(orvi::FormatDecimal(FDistanceMetres / UnitMetres(), 2));
+    eDtfDistance->setText(FDistanceShown);
+}
+
+void TDtfView::CableChosen() {
+    const std::optional<orvi::TCable> cable = ChosenCable();
+    eDtfVF->setReadOnly(cable.has_value());
+    if (!cable) return;
+    eDtfVF->setText(Str(orvi::FormatShortest(cable->VelocityFactor)));
+    if (cable->VelocityFactor == FVelocityFactor) {
+        ShowReadouts();
+        Render();
+        return;
+    }
+    FVelocityFactor = cable->VelocityFactor;
+    if (isVisible()) ApplyPlan();
+}
+
+void TDtfView::VelocityEdited() {
+    if (ChosenCable()) return;
+    const std::optional<double> value = Number(eDtfVF);
+    const QString inUse = Str(orvi::FormatShortest(FVelocityFactor));
+    const std::string refusal = value ? orvi::CheckVelocityFactor(*value) : orvi::VelocityFactorBounds();
+    if (!refusal.empty()) {
+        Refuse(eDtfVF, Str(refusal), inUse);
+        return;
+    }
+    if (*value == FVelocityFactor) return;
+    FVelocityFactor = *value;
+    ApplyPlan();
+}
+
+void TDtfView::TopEdited() {
+    const orvi::SettingCheck<int32_t> check = orvi::CheckEndKHz(eDtfTop->text().toStdString());
+    if (!check.Accepted()) {
+        Refuse(eDtfTop, Str(check.Message), Str(orvi::FormatMHz(FTopKHz)));
+        return;
+    }
+    if (check.Value == FTopKHz) return;
+    FTopKHz = check.Value;
+    ApplyPlan();
+}
+
+void TDtfView::BetaEdited() {
+    const std::optional<double> value = Number(eDtfBeta);
+    if (!value || !(*value >= 0.0 && *value <= orvi::kMaxKaiserBeta)) {
+        Refuse(eDtfBeta,
+               QStringLiteral("The window's beta must lie between 0 and %1.")
+                   .arg(Str(orvi::FormatShortest(orvi::kMaxKaiserBeta))),
+               Str(orvi::FormatShortest(FBeta)));
+        return;
+    }
+    FBeta = *value;
+    Update();
+}
+
+void TDtfView::UnitChosen() {
+    FUnit = static_cast<TUnit>(cbDtfUnit->currentIndex());
+    ShowDistance();
+    ShowReadouts();
+    Render();
+}
+
+void TDtfView::ApplyPlan() {
+    const TSweepRange now = FCurrentSweep();
+    FPlan = orvi::PlanHarmonicSweep(FDistanceMetres, FVelocityFactor, now.ClockHz, FTopKHz);
+    if (!FPlan.Ok()) {
+        lblDtfSweep->setText(Str(FPlan.Message));
+        return;
+    }
+    // The window's settings are given back on closing: those before the first plan, or those the user
+    // set since the last one.
+    if (!FApplied || now != *FApplied) FGiveBack = now;
+    const TSweepRange wanted{FPlan.StartKHz, FPlan.EndKHz, FPlan.Steps, now.ClockHz};
+    if (FSetSweep(wanted)) FApplied = FCurrentSweep();
+    Update();
+}
+
+void TDtfView::GiveBack() {
+    if (FGiveBack && FApplied && FCurrentSweep() == *FApplied) FSetSweep(*FGiveBack);
+    FGiveBack.reset();
+    FApplied.reset();
+}
+
+void TDtfView::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (!FApplied) ApplyPlan();
+    if (FStale) {
+        FStale = false;
+        Update();
+    }
+    Render();
+}
+
+void TDtfView::closeEvent(QCloseEvent* Event) {
+    GiveBack();
+    QWidget::closeEvent(Event);
+}
+
+void TDtfView::SetMarkers(const TMarkerLines& Markers) {
+    if (Markers == FMarkers) return;
+    FMarkers = Markers;
+    if (!isVisible()) return;
+    ShowReadouts();
+    if (FShow == TShow::Loss) Render();
+}
+
+void TDtfView::MeasurementChanged() {
+    // A closed view does no work per sweep; it catches up when it is shown.
+    if (!isVisible()) {
+        FStale = true;
+        return;
+    }
+    Update();
+}
+
+void TDtfView::Update() {
+    const TVNAList& points = FMeasure.Points();
+    const TScanParameters& request = FMeasure.Request();
+    FTransformed = false;
+    FPeaks.clear();
+    FLiveEnd.reset();
+    FLosses.clear();
+    if (FMeasure.DataAvailable()) {
+        orvi::OpenLineLosses(points, FLosses);
+        const std::optional<double> stepHz = orvi::HarmonicStepHz(request.Start, request.End, request.Steps,
+                                                                  orvi::ClockHzOfDDSStep(request.DDSStep));
+        if (stepHz && points.Count() == request.Steps) {
+            FResolution = orvi::ResolutionMetres(*stepHz, request.Steps, FVelocityFactor);
+            orvi::TDistanceSettings settings;
+            settings.StepHz = *stepHz;
+            settings.Points = request.Steps;
+            settings.VelocityFactor = FVelocityFactor;
+            settings.MaxMetres = FDistanceMetres;
+            settings.Samples = orvi::DistanceSamples(FDistanceMetres, FResolution);
+            settings.KaiserBeta = FBeta;
+            if (orvi::TDistanceTransform::Check(settings).empty()) {
+                FTransform.Prepare(settings);
+                orvi::RealParts(points, FRe);
+                FImpulse.resize(static_cast<size_t>(settings.Samples));
+                FStep.resize(FImpulse.size());
+                FTransform.Run(FRe, FImpulse, FStep);
+                double largest = 0.0;
+                for (const double h : FImpulse)
+                    largest = std::max(largest, std::fabs(h));
+                orvi::FindPeaks(FImpulse, FTransform.SampleMetres(), kListedPeakShare * largest,
+                                FImpulse.size(), FPeaks);
+                FLiveEnd = orvi::CableEnd(FPeaks, FResolution);
+                FTransformed = true;
+            }
+        }
+    }
+    ShowReadouts();
+    Render();
+}
+
+void TDtfView::ShowReadouts() {
+    const TScanParameters& request = FMeasure.Request();
+    if (FTransformed) {
+        const double stepHz = FTransform.Settings().StepHz;
+        lblDtfSweep->setText(
+            QStringLiteral("%1 steps of %2 kHz to %3 MHz: the line repeats every %4, resolution %5")
+                .arg(request.Steps)
+                .arg(Str(orvi::FormatDecimal(stepHz / 1000.0, 3)),
+                     Str(orvi::FormatDecimal(stepHz * request.Steps / 1e6, 3)),
+                     DistanceText(orvi::RangeMetres(stepHz, FVelocityFactor)), DistanceText(FResolution)));
+    } else if (FPlan.Ok()) {
+        lblDtfSweep->setText(
+            QStringLiteral("Waiting for a sweep of %1 steps of %2 kHz to %3 MHz: press Start in "
+                           "the main window.")
+                .arg(FPlan.Steps)
+                .arg(Str(orvi::FormatDecimal(FPlan.StepHz / 1000.0, 3)),
+                     Str(orvi::FormatDecimal(FPlan.StepHz * FPlan.Steps / 1e6, 3))));
+    }
+
+    // The marker: a distance on the transform's pictures, a point of the sweep on the loss picture.
+    QString marker = QStringLiteral("Marker: click the plot");
+    if (FShow == TShow::Loss) {
+        if (FMarkerIndex >= 0 && static_cast<size_t>(FMarkerIndex) < FLosses.size())
+            marker = LossText(QStringLiteral("Marker"), FMarkerIndex);
+    } else if (FTransformed && FMarkerMetres >= 0.0) {
+        const auto j = static_cast<size_t>(std::clamp(std::round(FMarkerMetres / FTransform.SampleMetres()),
+                                                      0.0, static_cast<double>(FImpulse.size()) - 1.0));
+        marker = QStringLiteral("Marker: %1, reflection %2, step response %3")
+                     .arg(DistanceText(FTransform.Distance(static_cast<int32_t>(j))), Signed(FImpulse[j]),
+                          Signed(FStep[j]));
+    }
+    lblDtfMarker->setText(marker);
+
+    QStringList peaks;
+    for (size_t i = 0; i < FPeaks.size() && i < kListedPeaks; ++i)
+        peaks << DistanceText(FPeaks[i].Metres) + QStringLiteral(" ") + Signed(FPeaks[i].Reflection);
+    lblDtfPeaks->setText(QStringLiteral("Largest peaks: ") +
+                         (peaks.isEmpty() ? QStringLiteral("\u2013") : peaks.join(QStringLiteral(",   "))));
+
+    QStringList losses;
+    const auto add = [&](const QString& Name, int32_t Index) {
+        if (Index >= 0 && static_cast<size_t>(Index) < FLosses.size()) losses << LossText(Name, Index);
+    };
+    add(QStringLiteral("Marker 1"), FMarkers.Marker1);
+    add(QStringLiteral("Marker 2"), FMarkers.Marker2);
+    lblDtfLoss->setText(losses.isEmpty() ? QStringLiteral("Loss (far end open): place the plot's markers, or "
+                                                          "click the loss picture")
+                                         : losses.join(QStringLiteral("\n")));
+}
+
+QString TDtfView::LossText(const QString& Name, int32_t Index) const {
+    const double mhz = FMeasure.Points().Get(Index)->FFrequency;
+    QString text = QStringLiteral("%1: %2 MHz, loss %3 dB (far end open)")
+                       .arg(Name, Fixed(mhz, 3), Fixed(FLosses[static_cast<size_t>(Index)], 2));
+    if (const std::optional<orvi::TCable> cable = ChosenCable(); cable && FLiveEnd && mhz > 0.0)
+        text += QStringLiteral("; %1 of %2 by the cable list: %3 dB")
+                    .arg(Str(cable->Name), DistanceText(FLiveEnd->Metres),
+                         Fixed(orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0, 2));
+    return text;
+}
+
+void TDtfView::MeasureCableLength() {
+    FCableLength = FTransformed ? FLiveEnd : std::nullopt;
+    if (!FTransformed) {
+        lblDtfCable->setText(QStringLiteral("Cable length: no sweep on the harmonic grid yet."));
+        return;
+    }
+    if (!FCableLength) {
+        lblDtfCable->setText(
+            QStringLiteral("Cable length: no far end found. Is the far end open or shorted, and "
+                           "within the longest distance?"));
+        return;
+    }
+    const double metres = FCableLength->Metres;
+    lblDtfCable->setText(
+        QStringLiteral("Cable length: %1 (far end %2, reflection %3); electrical length %4\u00b0 at %5 MHz")
+            .arg(DistanceText(metres),
+                 FCableLength->Reflection >= 0.0 ? QStringLiteral("open or higher")
+                                                 : QStringLiteral("shorted or lower"),
+                 Signed(FCableLength->Reflection),
+                 Fixed(orvi::ElectricalDegrees(metres, FVelocityFactor, FDegreesMHz * 1e6), 1),
+                 Str(orvi::FormatShortest(FDegreesMHz))));
+}
+
+QRectF TDtfView::CurveArea() const {
+    const QSize size = FSurface->size();
+    return {double(kLeftMargin), double(kEdgeMargin),
+            std::max(1.0, double(size.width() - kLeftMargin - kEdgeMargin)),
+            std::max(1.0, double(size.height() - kEdgeMargin - kBottomMargin))};
+}
+
+double TDtfView::ColumnOfMetres(double Metres) const {
+    const QRectF area = CurveArea();
+    return area.left() + Metres / FDistanceMetres * area.width();
+}
+
+double TDtfView::ColumnOfPoint(int32_t Index) const {
+    const TVNAList& points = FMeasure.Points();
+    const QRectF area = CurveArea();
+    if (points.Count() < 1 || Index < 0 || Index >= points.Count()) return area.left();
+    const double top = points.Get(points.Count() - 1)->FFrequency;
+    return area.left() + (top > 0.0 ? points.Get(Index)->FFrequency / top : 0.0) * area.width();
+}
+
+void TDtfView::Press(int X, int Y) {
+    const QRectF area = CurveArea();
+    if (Y < area.top() || Y > area.bottom()) return;
+    const double share = std::clamp((X - area.left()) / area.width(), 0.0, 1.0);
+    if (FShow == TShow::Loss) {
+        const TVNAList& points = FMeasure.Points();
+        if (points.Count() < 1) return;
+        int32_t nearest = 0;
+        for (int32_t i = 1; i < points.Count(); ++i)
+            if (std::fabs(ColumnOfPoint(i) - X) < std::fabs(ColumnOfPoint(nearest) - X)) nearest = i;
+        FMarkerIndex = nearest;
+    } else {
+        FMarkerMetres = share * FDistanceMetres;
+    }
+    ShowReadouts();
+    Render();
+}
+
+void TDtfView::Render() {
+    const QSize size = FSurface->size();
+    const qreal ratio = FSurface->devicePixelRatio();
+    FitBitmap(FPicture, DeviceSize(size, ratio), ratio);
+    if (FPicture.isNull()) return;
+    FPicture.fill(ToQRgb(kBackgroundColor));
+    QPainter p(&FPicture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(PlotFont(8));
+    const QRectF area = CurveArea();
+    const TVNAList& points = FMeasure.Points();
+    const bool loss = FShow == TShow::Loss;
+    const std::optional<orvi::TCable> cable = ChosenCable();
+
+    // The axes: x over distance (in the unit chosen) or frequency, y over the values drawn.
+    const double xTop = loss ? (points.Count() > 0 ? points.Get(points.Count() - 1)->FFrequency : 0.0)
+                             : FDistanceMetres / UnitMetres();
+    std::vector<double>& listed = FListed;
+    listed.clear();
+    double yLow = 0.0;
+    double yTop = 0.0;
+    if (loss) {
+        if (cable && FLiveEnd)
+            for (int32_t i = 0; i < points.Count() && static_cast<size_t>(i) < FLosses.size(); ++i) {
+                const double mhz = points.Get(i)->FFrequency;
+                listed.push_back(mhz > 0.0 ? orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0
+                                           : 0.0);
+            }
+        double most = 0.0;
+        for (const double v : FLosses)
+            most = std::max(most, v);
+        for (const double v : listed)
+            most = std::max(most, v);
+        yTop = AxisTop(most, 1.0);
+    } else if (FShow == TShow::Impulse) {
+        double most = 0.0;
+        for (const double h : FImpulse)
+            most = std::max(most, std::fabs(h));
+        yTop = AxisTop(FTransformed ? most : 0.0, 0.1);
+    } else {
+        double most = 0.0;
+        for (const double s : FStep)
+            most = std::max(most, std::fabs(s));
+        yTop = AxisTop(FTransformed ? most : 0.0, 0.1);
+        yLow = -yTop;
+    }
+    const auto yOf = [&](double V) { return area.bottom() - (V - yLow) / (yTop - yLow) * area.height(); };
+    const auto xOf = [&](double V) { return area.left() + (xTop > 0.0 ? V / xTop : 0.0) * area.width(); };
+
+    const double yStep = GridStep(yTop - yLow);
+    for (double v = yLow; v <= yTop + 1e-9 * yStep; v += yStep) {
+        p.setPen(Pen(kGridColor, 1.0));
+        p.drawLine(QPointF(area.left(), yOf(v)), QPointF(area.right(), yOf(v)));
+        p.setPen(ToQColor(kAxisColor));
+        p.drawText(QRectF(0.0, yOf(v) - 8.0, kLeftMargin - 6.0, 16.0), Qt::AlignRight | Qt::AlignVCenter,
+                   TickText(v, yStep));
+    }
+    if (xTop > 0.0) {
+        const double xStep = GridStep(xTop);
+        for (double v = 0.0; v <= xTop + 1e-9 * xStep; v += xStep) {
+            p.setPen(Pen(kGridColor, 1.0));
+            p.drawLine(QPointF(xOf(v), area.top()), QPointF(xOf(v), area.bottom()));
+            p.setPen(ToQColor(kAxisColor));
+            p.drawText(QRectF(xOf(v) - 30.0, area.bottom() + 2.0, 60.0, 14.0),
+                       Qt::AlignHCenter | Qt::AlignTop, TickText(v, xStep));
+        }
+    }
+    p.setPen(Pen(kAxisColor, 1.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(area);
+    const QString xName =
+        loss ? QStringLiteral("frequency, MHz")
+             : (FUnit == TUnit::Feet ? QStringLiteral("distance, ft") : QStringLiteral("distance, m"));
+    const QString yName = loss ? QStringLiteral("loss, dB")
+                               : (FShow == TShow::Impulse ? QStringLiteral("|h|") : QStringLiteral("step"));
+    p.drawText(QRectF(area.left(), area.bottom() + 16.0, area.width(), 16.0), Qt::AlignHCenter | Qt::AlignTop,
+               xName);
+    p.drawText(QRectF(area.left() + 4.0, area.top() + 2.0, 120.0, 14.0), Qt::AlignLeft | Qt::AlignTop, yName);
+
+    p.save();
+    p.setClipRect(area.adjusted(-1.0, -1.0, 1.0, 1.0));
+    QPainterPath trace;
+    QPainterPath list;
+    if (loss) {
+        for (size_t i = 0; i < FLosses.size() && i < static_cast<size_t>(points.Count()); ++i) {
+            const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(FLosses[i]));
+            i == 0 ? trace.moveTo(at) : trace.lineTo(at);
+        }
+        for (size_t i = 0; i < listed.size(); ++i) {
+            const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(listed[i]));
+            i == 0 ? list.moveTo(at) : list.lineTo(at);
+        }
+    } else if (FTransformed) {
+        const std::vector<double>& values = FShow == TShow::Impulse ? FImpulse : FStep;
+        for (size_t j = 0; j < values.size(); ++j) {
+            const double v = FShow == TShow::Impulse ? std::fabs(values[j]) : values[j];
+            const QPointF at(xOf(FTransform.Distance(static_cast<int32_t>(j)) / UnitMetres()), yOf(v));
+            j == 0 ? trace.moveTo(at) : trace.lineTo(at);
+        }
+    }
+    p.setPen(Pen(kListColor, 1.5, Qt::DashLine));
+    p.drawPath(list);
+    p.setPen(Pen(kTraceColor, 1.5));
+    p.drawPath(trace);
+
+    // The marker's line.
+    double column = -1.0;
+    if (loss && FMarkerIndex >= 0 && FMarkerIndex < points.Count())
+        column = ColumnOfPoint(FMarkerIndex);
+    else if (!loss && FMarkerMetres >= 0.0)
+        column = ColumnOfMetres(FMarkerMetres);
+    if (column >= 0.0) {
+        p.setPen(Pen(kMarkerColor, 1.0));
+        p.drawLine(QPointF(column, area.top()), QPointF(column, area.bottom()));
+    }
+    // The plot's markers on the loss picture, dashed and labelled as there.
+    if (loss)
+        for (const auto& [index, name] :
+             {std::pair{FMarkers.Marker1, "m1"}, std::pair{FMarkers.Marker2, "m2"}}) {
+            if (index < 0 || index >= points.Count()) continue;
+            const double x = ColumnOfPoint(index);
+            p.setPen(Pen(kMarkerColor, 1.0, Qt::DashLine));
+            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            p.drawText(QPointF(x + 3.0, area.top() + 24.0), QString::fromLatin1(name));
+        }
+    p.restore();
+    p.end();
+    FSurface->update();
+}

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/cables.h"
+#include "core/dtf.h"
+#include "core/settings.h"
+#include "devicebitmap.h"
+#include "plotrenderer.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TMeasurement;
+class TPanelPlus;
+
+// The request settings the view asks the window for, and gives back.
+struct TSweepRange {
+    int32_t StartKHz = 0;
+    int32_t EndKHz = 0;
+    int32_t Steps = 0;
+    int32_t ClockHz = 0; // the window's DDS clock; the view plans with it and never sets it
+    bool operator==(const TSweepRange&) const = default;
+};
+
+// View > Distance to fault, a tool window of its own beside the main window. The user gives the longest
+// distance of interest (metres or feet), the cable (its velocity factor from the cable list, or typed)
+// and the highest frequency; the view plans the harmonic sweep (core/dtf) and has the window take it
+// through the checks of typed values, and gives the window's range and steps back when it is closed
+// (unless the user set another meanwhile). Each harmonic sweep on screen (corrected when a calibration
+// is in use: it reads the measurement's points) is transformed over distance and drawn as |h| or the
+// step response, with a marker (click or drag) read out and the largest peaks listed; "Measure cable
+// length" reads the far end of an open or shorted cable, and its electrical length at a frequency. The
+// third picture is the loss of a cable open at its far end over frequency, half the return loss, with
+// the cable list's figure for the cable's length beside it; read at the view's marker and at the plot's.
+//
+// Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
+// "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
+// "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
+class TDtfView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class TShow { Impulse, Step, Loss };
+    enum class TUnit { Metres, Feet };
+
+    static constexpr TGraphicsColor kBackgroundColor = 0xFFFFFF;
+    static constexpr TGraphicsColor kGridColor = 0xD8D8D8;
+    static constexpr TGraphicsColor kAxisColor = 0x606060;
+    static constexpr TGraphicsColor kTraceColor = 0x0000C0;
+    static constexpr TGraphicsColor kListColor = 0x808080; // the cable list's loss
+    static constexpr TGraphicsColor kMarkerColor = TPlotRenderer::kMarkerColor;
+    // Room left and below the curve for the labels, and right and above it.
+    static constexpr int kLeftMargin = 56;
+    static constexpr int kBottomMargin = 34;
+    static constexpr int kEdgeMargin = 12;
+    // The peaks listed, and the share of the largest a peak needs to be listed.
+    static constexpr size_t kListedPeaks = 5;
+    static constexpr double kListedPeakShare = 0.05;
+    // The international foot, for distances shown in feet.
+    static constexpr double kMetresPerFoot = 0.3048;
+    // The frequency the electrical length is told at, until the user gives another.
+    static constexpr double kDefaultDegreesMHz = 10.0;
+
+    // The window's request settings as they stand, and the way to set them (checked as typed values
+    // are; false when refused, the window having said why). CableList: the path of the user's cable
+    // list (it need not exist); the built-in list stands in for it.
+    TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> CurrentSweep,
+             std::function<bool(const TSweepRange&)> SetSweep, const QString& CableList,
+             QWidget* Parent = nullptr);
+
+    // The plot's markers as point indexes: the loss is read at them.
+    void SetMarkers(const TMarkerLines& Markers);
+
+    // ---- what the view shows ----
+    // Lines of the cable list that were left out, or why it was not read; empty when all is well.
+    const QString& CableIssues() const { return FCableIssues; }
+    const orvi::TCableList& Cables() const { return FCables; }
+    // The harmonic sweep planned for the distance, cable and highest frequency given.
+    const orvi::THarmonicPlan& Plan() const { return FPlan; }
+    double VelocityFactor() const { return FVelocityFactor; }
+    // True when the sweep on screen lies on a harmonic grid and was transformed.
+    bool Transformed() const { return FTransformed; }
+    double ResolutionMetres() const { return FResolution; }
+    const orvi::TDistanceTransform& Transform() const { return FTransform; }
+    std::span<const double> Impulse() const { return FImpulse; }
+    std::span<const double> Step() const { return FStep; }
+    // The peaks of |h|, largest first.
+    const std::vector<orvi::TDistancePeak>& Peaks() const { return FPeaks; }
+    // Half the return loss at each point of the sweep on screen.
+    const std::vector<double>& Losses() const { return FLosses; }
+    double MarkerMetres() const { return FMarkerMetres; }
+    int32_t MarkerIndex() const { return FMarkerIndex; }
+    // The far end found by the last "Measure cable length"; none before it or when none was found.
+    const std::optional<orvi::TDistancePeak>& CableLength() const { return FCableLength; }
+    // The picture as the surface shows it, in device pixels with their ratio set, and the place of
+    // the curve's area on the surface in device-independent pixels.
+    const QImage& Picture() const { return FPicture; }
+    QRectF CurveArea() const;
+    // The surface's column of a distance in metres (the impulse and step pictures) or of a point of
+    // the sweep (the loss picture).
+    double ColumnOfMetres(double Metres) const;
+    double ColumnOfPoint(int32_t Index) const;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void ReadCableList(const QString& Path);
+    // The distance, cable, highest frequency or window edited: checked, then planned and applied.
+    void DistanceEdited();
+    void CableChosen();
+    void VelocityEdited();
+    void TopEdited();
+    void BetaEdited();
+    void UnitChosen();
+    // The distance into its edit, in the unit chosen.
+    void ShowDistance();
+    // Plans the sweep and has the window take it; the window's own settings kept to give back.
+    void ApplyPlan();
+    void GiveBack();
+    void MeasurementChanged();
+    void Update();
+    void Render();
+    void ShowReadouts();
+    void MeasureCableLength();
+    void Press(int X, int Y);
+    // A refusal in the sweep's line; the edit shows what is in use again.
+    void Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse);
+    double UnitMetres() const;
+    QString DistanceText(double Metres) const;
+    // The cable chosen from the list; none for a typed velocity factor.
+    std::optional<orvi::TCable> ChosenCable() const;
+    // The loss line of point Index: measured, and the list's figure for the cable's length.
+    QString LossText(const QString& Name, int32_t Index) const;
+
+    const TMeasurement& FMeasure;
+    std::function<TSweepRange()> FCurrentSweep;
+    std::function<bool(const TSweepRange&)> FSetSweep;
+    orvi::TCableList FCables;
+    QString FCableIssues;
+
+    QLineEdit* eDtfDistance;
+    QComboBox* cbDtfUnit;
+    QComboBox* cbDtfCable;
+    QLineEdit* eDtfVF;
+    QLineEdit* eDtfTop;
+    QLineEdit* eDtfBeta;
+    QComboBox* cbDtfShow;
+    QPushButton* btnDtfCableLength;
+    QLineEdit* eDtfDegreesMHz;
+    TPanelPlus* FSurface;
+    QLabel* lblDtfSweep;
+    QLabel* lblDtfMarker;
+    QLabel* lblDtfPeaks;
+    QLabel* lblDtfCable;
+    QLabel* lblDtfLoss;
+
+    double FDistanceMetres = orvi::kDefaultMaxDistanceMetres;
+    QString FDistanceShown; // the edit's text for it
+    double FVelocityFactor = orvi::kDefaultVelocityFactor;
+    int32_t FTopKHz = orvi::kEndMaxKHz;
+    double FBeta = orvi::kDefaultKaiserBeta;
+    double FDegreesMHz = kDefaultDegreesMHz;
+    TUnit FUnit = TUnit::Metres;
+    TShow FShow = TShow::Impulse;
+
+    orvi::THarmonicPlan FPlan;
+    std::optional<TSweepRange> FGiveBack; // the window's settings before the plan took their place
+    std::optional<TSweepRange> FApplied;  // the plan's settings as the window took them
+    bool FStale = false;
+
+    bool FTransformed = false;
+    double FResolution = 0.0;
+    orvi::TDistanceTransform FTransform;
+    std::vector<double> FRe;
+    std::vector<double> FImpulse;
+    std::vector<double> FStep;
+    std::vector<orvi::TDistancePeak> FPeaks;
+    std::vector<double> FLosses;
+    std::vector<double> FListed; // the cable list's loss for the cable's length at each point, as drawn
+    double FMarkerMetres = -1.0;
+    int32_t FMarkerIndex = -1;
+    TMarkerLines FMarkers;
+    std::optional<orvi::TDistancePeak> FCableLength;
+    std::optional<orvi::TDistancePeak> FLiveEnd; // the far end in the sweep on screen, for the loss figure
+    QImage FPicture;
+};
