@@ -197,6 +197,15 @@ private slots:
               "Alt+Left", "Ctrl+M", "Enter applies the value"})
             QVERIFY2(shown.front().contains(QString::fromUtf8(item)), item);
         QCOMPARE(Act(form, "actMouseAndKeys")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+        // Every key of a menu item is in the list.
+        const QList<QAction*> actions = form.findChildren<QAction*>();
+        QVERIFY(actions.size() > 10);
+        for (const QAction* action : actions) {
+            const QString key = action->shortcut().toString(QKeySequence::PortableText);
+            if (!key.isEmpty())
+                QVERIFY2(shown.front().contains(key + ":") || shown.front().contains(key + " ("),
+                         qPrintable(key));
+        }
     }
 
     // Help > About: the version and licence, where the settings are kept and the calibration in use.
