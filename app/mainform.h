@@ -187,6 +187,10 @@ private:
     void EnableExport();
     // The sweep on screen and its picture, for the File menu.
     TScreenSnapshot Snapshot() const;
+    // The file types a saved sweep is read from, as a reference or as the sweep on screen.
+    static const QString kSavedSweepFilter;
+    // The open dialog, or the hook that answers it; empty when cancelled.
+    QString AskOpenFileName(const QString& Caption, const QString& Filter);
     // The save dialog, or the hook that answers it; empty when cancelled.
     QString AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter);
     void StoreReference();

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -108,8 +107,7 @@ void TMainForm::MeasureStandard(orvi::TStandard Which) {
 
 void TMainForm::OpenCalibration() {
     const QString title = QStringLiteral("Open calibration");
-    const QString path = OpenFileNameHook ? OpenFileNameHook(title)
-                                          : QFileDialog::getOpenFileName(this, title, {}, kCalibrationFilter);
+    const QString path = AskOpenFileName(title, kCalibrationFilter);
     if (path.isEmpty()) return;
     const QString refused = FCalibration->Open(path);
     if (!refused.isEmpty()) ShowErrorBox(refused);

@@ -31,6 +31,9 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequenc
 
 } // namespace
 
+const QString TMainForm::kSavedSweepFilter =
+    QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;All files (*)");
+
 std::function<QString(const QString&, const QString&, const QString&)> TMainForm::SaveFileNameHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TMainForm::ProbePromptHook;
 
@@ -158,6 +161,11 @@ TScreenSnapshot TMainForm::Snapshot() const {
             actToldSignTouchstone->isChecked()};
 }
 
+QString TMainForm::AskOpenFileName(const QString& Caption, const QString& Filter) {
+    return OpenFileNameHook ? OpenFileNameHook(Caption)
+                            : QFileDialog::getOpenFileName(this, Caption, {}, Filter);
+}
+
 QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter) {
     if (SaveFileNameHook) return SaveFileNameHook(Caption, Proposed, Filter);
     QFileDialog dialog(this, Caption, Proposed, Filter);
@@ -186,12 +194,7 @@ void TMainForm::StoreReference() {
 
 void TMainForm::OpenReference() {
     const QString title = QStringLiteral("Open reference");
-    const QString path =
-        OpenFileNameHook
-            ? OpenFileNameHook(title)
-            : QFileDialog::getOpenFileName(this, title, QString(),
-                                           QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;"
-                                                          "All files (*)"));
+    const QString path = AskOpenFileName(title, kSavedSweepFilter);
     if (!path.isEmpty()) OpenReferenceFile(path);
 }
 

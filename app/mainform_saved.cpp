@@ -8,18 +8,12 @@
 #include "measurement.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <vector>
 
 void TMainForm::OpenSweep() {
     const QString title = QStringLiteral("Open sweep");
-    const QString path =
-        OpenFileNameHook
-            ? OpenFileNameHook(title)
-            : QFileDialog::getOpenFileName(this, title, QString(),
-                                           QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;"
-                                                          "All files (*)"));
+    const QString path = AskOpenFileName(title, kSavedSweepFilter);
     if (!path.isEmpty()) OpenSweepFile(path);
 }
 

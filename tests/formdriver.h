@@ -60,10 +60,11 @@ inline TScanParameters NextRequest(TMainForm& Form) {
     return static_cast<TSweepOwner&>(Form).CheckingNewScanParameters();
 }
 
-// Types Text into the named edit (after emptying it) and leaves it with Tab; the window must be the
-// active one. False when the edit does not exist or never got the focus.
-inline bool EnterSetting(TMainForm& Form, const QString& Name, const QString& Text) {
-    auto* edit = Control<QLineEdit>(Form, Name);
+// Types Text into the named edit of a window (the main one or a view) after emptying it, and leaves it
+// with Tab; the window is made the active one. False when the edit does not exist or never got the
+// focus.
+inline bool EnterSetting(QWidget& Form, const QString& Name, const QString& Text) {
+    auto* edit = Form.findChild<QLineEdit*>(Name);
     if (!edit) return false;
     QApplication::setActiveWindow(&Form);
     if (!QTest::qWaitForWindowActive(&Form)) return false;

@@ -46,21 +46,6 @@ QString Text(const QWidget& Window, const char* Label) {
     return In<QLabel>(Window, Label)->text();
 }
 
-// Types Text into the edit of a window and leaves the edit with Tab.
-bool Enter(QWidget& Window, const char* Name, const QString& Text) {
-    auto* edit = In<QLineEdit>(Window, Name);
-    if (!edit) return false;
-    QApplication::setActiveWindow(&Window);
-    if (!QTest::qWaitForWindowActive(&Window)) return false;
-    edit->setFocus(Qt::TabFocusReason);
-    if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000)) return false;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, Text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-    return true;
-}
-
 // Picks the first or last entry of a combo box with its key.
 bool Pick(QWidget& Window, const char* Name, Qt::Key Key) {
     auto* box = In<QComboBox>(Window, Name);
@@ -159,8 +144,8 @@ private slots:
         QCOMPARE(Control<QLineEdit>(*form, "eFstart")->text(),
                  QString::fromStdString(orvi::FormatMHz(view->Plan().StartKHz)));
 
-        QVERIFY(Enter(*view, "eDtfTop", "40.1"));
-        QVERIFY(Enter(*view, "eDtfDistance", "122.5"));
+        QVERIFY(EnterSetting(*view, "eDtfTop", "40.1"));
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "122.5"));
         const TScanParameters grid = NextRequest(*form);
         QVERIFY(SameRequest(grid, {100, 40100, 400, 0.0}));
         QCOMPARE(Control<QLineEdit>(*form, "eSteps")->text(), QString("400"));
@@ -179,17 +164,17 @@ private slots:
                         {"eDtfTop", "250", "Frequency can not be higher than 200 MHz.", "40.1"},
                         {"eDtfBeta", "25", "The window's beta must lie between 0 and 20.", "6"}};
         for (const auto& r : refusals) {
-            QVERIFY(Enter(*view, r.Edit, QString::fromLatin1(r.Typed)));
+            QVERIFY(EnterSetting(*view, r.Edit, QString::fromLatin1(r.Typed)));
             QCOMPARE(Text(*view, "lblDtfSweep"), r.Message);
             QCOMPARE(In<QLineEdit>(*view, r.Edit)->text(), r.Kept);
             QVERIFY(SameRequest(NextRequest(*form), grid));
         }
         // A typed velocity factor plans for it.
         QVERIFY(Pick(*view, "cbDtfCable", Qt::Key_End));
-        QVERIFY(Enter(*view, "eDtfVF", "1.5"));
+        QVERIFY(EnterSetting(*view, "eDtfVF", "1.5"));
         QCOMPARE(Text(*view, "lblDtfSweep"), QString::fromStdString(orvi::VelocityFactorBounds()));
         QCOMPARE(In<QLineEdit>(*view, "eDtfVF")->text(), QString("0.66"));
-        QVERIFY(Enter(*view, "eDtfVF", "0.78"));
+        QVERIFY(EnterSetting(*view, "eDtfVF", "0.78"));
         QVERIFY(SameRequest(NextRequest(*form), planned(122.5, 0.78, 40100)));
 
         view->close();
@@ -265,11 +250,11 @@ private slots:
         QVERIFY(form);
         TDtfView* view = Open(*form);
         QVERIFY(view);
-        QVERIFY(Enter(*view, "eDtfTop", top));
-        QVERIFY(Enter(*view, "eDtfDistance", distance));
+        QVERIFY(EnterSetting(*view, "eDtfTop", top));
+        QVERIFY(EnterSetting(*view, "eDtfDistance", distance));
         if (!vf.isEmpty()) {
             QVERIFY(Pick(*view, "cbDtfCable", Qt::Key_End));
-            QVERIFY(Enter(*view, "eDtfVF", vf));
+            QVERIFY(EnterSetting(*view, "eDtfVF", vf));
         }
         QVERIFY(Transformed(*form, *view));
         const double resolution = view->ResolutionMetres();
@@ -313,7 +298,7 @@ private slots:
         const double metres = view->CableLength()->Metres;
         QVERIFY2(std::fabs(metres - edges[0]) <= std::min(resolution, within),
                  qPrintable(QString::number(metres)));
-        QVERIFY(Enter(*view, "eDtfDegreesMHz", "7.1"));
+        QVERIFY(EnterSetting(*view, "eDtfDegreesMHz", "7.1"));
         const double degrees = orvi::ElectricalDegrees(metres, view->VelocityFactor(), 7.1e6);
         const QString told = Text(*view, "lblDtfCable");
         QVERIFY2(told.startsWith(QString("Cable length: %1 m (far end %2")
