@@ -53,7 +53,11 @@ TPlotAnnotations TMainForm::PlotAnnotations() const {
     // The legend goes with a reference only: without one the live curves need no naming.
     if (reference.size() >= 2) {
         annotations.Reference = FReference->Name();
-        annotations.Live = live;
+        // A saved sweep on screen is named by its file, as the reference is.
+        if (live)
+            annotations.Live = FMeasure->SavedName().isEmpty()
+                                   ? QStringLiteral("live sweep")
+                                   : QStringLiteral("sweep: ") + FMeasure->SavedName();
         const TCurveSelection ticked = TickedCurves();
         for (int c = 0; c < cvCount && annotations.SampleCurve < 0; ++c)
             if (ticked[static_cast<size_t>(c)]) annotations.SampleCurve = c;

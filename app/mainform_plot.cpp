@@ -78,6 +78,8 @@ void TMainForm::btnZoomClick() {
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(FMarker1X, FMarker1XFreq, FMarker2X, FMarker2XFreq);
     if (!band) return;
+    // The band zoomed to is the one to sweep, not a narrowed one in its place.
+    if (FLink->Narrowed()) EndNarrowing();
     FZoomedFrom.emplace_back(FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End));
     actZoomBack->setEnabled(true);
     FLink->SetRequest(TRequestField::Start, band->Start);
@@ -99,9 +101,10 @@ void TMainForm::btnZoomClick() {
 void TMainForm::ZoomBack() {
     if (FZoomedFrom.empty()) return;
     const auto [start, end] = FZoomedFrom.back();
+    // A range refused (the clock changed since) stays on the list, to be tried again.
+    if (!ApplyBand(start, end)) return;
     FZoomedFrom.pop_back();
     actZoomBack->setEnabled(!FZoomedFrom.empty());
-    ApplyBand(start, end);
 }
 
 const std::vector<TVNAEntry>& TMainForm::ReferencePoints() const {

@@ -65,14 +65,14 @@ bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
     return true;
 }
 
-void TMainForm::ApplyBand(int32_t StartKHz, int32_t EndKHz) {
+bool TMainForm::ApplyBand(int32_t StartKHz, int32_t EndKHz) {
     // Shown as if typed, and checked as typed values are.
     const std::string start = orvi::FormatMHz(StartKHz);
     const std::string end = orvi::FormatMHz(EndKHz);
     eFstart->setText(QString::fromStdString(start));
-    AcceptSetting(TRequestField::Start, start);
+    const bool startTaken = AcceptSetting(TRequestField::Start, start);
     eFend->setText(QString::fromStdString(end));
-    AcceptSetting(TRequestField::End, end);
+    return AcceptSetting(TRequestField::End, end) && startTaken;
 }
 
 void TMainForm::eFstartExit() {

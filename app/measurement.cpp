@@ -14,6 +14,7 @@ TMeasurement::TMeasurement(const TScanParameters& Initial, QObject* Parent)
 bool TMeasurement::Take(TSweepLink& Link) {
     if (!Link.TakeSweep(FRequest, FRaw)) return false;
     ++FSweepsTaken;
+    ++FSweepsShown;
     FConverted = false;
     FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
@@ -28,6 +29,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const TScanPa
                              const QString& Name) {
     FRequest = Request;
     FSavedName = Name;
+    ++FSweepsShown;
     FPoints.ClearAndFree();
     orvi::TLowSWRSearch lowSWR;
     for (const TVNAEntry& e : Points)

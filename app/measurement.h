@@ -36,6 +36,8 @@ public:
     bool Take(TSweepLink& Link);
     // Sweeps taken so far.
     uint64_t SweepsTaken() const { return FSweepsTaken; }
+    // Sweeps taken and saved sweeps shown so far: changes with every new set of points on screen.
+    uint64_t SweepsShown() const { return FSweepsShown; }
     // Shows a saved sweep: its points as read (converted when it was measured: no calibration is
     // applied to them, and they are not converted again) with the request they answer. Emits Changed.
     // The next sweep taken replaces it.
@@ -77,6 +79,7 @@ signals:
 private:
     bool FDataAvailable = false;
     uint64_t FSweepsTaken = 0;
+    uint64_t FSweepsShown = 0;
     QString FSavedName;
     TScanParameters FRequest;
     std::unique_ptr<uint8_t[]> FRaw = std::make_unique<uint8_t[]>(kWorkBufSize);

@@ -171,8 +171,11 @@ void TPlotRenderer::DrawAxis(QImage& Image, QPainter& Painter) const {
     const orvi::TAxisPlace place = orvi::AxisPlace(FFrame);
     const TLinePainter lines(Image, FRatio);
     Painter.setPen(ToQColor(kFrameColor));
-    for (const orvi::TFrequencyTick& tick :
-         orvi::FrequencyTicks(FAnnotations.AxisStartMHz, FAnnotations.AxisEndMHz, FFrame, width)) {
+    const std::vector<orvi::TFrequencyTick> ticks =
+        orvi::FrequencyTicks(FAnnotations.AxisStartMHz, FAnnotations.AxisEndMHz, FFrame, width);
+    // No label fits (a span of nothing, a panel too narrow): no unit either.
+    if (ticks.empty()) return;
+    for (const orvi::TFrequencyTick& tick : ticks) {
         lines.Line(tick.X, place.TickFromY, tick.X, place.TickToY, kFrameColor);
         TextOut(Painter, tick.X - width(tick.Text) / 2, place.LabelTop, QString::fromStdString(tick.Text));
     }
@@ -189,7 +192,7 @@ void TPlotRenderer::DrawLegend(QImage& Image, QPainter& Painter) const {
     const QFontMetrics metrics(Painter.font(), &Image);
     const bool samples = FAnnotations.SampleCurve >= 0 && FAnnotations.SampleCurve < cvCount;
     const int sampleWidth = samples ? kSample + kSampleGap : 0;
-    const QString live = FAnnotations.Live ? QStringLiteral("live sweep") : QString();
+    const QString& live = FAnnotations.Live;
     const int liveWidth = live.isEmpty() ? 0 : sampleWidth + metrics.horizontalAdvance(live) + kItemGap;
     // A long file name gives way, so that the legend stays between the scales' titles.
     const int room = FFrame.ClientWidth - 2 * kEdgeRoom - liveWidth - sampleWidth;

@@ -33,7 +33,7 @@ struct TPlotAnnotations {
     double AxisStartMHz = 0.0;
     double AxisEndMHz = 0.0;
     QString Reference;        // the legend names the reference so; empty: no legend
-    bool Live = false;        // the legend names the live sweep too
+    QString Live;             // the legend names the sweep on screen so too; empty: not named
     int32_t SampleCurve = -1; // the curve whose tones the legend's line samples show; -1: no samples
     bool operator==(const TPlotAnnotations&) const = default;
 };

@@ -80,8 +80,11 @@ TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidg
     rbTuneMarker1 = new QRadioButton(QStringLiteral("At marker 1"), this);
     rbTuneMarker1->setObjectName(QStringLiteral("rbTuneMarker1"));
     rbTuneMarker1->setChecked(true);
+    rbTuneMarker1->setToolTip(QStringLiteral("Reads out the point of marker 1 (left click on the plot)."));
     rbTuneTyped = new QRadioButton(QStringLiteral("At"), this);
     rbTuneTyped->setObjectName(QStringLiteral("rbTuneTyped"));
+    rbTuneTyped->setToolTip(
+        QStringLiteral("Reads out the point nearest the frequency typed beside, in MHz."));
     eTuneFreq = new QLineEdit(this);
     eTuneFreq->setObjectName(QStringLiteral("eTuneFreq"));
     eTuneFreq->setToolTip(
@@ -94,6 +97,9 @@ TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidg
     lblTuneSignedX->setObjectName(QStringLiteral("lblTuneSignedX"));
     FTrendBar = new TTrendBar(this);
     FTrendBar->setObjectName(QStringLiteral("TuneTrend"));
+    FTrendBar->setToolTip(
+        QStringLiteral("The SWR against the sweep before: green to the left while it falls, red "
+                       "to the right while it rises."));
     lblTuneTrend = new QLabel(this);
     lblTuneTrend->setObjectName(QStringLiteral("lblTuneTrend"));
     cbTuneNarrow = new QCheckBox(QStringLiteral("Narrow: %1 steps over \u00B1%2 %")
@@ -249,7 +255,7 @@ void TTuneView::Refresh() {
         const auto k = static_cast<size_t>(index);
         lblTuneSignedX->setText(
             Str(orvi::SignedXText(e.FXs, k < FSigns.size() ? FSigns[k] : orvi::TToldSign{})));
-        FTrend = FTracker.Offer(FMeasure.SweepsTaken(), e.FFrequency, e.FSWR);
+        FTrend = FTracker.Offer(FMeasure.SweepsShown(), e.FFrequency, e.FSWR);
     }
     static_cast<TTrendBar*>(FTrendBar)->SetTrend(FTrend);
     lblTuneTrend->setText(FTrend.Way == orvi::TTrendWay::Falling  ? QStringLiteral("SWR falling")

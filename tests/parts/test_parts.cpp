@@ -118,6 +118,9 @@ private slots:
         measure.ShowSaved(saved, request, QStringLiteral("trap.s1p"));
         QCOMPARE(changed.size(), 1);
         QVERIFY(measure.DataAvailable());
+        // New points on screen, but no sweep taken: a probe waiting for one keeps waiting.
+        QCOMPARE(measure.SweepsShown(), uint64_t{1});
+        QCOMPARE(measure.SweepsTaken(), uint64_t{0});
         QCOMPARE(measure.SavedName(), QStringLiteral("trap.s1p"));
         QCOMPARE(measure.Request().End, 13000);
         QCOMPARE(measure.LowSWRIndex(), 1);
@@ -129,6 +132,8 @@ private slots:
 
         link.ProcessData({14000, 14400, 8, request.DDSStep}, Varied(8).data());
         QVERIFY(measure.Take(link));
+        QCOMPARE(measure.SweepsShown(), uint64_t{2});
+        QCOMPARE(measure.SweepsTaken(), uint64_t{1});
         QVERIFY(measure.SavedName().isEmpty());
         measure.Convert(-0.7);
         QCOMPARE(changed.size(), 2);

@@ -96,7 +96,9 @@ private slots:
         for (size_t i = 0; i < ticks.size(); ++i) {
             const orvi::TFrequencyTick& tick = ticks[i];
             QCOMPARE(tick.MHz, std::stod(tick.Text));
-            QCOMPARE(tick.X, *orvi::FrequencyX(tick.MHz, start, end, frame));
+            // One right of the frame's left line at the share of the client width, half to even.
+            const double share = frame.ClientWidth * ((tick.MHz - start) / (end - start));
+            QCOMPARE(tick.X, frame.Left + 1 + static_cast<int>(std::nearbyint(share)));
             if (i > 0) QVERIFY(tick.MHz > ticks[i - 1].MHz);
             const int left = tick.X - width(tick.Text) / 2;
             boxes.emplace_back(left, left + width(tick.Text));

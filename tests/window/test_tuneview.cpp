@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <cmath>
 
 Q_DECLARE_METATYPE(orvi::TTrendWay)
 
@@ -257,6 +258,23 @@ private slots:
             if (!close) QVERIFY(!Text(*view, "lblTuneStatus").contains("Narrowed"));
         }
         QVERIFY(!view->isVisible());
+
+        // Zoom sweeps the band between the markers, not the narrowed one: narrowing ends.
+        QCOMPARE(OpenTune(form), view);
+        size_t before = sim.RequestCount();
+        Tick(narrow);
+        QVERIFY(narrowed(before));
+        ClickPlot(form, Qt::RightButton, Column(form, 15));
+        QVERIFY(Control<QLabel>(form, "marker2_F")->text().toDouble() > at);
+        before = sim.RequestCount();
+        Control<QPushButton>(form, "btnZoom")->click();
+        QVERIFY(!narrow->isChecked());
+        const TScanParameters zoomed = NextRequest(form);
+        QCOMPARE(zoomed.Steps, 500);
+        QCOMPARE(zoomed.Start, int32_t(std::lround(at * 1000)));
+        QCOMPARE(QString::number(zoomed.End / 1000.0, 'f', 3), Control<QLabel>(form, "marker2_F")->text());
+        QVERIFY(!form.StatusText().contains("Narrowed"));
+
         Control<QPushButton>(form, "btnStart")->click();
         QCOMPARE(errors, QStringList());
     }
