@@ -161,12 +161,9 @@ const std::array<TPreference, 18> kTable{{
     {TPrefField::CalibrationSweeps, "calibration/sweeps",
      [](const TPreferences& P) { return std::to_string(P.CalibrationSweeps); }, CheckCalibrationSweeps},
     {TPrefField::MarkerHintSeen, "plot/markerHintSeen",
-     [](const TPreferences& P) { return std::string(P.MarkerHintSeen ? "yes" : "no"); },
+     [](const TPreferences& P) { return OnOffText(P.MarkerHintSeen); },
      [](std::string_view T, TPreferences& P) {
-         if (T != "yes" && T != "no")
-             return std::string("Whether the marker hint was seen must be yes or no.");
-         P.MarkerHintSeen = T == "yes";
-         return std::string();
+         return CheckOnOff(T, P.MarkerHintSeen, "Whether the marker hint was seen");
      }},
     {TPrefField::FrequencyAxis, "plot/frequencyAxis",
      [](const TPreferences& P) { return OnOffText(P.FrequencyAxis); },

@@ -182,9 +182,9 @@ private slots:
         QTest::newRow("serial far too long") << "port/serial" << QString(5000, 'A') << "too long";
         QTest::newRow("folder with a NUL") << "export/folder" << QString("/tmp") + QChar(0) + "x"
                                            << "control characters";
-        QTest::newRow("marker hint seen: on") << "plot/markerHintSeen"
-                                              << "on"
-                                              << "Whether the marker hint was seen must be yes or no.";
+        QTest::newRow("marker hint seen: yes") << "plot/markerHintSeen"
+                                               << "yes"
+                                               << "Whether the marker hint was seen must be on or off.";
         QTest::newRow("region 4") << "bands/region"
                                   << "4"
                                   << "The IARU region must be 1, 2 or 3.";
