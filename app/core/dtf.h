@@ -144,7 +144,7 @@ inline constexpr double kSamplesPerResolution = 5.0;
 
 // Samples enough for kSamplesPerResolution to a resolution over 0 .. MaxMetres, at least
 // kDefaultDistanceSamples and at most kMaxDistanceSamples. A plan's distance of interest is at most
-// 1 / kRangeMargin of its range, so a sweep of N points takes at most 5 N / 8 + 1 samples.
+// 1 / kRangeMargin of its range, so a sweep of N points takes about 5 N / 8 samples at most.
 int32_t DistanceSamples(double MaxMetres, double ResolutionMetres);
 
 // The response as CSV: the header "distance_m,impulse_abs,step", then one row per sample with the
