@@ -375,16 +375,18 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
     if (!failure.isEmpty()) return Fail(clisweep::kExitWrite, failure.toStdString());
     if (const std::string warning = OutOfRangeWarning(reply, plan.Steps); !warning.empty()) Say(warning);
     std::vector<orvi::TDistancePeak> peaks;
-    orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, 1, peaks);
+    orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, impulse.size(), peaks);
+    // The port's own reflection is no reflection along the line.
+    const std::optional<orvi::TDistancePeak> largest = orvi::LargestPeak(peaks, resolution);
     std::string line = "Swept " + std::to_string(plan.Steps) + " steps of " +
                        orvi::FormatDecimal(plan.StepHz / 1000.0, 3) + " kHz to " +
                        orvi::FormatDecimal(plan.StepHz * plan.Steps / 1e6, 3) + " MHz: range " +
                        orvi::FormatFixed(orvi::RangeMetres(plan.StepHz, Ask.VelocityFactor), 1) +
                        " m, resolution " + orvi::FormatFixed(resolution, 2) + " m at velocity factor " +
                        orvi::FormatShortest(Ask.VelocityFactor);
-    if (!peaks.empty())
-        line += "; the largest reflection " + orvi::FormatFixed(peaks.front().Reflection, 3) + " at " +
-                orvi::FormatFixed(peaks.front().Metres, 2) + " m";
+    if (largest)
+        line += "; the largest reflection " + orvi::FormatFixed(largest->Reflection, 3) + " at " +
+                orvi::FormatFixed(largest->Metres, 2) + " m";
     if (!note.empty()) line += " (" + note + ")";
     std::printf("%s\n", line.c_str());
     return clisweep::kExitOk;
@@ -519,8 +521,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
             const std::string text = parser.value(QString::fromLatin1(kMaxDistanceOption)).toStdString();
             const std::optional<double> metres = orvi::ReadDecimal(text);
             if (!metres || !(*metres > 0.0) || !std::isfinite(*metres))
-                return Fail(clisweep::kExitUsage,
-                            "--max-distance " + text + ": the distance must be a length above 0 m.");
+                return Fail(clisweep::kExitUsage, "--max-distance " + text + ": " + orvi::DistanceBounds());
             ask.MaxMetres = *metres;
         }
     } else {

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -77,13 +78,14 @@ orvi::TCableList BuiltInCables() {
 
 } // namespace
 
-TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> CurrentSweep,
-                   std::function<bool(const TSweepRange&)> SetSweep, const QString& CableList,
-                   QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure), FCurrentSweep(std::move(CurrentSweep)),
-      FSetSweep(std::move(SetSweep)), eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)),
-      cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)),
-      eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
+TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz,
+                   std::function<std::string(const orvi::TNarrowBand&)> TakeSweep,
+                   std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent)
+    : QWidget(Parent), FMeasure(Measure), FClockHz(std::move(ClockHz)), FTakeSweep(std::move(TakeSweep)),
+      FReleaseSweep(std::move(ReleaseSweep)), eDtfDistance(new QLineEdit(this)),
+      cbDtfUnit(new QComboBox(this)), cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)),
+      eDtfTop(new QLineEdit(this)), eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
+      btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(new QLabel(this)),
       lblDtfMarker(new QLabel(this)), lblDtfPeaks(new QLabel(this)), lblDtfCable(new QLabel(this)),
@@ -99,6 +101,7 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
     eDtfTop->setObjectName("eDtfTop");
     eDtfBeta->setObjectName("eDtfBeta");
     cbDtfShow->setObjectName("cbDtfShow");
+    btnDtfSweep->setObjectName("btnDtfSweep");
     btnDtfCableLength->setObjectName("btnDtfCableLength");
     eDtfDegreesMHz->setObjectName("eDtfDegreesMHz");
     FSurface->setObjectName("DtfPlot");
@@ -133,6 +136,9 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
                                        "resolution, and the more steps."));
     eDtfBeta->setToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
                                         "peaks."));
+    btnDtfSweep->setToolTip(QStringLiteral("Sweep the plan again in place of the tuning view's narrowed "
+                                           "sweep."));
+    btnDtfSweep->setEnabled(false);
     if (!FCableIssues.isEmpty()) cbDtfCable->setToolTip(FCableIssues);
     lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
                                         "length."));
@@ -159,7 +165,8 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
                            {nullptr, cbDtfUnit},
                            {"Cable", cbDtfCable},
                            {"VF", eDtfVF},
-                           {"Up to, MHz", eDtfTop}}));
+                           {"Up to, MHz", eDtfTop},
+                           {nullptr, btnDtfSweep}}));
     layout->addLayout(row({{"Show", cbDtfShow},
                            {"Window \u03b2", eDtfBeta},
                            {nullptr, btnDtfCableLength},
@@ -201,6 +208,10 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> Cur
         ShowReadouts();
         Render();
     });
+    connect(btnDtfSweep, &QPushButton::clicked, this, [this] {
+        if (const QString refusal = Replan(FDistanceMetres, FVelocityFactor, FTopKHz); !refusal.isEmpty())
+            lblDtfSweep->setText(refusal);
+    });
     connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
     connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
     CableChosen();
@@ -221,10 +232,9 @@ void TDtfView::ReadCableList(const QString& Path) {
     FCables = BuiltInCables();
 }
 
-std::optional<orvi::TCable> TDtfView::ChosenCable() const {
-    const int index = cbDtfCable->currentIndex();
-    if (index < 0 || static_cast<size_t>(index) >= FCables.Cables.size()) return std::nullopt;
-    return FCables.Cables[static_cast<size_t>(index)];
+const orvi::TCable* TDtfView::ChosenCable() const {
+    if (FCableIndex < 0 || static_cast<size_t>(FCableIndex) >= FCables.Cables.size()) return nullptr;
+    return &FCables.Cables[static_cast<size_t>(FCableIndex)];
 }
 
 double TDtfView::UnitMetres() const {
@@ -247,20 +257,14 @@ void TDtfView::DistanceEdited() {
     const std::optional<double> value = Number(eDtfDistance);
     const QString inUse = FDistanceShown;
     if (!value || !(*value > 0.0) || !std::isfinite(*value)) {
-        Refuse(eDtfDistance, QStringLiteral("The longest distance must be a length above 0."), inUse);
+        Refuse(eDtfDistance, Str(orvi::DistanceBounds()), inUse);
         return;
     }
-    const double before = FDistanceMetres;
-    FDistanceMetres = *value * UnitMetres();
-    const orvi::THarmonicPlan plan =
-        orvi::PlanHarmonicSweep(FDistanceMetres, FVelocityFactor, FCurrentSweep().ClockHz, FTopKHz);
-    if (!plan.Ok()) {
-        FDistanceMetres = before;
-        Refuse(eDtfDistance, Str(plan.Message), inUse);
+    if (const QString refusal = Replan(*value * UnitMetres(), FVelocityFactor, FTopKHz); !refusal.isEmpty()) {
+        Refuse(eDtfDistance, refusal, inUse);
         return;
     }
     ShowDistance();
-    ApplyPlan();
 }
 
 void TDtfView::ShowDistance() {
@@ -269,17 +273,26 @@ void TDtfView::ShowDistance() {
 }
 
 void TDtfView::CableChosen() {
-    const std::optional<orvi::TCable> cable = ChosenCable();
-    eDtfVF->setReadOnly(cable.has_value());
-    if (!cable) return;
-    eDtfVF->setText(Str(orvi::FormatShortest(cable->VelocityFactor)));
-    if (cable->VelocityFactor == FVelocityFactor) {
-        ShowReadouts();
-        Render();
-        return;
+    const int index = cbDtfCable->currentIndex();
+    const bool listed = index >= 0 && static_cast<size_t>(index) < FCables.Cables.size();
+    eDtfVF->setReadOnly(listed);
+    const double vf = listed ? FCables.Cables[static_cast<size_t>(index)].VelocityFactor : FVelocityFactor;
+    // Before the view is first shown there is no plan to change: it is made when the view shows.
+    if (isVisible() && vf != FVelocityFactor) {
+        if (const QString refusal = Replan(FDistanceMetres, vf, FTopKHz); !refusal.isEmpty()) {
+            // The cable in use stays chosen.
+            const QSignalBlocker quiet(cbDtfCable);
+            cbDtfCable->setCurrentIndex(FCableIndex);
+            eDtfVF->setReadOnly(ChosenCable() != nullptr);
+            lblDtfSweep->setText(refusal);
+            return;
+        }
     }
-    FVelocityFactor = cable->VelocityFactor;
-    if (isVisible()) ApplyPlan();
+    FCableIndex = index;
+    FVelocityFactor = vf;
+    eDtfVF->setText(Str(orvi::FormatShortest(FVelocityFactor)));
+    ShowReadouts();
+    Render();
 }
 
 void TDtfView::VelocityEdited() {
@@ -292,28 +305,26 @@ void TDtfView::VelocityEdited() {
         return;
     }
     if (*value == FVelocityFactor) return;
-    FVelocityFactor = *value;
-    ApplyPlan();
+    if (const QString planRefusal = Replan(FDistanceMetres, *value, FTopKHz); !planRefusal.isEmpty())
+        Refuse(eDtfVF, planRefusal, inUse);
 }
 
 void TDtfView::TopEdited() {
     const orvi::SettingCheck<int32_t> check = orvi::CheckEndKHz(eDtfTop->text().toStdString());
+    const QString inUse = Str(orvi::FormatMHz(FTopKHz));
     if (!check.Accepted()) {
-        Refuse(eDtfTop, Str(check.Message), Str(orvi::FormatMHz(FTopKHz)));
+        Refuse(eDtfTop, Str(check.Message), inUse);
         return;
     }
     if (check.Value == FTopKHz) return;
-    FTopKHz = check.Value;
-    ApplyPlan();
+    if (const QString refusal = Replan(FDistanceMetres, FVelocityFactor, check.Value); !refusal.isEmpty())
+        Refuse(eDtfTop, refusal, inUse);
 }
 
 void TDtfView::BetaEdited() {
     const std::optional<double> value = Number(eDtfBeta);
     if (!value || !(*value >= 0.0 && *value <= orvi::kMaxKaiserBeta)) {
-        Refuse(eDtfBeta,
-               QStringLiteral("The window's beta must lie between 0 and %1.")
-                   .arg(Str(orvi::FormatShortest(orvi::kMaxKaiserBeta))),
-               Str(orvi::FormatShortest(FBeta)));
+        Refuse(eDtfBeta, Str(orvi::KaiserBetaBounds()), Str(orvi::FormatShortest(FBeta)));
         return;
     }
     FBeta = *value;
@@ -327,30 +338,44 @@ void TDtfView::UnitChosen() {
     Render();
 }
 
-void TDtfView::ApplyPlan() {
-    const TSweepRange now = FCurrentSweep();
-    FPlan = orvi::PlanHarmonicSweep(FDistanceMetres, FVelocityFactor, now.ClockHz, FTopKHz);
-    if (!FPlan.Ok()) {
-        lblDtfSweep->setText(Str(FPlan.Message));
-        return;
-    }
-    // The window's settings are given back on closing: those before the first plan, or those the user
-    // set since the last one.
-    if (!FApplied || now != *FApplied) FGiveBack = now;
-    const TSweepRange wanted{FPlan.StartKHz, FPlan.EndKHz, FPlan.Steps, now.ClockHz};
-    if (FSetSweep(wanted)) FApplied = FCurrentSweep();
+QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t TopKHz) {
+    const orvi::THarmonicPlan plan =
+        orvi::PlanHarmonicSweep(DistanceMetres, VelocityFactor, FClockHz(), TopKHz);
+    if (!plan.Ok()) return Str(plan.Message);
+    if (const std::string refusal = FTakeSweep({plan.StartKHz, plan.EndKHz, plan.Steps}); !refusal.empty())
+        return Str(refusal);
+    FDistanceMetres = DistanceMetres;
+    FVelocityFactor = VelocityFactor;
+    FTopKHz = TopKHz;
+    FPlan = plan;
+    FSweeping = true;
+    FTakenOver.clear();
+    btnDtfSweep->setEnabled(false);
     Update();
+    return {};
+}
+
+void TDtfView::SweepTakenOver(const QString& Why) {
+    FSweeping = false;
+    FTakenOver = Why + QStringLiteral(": press Sweep for distance to sweep the plan again.");
+    btnDtfSweep->setEnabled(true);
+    ShowReadouts();
 }
 
 void TDtfView::GiveBack() {
-    if (FGiveBack && FApplied && FCurrentSweep() == *FApplied) FSetSweep(*FGiveBack);
-    FGiveBack.reset();
-    FApplied.reset();
+    if (FSweeping) FReleaseSweep();
+    FSweeping = false;
+    FTakenOver.clear();
 }
 
 void TDtfView::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
-    if (!FApplied) ApplyPlan();
+    if (!FSweeping) {
+        if (const QString refusal = Replan(FDistanceMetres, FVelocityFactor, FTopKHz); !refusal.isEmpty()) {
+            lblDtfSweep->setText(refusal);
+            btnDtfSweep->setEnabled(true);
+        }
+    }
     if (FStale) {
         FStale = false;
         Update();
@@ -411,7 +436,7 @@ void TDtfView::Update() {
                     largest = std::max(largest, std::fabs(h));
                 orvi::FindPeaks(FImpulse, FTransform.SampleMetres(), kListedPeakShare * largest,
                                 FImpulse.size(), FPeaks);
-                FLiveEnd = orvi::CableEnd(FPeaks, FResolution);
+                FLiveEnd = orvi::CableEnd(FPeaks, FResolution, FTransform.Distance(settings.Samples - 1));
                 FTransformed = true;
             }
         }
@@ -422,7 +447,9 @@ void TDtfView::Update() {
 
 void TDtfView::ShowReadouts() {
     const TScanParameters& request = FMeasure.Request();
-    if (FTransformed) {
+    if (!FTakenOver.isEmpty()) {
+        lblDtfSweep->setText(FTakenOver);
+    } else if (FTransformed) {
         const double stepHz = FTransform.Settings().StepHz;
         lblDtfSweep->setText(
             QStringLiteral("%1 steps of %2 kHz to %3 MHz: the line repeats every %4, resolution %5")
@@ -474,7 +501,7 @@ QString TDtfView::LossText(const QString& Name, int32_t Index) const {
     const double mhz = FMeasure.Points().Get(Index)->FFrequency;
     QString text = QStringLiteral("%1: %2 MHz, loss %3 dB (far end open)")
                        .arg(Name, Fixed(mhz, 3), Fixed(FLosses[static_cast<size_t>(Index)], 2));
-    if (const std::optional<orvi::TCable> cable = ChosenCable(); cable && FLiveEnd && mhz > 0.0)
+    if (const orvi::TCable* cable = ChosenCable(); cable && FLiveEnd && mhz > 0.0)
         text += QStringLiteral("; %1 of %2 by the cable list: %3 dB")
                     .arg(Str(cable->Name), DistanceText(FLiveEnd->Metres),
                          Fixed(orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0, 2));
@@ -554,7 +581,7 @@ void TDtfView::Render() {
     const QRectF area = CurveArea();
     const TVNAList& points = FMeasure.Points();
     const bool loss = FShow == TShow::Loss;
-    const std::optional<orvi::TCable> cable = ChosenCable();
+    const orvi::TCable* const cable = ChosenCable();
 
     // The axes: x over distance (in the unit chosen) or frequency, y over the values drawn.
     const double xTop = loss ? (points.Count() > 0 ? points.Get(points.Count() - 1)->FFrequency : 0.0)

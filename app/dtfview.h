@@ -4,6 +4,7 @@
 #include "core/cables.h"
 #include "core/dtf.h"
 #include "core/settings.h"
+#include "core/tuning.h"
 #include "devicebitmap.h"
 #include "plotrenderer.h"
 
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -23,28 +24,21 @@ class QPushButton;
 class TMeasurement;
 class TPanelPlus;
 
-// The request settings the view asks the window for, and gives back.
-struct TSweepRange {
-    int32_t StartKHz = 0;
-    int32_t EndKHz = 0;
-    int32_t Steps = 0;
-    int32_t ClockHz = 0; // the window's DDS clock; the view plans with it and never sets it
-    bool operator==(const TSweepRange&) const = default;
-};
-
 // View > Distance to fault, a tool window of its own beside the main window. The user gives the longest
 // distance of interest (metres or feet), the cable (its velocity factor from the cable list, or typed)
-// and the highest frequency; the view plans the harmonic sweep (core/dtf) and has the window take it
-// through the checks of typed values, and gives the window's range and steps back when it is closed
-// (unless the user set another meanwhile). Each harmonic sweep on screen (corrected when a calibration
-// is in use: it reads the measurement's points) is transformed over distance and drawn as |h| or the
-// step response, with a marker (click or drag) read out and the largest peaks listed; "Measure cable
-// length" reads the far end of an open or shorted cable, and its electrical length at a frequency. The
-// third picture is the loss of a cable open at its far end over frequency, half the return loss, with
-// the cable list's figure for the cable's length beside it; read at the view's marker and at the plot's.
+// and the highest frequency; the view plans the harmonic sweep (core/dtf) and asks the window to sweep
+// it in place of the range and steps set, which stay in the window's edits and settings and come back
+// when the view is closed. The tuning view's narrowed sweep takes that place as well: the one asked
+// for last is swept, and "Sweep for distance" asks for the plan again. Each harmonic sweep on screen
+// (corrected when a calibration is in use: it reads the measurement's points) is transformed over distance
+// and drawn as |h| or the step response, with a marker (click or drag) read out and the largest peaks listed;
+// "Measure cable length" reads the far end of an open or shorted cable, and its electrical length at a
+// frequency. The third picture is the loss of a cable open at its far end over frequency, half the return
+// loss, with the cable list's figure for the cable's length beside it; read at the view's marker and at the
+// plot's.
 //
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
-// "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
+// "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
 // "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
 class TDtfView : public QWidget {
     Q_OBJECT
@@ -71,12 +65,16 @@ public:
     // The frequency the electrical length is told at, until the user gives another.
     static constexpr double kDefaultDegreesMHz = 10.0;
 
-    // The window's request settings as they stand, and the way to set them (checked as typed values
-    // are; false when refused, the window having said why). CableList: the path of the user's cable
+    // ClockHz: the window's DDS clock, which the view plans with. TakeSweep: has the window sweep a
+    // band in place of its range and steps (checked as typed values are), giving the refusal or empty.
+    // ReleaseSweep: gives the window's range and steps back. CableList: the path of the user's cable
     // list (it need not exist); the built-in list stands in for it.
-    TDtfView(const TMeasurement& Measure, std::function<TSweepRange()> CurrentSweep,
-             std::function<bool(const TSweepRange&)> SetSweep, const QString& CableList,
-             QWidget* Parent = nullptr);
+    TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz,
+             std::function<std::string(const orvi::TNarrowBand&)> TakeSweep,
+             std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent = nullptr);
+
+    // The window's answer when another view took the sweep's place: Why is said in the sweep's line.
+    void SweepTakenOver(const QString& Why);
 
     // The plot's markers as point indexes: the loss is read at them.
     void SetMarkers(const TMarkerLines& Markers);
@@ -84,16 +82,14 @@ public:
     // ---- what the view shows ----
     // Lines of the cable list that were left out, or why it was not read; empty when all is well.
     const QString& CableIssues() const { return FCableIssues; }
-    const orvi::TCableList& Cables() const { return FCables; }
     // The harmonic sweep planned for the distance, cable and highest frequency given.
     const orvi::THarmonicPlan& Plan() const { return FPlan; }
+    // True while the plan is what the window sweeps.
+    bool Sweeping() const { return FSweeping; }
     double VelocityFactor() const { return FVelocityFactor; }
     // True when the sweep on screen lies on a harmonic grid and was transformed.
     bool Transformed() const { return FTransformed; }
     double ResolutionMetres() const { return FResolution; }
-    const orvi::TDistanceTransform& Transform() const { return FTransform; }
-    std::span<const double> Impulse() const { return FImpulse; }
-    std::span<const double> Step() const { return FStep; }
     // The peaks of |h|, largest first.
     const std::vector<orvi::TDistancePeak>& Peaks() const { return FPeaks; }
     // Half the return loss at each point of the sweep on screen.
@@ -126,8 +122,9 @@ private:
     void UnitChosen();
     // The distance into its edit, in the unit chosen.
     void ShowDistance();
-    // Plans the sweep and has the window take it; the window's own settings kept to give back.
-    void ApplyPlan();
+    // Plans for these and has the window sweep the plan; the values are kept only then. The refusal,
+    // or empty.
+    QString Replan(double DistanceMetres, double VelocityFactor, int32_t TopKHz);
     void GiveBack();
     void MeasurementChanged();
     void Update();
@@ -140,13 +137,14 @@ private:
     double UnitMetres() const;
     QString DistanceText(double Metres) const;
     // The cable chosen from the list; none for a typed velocity factor.
-    std::optional<orvi::TCable> ChosenCable() const;
+    const orvi::TCable* ChosenCable() const;
     // The loss line of point Index: measured, and the list's figure for the cable's length.
     QString LossText(const QString& Name, int32_t Index) const;
 
     const TMeasurement& FMeasure;
-    std::function<TSweepRange()> FCurrentSweep;
-    std::function<bool(const TSweepRange&)> FSetSweep;
+    std::function<int32_t()> FClockHz;
+    std::function<std::string(const orvi::TNarrowBand&)> FTakeSweep;
+    std::function<void()> FReleaseSweep;
     orvi::TCableList FCables;
     QString FCableIssues;
 
@@ -157,6 +155,7 @@ private:
     QLineEdit* eDtfTop;
     QLineEdit* eDtfBeta;
     QComboBox* cbDtfShow;
+    QPushButton* btnDtfSweep;
     QPushButton* btnDtfCableLength;
     QLineEdit* eDtfDegreesMHz;
     TPanelPlus* FSurface;
@@ -175,9 +174,10 @@ private:
     TUnit FUnit = TUnit::Metres;
     TShow FShow = TShow::Impulse;
 
+    int FCableIndex = -1; // the cable in use, as chosen in its box
     orvi::THarmonicPlan FPlan;
-    std::optional<TSweepRange> FGiveBack; // the window's settings before the plan took their place
-    std::optional<TSweepRange> FApplied;  // the plan's settings as the window took them
+    bool FSweeping = false;
+    QString FTakenOver; // why another view's sweep is swept in the plan's place; empty while it is not
     bool FStale = false;
 
     bool FTransformed = false;

@@ -7,7 +7,6 @@
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
-#include "dtfview.h"
 #include "measurement.h"
 #include "panelplus.h"
 #include "referencetrace.h"
@@ -450,8 +449,6 @@ void TMainForm::BuildPortList() {
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
     CloseComPort();
-    // The distance-to-fault view gives the user's range back, to be remembered.
-    if (FDtf) FDtf->close();
     CanClose = true;
 }
 

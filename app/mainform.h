@@ -374,6 +374,9 @@ private:
     TSmithView* FSmith = nullptr;
     TTuneView* FTune = nullptr;
     TDtfView* FDtf = nullptr;
+    // The sweep in place of the range and steps set (the link's narrowed band) is the distance-to-fault
+    // view's plan; else the tuning view's, if there is one.
+    bool FSweepForDtf = false;
     TSignProbe* FProbe;
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;

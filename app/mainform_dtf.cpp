@@ -1,39 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// View > Distance to fault: the view asks for its harmonic sweep and gives the range back through the
-// same checks as typed values.
-#include "core/numtext.h"
+// View > Distance to fault: the view's harmonic sweep, checked as typed values are, swept in place of
+// the range and steps set, as the tuning view's narrowed sweep is; the one asked for last has the place.
+#include "core/tuning.h"
 #include "dtfview.h"
 #include "mainform.h"
 #include "remembered.h"
 #include "settingsstore.h"
+#include "tuneview.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 #include <string>
 
 void TMainForm::ShowDistanceToFault() {
     if (!FDtf) {
-        const auto current = [this] {
-            return TSweepRange{FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End),
-                               FLink->Request(TRequestField::Steps), FLink->Request(TRequestField::DDSClock)};
+        const auto clock = [this] { return FLink->Request(TRequestField::DDSClock); };
+        // The plan is checked as typed values are, and swept in place of the range and steps set,
+        // which stay in the edits and the settings.
+        const auto take = [this](const orvi::TNarrowBand& Band) {
+            std::string refusal = orvi::CheckNarrowBand(Band, FLink->Request(TRequestField::DDSClock));
+            if (!refusal.empty()) return refusal;
+            // The tuning view's narrowed sweep had the place: it has ended.
+            if (FLink->Narrowed() && !FSweepForDtf && FTune) FTune->ShowNarrowed(std::nullopt);
+            FLink->SetNarrowed(Band);
+            FSweepForDtf = true;
+            UpdateSweepStatus();
+            return refusal;
         };
-        // Shown as if typed, and checked as typed values are.
-        const auto set = [this](const TSweepRange& Range) {
-            const std::pair<TRequestField, std::string> values[] = {
-                {TRequestField::Start, orvi::FormatMHz(Range.StartKHz)},
-                {TRequestField::End, orvi::FormatMHz(Range.EndKHz)},
-                {TRequestField::Steps, std::to_string(Range.Steps)}};
-            QLineEdit* const edits[] = {eFstart, eFend, eSteps};
-            for (size_t i = 0; i < std::size(values); ++i) {
-                edits[i]->setText(QString::fromStdString(values[i].second));
-                if (!AcceptSetting(values[i].first, values[i].second)) return false;
-            }
-            return true;
+        const auto release = [this] {
+            if (!FSweepForDtf) return;
+            FLink->SetNarrowed(std::nullopt);
+            FSweepForDtf = false;
+            UpdateSweepStatus();
         };
         // The user's own cable list lies in the settings folder, as the band list does.
         const QString settingsFile =
             FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName();
-        FDtf = new TDtfView(*FMeasure, current, set,
+        FDtf = new TDtfView(*FMeasure, clock, take, release,
                             QFileInfo(settingsFile).absolutePath() + QStringLiteral("/cables.txt"), this);
         FDtf->setWindowFlag(Qt::Tool);
         FDtf->SetMarkers({FMarker1X, FMarker2X, FMarkerLowSWRX});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // View > Tune: the tuning view's window, and the narrowed sweep it asks for.
 #include "core/tuning.h"
+#include "dtfview.h"
 #include "mainform.h"
 #include "tuneview.h"
 
@@ -29,11 +30,16 @@ void TMainForm::NarrowSweep(double FreqMHz) {
     // The range and steps as set stay in the edits and the settings; the next requests take the band.
     FLink->SetNarrowed(band);
     FTune->ShowNarrowed(band);
+    if (FSweepForDtf) {
+        FSweepForDtf = false;
+        FDtf->SweepTakenOver(QStringLiteral("The sweep is narrowed for tuning (View > Tune)"));
+    }
     UpdateSweepStatus();
 }
 
 void TMainForm::EndNarrowing() {
-    FLink->SetNarrowed(std::nullopt);
+    // The distance-to-fault view's plan, if it took the place since, stays.
+    if (!FSweepForDtf) FLink->SetNarrowed(std::nullopt);
     FTune->ShowNarrowed(std::nullopt);
     UpdateSweepStatus();
 }

@@ -26,8 +26,9 @@ struct TLinePiece {
 
 enum class TLineEnd { Open, Short, Impedance };
 
-inline constexpr double kDefaultLineVelocity = 0.66;
-inline constexpr double kDefaultLineDbPer100m = 2.0;
+// A line unless told otherwise: the coax of the coax model.
+inline constexpr double kDefaultLineVelocity = kCoaxVelocity;
+inline constexpr double kDefaultLineDbPer100m = kCoaxDbPer100mAt10MHz;
 
 struct TFeedLine {
     std::vector<TLinePiece> Pieces; // from the port outward

@@ -44,6 +44,14 @@ void CosineSums(std::span<const double> A, const double* TwoCos, int32_t Count, 
 
 } // namespace
 
+std::string DistanceBounds() {
+    return "The longest distance must be a length above 0.";
+}
+
+std::string KaiserBetaBounds() {
+    return "The window's beta must lie between 0 and " + FormatShortest(kMaxKaiserBeta) + ".";
+}
+
 std::string CheckVelocityFactor(double VelocityFactor) {
     if (VelocityFactor >= kMinVelocityFactor && VelocityFactor <= kMaxVelocityFactor) return {};
     return VelocityFactorBounds();
@@ -65,30 +73,38 @@ double ResolutionMetres(double StepHz, int32_t Steps, double VelocityFactor) {
 THarmonicPlan PlanHarmonicSweep(double MaxDistanceMetres, double VelocityFactor, int32_t ClockHz,
                                 int32_t TopKHz) {
     THarmonicPlan plan;
-    plan.ClockHz = ClockHz;
     if (std::string refusal = CheckVelocityFactor(VelocityFactor); !refusal.empty()) {
         plan.Message = std::move(refusal);
         return plan;
     }
     if (!(MaxDistanceMetres > 0.0) || !std::isfinite(MaxDistanceMetres)) {
-        plan.Message = "The distance of interest must be a length above 0 m.";
+        plan.Message = DistanceBounds();
         return plan;
     }
-    // The largest whole-kHz step whose range still reaches the distance with the margin.
+    // Every frequency word must fit 32 bits: the end lies below the clock.
+    const auto clockTopKHz = static_cast<int64_t>(std::floor(kMaxFrequencyWord / DDSStepPerKHz(ClockHz)));
+    const int64_t top = std::min<int64_t>({TopKHz, kEndMaxKHz, clockTopKHz});
+    // Steps of 1 kHz from DC: the fewest steps need an end of kStepsMin + 1 kHz, and the end is
+    // kEndMinKHz at least.
+    if (top < std::max<int64_t>(kStepsMin + 1, kEndMinKHz)) {
+        plan.Message = "Below " + FormatMHz(static_cast<int32_t>(std::max<int64_t>(top, 0))) +
+                       " MHz there is no room for a sweep from DC: the end can't be lower than " +
+                       FormatMHz(kEndMinKHz) + " MHz.";
+        return plan;
+    }
+    // The largest whole-kHz step whose range still reaches the distance with the margin; held to the
+    // top before it becomes a whole number, so that no distance overflows it.
     const double longest = RangeMetres(1000.0, VelocityFactor) / kRangeMargin;
-    const double stepKHz = std::floor(longest / MaxDistanceMetres);
+    const double stepKHz = std::floor(std::min(longest / MaxDistanceMetres, static_cast<double>(top)));
     if (stepKHz < 1.0) {
         plan.Message = "At a velocity factor of " + FormatShortest(VelocityFactor) +
                        " the longest distance is " + FormatFixed(longest, 0) +
                        " m: the sweep's step can't be finer than 1 kHz.";
         return plan;
     }
-    // Every frequency word must fit 32 bits: the end lies below the clock.
-    const auto clockTopKHz = static_cast<int64_t>(std::floor(kMaxFrequencyWord / DDSStepPerKHz(ClockHz)));
-    const int64_t top = std::min<int64_t>({TopKHz, kEndMaxKHz, clockTopKHz});
-    const int64_t step = std::min<int64_t>(static_cast<int64_t>(stepKHz), top);
+    const auto step = static_cast<int64_t>(stepKHz);
     const int64_t steps = std::min<int64_t>(top / step - 1, kStepsMax);
-    if (steps < kStepsMin) {
+    if (steps < kStepsMin || step * (steps + 1) < kEndMinKHz) {
         plan.Message = "A step of " + FormatMHz(static_cast<int32_t>(step)) + " MHz leaves fewer than " +
                        std::to_string(kStepsMin) + " steps below " + FormatMHz(static_cast<int32_t>(top)) +
                        " MHz: give a longer distance.";
@@ -142,12 +158,10 @@ std::string TDistanceTransform::Check(const TDistanceSettings& S) {
     if (S.Points < 1 || S.Points > kStepsMax)
         return "The sweep must have 1 to " + std::to_string(kStepsMax) + " points.";
     if (std::string refusal = CheckVelocityFactor(S.VelocityFactor); !refusal.empty()) return refusal;
-    if (!(S.MaxMetres > 0.0) || !std::isfinite(S.MaxMetres))
-        return "The distance must be a length above 0 m.";
+    if (!(S.MaxMetres > 0.0) || !std::isfinite(S.MaxMetres)) return DistanceBounds();
     if (S.Samples < 2 || S.Samples > kMaxDistanceSamples)
         return "The distance takes 2 to " + std::to_string(kMaxDistanceSamples) + " samples.";
-    if (!(S.KaiserBeta >= 0.0 && S.KaiserBeta <= kMaxKaiserBeta))
-        return "The window's beta must lie between 0 and " + FormatShortest(kMaxKaiserBeta) + ".";
+    if (!(S.KaiserBeta >= 0.0 && S.KaiserBeta <= kMaxKaiserBeta)) return KaiserBetaBounds();
     return {};
 }
 
@@ -195,8 +209,7 @@ void TDistanceTransform::Run(std::span<const double> Re, std::span<double> Impul
 }
 
 int32_t DistanceSamples(double MaxMetres, double ResolutionMetres) {
-    constexpr double kPerResolution = 10.0;
-    const double wanted = std::ceil(kPerResolution * MaxMetres / ResolutionMetres) + 1.0;
+    const double wanted = std::ceil(kSamplesPerResolution * MaxMetres / ResolutionMetres) + 1.0;
     if (!(wanted > kDefaultDistanceSamples)) return kDefaultDistanceSamples; // NaN too
     return static_cast<int32_t>(std::min<double>(wanted, kMaxDistanceSamples));
 }
@@ -240,15 +253,25 @@ void FindPeaks(std::span<const double> Impulse, double SampleMetres, double Thre
     if (Out.size() > MaxPeaks) Out.resize(MaxPeaks);
 }
 
-std::optional<TDistancePeak> CableEnd(std::span<const TDistancePeak> Peaks, double ResolutionMetres) {
+std::optional<TDistancePeak> LargestPeak(std::span<const TDistancePeak> Peaks, double ResolutionMetres) {
+    const double near = 0.5 * ResolutionMetres;
+    std::optional<TDistancePeak> largest;
+    for (const TDistancePeak& p : Peaks)
+        if (p.Metres > near && (!largest || std::fabs(p.Reflection) > std::fabs(largest->Reflection)))
+            largest = p;
+    return largest;
+}
+
+std::optional<TDistancePeak> CableEnd(std::span<const TDistancePeak> Peaks, double ResolutionMetres,
+                                      double LastMetres) {
     const double near = 0.5 * ResolutionMetres;
     double largest = 0.0;
     for (const TDistancePeak& p : Peaks)
-        if (p.Metres > near) largest = std::max(largest, std::fabs(p.Reflection));
+        if (p.Metres > near && p.Metres < LastMetres) largest = std::max(largest, std::fabs(p.Reflection));
     std::optional<TDistancePeak> end;
     for (const TDistancePeak& p : Peaks)
-        if (p.Metres > near && largest > 0.0 && std::fabs(p.Reflection) >= kStrongPeakShare * largest &&
-            (!end || p.Metres < end->Metres))
+        if (p.Metres > near && p.Metres < LastMetres && largest > 0.0 &&
+            std::fabs(p.Reflection) >= kStrongPeakShare * largest && (!end || p.Metres < end->Metres))
             end = p;
     return end;
 }

@@ -29,6 +29,13 @@ inline constexpr double kDefaultMaxDistanceMetres = 100.0;
 inline constexpr int32_t kDefaultDistanceSamples = 1000;
 inline constexpr int32_t kMaxDistanceSamples = 8000;
 
+// The refusal of a longest distance not above 0 (in any unit): "The longest distance must be a length
+// above 0."
+std::string DistanceBounds();
+// The refusal of a window's beta outside 0 .. kMaxKaiserBeta: "The window's beta must lie between 0
+// and 20."
+std::string KaiserBetaBounds();
+
 // The one-line refusal of a velocity factor, or empty when it lies in kMinVelocityFactor ..
 // kMaxVelocityFactor (a NaN is refused).
 std::string CheckVelocityFactor(double VelocityFactor);
@@ -51,7 +58,6 @@ struct THarmonicPlan {
     int32_t StartKHz = 0; // the step too: the first point is one step above DC
     int32_t EndKHz = 0;   // one step past the last point, as every request's end
     int32_t Steps = 0;
-    int32_t ClockHz = 0;
     double StepHz = 0.0; // the step the DDS makes: its whole frequency word times the clock over 2^32
     std::string Message; // why there is no plan; empty when there is one
     bool Ok() const { return Message.empty(); }
@@ -61,7 +67,8 @@ struct THarmonicPlan {
 // VelocityFactor; the steps as many as fit (at most kStepsMax) with the end at most TopKHz, kEndMaxKHz
 // and below the clock.
 // Refused for a velocity factor out of bounds, a distance not above 0, a distance that needs a step
-// below 1 kHz, or one so short that fewer than kStepsMin steps fit.
+// below 1 kHz, a top (or clock) that leaves no room for a sweep from DC, or a distance so short that
+// fewer than kStepsMin steps fit or the end falls below kEndMinKHz.
 THarmonicPlan PlanHarmonicSweep(double MaxDistanceMetres, double VelocityFactor, int32_t ClockHz,
                                 int32_t TopKHz);
 
@@ -131,8 +138,13 @@ private:
     std::vector<double> FCoefficients; // the weighted series of one run, k = 0 .. N
 };
 
-// Samples enough for ten to a resolution over 0 .. MaxMetres, at least kDefaultDistanceSamples and
-// at most kMaxDistanceSamples.
+// Samples to a resolution: a peak is a parabola's top between them, and the window widens each peak
+// to about two resolutions, so five draw it smoothly and place it well.
+inline constexpr double kSamplesPerResolution = 5.0;
+
+// Samples enough for kSamplesPerResolution to a resolution over 0 .. MaxMetres, at least
+// kDefaultDistanceSamples and at most kMaxDistanceSamples. A plan's distance of interest is at most
+// 1 / kRangeMargin of its range, so a sweep of N points takes about 5 N / 8 samples at most.
 int32_t DistanceSamples(double MaxMetres, double ResolutionMetres);
 
 // The response as CSV: the header "distance_m,impulse_abs,step", then one row per sample with the
@@ -156,10 +168,16 @@ void FindPeaks(std::span<const double> Impulse, double SampleMetres, double Thre
 // A peak counts as strong at this share of the largest one, or above.
 inline constexpr double kStrongPeakShare = 0.5;
 
+// Of Peaks (any order), the largest further than half a resolution from the port, where the response
+// and its mirror image meet; none when no peak lies there.
+std::optional<TDistancePeak> LargestPeak(std::span<const TDistancePeak> Peaks, double ResolutionMetres);
+
 // The far end of a cable open or shorted at its end: of Peaks (any order), the nearest one further
 // than half a resolution from the port whose |h| is at least kStrongPeakShare of the largest such
-// peak. None when no peak lies there.
-std::optional<TDistancePeak> CableEnd(std::span<const TDistancePeak> Peaks, double ResolutionMetres);
+// peak. A peak at LastMetres (the last sample) or beyond is none: the response may still rise past it.
+// None when no peak lies there.
+std::optional<TDistancePeak> CableEnd(std::span<const TDistancePeak> Peaks, double ResolutionMetres,
+                                      double LastMetres);
 
 // The electrical length of Metres of line of VelocityFactor at Hz, in degrees (360 per wavelength on
 // the line; not reduced to one turn).

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The distance-to-fault transform of a sweep of 4000 points (the most a sweep has) to 1000 and 2000
-// distance samples: one run, its tables made once before, as a view makes them once per setting.
-// And the making of those tables. The points are the real parts of two reflections on a 19 kHz grid.
+// The distance-to-fault transform of a sweep of 4000 points (the most a sweep has) to 1000 distance
+// samples (the fewest the program takes), to the most it takes for a plan of 4000 points (its distance
+// of interest an eighth of the range, five samples to a resolution: about 2500) and to twice that: one
+// run, its tables made once before, as a view makes them once per setting. And the making of those
+// tables. The points are the real parts of two reflections on a 19 kHz grid.
 #include "core/dtf.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,9 @@ namespace {
 constexpr int32_t kPoints = 4000;
 constexpr double kStepHz = 19000.0;
 constexpr double kVf = 0.66;
+// The samples of the longest distance a plan of kPoints steps has.
+const int32_t kPlanSamples = orvi::DistanceSamples(orvi::RangeMetres(kStepHz, kVf) / orvi::kRangeMargin,
+                                                   orvi::ResolutionMetres(kStepHz, kPoints, kVf));
 
 orvi::TDistanceSettings Settings(int32_t Samples) {
     orvi::TDistanceSettings s;
@@ -49,7 +54,11 @@ void BM_Transform(benchmark::State& State) {
     State.counters["points"] = kPoints;
     State.counters["samples"] = samples;
 }
-BENCHMARK(BM_Transform)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transform)
+    ->Arg(orvi::kDefaultDistanceSamples)
+    ->Arg(kPlanSamples)
+    ->Arg(2 * kPlanSamples - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Prepare(benchmark::State& State) {
     const auto samples = static_cast<int32_t>(State.range(0));
@@ -59,7 +68,7 @@ void BM_Prepare(benchmark::State& State) {
         benchmark::DoNotOptimize(transform.SampleMetres());
     }
 }
-BENCHMARK(BM_Prepare)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Prepare)->Arg(orvi::kDefaultDistanceSamples)->Arg(kPlanSamples)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -52,10 +52,8 @@ void Transform(TResponse& R, const TDistanceSettings& S, const std::vector<doubl
 // The program's points of the simulated line swept on Plan: the ideal bridge's words of the request's
 // own frequencies, converted as the window converts them.
 std::vector<double> SweptRealParts(const sim::TFeedLine& Line, const THarmonicPlan& Plan) {
-    const TRequestWords words =
-        RequestWords(Plan.StartKHz, Plan.EndKHz, Plan.Steps, DDSStepPerKHz(Plan.ClockHz));
-    const std::vector<uint8_t> reply =
-        sim::BuildReply({words.Start, Plan.Steps, words.Step}, Line, Plan.ClockHz);
+    const TRequestWords words = RequestWords(Plan.StartKHz, Plan.EndKHz, Plan.Steps, DDSStepPerKHz(kClock));
+    const std::vector<uint8_t> reply = sim::BuildReply({words.Start, Plan.Steps, words.Step}, Line, kClock);
     TConversionTables tables;
     tables.Prepare(sim::kDefaultCalRL, kDegPerCount);
     std::vector<double> re(static_cast<size_t>(Plan.Steps));
@@ -135,6 +133,13 @@ private slots:
         QTest::newRow("no distance") << 0.0 << 0.66 << kClock << kEndMaxKHz << 0 << 0;
         QTest::newRow("beyond a 1 kHz step") << 200000.0 << 0.66 << kClock << kEndMaxKHz << 0 << 0;
         QTest::newRow("too short for two steps") << 0.1 << 1.0 << kClock << kEndMaxKHz << 0 << 0;
+        // No frequency word fits below the clock; nothing is divided by a step of 0.
+        QTest::newRow("a clock of 1 kHz") << 100.0 << 0.66 << 1000 << kEndMaxKHz << 0 << 0;
+        QTest::newRow("a clock of 2 kHz: 1 kHz at most") << 100.0 << 0.66 << 2000 << kEndMaxKHz << 0 << 0;
+        QTest::newRow("no clock") << 100.0 << 0.66 << 0 << kEndMaxKHz << 0 << 0;
+        QTest::newRow("a distance of 1e-20 m") << 1e-20 << 0.66 << kClock << kEndMaxKHz << 0 << 0;
+        // 12367 m / 369.2 m: steps of 33 kHz, whose third ends at 99 kHz, below the lowest end.
+        QTest::newRow("an end below the lowest") << 369.2 << 0.66 << kClock << 100 << 0 << 0;
     }
     void plans() {
         QFETCH(double, metres);
@@ -170,7 +175,7 @@ private slots:
         QCOMPARE(KaiserWeight(123, 400, 0.0), 1.0);
     }
 
-    void dcByStraightLine() {
+    void dcByEvenCurve() {
         QCOMPARE(ExtrapolateToDC(std::vector<double>{0.5, 0.2, 0.1}), 0.6);
         QCOMPARE(ExtrapolateToDC(std::vector<double>{0.9, 0.2}), 1.0); // held at an open's
         // Even in frequency: a reflection at an eighth of the range, within x^4 / 6 of it.
@@ -244,9 +249,17 @@ private slots:
         QCOMPARE(peaks[3], (TDistancePeak{1.0, 0.3}));
         FindPeaks(h, 1.0, 0.15, 2, peaks);
         QCOMPARE(peaks.size(), size_t{2});
-        QVERIFY(CableEnd(std::vector<TDistancePeak>{{0.1, 0.9}, {9.0, -0.3}, {12.0, 0.7}}, 1.0) ==
-                (TDistancePeak{12.0, 0.7})); // the port's own reflection and a weak one are no end
-        QVERIFY(!CableEnd(std::vector<TDistancePeak>{{0.2, 0.9}}, 1.0));
+        const std::vector<TDistancePeak> some{{0.1, 0.9}, {9.0, -0.3}, {12.0, 0.7}};
+        // The port's own reflection and a weak one are no end.
+        QCOMPARE(CableEnd(some, 1.0, 20.0), std::optional(TDistancePeak{12.0, 0.7}));
+        QCOMPARE(LargestPeak(some, 1.0), std::optional(TDistancePeak{12.0, 0.7}));
+        QVERIFY(!CableEnd(std::vector<TDistancePeak>{{0.2, 0.9}}, 1.0, 20.0));
+        QVERIFY(!LargestPeak(std::vector<TDistancePeak>{{0.2, 0.9}}, 1.0));
+        // A far end just past the last sample shows as a rise to it: no length is read there, and the
+        // strong peak before it is the end.
+        FindPeaks(h, 1.0, 0.15, 10, peaks);
+        QCOMPARE(CableEnd(peaks, 1.0, 11.0), std::optional(TDistancePeak{4.0, -0.8}));
+        QVERIFY(!CableEnd(std::vector<TDistancePeak>{{0.1, 0.9}, {11.0, 0.7}}, 1.0, 11.0));
     }
 
     void lengthsAndLoss() {
@@ -333,7 +346,8 @@ private slots:
             QVERIFY2((p.Reflection > 0) == (signs[i] > 0), qPrintable(what));
         }
         if (edges.size() == 1) {
-            const std::optional<TDistancePeak> end = CableEnd(r.Peaks, resolution);
+            const std::optional<TDistancePeak> end =
+                CableEnd(r.Peaks, resolution, r.Transform.Distance(r.Transform.Settings().Samples - 1));
             QVERIFY(end);
             QCOMPARE(end->Metres, largest.front().Metres);
         }

@@ -435,7 +435,7 @@ private slots:
             << dtf + QStringList{"--vf", "0,66"} << "" << clisweep::kExitUsage
             << "--vf 0,66: The velocity factor must lie between 0.1 and 1.";
         QTest::newRow("no distance") << dtf + QStringList{"--max-distance", "0"} << "" << clisweep::kExitUsage
-                                     << "--max-distance 0: the distance must be a length above 0 m.";
+                                     << "--max-distance 0: The longest distance must be a length above 0.";
         QTest::newRow("a distance beyond the finest step")
             << dtf + QStringList{"--max-distance", "20000"} << "" << clisweep::kExitUsage
             << "--dtf: At a velocity factor of 0.66 the longest distance is 12366 m: the sweep's step can't "
@@ -444,6 +444,13 @@ private slots:
         QTest::newRow("a top below two steps")
             << dtf + QStringList{"--max-distance", "1", "--end", "20"} << "" << clisweep::kExitUsage
             << "--dtf: A step of 12.366 MHz leaves fewer than 2 steps below 20 MHz: give a longer distance.";
+        QTest::newRow("a clock that makes no word")
+            << dtf + QStringList{"--clock", "1000"} << "" << clisweep::kExitUsage
+            << "--dtf: Below 0 MHz there is no room for a sweep from DC: the end can't be lower than 0.1 "
+               "MHz.";
+        QTest::newRow("a distance of 1e-20 m")
+            << dtf + QStringList{"--max-distance", "1e-20"} << "" << clisweep::kExitUsage
+            << "--dtf: A step of 200 MHz leaves fewer than 2 steps below 200 MHz: give a longer distance.";
         QTest::newRow("distance to fault, no answer")
             << dtf << "silent" << clisweep::kExitNoAnswer << "No answer from the instrument on";
         QTest::newRow("distance to fault, folder is missing")
@@ -459,12 +466,19 @@ private slots:
         QTest::addColumn<double>("maxMetres");
         QTest::addColumn<double>("endMetres"); // where the largest peak must stand
         QTest::addColumn<bool>("calibrated");
+        QTest::addColumn<double>("lineOhms");
         const QStringList to40{"--max-distance", "122.5", "--end", "40.1"};
-        QTest::newRow("12.3 m into 200 ohms, 100 kHz to 40 MHz") << to40 << 0.66 << 122.5 << 12.3 << false;
-        QTest::newRow("the same read at VF 0.78")
+        QTest::newRow("12.3 m into 200 ohms, 100 kHz to 40 MHz")
+            << to40 << 0.66 << 122.5 << 12.3 << false << 50.0;
+        QTest::newRow("read at VF 0.78, for the longest distance scaled alike")
             << QStringList{"--vf", "0.78", "--max-distance", "145.5", "--end", "40.1"} << 0.78 << 145.5
-            << 12.3 * 0.78 / 0.66 << false;
-        QTest::newRow("corrected by a calibration of the grid") << to40 << 0.66 << 122.5 << 12.3 << true;
+            << 12.3 * 0.78 / 0.66 << false << 50.0;
+        QTest::newRow("corrected by a calibration of the grid")
+            << to40 << 0.66 << 122.5 << 12.3 << true << 50.0;
+        // A 100-ohm line: the port's own step reads larger than the far end's, and is no reflection
+        // along the line.
+        QTest::newRow("a 100-ohm line, its port larger than its end")
+            << to40 << 0.66 << 122.5 << 12.3 << false << 100.0;
     }
     void distanceToFault() {
         QFETCH(QStringList, args);
@@ -472,8 +486,9 @@ private slots:
         QFETCH(double, maxMetres);
         QFETCH(double, endMetres);
         QFETCH(bool, calibrated);
+        QFETCH(double, lineOhms);
         orvi::sim::TFeedLine line;
-        line.Pieces = {{12.3, 50}};
+        line.Pieces = {{12.3, lineOhms}};
         line.End = orvi::sim::TLineEnd::Impedance;
         line.EndOhms = 200;
         TSimulator sim(Fast(line));
@@ -534,23 +549,32 @@ private slots:
         transform.Run(re, impulse, step);
         QCOMPARE(FileBytes(file), QByteArray::fromStdString(orvi::DistanceCsv(transform, impulse, step)));
 
-        // Read back: the largest |h| in the file stands at the line's end.
+        // Read back: beyond the port, the largest |h| in the file stands at the line's end, and the
+        // line told reads it.
         const QStringList rows = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), settings.Samples + 1);
         QCOMPARE(rows[0], "distance_m,impulse_abs,step");
+        const double resolution = orvi::ResolutionMetres(stepHz, 400, vf);
         double best = -1, at = 0;
         for (int i = 1; i < rows.size(); ++i) {
             const QStringList f = rows[i].split(',');
             QCOMPARE(f.size(), 3);
-            if (f[1].toDouble() > best) {
+            if (f[0].toDouble() > 0.5 * resolution && f[1].toDouble() > best) {
                 best = f[1].toDouble();
                 at = f[0].toDouble();
             }
         }
-        const double resolution = orvi::ResolutionMetres(stepHz, 400, vf);
         QVERIFY2(std::fabs(at - endMetres) <= std::min(resolution, 0.02 * endMetres),
                  qPrintable(QString("largest %1 at %2 m").arg(best).arg(at)));
-        QVERIFY(best > 0.5); // 200 ohms reflects 0.6, less the line's loss there and back
+        // 200 ohms reflects 0.6 at the end of a 50-ohm line, 0.33 of a 100-ohm one less the port's
+        // share; less the line's loss there and back.
+        QVERIFY(best > (lineOhms == 50.0 ? 0.5 : 0.25));
+        const QRegularExpressionMatch told =
+            QRegularExpression("; the largest reflection (-?[0-9.]+) at ([0-9.]+) m").match(run.Stdout);
+        QVERIFY2(told.hasMatch(), qPrintable(run.Stdout));
+        QVERIFY2(std::fabs(told.captured(2).toDouble() - endMetres) <= std::min(resolution, 0.02 * endMetres),
+                 qPrintable(run.Stdout));
+        QVERIFY2(told.captured(1).toDouble() > 0.0, qPrintable(run.Stdout));
     }
 
     // A device at the end of a link named as the export stays a device; the run fails with exit 6.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// View > Distance to fault against the simulator's feed lines: the harmonic sweep it asks the window
-// for and the range it gives back, the peaks at the line's edges, the cable length, and the loss of an
-// open line read over frequency and at the markers.
+// View > Distance to fault against the simulator's feed lines: the harmonic sweep it has the window
+// sweep in place of the range set, shared with the tuning view's narrowed sweep; the peaks at the
+// line's edges, the cable length, and the loss of an open line read over frequency and at the markers.
 #include "../formdriver.h"
 #include "core/dtf.h"
 #include "core/numtext.h"
@@ -10,6 +10,7 @@
 #include "sim/simulator.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -126,10 +127,11 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
-    // Opening asks for the harmonic sweep of the distance and the highest frequency given; each
-    // change asks anew; closing gives the window's range back, remembered as well. A range the user
-    // sets while the view is open stays when it closes.
-    void harmonicSweepAndGiveBack() {
+    // Opening sweeps the harmonic plan of the distance and the highest frequency given in place of the
+    // range and steps set, which stay in the edits and the settings file throughout; each change plans
+    // anew, a refused one changes nothing; closing sweeps the range and steps set again, those the user
+    // set meanwhile too.
+    void harmonicSweepInPlaceOfTheRange() {
         auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
@@ -139,73 +141,165 @@ private slots:
             const orvi::THarmonicPlan plan = orvi::PlanHarmonicSweep(Metres, Vf, kClockHz, Top);
             return TScanParameters{plan.StartKHz, plan.EndKHz, plan.Steps, 0.0};
         };
+        // The user's range in the edits and the settings file.
+        const auto usersRange = [&](const QString& Steps) {
+            QSettings stored(Conf(), QSettings::IniFormat);
+            return Control<QLineEdit>(*form, "eFstart")->text() == "1" &&
+                   Control<QLineEdit>(*form, "eFend")->text() == "30" &&
+                   Control<QLineEdit>(*form, "eSteps")->text() == Steps &&
+                   stored.value("sweep/start").toString() == "1" &&
+                   stored.value("sweep/end").toString() == "30" &&
+                   stored.value("sweep/steps").toString() == Steps;
+        };
         QVERIFY(SameRequest(NextRequest(*form),
                             planned(orvi::kDefaultMaxDistanceMetres, 0.66, orvi::kEndMaxKHz)));
-        QCOMPARE(Control<QLineEdit>(*form, "eFstart")->text(),
-                 QString::fromStdString(orvi::FormatMHz(view->Plan().StartKHz)));
+        QVERIFY(view->Sweeping());
+        QVERIFY(usersRange("100"));
 
         QVERIFY(EnterSetting(*view, "eDtfTop", "40.1"));
         QVERIFY(EnterSetting(*view, "eDtfDistance", "122.5"));
         const TScanParameters grid = NextRequest(*form);
         QVERIFY(SameRequest(grid, {100, 40100, 400, 0.0}));
-        QCOMPARE(Control<QLineEdit>(*form, "eSteps")->text(), QString("400"));
         QVERIFY(orvi::HarmonicStepHz(grid.Start, grid.End, grid.Steps, kClockHz));
+        QVERIFY(usersRange("100"));
         // In feet: the same distance, the same sweep.
         QVERIFY(Pick(*view, "cbDtfUnit", Qt::Key_End));
         QCOMPARE(In<QLineEdit>(*view, "eDtfDistance")->text(), QString("401.9"));
         QVERIFY(SameRequest(NextRequest(*form), grid));
-        // Refused values are said below the plot and leave the sweep as it is.
+        // Refused values and refused plans are said below the plot; the edit shows the value in use, and
+        // the sweep stays as it is.
         const struct {
             const char* Edit;
             const char* Typed;
             QString Message;
             QString Kept;
         } refusals[] = {{"eDtfDistance", "0", "The longest distance must be a length above 0.", "401.9"},
+                        {"eDtfDistance", "0.1",
+                         "A step of 40.1 MHz leaves fewer than 2 steps below 40.1 MHz: give a longer "
+                         "distance.",
+                         "401.9"},
                         {"eDtfTop", "250", "Frequency can not be higher than 200 MHz.", "40.1"},
+                        {"eDtfTop", "0.2",
+                         "A step of 0.1 MHz leaves fewer than 2 steps below 0.2 MHz: give a longer distance.",
+                         "40.1"},
                         {"eDtfBeta", "25", "The window's beta must lie between 0 and 20.", "6"}};
         for (const auto& r : refusals) {
             QVERIFY(EnterSetting(*view, r.Edit, QString::fromLatin1(r.Typed)));
             QCOMPARE(Text(*view, "lblDtfSweep"), r.Message);
             QCOMPARE(In<QLineEdit>(*view, r.Edit)->text(), r.Kept);
             QVERIFY(SameRequest(NextRequest(*form), grid));
+            QCOMPARE(view->Plan().EndKHz, 40100);
         }
-        // A typed velocity factor plans for it.
+        // A typed velocity factor plans for it, with the top in use.
         QVERIFY(Pick(*view, "cbDtfCable", Qt::Key_End));
         QVERIFY(EnterSetting(*view, "eDtfVF", "1.5"));
         QCOMPARE(Text(*view, "lblDtfSweep"), QString::fromStdString(orvi::VelocityFactorBounds()));
         QCOMPARE(In<QLineEdit>(*view, "eDtfVF")->text(), QString("0.66"));
         QVERIFY(EnterSetting(*view, "eDtfVF", "0.78"));
         QVERIFY(SameRequest(NextRequest(*form), planned(122.5, 0.78, 40100)));
+        QVERIFY(usersRange("100"));
 
         view->close();
+        QVERIFY(!view->Sweeping());
         QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0.0}));
-        QCOMPARE(Control<QLineEdit>(*form, "eFend")->text(), QString("30"));
-        QSettings stored(Conf(), QSettings::IniFormat);
-        QCOMPARE(stored.value("sweep/start").toString(), QString("1"));
-        QCOMPARE(stored.value("sweep/steps").toString(), QString("100"));
+        QVERIFY(usersRange("100"));
 
-        // Open again; the user's own steps stay when it closes.
+        // Open again; steps the user sets meanwhile are kept and swept when it closes.
         QVERIFY(Open(*form));
         QVERIFY(SameRequest(NextRequest(*form), planned(122.5, 0.78, 40100)));
         QVERIFY(EnterSetting(*form, "eSteps", "200"));
+        QVERIFY(SameRequest(NextRequest(*form), planned(122.5, 0.78, 40100)));
+        QVERIFY(usersRange("200"));
         view->close();
-        QCOMPARE(NextRequest(*form).Steps, 200);
-        QCOMPARE(NextRequest(*form).Start, planned(122.5, 0.78, 40100).Start);
+        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 200, 0.0}));
     }
 
-    // Closing the main window with the view open remembers the range the view gave back.
-    void closingTheWindowGivesTheRangeBack() {
+    // Closing the main window with the view open leaves the user's range remembered.
+    void closingTheWindowKeepsTheRange() {
         auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         QVERIFY(Open(*form));
-        QSettings planned(Conf(), QSettings::IniFormat);
-        QVERIFY(planned.value("sweep/steps").toString() != "100");
         QVERIFY(form->close());
         QSettings stored(Conf(), QSettings::IniFormat);
         QCOMPARE(stored.value("sweep/start").toString(), QString("1"));
         QCOMPARE(stored.value("sweep/end").toString(), QString("30"));
         QCOMPARE(stored.value("sweep/steps").toString(), QString("100"));
+    }
+
+    // The tuning view's narrowed sweep and the plan take the same place: the one asked for last is
+    // swept, the other view is told, and the main status line names the one swept. Closing a view that
+    // lost the place leaves the other's sweep.
+    void tuningAndPlanTakeThePlaceFromEachOther() {
+        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view);
+        const orvi::THarmonicPlan plan = view->Plan();
+        const TScanParameters grid{plan.StartKHz, plan.EndKHz, plan.Steps, 0.0};
+        QVERIFY(SameRequest(NextRequest(*form), grid));
+        Control<QPushButton>(*form, "btnStart")->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->StatusText().startsWith("Planned for distance to fault"); }, 5000));
+
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+        auto* tune = form->findChild<QWidget*>(QStringLiteral("TuneView"));
+        QVERIFY(tune && QTest::qWaitForWindowExposed(tune));
+        // A typed frequency to narrow about, entered with Return.
+        auto* freq = In<QLineEdit>(*tune, "eTuneFreq");
+        QApplication::setActiveWindow(tune);
+        QVERIFY(QTest::qWaitForWindowActive(tune));
+        freq->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(freq, "14.2");
+        QTest::keyClick(freq, Qt::Key_Return);
+        auto* narrow = In<QCheckBox>(*tune, "cbTuneNarrow");
+        const auto tick = [&] {
+            QTest::mouseClick(narrow, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(narrow->height() / 2, narrow->height() / 2));
+        };
+        const orvi::TNarrowBand band = orvi::NarrowAround(14.2);
+        const TScanParameters narrowed{band.StartKHz, band.EndKHz, band.Steps, 0.0};
+
+        for (const bool closeView : {false, true}) {
+            tick();
+            QVERIFY(narrow->isChecked());
+            QVERIFY(SameRequest(NextRequest(*form), narrowed));
+            QVERIFY(!view->Sweeping());
+            QVERIFY2(
+                Text(*view, "lblDtfSweep")
+                    .startsWith("The sweep is narrowed for tuning (View > Tune): press Sweep for distance"),
+                qPrintable(Text(*view, "lblDtfSweep")));
+            QVERIFY(In<QPushButton>(*view, "btnDtfSweep")->isEnabled());
+            QVERIFY(
+                QTest::qWaitFor([&] { return form->StatusText().startsWith("Narrowed for tuning"); }, 5000));
+            if (closeView) {
+                // The view that lost the place leaves the tuning view's sweep when it closes.
+                view->close();
+                QVERIFY(SameRequest(NextRequest(*form), narrowed));
+                QVERIFY(narrow->isChecked());
+                tick();
+                QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0.0}));
+                break;
+            }
+            QTest::mouseClick(In<QPushButton>(*view, "btnDtfSweep"), Qt::LeftButton);
+            QVERIFY(view->Sweeping());
+            QVERIFY(SameRequest(NextRequest(*form), grid));
+            QVERIFY(!narrow->isChecked());
+            QVERIFY(!In<QPushButton>(*view, "btnDtfSweep")->isEnabled());
+            QVERIFY(QTest::qWaitFor(
+                [&] { return form->StatusText().startsWith("Planned for distance to fault"); }, 5000));
+            // The tuning view, closed without its narrowed sweep, leaves the plan.
+            tune->close();
+            QVERIFY(SameRequest(NextRequest(*form), grid));
+            QApplication::setActiveWindow(form.get());
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+            QVERIFY(QTest::qWaitForWindowExposed(tune));
+        }
+        QCOMPARE(Control<QLineEdit>(*form, "eSteps")->text(), QString("100"));
     }
 
     // The simulated lines swept and transformed in the view: the largest peaks stand at the line's
@@ -223,7 +317,7 @@ private slots:
             << Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200) << "122.5"
             << "40.1"
             << "" << std::vector<double>{12.3} << std::vector<int>{+1} << 0.02 * 12.3;
-        QTest::newRow("the same read at VF 0.78: every distance 0.78/0.66 times")
+        QTest::newRow("read at VF 0.78, planned for it: every distance 0.78/0.66 times")
             << Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200) << "122.5"
             << "40.1"
             << "0.78" << std::vector<double>{12.3 * 0.78 / 0.66} << std::vector<int>{+1}
