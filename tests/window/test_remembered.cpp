@@ -359,9 +359,9 @@ private slots:
         second.show();
         QVERIFY(QTest::qWaitForWindowExposed(&second));
         QCOMPARE(Control<QComboBox>(second, "cbComPort")->currentText(), QString("Demo (sim)"));
-        const bool usb =
-            std::any_of(QSerialPortInfo::availablePorts().cbegin(), QSerialPortInfo::availablePorts().cend(),
-                        [](const QSerialPortInfo& I) { return I.hasVendorIdentifier(); });
+        const QList<QSerialPortInfo> listed = QSerialPortInfo::availablePorts();
+        const bool usb = std::any_of(listed.cbegin(), listed.cend(),
+                                     [](const QSerialPortInfo& I) { return I.hasVendorIdentifier(); });
         if (usb) QSKIP("a USB serial device is attached here: no hint to check");
         QCOMPARE(second.StatusText(), QString("No USB serial device found: attach the instrument, or choose "
                                               "\"Demo (sim)\" to try the program."));
