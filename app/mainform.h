@@ -220,6 +220,9 @@ private:
     void NarrowSweep(double FreqMHz);
     // The range and steps as set come back.
     void EndNarrowing();
+    // Whatever sweeps in place of the range as set (the tuning view's narrowed band, the distance-to-
+    // fault plan) gives way to it, for Why (said to the distance-to-fault view).
+    void SweepTheRangeAsSet(const QString& Why);
 
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.

@@ -93,8 +93,8 @@ void TMainForm::MeasureStandard(orvi::TStandard Which) {
         measure = box.clickedButton() == go;
     }
     if (!measure) return;
-    // A standard is taken over the range as set, which a narrowed sweep would never reach.
-    if (FLink->Narrowed()) EndNarrowing();
+    // A standard is taken over the range as set, which a sweep in its place would never reach.
+    SweepTheRangeAsSet(QStringLiteral("A calibration standard is measured over the range as set"));
     // A sweep on the way began before the standard was connected: the sweeping starts afresh.
     CloseComPort();
     btnStartClick();

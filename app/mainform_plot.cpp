@@ -78,8 +78,8 @@ void TMainForm::btnZoomClick() {
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(FMarker1X, FMarker1XFreq, FMarker2X, FMarker2XFreq);
     if (!band) return;
-    // The band zoomed to is the one to sweep, not a narrowed one in its place.
-    if (FLink->Narrowed()) EndNarrowing();
+    // The band zoomed to is the one to sweep, not a narrowed band or a plan in its place.
+    SweepTheRangeAsSet(QStringLiteral("Zoom sweeps the band between the markers"));
     FZoomedFrom.emplace_back(FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End));
     actZoomBack->setEnabled(true);
     FLink->SetRequest(TRequestField::Start, band->Start);

@@ -37,6 +37,18 @@ void TMainForm::NarrowSweep(double FreqMHz) {
     UpdateSweepStatus();
 }
 
+void TMainForm::SweepTheRangeAsSet(const QString& Why) {
+    if (!FLink->Narrowed()) return;
+    if (!FSweepForDtf) {
+        EndNarrowing();
+        return;
+    }
+    FSweepForDtf = false;
+    FLink->SetNarrowed(std::nullopt);
+    FDtf->SweepTakenOver(Why);
+    UpdateSweepStatus();
+}
+
 void TMainForm::EndNarrowing() {
     // The distance-to-fault view's plan, if it took the place since, stays.
     if (!FSweepForDtf) FLink->SetNarrowed(std::nullopt);

@@ -302,6 +302,28 @@ private slots:
         QCOMPARE(Control<QLineEdit>(*form, "eSteps")->text(), QString("100"));
     }
 
+    // A calibration standard is measured over the range as set: the plan gives way, and the view says
+    // why and offers to sweep it again.
+    void standardTakesThePlace() {
+        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view && view->Sweeping());
+        Control<QPushButton>(*form, "btnStart")->click();
+        TMainForm::StandardPromptHook = [](const QString&) { return true; };
+        form->findChild<QAction*>(QStringLiteral("actMeasureOpen"))->trigger();
+        TMainForm::StandardPromptHook = nullptr;
+        QVERIFY(!view->Sweeping());
+        QVERIFY2(Text(*view, "lblDtfSweep")
+                     .startsWith("A calibration standard is measured over the range as set: press Sweep for "
+                                 "distance"),
+                 qPrintable(Text(*view, "lblDtfSweep")));
+        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0.0}));
+        QVERIFY(!form->StatusText().startsWith("Planned for distance to fault"));
+        Control<QPushButton>(*form, "btnStart")->click();
+    }
+
     // The simulated lines swept and transformed in the view: the largest peaks stand at the line's
     // edges with their signs, within one resolution and the tolerance; the peak list and the marker
     // read them; a single far end is the cable's length, with its electrical length.
