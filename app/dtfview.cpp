@@ -136,10 +136,26 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
                                        "resolution, and the more steps."));
     eDtfBeta->setToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
                                         "peaks."));
-    btnDtfSweep->setToolTip(QStringLiteral("Sweep the plan again in place of the tuning view's narrowed "
-                                           "sweep."));
+    btnDtfSweep->setToolTip(
+        QStringLiteral("Sweep the plan again, after the tuning view, Zoom or a calibration "
+                       "standard took the sweep's place."));
     btnDtfSweep->setEnabled(false);
-    if (!FCableIssues.isEmpty()) cbDtfCable->setToolTip(FCableIssues);
+    cbDtfUnit->setToolTip(QStringLiteral("Distances in metres or in feet."));
+    eDtfVF->setToolTip(
+        QStringLiteral("The cable's velocity factor, 0.1 to 1: typed when the cable is \"Velocity "
+                       "factor as typed\", else the cable list's."));
+    cbDtfShow->setToolTip(
+        QStringLiteral("What the plot shows: the reflection over distance, the step response "
+                       "(the impedance's profile), or the loss of a line open at its far end."));
+    btnDtfCableLength->setToolTip(
+        QStringLiteral("With the far end open or shorted: the length from the first "
+                       "strong reflection, and its electrical length."));
+    eDtfDegreesMHz->setToolTip(QStringLiteral("The frequency, in MHz, of the electrical length in degrees."));
+    const QString cableTip =
+        QStringLiteral("The cable: its velocity factor and loss per 100 m from the cable "
+                       "list (cables.txt in the settings folder, when there is one).");
+    cbDtfCable->setToolTip(FCableIssues.isEmpty() ? cableTip
+                                                  : cableTip + QStringLiteral("\n") + FCableIssues);
     lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
                                         "length."));
     for (QLabel* label : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss}) {

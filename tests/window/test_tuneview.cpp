@@ -13,6 +13,7 @@
 #include "smithview.h"
 #include "tuneview.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,23 @@ private slots:
         TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
     }
     void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+
+    // Every control of the view, and its trend bar, says what it does.
+    void everyControlHasATooltip() {
+        TMainForm form;
+        QVERIFY(Show(form));
+        TTuneView* view = OpenTune(form);
+        QVERIFY(view);
+        int controls = 0;
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                w->objectName() != QStringLiteral("TuneTrend"))
+                continue;
+            ++controls;
+            QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
+        }
+        QCOMPARE(controls, 5);
+    }
 
     // A trap on the simulator: at every sweep the digits are marker 1's read-out, and X carries the
     // sign the Smith chart tells for that point (inductive below the trap's resonance).

@@ -9,6 +9,7 @@
 #include "mainform.h"
 #include "sim/simulator.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,6 +301,25 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(tune));
         }
         QCOMPARE(Control<QLineEdit>(*form, "eSteps")->text(), QString("100"));
+    }
+
+    // Every control of the view says what it does.
+    void everyControlHasATooltip() {
+        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view);
+        int controls = 0;
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                !qobject_cast<QComboBox*>(w))
+                continue;
+            if (qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            ++controls;
+            QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
+        }
+        QCOMPARE(controls, 10);
     }
 
     // A calibration standard is measured over the range as set: the plan gives way, and the view says
