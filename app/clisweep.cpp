@@ -305,15 +305,25 @@ std::string OutOfRangeWarning(const std::vector<uint8_t>& Reply, int32_t Steps) 
            " samples out of range: their points are not to be trusted";
 }
 
-int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
+// One sweep of the run's request and its points, corrected where the run's calibration covers it
+// (Note says how); the exit code instead when it failed.
+std::optional<int> SweepOnce(const TRun& Run, std::vector<uint8_t>& Reply, std::vector<TVNAEntry>& Points,
+                             std::string& Note) {
     orvi::TSweepCorrection correction;
-    std::string note;
-    if (const std::optional<int> code = PrepareCorrection(Run, correction, note)) return *code;
+    if (const std::optional<int> code = PrepareCorrection(Run, correction, Note)) return code;
     std::vector<std::vector<uint8_t>> replies;
-    if (const std::optional<int> code = Sweep(Run.Instrument, Run.Request, 1, replies)) return *code;
-    const std::vector<uint8_t>& reply = replies.front();
+    if (const std::optional<int> code = Sweep(Run.Instrument, Run.Request, 1, replies)) return code;
+    Reply = std::move(replies.front());
+    Points = SweepPoints(Run, Reply, correction);
+    return std::nullopt;
+}
+
+int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
+    std::vector<uint8_t> reply;
+    std::vector<TVNAEntry> points;
+    std::string note;
+    if (const std::optional<int> code = SweepOnce(Run, reply, points, note)) return *code;
     const TScanParameters& settings = Run.Request;
-    const std::vector<TVNAEntry> points = SweepPoints(Run, reply, correction);
     orvi::TSweepInfo info;
     info.Version = ORVI_VERSION;
     info.Time = std::chrono::system_clock::now();
@@ -345,13 +355,10 @@ struct TDtfAsk {
 };
 
 int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
-    orvi::TSweepCorrection correction;
+    std::vector<uint8_t> reply;
+    std::vector<TVNAEntry> points;
     std::string note;
-    if (const std::optional<int> code = PrepareCorrection(Run, correction, note)) return *code;
-    std::vector<std::vector<uint8_t>> replies;
-    if (const std::optional<int> code = Sweep(Run.Instrument, Run.Request, 1, replies)) return *code;
-    const std::vector<uint8_t>& reply = replies.front();
-    const std::vector<TVNAEntry> points = SweepPoints(Run, reply, correction);
+    if (const std::optional<int> code = SweepOnce(Run, reply, points, note)) return *code;
 
     const orvi::THarmonicPlan& plan = Ask.Plan;
     const double resolution = orvi::ResolutionMetres(plan.StepHz, plan.Steps, Ask.VelocityFactor);
