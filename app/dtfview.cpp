@@ -371,6 +371,11 @@ QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t T
     return {};
 }
 
+TDtfView::~TDtfView() {
+    for (QLineEdit* edit : {eDtfDistance, eDtfVF, eDtfTop, eDtfBeta, eDtfDegreesMHz})
+        edit->disconnect(this);
+}
+
 void TDtfView::SweepTakenOver(const QString& Why) {
     FSweeping = false;
     FTakenOver = Why + QStringLiteral(": press Sweep for distance to sweep the plan again.");

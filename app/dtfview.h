@@ -72,6 +72,9 @@ public:
     TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz,
              std::function<std::string(const orvi::TNarrowBand&)> TakeSweep,
              std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent = nullptr);
+    // An edit with the focus would take its value on the way out, when only a QWidget is left of the
+    // view: the edits are cut off first.
+    ~TDtfView() override;
 
     // The window's answer when another view took the sweep's place: Why is said in the sweep's line.
     void SweepTakenOver(const QString& Why);
