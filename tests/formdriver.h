@@ -30,6 +30,14 @@ template <typename T = TMainForm> std::unique_ptr<T> ShowWithPort(const std::str
     return form;
 }
 
+// Shows the window and makes it the active one, as a user's window is; false when it never came up.
+inline bool ShowActive(TMainForm& Form) {
+    Form.show();
+    if (!QTest::qWaitForWindowExposed(&Form)) return false;
+    QApplication::setActiveWindow(&Form);
+    return QTest::qWaitForWindowActive(&Form);
+}
+
 // One sweep handed over as the sweep thread does it; the window's data message is left posted.
 inline void HandOverSweep(TMainForm& Form, const TScanParameters& Request,
                           const std::vector<uint8_t>& Bytes) {

@@ -54,13 +54,6 @@ int CountInRow(const QImage& Image, int Y, QRgb C) {
     return n;
 }
 
-bool Show(TMainForm& Form) {
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) return false;
-    QApplication::setActiveWindow(&Form);
-    return QTest::qWaitForWindowActive(&Form);
-}
-
 // A sweep of the same two words at every point: each curve is a horizontal line.
 void DeliverFlat(TMainForm& Form, TScanParameters Request, int Phase, int Magnitude) {
     DeliverSweep(Form, Request, SweepBytes(Request.Steps, [=](int32_t) {
@@ -142,7 +135,7 @@ private slots:
 
     void storedReferenceStaysWhileTheLiveSweepChanges() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         DeliverSweep(form, {100, 30000, 500, kDDSStep}, SweepBytes(500, [](int32_t i) {
                          return std::pair{512, 900 - std::abs(i - 300)};
                      }));
@@ -169,7 +162,7 @@ private slots:
 
     void storingWithoutASweepIsRefused() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         Act(form, "actStoreReference")->trigger();
         QVERIFY(form.ReferencePoints().empty());
         QCOMPARE(errors, QStringList{"There is no sweep on screen to store as the reference."});
@@ -192,7 +185,7 @@ private slots:
     // at the frame's side lines, under the live curves, in the lighter tones of the ticked curves.
     void referenceUnderTheLiveCurvesClippedAtTheSides() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         DeliverFlat(form, {100, 30000, 500, kDDSStep}, 200, 600);
         Act(form, "actStoreReference")->trigger();
         const TVNAEntry ref = form.ReferencePoints().front();
@@ -252,7 +245,7 @@ private slots:
         TStartOptions options;
         options.ReferencePath = path.toStdString();
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QVERIFY(errors.isEmpty());
         QCOMPARE(form.ReferencePoints().size(), size_t{3});
         // SWR 3 at 1 MHz, the first column of the reference's own range.
@@ -283,7 +276,7 @@ private slots:
         const QString bad = WriteFile(files, QStringLiteral("bad.s1p"),
                                       "# MHz S MA R 50\n1 0.5 10\n2 0.5 20\n\n3 0.5\n4 0.5 40\n");
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
 
         nextFile = good;
         Act(form, "actOpenReference")->trigger();
@@ -346,7 +339,7 @@ private slots:
         TStartOptions options;
         options.ReferencePath = bad.toStdString();
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QDir::toNativeSeparators(bad)));
         QVERIFY2(errors[0].contains(why), qPrintable(errors[0]));
@@ -380,7 +373,7 @@ private slots:
                 file.write("1  3.5  3.8  80 m\n");
         }
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings[0], "Cannot read '" + list + "': " + why + ". The built-in band list is used.");
         QVERIFY(MenuAction(form, "mnuBand", "20 m"));
@@ -397,7 +390,7 @@ private slots:
             file.write("1  14.0  abc  20 m\n");
         file.close();
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(warnings.size(), 1);
         const QStringList lines = warnings[0].split('\n');
         QVERIFY2(lines.size() <= 12, qPrintable(warnings[0]));
@@ -411,7 +404,7 @@ private slots:
         // SWR 1 and 50 ohms at 10 MHz, SWR 3 and 150 ohms at 20 MHz.
         nextFile = WriteFile(files, QStringLiteral("two.s1p"), "# MHz S RI R 50\n10 0 0\n20 0.5 0\n");
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         Act(form, "actOpenReference")->trigger();
         DeliverFlat(form, {100, 30000, 500, kDDSStep}, 512, 500);
         ClickPlot(form, Qt::LeftButton, 582);  // point 249, 14.9902 MHz
@@ -435,7 +428,7 @@ private slots:
         TStartOptions options;
         options.SettingsFile = TSettingsStore::UserFile().toStdString(); // below the test's own folder
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         const QStringList region1 = MenuTexts(form, "mnuBand");
         QCOMPARE(region1.size(), 14); // full range and 13 bands
         QCOMPARE(region1.front(), QString("Full range   0 - 200 MHz"));
@@ -459,7 +452,7 @@ private slots:
         QVERIFY(region2.contains("80 m   3.5 - 4 MHz"));
         QVERIFY(!region2.contains("4 m   70 - 70.5 MHz"));
         TMainForm next(options);
-        QVERIFY(Show(next));
+        QVERIFY(ShowActive(next));
         QCOMPARE(MenuTexts(next, "mnuBand"), region2);
         QVERIFY(MenuAction(next, "mnuRegion", "Region 2")->isChecked());
         QVERIFY(errors.isEmpty() && warnings.isEmpty());
@@ -469,13 +462,13 @@ private slots:
     void regionNotKeptWithoutSettings() {
         {
             TMainForm form;
-            QVERIFY(Show(form));
+            QVERIFY(ShowActive(form));
             MenuAction(form, "mnuRegion", "Region 3")->trigger();
             QVERIFY(MenuAction(form, "mnuRegion", "Region 3")->isChecked());
         }
         QVERIFY(!QFileInfo::exists(TSettingsStore::UserFile()));
         TMainForm next;
-        QVERIFY(Show(next));
+        QVERIFY(ShowActive(next));
         QVERIFY(MenuAction(next, "mnuRegion", "Region 1")->isChecked());
     }
 
@@ -489,7 +482,7 @@ private slots:
         file.write("1  3.5  3.8  80 m\n# my own bands\n1  14.0  abc  20 m\n1  7.0  7.2  40 m\n");
         file.close();
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings[0].contains(QDir::toNativeSeparators(path)));
         QVERIFY2(warnings[0].contains("Line 3: start and end must be numbers in MHz."),
@@ -501,7 +494,7 @@ private slots:
         QCOMPARE(NextRequest(form).End, 7200);
         // Said when the window first shows, not again.
         form.hide();
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(warnings.size(), 1);
     }
 
@@ -515,7 +508,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {sim.SlavePath()};
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         start->click();
         QVERIFY(QTest::qWaitFor([&] { return form.Points().Count() == 500; }, 10000));

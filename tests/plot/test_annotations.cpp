@@ -35,13 +35,6 @@ QRgb Rgb(TGraphicsColor C) {
                 static_cast<int>((C >> 16) & 0xFF));
 }
 
-bool Show(TMainForm& Form) {
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) return false;
-    QApplication::setActiveWindow(&Form);
-    return QTest::qWaitForWindowActive(&Form);
-}
-
 // A dip at point 300 (16 MHz).
 void Deliver(TMainForm& Form) {
     DeliverSweep(Form, kSweep, SweepBytes(500, [](int32_t i) {
@@ -101,7 +94,7 @@ private slots:
     // that frequency, its text centred over it; the unit left of them.
     void axisAtTheColumnsOfItsFrequencies() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QVERIFY(Act(form, "actFrequencyAxis")->isChecked());
         Deliver(form);
         const QImage picture = form.ComposedPicture();
@@ -131,7 +124,7 @@ private slots:
     // it touches nothing but the band under the bottom line.
     void axisOffIsThePlotWithoutIt() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         Deliver(form);
         ClickPlot(form, Qt::LeftButton, 300);
         ClickPlot(form, Qt::RightButton, 700);
@@ -167,7 +160,7 @@ private slots:
         TStartOptions options;
         options.ReferencePath = path.toStdString();
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(form.ReferencePoints().size(), size_t{3});
         std::set<int> expected;
         for (int k = 0; k <= 20; ++k)
@@ -182,7 +175,7 @@ private slots:
     // only while there is a reference; without one the top band is as before.
     void legendOnlyWithAReference() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         Deliver(form);
         const QImage before = form.ComposedPicture().copy();
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier); // Trace > Store as reference
@@ -219,7 +212,7 @@ private slots:
         const QString path = dir.filePath("plot.png");
         TMainForm::SaveFileNameHook = [&](const QString&, const QString&, const QString&) { return path; };
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         Deliver(form);
         Act(form, "actSavePlotImage")->trigger();
         TMainForm::SaveFileNameHook = nullptr;
@@ -236,11 +229,11 @@ private slots:
         options.SettingsFile = dir.filePath("orvivna.conf").toStdString();
         {
             TMainForm form(options);
-            QVERIFY(Show(form));
+            QVERIFY(ShowActive(form));
             Act(form, "actFrequencyAxis")->trigger();
         }
         TMainForm next(options);
-        QVERIFY(Show(next));
+        QVERIFY(ShowActive(next));
         QVERIFY(!Act(next, "actFrequencyAxis")->isChecked());
         Deliver(next);
         QVERIFY(TickColumns(next.ComposedPicture()).empty());

@@ -28,13 +28,6 @@ QAction* Act(const TMainForm& Form, const char* Name) {
     return Control<QAction>(Form, QString::fromLatin1(Name));
 }
 
-bool Show(TMainForm& Form) {
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) return false;
-    QApplication::setActiveWindow(&Form);
-    return QTest::qWaitForWindowActive(&Form);
-}
-
 std::unique_ptr<orvi::sim::TSimulator> Simulator(orvi::sim::TLoadModel Model) {
     orvi::sim::TSimOptions o;
     o.Load = Model;
@@ -83,7 +76,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {sim->SlavePath()};
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QVERIFY(EnterSetting(form, "eFstart", "13"));
         QVERIFY(EnterSetting(form, "eFend", "15.5"));
         auto* label = Control<QLabel>(form, "lblBandEdges");
@@ -132,7 +125,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {sim->SlavePath()};
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
@@ -172,7 +165,7 @@ private slots:
         file.close();
         TMainForm::OpenFileNameHook = [&](const QString&) { return path; };
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         const QString before = form.StatusText();
         const QString after = before.isEmpty() ? QString() : "; " + before;
         Act(form, "actOpenReference")->trigger();
@@ -214,7 +207,7 @@ private slots:
         TStartOptions options;
         options.SettingsFile = conf.toStdString();
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QStringList shown;
         TMainForm::AboutBoxHook = [&](const QString& Text) { shown << Text; };
         Act(form, "actAbout")->trigger();
@@ -260,7 +253,7 @@ private slots:
     // Every control says what it does, and the value rows' headers what they hold and in which unit.
     void everyControlHasATooltip() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         const auto* area = Control<QWidget>(form, "DesignArea");
         int controls = 0;
         for (QWidget* w : area->findChildren<QWidget*>()) {

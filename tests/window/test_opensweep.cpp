@@ -57,13 +57,6 @@ QStringList Row(const TMainForm& Form, const QString& Row) {
     return texts;
 }
 
-bool Show(TMainForm& Form) {
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) return false;
-    QApplication::setActiveWindow(&Form);
-    return QTest::qWaitForWindowActive(&Form);
-}
-
 // The plot column of point Index of the sweep on screen.
 int Column(const TMainForm& Form, int32_t Index) {
     const QWidget* panel = Control<QWidget>(Form, QStringLiteral("Panel"));
@@ -132,7 +125,7 @@ private slots:
     void openedSweepReadsOut() {
         nextFile = WriteFile(files, QStringLiteral("trap.s1p"), kSavedText);
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QVERIFY(!Control<QAction>(form, "actExportSweep")->isEnabled());
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(errors, QStringList());
@@ -195,7 +188,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, why);
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         nextFile = WriteFile(files, QStringLiteral("good.s1p"), kSavedText);
         Control<QAction>(form, "actOpenSweep")->trigger();
         QCOMPARE(errors, QStringList());
@@ -226,7 +219,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {sim.SlavePath()};
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         start->click();
         QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
@@ -257,7 +250,7 @@ private slots:
     // queued, is taken before the file's sweep is shown, never over it.
     void aSweepDeliveredBeforeNeverReplacesIt() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         HandOverSweep(form, {1000, 30000, 100, form.ShownSweep().DDSStep}, SweepBytes(100, [](int32_t) {
                           return std::pair{512, 700};
                       }));
@@ -276,7 +269,7 @@ private slots:
         options.SweepPath = WriteFile(files, QStringLiteral("handed.s1p"), kSavedText).toStdString();
         {
             TMainForm form(options);
-            QVERIFY(Show(form));
+            QVERIFY(ShowActive(form));
             QCOMPARE(errors, QStringList());
             QCOMPARE(form.windowTitle(), QStringLiteral("handed.s1p \u2014 Orvi VNA"));
             QCOMPARE(form.Points().Count(), 5);
@@ -285,7 +278,7 @@ private slots:
         options.SweepPath =
             WriteFile(files, QStringLiteral("text.csv"), "not a header\n1,2,3\n").toStdString();
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains("Line 1: this is not a CSV export"), qPrintable(errors[0]));
         QCOMPARE(form.windowTitle(), kTitle);

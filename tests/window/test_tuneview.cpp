@@ -29,13 +29,6 @@ namespace {
 constexpr double kDDSStep = 10737.41824; // 400 MHz clock
 const QString kNoValue = QStringLiteral("\u2013");
 
-bool Show(TMainForm& Form) {
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) return false;
-    QApplication::setActiveWindow(&Form);
-    return QTest::qWaitForWindowActive(&Form);
-}
-
 // View > Tune by its key, as the user opens it.
 TTuneView* OpenTune(TMainForm& Form) {
     QApplication::setActiveWindow(&Form);
@@ -114,7 +107,7 @@ private slots:
     // Every control of the view, and its trend bar, says what it does.
     void everyControlHasATooltip() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         TTuneView* view = OpenTune(form);
         QVERIFY(view);
         int controls = 0;
@@ -139,7 +132,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {sim.SlavePath()};
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QVERIFY(EnterSetting(form, "eFstart", "1"));
         QVERIFY(EnterSetting(form, "eFend", "30"));
         Control<QPushButton>(form, "btnStart")->click();
@@ -175,7 +168,7 @@ private slots:
     // Sweep by sweep at marker 1: the bar shows the SWR falling, steady, rising.
     void barFollowsTheSwr() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         TTuneView* view = OpenTune(form);
         QVERIFY(view);
         QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
@@ -219,7 +212,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {sim.SlavePath()};
         TMainForm form(options);
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         QVERIFY(EnterSetting(form, "eFstart", "1"));
         QVERIFY(EnterSetting(form, "eFend", "30"));
         QVERIFY(EnterSetting(form, "eSteps", "500"));
@@ -302,7 +295,7 @@ private slots:
     // would be, the request left as it was.
     void typedFrequency() {
         TMainForm form;
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         TTuneView* view = OpenTune(form);
         QVERIFY(view);
         const TScanParameters request{1000, 30000, 500, kDDSStep};
