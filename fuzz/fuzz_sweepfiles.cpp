@@ -92,6 +92,7 @@ void Csv(std::string_view Text) {
     const auto again = orvi::ReadReference(text.Text, orvi::TReferenceKind::Csv);
     Check(again.Trace && again.Trace->Points.size() == read.Trace->Points.size(),
           "written CSV not read again");
+    bool sameFrequencies = true;
     for (size_t i = 0; i < read.Trace->Points.size(); ++i) {
         const TVNAEntry& a = read.Trace->Points[i];
         const TVNAEntry& b = again.Trace->Points[i];
@@ -99,8 +100,15 @@ void Csv(std::string_view Text) {
                   a.FAngle == b.FAngle && a.FMagnitude == b.FMagnitude &&
                   a.FADCMagnitude == b.FADCMagnitude && a.FADCAngle == b.FADCAngle,
               "CSV round trip changed a point");
+        sameFrequencies = sameFrequencies && a.FFrequency == b.FFrequency;
     }
-    Check(orvi::WriteCsv(again.Trace->Points).Text == text.Text, "CSV written twice differs");
+    // L and C are derived from the frequency on reading, so a frequency finer than the millihertz it is
+    // written to changes their last digits once; from the second writing on the text is fixed.
+    const auto twice = orvi::WriteCsv(again.Trace->Points);
+    if (sameFrequencies) Check(twice.Text == text.Text, "CSV written twice differs");
+    const auto thrice = orvi::ReadReference(twice.Text, orvi::TReferenceKind::Csv);
+    Check(thrice.Trace && orvi::WriteCsv(thrice.Trace->Points).Text == twice.Text,
+          "CSV written from its own reading differs");
 }
 
 void Bands(std::string_view Text) {
