@@ -73,6 +73,14 @@ std::string NegativeAngleWarning(int FirstNegativeLine) {
            ") were taken as their magnitude: this instrument shows the phase from 0 to 180 degrees only.";
 }
 
+// Why a frequency read can't be a point's, if it can't: every point must be writable again in Hz.
+std::optional<std::string> FrequencyFault(double MHz) {
+    if (MHz < 0.0) return "the frequency is negative.";
+    if (!std::isfinite(MHz * std::pow(10.0, kHzPow10)))
+        return "the frequency " + FormatRoundTrip(MHz) + " MHz is too large to be written in Hz.";
+    return std::nullopt;
+}
+
 // One point as read, before it is derived: few bytes, so that a long file is thinned before the
 // derivation.
 struct TRawPoint {
@@ -228,7 +236,7 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
             return Refuse({line, std::to_string(tokens.size()) +
                                      " values: this is a file of 2 or more ports; only one-port files "
                                      "(a frequency and two values a line) can be read."});
-        if (v[0] < 0.0) return Refuse({line, "the frequency is negative."});
+        if (auto fault = FrequencyFault(v[0])) return Refuse({line, std::move(*fault)});
         if (!points.empty() && !(v[0] > points.back().FrequencyMHz))
             return Refuse({line, "the frequency " + FormatRoundTrip(v[0]) +
                                      " MHz is not above the one before (" +
@@ -321,7 +329,7 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
                                          kCsvUnknown + "."});
         }
         const double frequency = v[0];
-        if (frequency < 0.0) return Refuse({line, "the frequency is negative."});
+        if (auto fault = FrequencyFault(frequency)) return Refuse({line, std::move(*fault)});
         if (!points.empty()) {
             const double before = points.back().FrequencyMHz;
             const int step = frequency > before ? 1 : frequency < before ? -1 : 0;

@@ -24,7 +24,6 @@ constexpr const char* kNotFinite =
 // frequencies are exact there, and the text is their decimal (6737800 Hz), not the digits of the
 // nearest double (6737799.999999999), which carries the rounding of the point's sum.
 constexpr int kHzDecimals = 3;
-constexpr int kMHzPow10 = 6; // Hz in MHz
 
 int Sign(double A, double B) {
     return A > B ? 1 : A < B ? -1 : 0;
@@ -40,7 +39,7 @@ std::vector<std::string> FrequencyTexts(const std::vector<double>& MHz, int Pow1
     double before = 0.0;
     bool decimal = true;
     for (size_t i = 0; i < MHz.size() && decimal; ++i) {
-        std::string text = FormatDecimal(MHz[i] * scale, kHzDecimals + kMHzPow10 - Pow10);
+        std::string text = FormatDecimal(MHz[i] * scale, kHzDecimals + kHzPow10 - Pow10);
         const std::optional<double> read = ReadDecimal(text);
         const double value = read ? *read : 0.0;
         decimal = read && (i == 0 || Sign(value, before) == Sign(MHz[i], MHz[i - 1]));
@@ -171,7 +170,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     mhz.reserve(order.size());
     for (size_t i : order)
         mhz.push_back(Points[i].FFrequency);
-    const std::vector<std::string> hz = FrequencyTexts(mhz, kMHzPow10);
+    const std::vector<std::string> hz = FrequencyTexts(mhz, kHzPow10);
     size_t k = 0;
     text += "# Hz S MA R 50\n";
     for (size_t i : order) {

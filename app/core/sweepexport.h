@@ -66,6 +66,9 @@ bool IsIsoDateTimeUtc(std::string_view Text);
 // A copy of the points of a list, in sweep order, for the writers.
 std::vector<TVNAEntry> CopyPoints(const TVNAList& List);
 
+// The power of ten from MHz, the program's unit, to Hz, a Touchstone file's.
+inline constexpr int kHzPow10 = 6;
+
 // Touchstone 1.1 one-port, "# Hz S MA R 50": comment lines with the sweep's settings, then frequency
 // in Hz as its exact decimal to the millihertz, |reflection| and angle in degrees per point,
 // frequencies ascending (a downward sweep is turned round). Refused when the frequencies are not all

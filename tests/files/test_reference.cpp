@@ -264,6 +264,8 @@ private slots:
                                                 << 4 << "ascend";
         QTest::newRow("repeated frequency") << "# MHz S MA R 50\n14.2 0.5 45\n14.2 0.5 45\n" << 3 << "ascend";
         QTest::newRow("negative frequency") << "# MHz S MA R 50\n-1 0.5 45\n" << 2 << "negative";
+        // Read in GHz it is a double, but in Hz, as it would be written again, none.
+        QTest::newRow("frequency beyond Hz") << "14.e304 0 6\n" << 1 << "too large to be written in Hz";
         QTest::newRow("2-port data line") << "# GHz S MA R 50\n1 0.1 10 0.9 -20 0.9 -20 0.1 10\n"
                                           << 2 << "2 or more ports";
         QTest::newRow("one value too many") << "# GHz S MA R 50\n1 0.1 10 0.9\n" << 2 << "2 or more ports";
@@ -349,6 +351,8 @@ private slots:
             << kHeader + "\n" + CsvRow("abc", "10", "0") << 2 << "\"abc\" in the column \"Frequency (MHz)\"";
         QTest::newRow("unbounded frequency")
             << kHeader + "\n" + CsvRow("inf", "10", "0") << 2 << "not a number";
+        QTest::newRow("frequency beyond Hz") << kHeader + "\n" + CsvRow("1e303", "10", "0") + "\n"
+                                             << 2 << "too large to be written in Hz";
         QTest::newRow("unbounded return loss")
             << kHeader + "\n" + CsvRow("1", "inf", "0") << 2 << "R.L. (dB)";
         QTest::newRow("return loss without a reflection")
