@@ -24,14 +24,18 @@ constexpr const char* kNotFinite =
 // frequencies are exact there, and the text is their decimal (6737800 Hz), not the digits of the
 // nearest double (6737799.999999999), which carries the rounding of the point's sum.
 constexpr int kHzDecimals = 3;
+// Below 1 THz a double holds a frequency to far under a millihertz, so its decimal there reads back and
+// is written again the same; above, only the shortest text that reads back exactly does.
+constexpr double kDecimalBelowMHz = 1e6;
 
 int Sign(double A, double B) {
     return A > B ? 1 : A < B ? -1 : 0;
 }
 
 // The frequency texts of the points, MHz times 10^Pow10 (Pow10 6 for Hz, 0 for MHz): every one its
-// decimal to the millihertz when these keep the points apart and in their order; otherwise (points of a
-// foreign file less than a millihertz apart) every one the shortest text that reads back exactly.
+// decimal to the millihertz when these keep the points apart and in their order and all lie below
+// kDecimalBelowMHz; otherwise (points of a foreign file less than a millihertz apart, or beyond 1 THz)
+// every one the shortest text that reads back exactly.
 std::vector<std::string> FrequencyTexts(const std::vector<double>& MHz, int Pow10) {
     const double scale = std::pow(10.0, Pow10);
     std::vector<std::string> texts;
@@ -42,7 +46,8 @@ std::vector<std::string> FrequencyTexts(const std::vector<double>& MHz, int Pow1
         std::string text = FormatDecimal(MHz[i] * scale, kHzDecimals + kHzPow10 - Pow10);
         const std::optional<double> read = ReadDecimal(text);
         const double value = read ? *read : 0.0;
-        decimal = read && (i == 0 || Sign(value, before) == Sign(MHz[i], MHz[i - 1]));
+        decimal = read && std::fabs(MHz[i]) < kDecimalBelowMHz &&
+                  (i == 0 || Sign(value, before) == Sign(MHz[i], MHz[i - 1]));
         before = value;
         texts.push_back(std::move(text));
     }

@@ -540,7 +540,9 @@ print(json.dumps({"header": rows[0],
     }
 
     // Frequencies are written to the millihertz, unless that would merge points of a foreign file less
-    // than a millihertz apart: then every point keeps the digits that read back as it, bit for bit.
+    // than a millihertz apart, or a point lies past 1 THz, where a double no longer holds a millihertz:
+    // then every point keeps the digits that read back as it, bit for bit. Either way the trace read
+    // back is written again as the same text.
     void frequencyDigits_data() {
         QTest::addColumn<QList<double>>("mhz");
         QTest::addColumn<QStringList>("hz");
@@ -556,6 +558,9 @@ print(json.dumps({"header": rows[0],
         QTest::newRow("a double apart")
             << QList<double>{14.2, 14.200000000000001} << QStringList{"14200000", "14200000.000000001"}
             << QList<double>{14.2, 14.200000000000001};
+        QTest::newRow("past 1 THz") << QList<double>{122222222.22222222, 122222222.3}
+                                    << QStringList{"122222222222222.22", "122222222300000"}
+                                    << QList<double>{122222222.22222222, 122222222.3};
     }
     void frequencyDigits() {
         QFETCH(QList<double>, mhz);
@@ -580,6 +585,7 @@ print(json.dumps({"header": rows[0],
             QVERIFY_SAME_BITS(read.Trace->Points[size_t(i)].FFrequency, back[i]);
             QVERIFY_SAME_BITS(readCsv.Trace->Points[size_t(i)].FFrequency, back[i]);
         }
+        QCOMPARE(orvi::WriteTouchstone(Info(0, 100, 2), read.Trace->Points).Text, out.Text);
     }
 
     void exportKind_data() {
