@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -19,12 +21,19 @@ template <typename T> T* Control(const TMainForm& Form, const QString& Name) {
     return Form.findChild<T*>(Name);
 }
 
-// A window of type T (the main window, or a test's own subclass of it) whose port list offers Port
-// beside the system's ports, shown and exposed; null when it never came up.
-template <typename T = TMainForm> std::unique_ptr<T> ShowWithPort(const std::string& Port) {
+// Start options that keep the remembered values in File.
+inline TStartOptions WithSettings(const QString& File) {
     TStartOptions options;
-    options.ExtraPorts = {Port};
-    auto form = std::make_unique<T>(options);
+    options.SettingsFile = File.toStdString();
+    return options;
+}
+
+// A window of type T (the main window, or a test's own subclass of it) started with Options whose
+// port list offers Port beside the system's ports, shown and exposed; null when it never came up.
+template <typename T = TMainForm>
+std::unique_ptr<T> ShowWithPort(const std::string& Port, TStartOptions Options = {}) {
+    Options.ExtraPorts = {Port};
+    auto form = std::make_unique<T>(Options);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
     return form;
@@ -36,6 +45,20 @@ inline bool ShowActive(TMainForm& Form) {
     if (!QTest::qWaitForWindowExposed(&Form)) return false;
     QApplication::setActiveWindow(&Form);
     return QTest::qWaitForWindowActive(&Form);
+}
+
+// The screen of that device pixel ratio; null when there is none.
+inline QScreen* ScreenOfRatio(qreal Ratio) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->devicePixelRatio() == Ratio) return s;
+    return nullptr;
+}
+
+// Shows the window on the screen, at the design size; false when it never came up there.
+inline bool ShowOn(TMainForm& Form, const QScreen* Screen) {
+    Form.move(Screen->geometry().topLeft() + QPoint(20, 20));
+    Form.show();
+    return QTest::qWaitForWindowExposed(&Form) && QTest::qWaitFor([&] { return Form.screen() == Screen; });
 }
 
 // One sweep handed over as the sweep thread does it; the window's data message is left posted.
@@ -83,6 +106,12 @@ inline bool EnterSetting(QWidget& Form, const QString& Name, const QString& Text
     QTest::keyClicks(edit, Text);
     QTest::keyClick(edit, Qt::Key_Tab);
     return true;
+}
+
+// Start pressed; true once a sweep of Points points is on screen.
+inline bool StartSweeping(TMainForm& Form, int32_t Points) {
+    Control<QPushButton>(Form, QStringLiteral("btnStart"))->click();
+    return QTest::qWaitFor([&] { return Form.Points().Count() == Points; }, 10000);
 }
 
 // A mouse click on the plot panel at (X, Y).

@@ -2,6 +2,7 @@
 // Comparing with a reference trace and going to a band: the Trace and Band menus of the window, the
 // reference's pixels under the live curves, saved sweeps opened again, band presets on the wire.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/plotgeometry.h"
 #include "core/readfile.h"
 #include "core/request.h"
@@ -9,7 +10,6 @@
 #include "mainform.h"
 #include "plotrenderer.h"
 #include "settingsstore.h"
-#include "sim/simulator.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -501,17 +501,10 @@ private slots:
     // While sweeping, a band reaches the instrument with the next request; the reference stays
     // through it and through Stop and Start.
     void bandPresetReachesTheWire() {
-        orvi::sim::TSimOptions simOptions;
-        simOptions.Pacing.Enabled = false;
-        orvi::sim::TSimulator sim(simOptions);
-        sim.Start();
-        TStartOptions options;
-        options.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(options);
+        TSimWindow form;
         QVERIFY(ShowActive(form));
+        QVERIFY(StartSweeping(form, 500));
         auto* start = Control<QPushButton>(form, "btnStart");
-        start->click();
-        QVERIFY(QTest::qWaitFor([&] { return form.Points().Count() == 500; }, 10000));
         Act(form, "actStoreReference")->trigger();
         const QList<QList<double>> stored = Values(form.ReferencePoints());
         QCOMPARE(stored.size(), 500);
@@ -519,7 +512,7 @@ private slots:
         MenuAction(form, "mnuBand", "20 m")->trigger();
         const orvi::TRequestWords words = orvi::RequestWords(14000, 14350, 500, kDDSStep);
         const auto sent = [&] {
-            for (const orvi::sim::TSweepRequest& r : sim.Requests())
+            for (const orvi::sim::TSweepRequest& r : form.Sim().Requests())
                 if (r.StartWord == words.Start && r.StepWord == words.Step && r.Steps == 500) return true;
             return false;
         };

@@ -3,6 +3,7 @@
 // under the mouse and its first-time hint, the delta line, and the markers kept through Zoom and
 // Zoom back.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/markers.h"
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
@@ -11,7 +12,6 @@
 #include "core/windowlayout.h"
 #include "mainform.h"
 #include "sim/request.h"
-#include "sim/simulator.h"
 
 #include <QAction>
 #include <QLabel>
@@ -405,14 +405,8 @@ private slots:
     }
     void zoomKeepsMarkers() {
         QFETCH(bool, reversed);
-        sim::TSimOptions options;
-        options.Pacing.Enabled = false;
-        options.Faults.Silent = true;
-        sim::TSimulator sim(options);
-        sim.Start();
-        TStartOptions startOptions;
-        startOptions.ExtraPorts = {sim.SlavePath()};
-        auto form = SweptForm(startOptions, true);
+        const auto sim = StartedSim(NeverAnswers());
+        auto form = SweptForm(PortOf(*sim), true);
         QVERIFY(form);
         ClickPlot(*form, reversed ? Qt::RightButton : Qt::LeftButton, Column(*form, 101));
         ClickPlot(*form, reversed ? Qt::LeftButton : Qt::RightButton, Column(*form, 203));

@@ -2,10 +2,10 @@
 // The plot on the bitmaps themselves: frame, scales and grid, curves, marker lines, clicks, zoom,
 // resizing and the paint cycle.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/numtext.h"
 #include "mainform.h"
 #include "plotrenderer.h"
-#include "sim/simulator.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -687,14 +687,7 @@ private slots:
         QFETCH(int, uiEnd);
         // Zoom works while sweeping: an instrument that never answers keeps the window sweeping
         // while the sweeps come through the owner interface.
-        orvi::sim::TSimOptions options;
-        options.Pacing.Enabled = false;
-        options.Faults.Silent = true;
-        orvi::sim::TSimulator sim(options);
-        sim.Start();
-        TStartOptions startOptions;
-        startOptions.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(startOptions);
+        TSimWindow form(NeverAnswers());
         QVERIFY(Show(form));
         Control<QPushButton>(form, "btnStart")->click();
         QVERIFY(form.IsSweeping());
@@ -735,14 +728,7 @@ private slots:
     // View > Zoom back returns to the range before each Zoom, one step at a time, through the same
     // checks as typed values; with no Zoom left to undo it is off.
     void zoomBackStepByStep() {
-        orvi::sim::TSimOptions options;
-        options.Pacing.Enabled = false;
-        options.Faults.Silent = true;
-        orvi::sim::TSimulator sim(options);
-        sim.Start();
-        TStartOptions startOptions;
-        startOptions.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(startOptions);
+        TSimWindow form(NeverAnswers());
         QVERIFY(Show(form));
         auto* back = Control<QAction>(form, "actZoomBack");
         QVERIFY(back && !back->isEnabled());

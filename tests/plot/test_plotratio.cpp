@@ -47,19 +47,6 @@ std::pair<int, int> InkRows(const QImage& Image, const QRect& R) {
     return {top, bottom};
 }
 
-QScreen* ScreenOfRatio(qreal Ratio) {
-    for (QScreen* s : QGuiApplication::screens())
-        if (s->devicePixelRatio() == Ratio) return s;
-    return nullptr;
-}
-
-// Shows the window on the screen, at the design size.
-bool ShowOn(TMainForm& Form, const QScreen* Screen) {
-    Form.move(Screen->geometry().topLeft() + QPoint(20, 20));
-    Form.show();
-    return QTest::qWaitForWindowExposed(&Form) && QTest::qWaitFor([&] { return Form.screen() == Screen; });
-}
-
 // A sweep with the marker lines at points 1 and 250 and no curve ticked: everything on the picture
 // then runs along the axes.
 void MarkWithoutCurves(TMainForm& Form) {

@@ -23,18 +23,6 @@ namespace {
 
 using orvi::TGamma;
 
-QScreen* ScreenOfRatio(qreal Ratio) {
-    for (QScreen* s : QGuiApplication::screens())
-        if (s->devicePixelRatio() == Ratio) return s;
-    return nullptr;
-}
-
-bool ShowOn(TMainForm& Form, const QScreen* Screen) {
-    Form.move(Screen->geometry().topLeft() + QPoint(20, 20));
-    Form.show();
-    return QTest::qWaitForWindowExposed(&Form) && QTest::qWaitFor([&] { return Form.screen() == Screen; });
-}
-
 // View > Smith chart by its key, as the user opens it; the chart's window placed on the screen.
 TSmithView* OpenChart(TMainForm& Form, const QScreen* Screen) {
     QApplication::setActiveWindow(&Form);
@@ -65,6 +53,18 @@ template <typename TReflection> std::vector<uint8_t> LoadSweep(int32_t Steps, TR
 
 TScanParameters Request(const TMainForm& Form, int32_t Steps) {
     return {1000, 30000, Steps, Form.ShownSweep().DDSStep};
+}
+
+// A sweep of the simulator's model of that load.
+std::vector<uint8_t> ModelSweep(int32_t Steps, orvi::sim::TLoadModel Model) {
+    return LoadSweep(Steps, [=](double Hz) { return orvi::sim::Reflection(Model, Hz); });
+}
+
+// The parallel RLC swept over 500 points, then View > Smith chart opened on the ratio-1 screen: null
+// when the chart never came up there.
+TSmithView* ChartOfParallel(TMainForm& Form) {
+    DeliverSweep(Form, Request(Form, 500), ModelSweep(500, orvi::sim::TLoadModel::Parallel));
+    return OpenChart(Form, ScreenOfRatio(1));
 }
 
 // The place (device-independent pixels) a point of the sweep is drawn at with its told sign.
@@ -228,9 +228,7 @@ private slots:
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
         QVERIFY(Control<QMenu>(form, "mnuView")->actions().contains(action));
         QVERIFY(!form.findChild<TSmithView*>());
-        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
-                     }));
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Parallel));
         TSmithView* view = OpenChart(form, ScreenOfRatio(1));
         QVERIFY(view);
         QVERIFY(view->isWindow());
@@ -249,9 +247,7 @@ private slots:
         }
         QVERIFY(sure >= 450);
         // The window's own sweep goes on: the next sweep replaces the trace.
-        DeliverSweep(form, Request(form, 200), LoadSweep(200, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Coax, Hz);
-                     }));
+        DeliverSweep(form, Request(form, 200), ModelSweep(200, orvi::sim::TLoadModel::Coax));
         QCOMPARE(view->Signs().size(), size_t(200));
         QVERIFY(InkInRing(view->Picture(), PlaceOf(form, *view, 100), 0.0, 1.5, TSmithView::kTraceColor) > 0);
     }
@@ -305,10 +301,7 @@ private slots:
     void plotClicksMoveTheChartsMarkers() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
-        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
-                     }));
-        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        TSmithView* view = ChartOfParallel(form);
         QVERIFY(view);
         const auto ringAt = [&](int32_t Index) {
             return InkInRing(view->Picture(), PlaceOf(form, *view, Index), 3.5, 6.5,
@@ -339,10 +332,7 @@ private slots:
     void markerRowsAreSigned() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
-        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
-                     }));
-        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        TSmithView* view = ChartOfParallel(form);
         QVERIFY(view);
         const auto row = [&](const char* Name) {
             return view->findChild<QLabel*>(QString::fromLatin1(Name))->text();
@@ -378,10 +368,7 @@ private slots:
     void hoverTellsThePoint() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
-        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
-                     }));
-        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        TSmithView* view = ChartOfParallel(form);
         QVERIFY(view);
         auto* line = view->findChild<QLabel*>(QStringLiteral("lblSmithPoint"));
         QVERIFY(line);
@@ -414,16 +401,11 @@ private slots:
     void referenceInItsLighterColour() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
-        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Parallel, Hz);
-                     }));
-        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        TSmithView* view = ChartOfParallel(form);
         QVERIFY(view);
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(form.ReferencePoints().size(), size_t(500));
-        DeliverSweep(form, Request(form, 500), LoadSweep(500, [](double Hz) {
-                         return orvi::sim::Reflection(orvi::sim::TLoadModel::Coax, Hz);
-                     }));
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Coax));
         // The parallel RLC at 8 MHz lies far outside the coax's circle.
         const QPointF far = [&] {
             const orvi::TChartPoint p =

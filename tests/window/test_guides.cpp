@@ -3,10 +3,10 @@
 // simulator's antenna, the status line's word that a reference was stored, the Help menu's boxes,
 // the tooltips of the controls and the window's icon.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
 #include "mainform.h"
-#include "sim/simulator.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,15 +26,6 @@ namespace {
 
 QAction* Act(const TMainForm& Form, const char* Name) {
     return Control<QAction>(Form, QString::fromLatin1(Name));
-}
-
-std::unique_ptr<orvi::sim::TSimulator> Simulator(orvi::sim::TLoadModel Model) {
-    orvi::sim::TSimOptions o;
-    o.Load = Model;
-    o.Pacing.Enabled = false;
-    auto sim = std::make_unique<orvi::sim::TSimulator>(o);
-    sim->Start();
-    return sim;
 }
 
 // The SWR of the simulator's model at a frequency, as its ideal bridge would read it unrounded.
@@ -72,10 +63,7 @@ private slots:
     // 1.5, as the model has it, within the reading's resolution, and the bandwidth between.
     void bandEdgesOfTheResonantAntenna() {
         using orvi::sim::TLoadModel;
-        auto sim = Simulator(TLoadModel::Resonant);
-        TStartOptions options;
-        options.ExtraPorts = {sim->SlavePath()};
-        TMainForm form(options);
+        TSimWindow form(TLoadModel::Resonant);
         QVERIFY(ShowActive(form));
         QVERIFY(EnterSetting(form, "eFstart", "13"));
         QVERIFY(EnterSetting(form, "eFend", "15.5"));
@@ -121,10 +109,7 @@ private slots:
     // Trace > Store as reference says so in the status line, before the sweep status that each tick
     // brings; it stays through the ticks and sweeps that follow, until the next run starts.
     void referenceStoredIsSaidAndStays() {
-        auto sim = Simulator(orvi::sim::TLoadModel::Resonant);
-        TStartOptions options;
-        options.ExtraPorts = {sim->SlavePath()};
-        TMainForm form(options);
+        TSimWindow form(orvi::sim::TLoadModel::Resonant);
         QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         QTest::mouseClick(start, Qt::LeftButton);
@@ -204,9 +189,7 @@ private slots:
     // Help > About: the version and licence, where the settings are kept and the calibration in use.
     void aboutSaysSettingsAndCalibration() {
         const QString conf = dir.filePath("about.conf");
-        TStartOptions options;
-        options.SettingsFile = conf.toStdString();
-        TMainForm form(options);
+        TMainForm form(WithSettings(conf));
         QVERIFY(ShowActive(form));
         QStringList shown;
         TMainForm::AboutBoxHook = [&](const QString& Text) { shown << Text; };

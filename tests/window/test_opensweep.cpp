@@ -3,11 +3,11 @@
 // measured (read-outs, lowest SWR, markers by click, Smith chart, export) with its name in the title,
 // until Start measures again; a refused file leaves everything as it was and says why.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/plotgeometry.h"
 #include "core/readouts.h"
 #include "core/reference.h"
 #include "mainform.h"
-#include "sim/simulator.h"
 
 #include <QAction>
 #include <QDir>
@@ -212,13 +212,7 @@ private slots:
     // Opening a file stops the sweeping and shows the file; Start measures again and the title
     // returns, the range and steps being those set in the window.
     void startMeasuresAgain() {
-        orvi::sim::TSimOptions simOptions;
-        simOptions.Pacing.Enabled = false;
-        orvi::sim::TSimulator sim(simOptions);
-        sim.Start();
-        TStartOptions options;
-        options.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(options);
+        TSimWindow form;
         QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         start->click();

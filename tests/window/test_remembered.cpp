@@ -2,10 +2,10 @@
 // Remembered values: written when accepted, read again by the next window on the same settings file;
 // a corrupt file gives the start values without a crash.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/portlist.h"
 #include "mainform.h"
 #include "settingsstore.h"
-#include "sim/simulator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,12 +22,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-TStartOptions WithSettings(const QString& File) {
-    TStartOptions options;
-    options.SettingsFile = File.toStdString();
-    return options;
-}
 
 bool Checked(const TMainForm& Form, const char* Name) {
     return Control<QCheckBox>(Form, Name)->isChecked();
@@ -221,11 +215,8 @@ private slots:
             QSettings stored(file, QSettings::IniFormat);
             stored.setValue("sweep/ddsClock", "1000000");
         }
-        orvi::sim::TSimulator sim;
-        sim.Start();
-        TStartOptions options = WithSettings(file);
-        options.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(options);
+        const auto sim = StartedSim();
+        TMainForm form(PortOf(*sim, WithSettings(file)));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(warnings.isEmpty());
@@ -235,7 +226,7 @@ private slots:
                                       "frequency word "),
                  qPrintable(errors[0]));
         QCOMPARE(Control<QPushButton>(form, "btnStart")->text(), QString("Start"));
-        QCOMPARE(sim.Requests().size(), size_t(0));
+        QCOMPARE(sim->Requests().size(), size_t(0));
     }
 
     // A settings file that can't be used, or a folder where nothing can be written: said once, with
@@ -325,12 +316,7 @@ private slots:
         int starts = 0;
         options.StartDemo = [&] {
             ++starts;
-            if (!sim) {
-                orvi::sim::TSimOptions o;
-                o.Pacing.Enabled = false;
-                sim = std::make_unique<orvi::sim::TSimulator>(o);
-                sim->Start();
-            }
+            if (!sim) sim = StartedSim();
             return sim->SlavePath();
         };
         TMainForm form(options);

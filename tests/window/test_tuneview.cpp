@@ -4,12 +4,12 @@
 // narrowed request on the wire through the checks of typed values, and unticking it or closing the
 // view gives the range and steps back.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/plotgeometry.h"
 #include "core/readouts.h"
 #include "core/request.h"
 #include "core/tuning.h"
 #include "mainform.h"
-#include "sim/simulator.h"
 #include "smithview.h"
 #include "tuneview.h"
 
@@ -124,19 +124,11 @@ private slots:
     // A trap on the simulator: at every sweep the digits are marker 1's read-out, and X carries the
     // sign the Smith chart tells for that point (inductive below the trap's resonance).
     void digitsAreMarker1s() {
-        orvi::sim::TSimOptions simOptions;
-        simOptions.Load = orvi::sim::TLoadModel::Parallel;
-        simOptions.Pacing.Enabled = false;
-        orvi::sim::TSimulator sim(simOptions);
-        sim.Start();
-        TStartOptions options;
-        options.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(options);
+        TSimWindow form(orvi::sim::TLoadModel::Parallel);
         QVERIFY(ShowActive(form));
         QVERIFY(EnterSetting(form, "eFstart", "1"));
         QVERIFY(EnterSetting(form, "eFend", "30"));
-        Control<QPushButton>(form, "btnStart")->click();
-        QVERIFY(QTest::qWaitFor([&] { return form.Points().Count() == 500; }, 10000));
+        QVERIFY(StartSweeping(form, 500));
         // Point 100: 6.8 MHz, below the resonance at 10 MHz.
         ClickPlot(form, Qt::LeftButton, Column(form, 100));
         QCOMPARE(Text(form, "marker1_F"), QStringLiteral("6.800"));
@@ -204,20 +196,13 @@ private slots:
     // Narrow puts 20 steps over +-1 % about marker 1 on the wire, the settings staying as they are;
     // unticking it gives them back, ticking it again narrows again, closing the view gives them back.
     void narrowAndBack() {
-        orvi::sim::TSimOptions simOptions;
-        simOptions.Load = orvi::sim::TLoadModel::Resonant;
-        simOptions.Pacing.Enabled = false;
-        orvi::sim::TSimulator sim(simOptions);
-        sim.Start();
-        TStartOptions options;
-        options.ExtraPorts = {sim.SlavePath()};
-        TMainForm form(options);
+        TSimWindow form(orvi::sim::TLoadModel::Resonant);
+        const orvi::sim::TSimulator& sim = form.Sim();
         QVERIFY(ShowActive(form));
         QVERIFY(EnterSetting(form, "eFstart", "1"));
         QVERIFY(EnterSetting(form, "eFend", "30"));
         QVERIFY(EnterSetting(form, "eSteps", "500"));
-        Control<QPushButton>(form, "btnStart")->click();
-        QVERIFY(QTest::qWaitFor([&] { return form.Points().Count() == 500; }, 10000));
+        QVERIFY(StartSweeping(form, 500));
         ClickPlot(form, Qt::LeftButton, Column(form, 227)); // 14.166 MHz
         const double at = form.Points().Get(227)->FFrequency;
         const orvi::TNarrowBand band = orvi::NarrowAround(at);

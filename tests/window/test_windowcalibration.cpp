@@ -3,9 +3,9 @@
 // sweeps that follow, the sweep corrected with them, the status line that says so, the calibration
 // switched off, saved, opened and remembered, and a sweep it does not cover shown uncorrected.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/calibrationfile.h"
 #include "mainform.h"
-#include "sim/simulator.h"
 
 #include <QAction>
 #include <QFile>
@@ -47,22 +47,15 @@ class TestWindowCalibration : public QObject {
 
     QString Conf() const { return dir.filePath("orvivna.conf"); }
 
-    std::unique_ptr<orvi::sim::TSimulator> Simulator() {
+    // The typical bridge, whose errors a calibration corrects.
+    static std::unique_ptr<orvi::sim::TSimulator> Simulator() {
         orvi::sim::TSimOptions o;
         o.Bridge = TBridge::Typical;
-        o.Pacing.Enabled = false;
-        auto sim = std::make_unique<orvi::sim::TSimulator>(o);
-        sim->Start();
-        return sim;
+        return StartedSim(o);
     }
 
     std::unique_ptr<TMainForm> Window(const orvi::sim::TSimulator& Sim) {
-        TStartOptions options;
-        options.SettingsFile = Conf().toStdString();
-        options.ExtraPorts = {Sim.SlavePath()};
-        auto form = std::make_unique<TMainForm>(options);
-        form->show();
-        return QTest::qWaitForWindowExposed(form.get()) ? std::move(form) : nullptr;
+        return ShowWithPort(Sim.SlavePath(), WithSettings(Conf()));
     }
 
     // Connects the standard, measures it and waits until it is taken.

@@ -3,11 +3,11 @@
 // sweep in place of the range set, shared with the tuning view's narrowed sweep; the peaks at the
 // line's edges, the cable length, and the loss of an open line read over frequency and at the markers.
 #include "../formdriver.h"
+#include "../simwindow.h"
 #include "core/dtf.h"
 #include "core/numtext.h"
 #include "dtfview.h"
 #include "mainform.h"
-#include "sim/simulator.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -73,22 +73,8 @@ class TestWindowDtf : public QObject {
 
     QString Conf() const { return dir.filePath("orvivna.conf"); }
 
-    static std::unique_ptr<orvi::sim::TSimulator> Simulator(const TFeedLine& Line) {
-        orvi::sim::TSimOptions o;
-        o.Load = Line;
-        o.Pacing.Enabled = false;
-        auto sim = std::make_unique<orvi::sim::TSimulator>(o);
-        sim->Start();
-        return sim;
-    }
-
     std::unique_ptr<TMainForm> Window(const orvi::sim::TSimulator& Sim) {
-        TStartOptions options;
-        options.SettingsFile = Conf().toStdString();
-        options.ExtraPorts = {Sim.SlavePath()};
-        auto form = std::make_unique<TMainForm>(options);
-        form->show();
-        return QTest::qWaitForWindowExposed(form.get()) ? std::move(form) : nullptr;
+        return ShowWithPort(Sim.SlavePath(), WithSettings(Conf()));
     }
 
     // View > Distance to fault, shown.
@@ -133,7 +119,7 @@ private slots:
     // anew, a refused one changes nothing; closing sweeps the range and steps set again, those the user
     // set meanwhile too.
     void harmonicSweepInPlaceOfTheRange() {
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -217,7 +203,7 @@ private slots:
 
     // Closing the main window with the view open leaves the user's range remembered.
     void closingTheWindowKeepsTheRange() {
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         QVERIFY(Open(*form));
@@ -232,7 +218,7 @@ private slots:
     // swept, the other view is told, and the main status line names the one swept. Closing a view that
     // lost the place leaves the other's sweep.
     void tuningAndPlanTakeThePlaceFromEachOther() {
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -305,7 +291,7 @@ private slots:
 
     // Every control of the view says what it does.
     void everyControlHasATooltip() {
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -325,7 +311,7 @@ private slots:
     // A calibration standard is measured over the range as set: the plan gives way, and the view says
     // why and offers to sweep it again.
     void standardTakesThePlace() {
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -381,7 +367,7 @@ private slots:
         QFETCH(std::vector<double>, edges);
         QFETCH(std::vector<int>, signs);
         QFETCH(double, within);
-        auto sim = Simulator(line);
+        auto sim = StartedSim(line);
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -455,7 +441,7 @@ private slots:
         file.close();
         QStringList told;
         TMainForm::WarningBoxHook = [&](const QString& m) { told << m; };
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -485,7 +471,7 @@ private slots:
     // at the view's marker and at the plot's marker 1, beside the cable list's figure.
     void lossOfAnOpenLine() {
         const TFeedLine line = Line({{30, 50}}, 0.66, TLineEnd::Open);
-        auto sim = Simulator(line);
+        auto sim = StartedSim(line);
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
