@@ -351,6 +351,7 @@ void TDtfView::UnitChosen() {
     FUnit = static_cast<TUnit>(cbDtfUnit->currentIndex());
     ShowDistance();
     ShowReadouts();
+    if (FCableLength) MeasureCableLength();
     Render();
 }
 

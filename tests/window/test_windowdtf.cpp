@@ -444,6 +444,13 @@ private slots:
         QVERIFY2(told.endsWith(QString("electrical length %1\u00b0 at 7.1 MHz")
                                    .arg(QString::fromStdString(orvi::FormatFixed(degrees, 1)))),
                  qPrintable(told));
+        // In feet the length is told in feet, as every other distance.
+        QVERIFY(Pick(*view, "cbDtfUnit", Qt::Key_End));
+        QVERIFY2(Text(*view, "lblDtfCable")
+                     .startsWith(QString("Cable length: %1 ft (")
+                                     .arg(QString::fromStdString(
+                                         orvi::FormatFixed(view->CableLength()->Metres / 0.3048, 2)))),
+                 qPrintable(Text(*view, "lblDtfCable")));
     }
 
     // Each axis line's label is its value: the step response's grid stands on whole steps of its scale,
