@@ -492,6 +492,37 @@ private slots:
                 QVERIFY2(!inked(picture, x, y), qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
     }
 
+    // A clock typed while the plan is swept is checked against the plan's frequencies as well: a clock
+    // the plan does not fit below is refused and the plan is swept as before. Without the plan it is
+    // taken, and the view plans below it.
+    void clockBelowThePlanIsRefused() {
+        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view);
+        const TScanParameters planned = NextRequest(*form);
+        QVERIFY(planned.End > 150000);
+        QVERIFY(EnterSetting(*form, "eDDSFreq", "150000000"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("Planned for distance to fault (View > Distance to fault): At a DDS "
+                                      "clock of 150000000 Hz the end frequency "),
+                 qPrintable(errors[0]));
+        errors.clear();
+        QCOMPARE(Control<QLineEdit>(*form, "eDDSFreq")->text(), QString("400000000"));
+        QVERIFY(SameRequest(NextRequest(*form), planned));
+        QCOMPARE(orvi::ClockHzOfDDSStep(NextRequest(*form).DDSStep), kClockHz);
+
+        view->close();
+        QVERIFY(EnterSetting(*form, "eDDSFreq", "150000000"));
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(orvi::ClockHzOfDDSStep(NextRequest(*form).DDSStep), 150000000);
+        QVERIFY(Open(*form));
+        const TScanParameters below = NextRequest(*form);
+        QVERIFY(below.End <= 150000);
+        QVERIFY(orvi::HarmonicStepHz(below.Start, below.End, below.Steps, 150000000));
+    }
+
     // The user's cable list in the settings folder takes the built-in one's place; a bad line is told
     // once, with its number, and the good ones are offered.
     void usersCableList() {
