@@ -351,6 +351,7 @@ void TDtfView::UnitChosen() {
     FUnit = static_cast<TUnit>(cbDtfUnit->currentIndex());
     ShowDistance();
     ShowReadouts();
+    if (FCableLength) MeasureCableLength();
     Render();
 }
 
@@ -640,7 +641,9 @@ void TDtfView::Render() {
     const auto xOf = [&](double V) { return area.left() + (xTop > 0.0 ? V / xTop : 0.0) * area.width(); };
 
     const double yStep = GridStep(yTop - yLow);
-    for (double v = yLow; v <= yTop + 1e-9 * yStep; v += yStep) {
+    // The lines stand on whole steps, zero among them: the step picture's ends need not.
+    for (auto i = static_cast<int>(std::ceil(yLow / yStep - 1e-9)); i * yStep <= yTop + 1e-9 * yStep; ++i) {
+        const double v = i * yStep;
         p.setPen(Pen(kGridColor, 1.0));
         p.drawLine(QPointF(area.left(), yOf(v)), QPointF(area.right(), yOf(v)));
         p.setPen(ToQColor(kAxisColor));
@@ -653,8 +656,12 @@ void TDtfView::Render() {
             p.setPen(Pen(kGridColor, 1.0));
             p.drawLine(QPointF(xOf(v), area.top()), QPointF(xOf(v), area.bottom()));
             p.setPen(ToQColor(kAxisColor));
-            p.drawText(QRectF(xOf(v) - 30.0, area.bottom() + 2.0, 60.0, 14.0),
-                       Qt::AlignHCenter | Qt::AlignTop, TickText(v, xStep));
+            // Centred under its line, but kept whole inside the picture at the right end.
+            const QString tick = TickText(v, xStep);
+            const double half = 0.5 * p.fontMetrics().horizontalAdvance(tick);
+            const double centre = std::min(xOf(v), size.width() - half - 1.0);
+            p.drawText(QRectF(centre - 30.0, area.bottom() + 2.0, 60.0, 14.0),
+                       Qt::AlignHCenter | Qt::AlignTop, tick);
         }
     }
     p.setPen(Pen(kAxisColor, 1.0));

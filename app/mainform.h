@@ -319,6 +319,8 @@ private:
     void ShowSweepState();
     // Sweep status right of Zoom, refreshed by the link's tick while sweeping.
     void UpdateSweepStatus();
+    // Which view's band is swept in place of the range set: "Narrowed for tuning (View > Tune)".
+    QString NarrowedName() const;
     void ShowStatus(const QString& Text);
 
     // ---- controls used after building ----

@@ -54,6 +54,13 @@ bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
         const auto value = [&](TRequestField F) { return F == Field ? check.Value : FLink->Request(F); };
         refusal = orvi::CheckFrequencyWords(value(TRequestField::Start), value(TRequestField::End),
                                             value(TRequestField::DDSClock));
+        // A band swept in place of the range was checked against the clock it was taken at: it must
+        // fit a new one too.
+        if (const std::optional<orvi::TNarrowBand> band = FLink->Narrowed();
+            Field == TRequestField::DDSClock && band && refusal.empty()) {
+            refusal = orvi::CheckFrequencyWords(band->StartKHz, band->EndKHz, check.Value);
+            if (!refusal.empty()) refusal = NarrowedName().toStdString() + ": " + refusal;
+        }
     }
     if (!refusal.empty()) {
         QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};

@@ -99,10 +99,7 @@ void TMainForm::UpdateSweepStatus() {
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
     QString text = QString::fromStdString(orvi::SweepStatusText(p, FLink->PortText().toStdString()));
-    if (FLink->Narrowed())
-        text = (FSweepForDtf ? QStringLiteral("Planned for distance to fault (View > Distance to fault); ")
-                             : QStringLiteral("Narrowed for tuning (View > Tune); ")) +
-               text;
+    if (FLink->Narrowed()) text = NarrowedName() + QStringLiteral("; ") + text;
     // A standard being taken, or a sweep a calibration in use does not cover, comes first; that the
     // sweep is corrected, last.
     if (const QString calibration = CalibrationStatus(); !calibration.isEmpty())
@@ -112,6 +109,11 @@ void TMainForm::UpdateSweepStatus() {
     // A notice (a reference stored) stays readable through the ticks.
     if (!FStatusNotice.isEmpty()) text = FStatusNotice + QStringLiteral("; ") + text;
     ShowStatus(text);
+}
+
+QString TMainForm::NarrowedName() const {
+    return FSweepForDtf ? QStringLiteral("Planned for distance to fault (View > Distance to fault)")
+                        : QStringLiteral("Narrowed for tuning (View > Tune)");
 }
 
 void TMainForm::ShowStatus(const QString& Text) {

@@ -97,9 +97,9 @@ void TSweepLink::SetNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
     FNarrowed = Band;
 }
 
-bool TSweepLink::Narrowed() const {
+std::optional<orvi::TNarrowBand> TSweepLink::Narrowed() const {
     std::lock_guard lock(CS);
-    return FNarrowed.has_value();
+    return FNarrowed;
 }
 
 bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>& Buf) {

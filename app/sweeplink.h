@@ -55,7 +55,7 @@ public:
     // A narrowed band the next requests take in place of the range and steps set above, which stay as
     // they are and come back when it is none.
     void SetNarrowed(const std::optional<orvi::TNarrowBand>& Band);
-    bool Narrowed() const;
+    std::optional<orvi::TNarrowBand> Narrowed() const;
 
     // The newest delivered sweep, if one came since the last take: its request, and its bytes swapped
     // into Buf (whose old buffer takes the next delivery), so nothing is copied under the lock.

@@ -430,6 +430,83 @@ private slots:
         QVERIFY2(told.endsWith(QString("electrical length %1\u00b0 at 7.1 MHz")
                                    .arg(QString::fromStdString(orvi::FormatFixed(degrees, 1)))),
                  qPrintable(told));
+        // In feet the length is told in feet, as every other distance.
+        QVERIFY(Pick(*view, "cbDtfUnit", Qt::Key_End));
+        QVERIFY2(Text(*view, "lblDtfCable")
+                     .startsWith(QString("Cable length: %1 ft (")
+                                     .arg(QString::fromStdString(
+                                         orvi::FormatFixed(view->CableLength()->Metres / 0.3048, 2)))),
+                 qPrintable(Text(*view, "lblDtfCable")));
+    }
+
+    // Each axis line's label is its value: the step response's grid stands on whole steps of its scale,
+    // zero among them, whatever its ends; and the last distance's label stays whole inside the picture.
+    void axesLabelTheirLines() {
+        auto sim = Simulator(Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view);
+        QVERIFY(EnterSetting(*view, "eDtfTop", "40.1"));
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "122.5"));
+        QVERIFY(Transformed(*form, *view));
+        QVERIFY(Pick(*view, "cbDtfShow", Qt::Key_Down));
+        const QRectF area = view->CurveArea();
+        const auto inked = [](const QImage& Image, int X, int Y) { return qGray(Image.pixel(X, Y)) < 250; };
+        {
+            // Beyond the far end the step response stands near +0.57, far from zero: the pixels of the
+            // row at zero there are the grid line's.
+            const QImage& picture = view->Picture();
+            const qreal ratio = picture.devicePixelRatio();
+            const int zero = qRound(area.center().y() * ratio);
+            const int from = qRound(view->ColumnOfMetres(30.0) * ratio);
+            const int to = qRound((area.right() - 2.0) * ratio);
+            int lined = 0;
+            for (int x = from; x < to; ++x)
+                lined +=
+                    inked(picture, x, zero - 1) || inked(picture, x, zero) || inked(picture, x, zero + 1);
+            QVERIFY2(lined > 0.9 * (to - from), qPrintable(QString("%1 of %2").arg(lined).arg(to - from)));
+        }
+        // 10000 m: its label stands at the right end of the axis, and nothing of it is cut off there.
+        QVERIFY(Pick(*view, "cbDtfShow", Qt::Key_Home));
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "10000"));
+        const QImage& picture = view->Picture();
+        const qreal ratio = picture.devicePixelRatio();
+        for (int x = picture.width() - 2; x < picture.width(); ++x)
+            for (int y = qRound((area.bottom() + 1.0) * ratio); y < qRound((area.bottom() + 18.0) * ratio);
+                 ++y)
+                QVERIFY2(!inked(picture, x, y), qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
+    }
+
+    // A clock typed while the plan is swept is checked against the plan's frequencies as well: a clock
+    // the plan does not fit below is refused and the plan is swept as before. Without the plan it is
+    // taken, and the view plans below it.
+    void clockBelowThePlanIsRefused() {
+        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view);
+        const TScanParameters planned = NextRequest(*form);
+        QVERIFY(planned.End > 150000);
+        QVERIFY(EnterSetting(*form, "eDDSFreq", "150000000"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("Planned for distance to fault (View > Distance to fault): At a DDS "
+                                      "clock of 150000000 Hz the end frequency "),
+                 qPrintable(errors[0]));
+        errors.clear();
+        QCOMPARE(Control<QLineEdit>(*form, "eDDSFreq")->text(), QString("400000000"));
+        QVERIFY(SameRequest(NextRequest(*form), planned));
+        QCOMPARE(orvi::ClockHzOfDDSStep(NextRequest(*form).DDSStep), kClockHz);
+
+        view->close();
+        QVERIFY(EnterSetting(*form, "eDDSFreq", "150000000"));
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(orvi::ClockHzOfDDSStep(NextRequest(*form).DDSStep), 150000000);
+        QVERIFY(Open(*form));
+        const TScanParameters below = NextRequest(*form);
+        QVERIFY(below.End <= 150000);
+        QVERIFY(orvi::HarmonicStepHz(below.Start, below.End, below.Steps, 150000000));
     }
 
     // The user's cable list in the settings folder takes the built-in one's place; a bad line is told
