@@ -26,7 +26,11 @@ void TMainForm::CreateMarkerHandling() {
         return PanelKeyPress(Key, Modifiers);
     };
     FDeltaLine = new TDeltaLine(Panel, FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
-    connect(this, &TMainForm::MarkersMoved, this, [this] { ShowMarkerDelta(); });
+    connect(this, &TMainForm::MarkersMoved, this, [this] {
+        ShowMarkerDelta();
+        // A resting mouse is over another point, or the same with other values, once a sweep came.
+        if (FHover->isVisible()) ShowHover(FHoverAt.x(), FHoverAt.y(), FHoverDrag);
+    });
 }
 
 void TMainForm::PlaceMarker(int Which, int32_t Index) {
@@ -57,10 +61,16 @@ QString HoverText(const TVNAList& Points, int32_t Index, bool HintSeen) {
 } // namespace
 
 void TMainForm::PanelMouseMove(int X, int Y) {
-    const int32_t index =
-        FMeasure->DataAvailable()
-            ? orvi::ClickIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame())
-            : -1;
+    ShowHover(X, Y, false);
+}
+
+void TMainForm::ShowHover(int X, int Y, bool Drag) {
+    FHoverAt = QPoint(X, Y);
+    FHoverDrag = Drag;
+    const auto pointAt = Drag ? orvi::DragIndex : orvi::ClickIndex;
+    const int32_t index = FMeasure->DataAvailable() ? pointAt(X, FMeasure->Request().Steps,
+                                                              FMeasure->Points().Count(), FPlot.Frame())
+                                                    : -1;
     FHover->ShowAt(HoverText(FMeasure->Points(), index, FRemembered->Values().MarkerHintSeen), X, Y);
 }
 
@@ -71,7 +81,7 @@ void TMainForm::PanelMouseDrag(Qt::MouseButtons Held, int X, int Y) {
         orvi::DragIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame());
     // Moves within one point's columns change nothing.
     if (index != (which == 1 ? FMarker1X : FMarker2X)) PlaceMarker(which, index);
-    FHover->ShowAt(HoverText(FMeasure->Points(), index, FRemembered->Values().MarkerHintSeen), X, Y);
+    ShowHover(X, Y, true);
 }
 
 bool TMainForm::PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers) {
