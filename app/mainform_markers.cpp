@@ -35,8 +35,13 @@ void TMainForm::CreateMarkerHandling() {
 
 void TMainForm::PlaceMarker(int Which, int32_t Index) {
     const TVNAList& points = FMeasure->Points();
+    const TScanParameters& sweep = FMeasure->Request();
     (Which == 1 ? FMarker1X : FMarker2X) = Index;
-    (Which == 1 ? FMarker1XFreq : FMarker2XFreq) = Index >= 0 ? points.Get(Index)->FFrequency : 0.0;
+    // A saved sweep's first point may lie up to half a kHz below the start its grid rounds to: held
+    // on the start, the look-up of the next pass finds it rather than taking it for one outside.
+    const double low = std::min(sweep.Start, sweep.End) / 1000.0;
+    (Which == 1 ? FMarker1XFreq : FMarker2XFreq) =
+        Index >= 0 ? std::max(points.Get(Index)->FFrequency, low) : 0.0;
     FLastMarker = Which;
     // A marker placed: how they are worked is known, and the hover no longer says it.
     if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)
