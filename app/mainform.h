@@ -306,6 +306,9 @@ private:
     void PlaceMarker(int Which, int32_t Index);
     void PanelMouseMove(int X, int Y);
     void PanelMouseDrag(Qt::MouseButtons Held, int X, int Y);
+    // The note under the mouse at (X, Y) for the sweep on screen; Drag: a marker is held, on the end
+    // point past the plot's sides.
+    void ShowHover(int X, int Y, bool Drag);
     bool PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers);
     void ShowMarkerDelta();
 
@@ -413,6 +416,8 @@ private:
     int FLastMarker = 1;                        // the marker the keys move: the last one placed
     Qt::MouseButton FDragButton = Qt::NoButton; // the button whose marker a move with it held drags
     TPlotHover* FHover = nullptr;
+    QPoint FHoverAt;         // where the note was last shown for, to read the next sweep there
+    bool FHoverDrag = false; // ... and whether a marker was held then
     TDeltaLine* FDeltaLine = nullptr;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;

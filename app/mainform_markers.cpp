@@ -26,13 +26,22 @@ void TMainForm::CreateMarkerHandling() {
         return PanelKeyPress(Key, Modifiers);
     };
     FDeltaLine = new TDeltaLine(Panel, FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
-    connect(this, &TMainForm::MarkersMoved, this, [this] { ShowMarkerDelta(); });
+    connect(this, &TMainForm::MarkersMoved, this, [this] {
+        ShowMarkerDelta();
+        // A resting mouse is over another point, or the same with other values, once a sweep came.
+        if (FHover->isVisible()) ShowHover(FHoverAt.x(), FHoverAt.y(), FHoverDrag);
+    });
 }
 
 void TMainForm::PlaceMarker(int Which, int32_t Index) {
     const TVNAList& points = FMeasure->Points();
+    const TScanParameters& sweep = FMeasure->Request();
     (Which == 1 ? FMarker1X : FMarker2X) = Index;
-    (Which == 1 ? FMarker1XFreq : FMarker2XFreq) = Index >= 0 ? points.Get(Index)->FFrequency : 0.0;
+    // A saved sweep's first point may lie up to half a kHz below the start its grid rounds to: held
+    // on the start, the look-up of the next pass finds it rather than taking it for one outside.
+    const double low = std::min(sweep.Start, sweep.End) / 1000.0;
+    (Which == 1 ? FMarker1XFreq : FMarker2XFreq) =
+        Index >= 0 ? std::max(points.Get(Index)->FFrequency, low) : 0.0;
     FLastMarker = Which;
     // A marker placed: how they are worked is known, and the hover no longer says it.
     if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)
@@ -57,10 +66,16 @@ QString HoverText(const TVNAList& Points, int32_t Index, bool HintSeen) {
 } // namespace
 
 void TMainForm::PanelMouseMove(int X, int Y) {
-    const int32_t index =
-        FMeasure->DataAvailable()
-            ? orvi::ClickIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame())
-            : -1;
+    ShowHover(X, Y, false);
+}
+
+void TMainForm::ShowHover(int X, int Y, bool Drag) {
+    FHoverAt = QPoint(X, Y);
+    FHoverDrag = Drag;
+    const auto pointAt = Drag ? orvi::DragIndex : orvi::ClickIndex;
+    const int32_t index = FMeasure->DataAvailable() ? pointAt(X, FMeasure->Request().Steps,
+                                                              FMeasure->Points().Count(), FPlot.Frame())
+                                                    : -1;
     FHover->ShowAt(HoverText(FMeasure->Points(), index, FRemembered->Values().MarkerHintSeen), X, Y);
 }
 
@@ -71,7 +86,7 @@ void TMainForm::PanelMouseDrag(Qt::MouseButtons Held, int X, int Y) {
         orvi::DragIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame());
     // Moves within one point's columns change nothing.
     if (index != (which == 1 ? FMarker1X : FMarker2X)) PlaceMarker(which, index);
-    FHover->ShowAt(HoverText(FMeasure->Points(), index, FRemembered->Values().MarkerHintSeen), X, Y);
+    ShowHover(X, Y, true);
 }
 
 bool TMainForm::PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers) {

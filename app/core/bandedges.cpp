@@ -37,6 +37,8 @@ template <typename TPointAt>
 std::optional<TBandEdges> EdgesOf(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, double Threshold) {
     if (Count < 2 || LowIndex < 0 || LowIndex >= Count || !(PointAt(LowIndex).FSWR < Threshold))
         return std::nullopt;
+    // A sweep whose start equals its end measures one frequency again and again: it has no band.
+    if (PointAt(0).FFrequency == PointAt(Count - 1).FFrequency) return std::nullopt;
     bool beforeOpen = false;
     bool afterOpen = false;
     const double before = Edge(PointAt, Count, LowIndex, -1, Threshold, beforeOpen);

@@ -30,8 +30,9 @@ struct TBandEdges {
 };
 
 // The band below Threshold around point LowIndex of the sweep's points (in sweep order, either
-// direction). None when the point's SWR is not below the threshold, the index lies outside the points
-// or there are fewer than two. An SWR that is not a number counts as above every threshold.
+// direction). None when the point's SWR is not below the threshold, the index lies outside the points,
+// there are fewer than two or they all lie at one frequency. An SWR that is not a number counts as
+// above every threshold.
 std::optional<TBandEdges> BandEdges(std::span<const TVNAEntry> Points, int32_t LowIndex, double Threshold);
 // The same over the first Count points of a list.
 std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32_t LowIndex,

@@ -76,6 +76,9 @@ std::vector<TFrequencyTick> FrequencyTicks(double StartMHz, double EndMHz, const
     const double span = high - low;
     if (!(span > 0.0) || !std::isfinite(span) || Frame.ClientWidth < 1) return {};
     const double finest = span * kNarrowestLabel / Frame.ClientWidth;
+    // A span of a few of the least doubles (a reference's file may hold such frequencies) has no
+    // power of ten to step by, and labels of hundreds of decimals would never fit anyway.
+    if (!std::isnormal(finest)) return {};
     static constexpr std::array<int32_t, 3> kMantissas{1, 2, 5};
     for (auto exponent = static_cast<int32_t>(std::floor(std::log10(finest)));; ++exponent) {
         for (const int32_t mantissa : kMantissas) {

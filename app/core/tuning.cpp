@@ -28,6 +28,14 @@ std::string CheckNarrowBand(const TNarrowBand& Band, int32_t ClockHz) {
     return CheckFrequencyWords(Band.StartKHz, Band.EndKHz, ClockHz);
 }
 
+int32_t NearestPoint(double FreqMHz, int32_t StartKHz, int32_t EndKHz, int32_t Steps) {
+    if (StartKHz <= EndKHz) return LookUpMarker({0, FreqMHz}, StartKHz, EndKHz, Steps).Index;
+    // Point I of a downward sweep lies as far below its start as point I of the upward sweep from its
+    // end to its start lies above that end: the frequency mirrored about the middle finds it there.
+    const double mirrored = (static_cast<double>(StartKHz) + EndKHz) / 1000.0 - FreqMHz;
+    return LookUpMarker({0, mirrored}, EndKHz, StartKHz, Steps).Index;
+}
+
 std::string SignedXText(double XsOhms, const TToldSign& Told) {
     if (Told.Grade == TSignGrade::Unknown || Told.Sign == TSign::None) return "sign of X unknown";
     const bool positive = Told.Sign == TSign::Positive;

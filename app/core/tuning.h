@@ -33,6 +33,10 @@ TNarrowBand NarrowAround(double FreqMHz);
 // words at the DDS clock): empty when it is accepted, else the first refusal.
 std::string CheckNarrowBand(const TNarrowBand& Band, int32_t ClockHz);
 
+// The point of a sweep from StartKHz to EndKHz in Steps steps, either way, nearest FreqMHz, as a
+// marker's look-up finds it on an upward sweep (core/readouts); -1 outside the range it covers.
+int32_t NearestPoint(double FreqMHz, int32_t StartKHz, int32_t EndKHz, int32_t Steps);
+
 // The reactance with its told sign, for the tuning view's line under |X|: "X = +12.30 Ω, inductive
 // (sure)", "... capacitive (probable)", or that the sign is unknown.
 std::string SignedXText(double XsOhms, const TToldSign& Told);

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -129,7 +130,12 @@ private slots:
         ClickPlot(form, Qt::LeftButton, 300);
         ClickPlot(form, Qt::RightButton, 700);
         const QImage on = form.ComposedPicture();
-        Act(form, "actFrequencyAxis")->trigger();
+        // View > Frequency axis, through the menu's keys.
+        QTest::keyClick(form.windowHandle(), Qt::Key_V, Qt::AltModifier);
+        QMenu* view = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(view && view->actions().contains(Act(form, "actFrequencyAxis")));
+        QTest::keyClick(view, Qt::Key_F);
+        QVERIFY(!view->isVisible());
         QVERIFY(!Act(form, "actFrequencyAxis")->isChecked());
         const QImage off = form.ComposedPicture();
 

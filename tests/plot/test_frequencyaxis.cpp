@@ -72,6 +72,8 @@ private slots:
         QTest::newRow("1 MHz on a small plot: 0.5 MHz")
             << 0.0 << 1.0 << 300 << 6 << QStringList{"0.0", "0.5", "1.0"};
         QTest::newRow("start equals end") << 14.0 << 14.0 << 1168 << 6 << QStringList{};
+        // A reference's frequencies may lie as close as two doubles can: no step is fine enough.
+        QTest::newRow("a span of the least double") << 0.0 << 4.9e-324 << 1168 << 6 << QStringList{};
         QTest::newRow("no label fits") << 0.1 << 30.0 << 1168 << 2000 << QStringList{};
         QTest::newRow("no plot width") << 0.1 << 30.0 << 180 << 6 << QStringList{};
     }

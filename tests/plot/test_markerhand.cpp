@@ -312,6 +312,46 @@ private slots:
         QVERIFY(!Control<QLabel>(*again, "PlotHover")->isVisible());
     }
 
+    // A resting mouse: the note reads the point under it in each sweep that comes, also when the SWR
+    // there changed or the range did (Zoom back, a typed range), and while a marker is held past the
+    // plot's side, its end point.
+    void hoverFollowsTheSweep() {
+        auto form = SweptForm();
+        QVERIFY(form);
+        auto* note = Control<QLabel>(*form, "PlotHover");
+        const auto firstLine = [&] { return note->text().section(QLatin1Char('\n'), 0, 0); };
+        const auto readsPoint = [&](int I) {
+            return firstLine() == QString::fromStdString(orvi::HoverText(*form->Points().Get(I)));
+        };
+        QTest::mouseMove(Panel(*form), QPoint(584, 200));
+        const int at = PointAt(*form, 584);
+        QVERIFY(readsPoint(at));
+        const QString before = firstLine();
+
+        // The dip moved: another SWR at the same point.
+        DeliverSweep(*form, kSweep, SweepBytes(500, [](int32_t i) {
+            return std::pair{512, 900 - std::abs(i - 250)};
+        }));
+        QVERIFY(note->isVisible());
+        QVERIFY(readsPoint(at));
+        QVERIFY(firstLine() != before);
+
+        // Another range: another frequency under the cursor.
+        const TScanParameters wider{1000, 26000, 500, kSweep.DDSStep};
+        DeliverSweep(*form, wider, Dip(500));
+        QVERIFY(readsPoint(PointAt(*form, 584)));
+        QVERIFY(firstLine().startsWith(FreqText(*form, PointAt(*form, 584)) + " MHz"));
+
+        // Held past the right side, the note stays on the end point through the next sweep.
+        QTest::mousePress(Panel(*form), Qt::LeftButton, {}, QPoint(900, 200));
+        QTest::mouseMove(Panel(*form), QPoint(1150, 200));
+        QVERIFY(readsPoint(499));
+        DeliverSweep(*form, kSweep, Dip(500));
+        QVERIFY(note->isVisible());
+        QVERIFY(readsPoint(499));
+        QTest::mouseRelease(Panel(*form), Qt::LeftButton, {}, QPoint(1150, 200));
+    }
+
     // The delta line reads marker 2 against marker 1 of a known load: the simulated parallel RLC,
     // whose |Z| peaks at 200 ohms at 10 MHz. Its differences are those of the marker rows and, within
     // what the instrument's words resolve, of the load itself. Shown only with both markers set, in

@@ -729,7 +729,7 @@ private slots:
     // checks as typed values; with no Zoom left to undo it is off.
     void zoomBackStepByStep() {
         TSimWindow form(NeverAnswers());
-        QVERIFY(Show(form));
+        QVERIFY(ShowActive(form));
         auto* back = Control<QAction>(form, "actZoomBack");
         QVERIFY(back && !back->isEnabled());
         QCOMPARE(back->shortcut(), QKeySequence(QKeySequence::Back));
@@ -748,7 +748,10 @@ private slots:
         const auto second = zoom({first.first, first.second, 500, kSweep.DDSStep});
         QVERIFY(second != first);
         QVERIFY(back->isEnabled());
-        back->trigger();
+        // Its key, with the focus on the plot (the arrows' own keys there are Alt-less).
+        ClickPlot(form, Qt::LeftButton, Column(100), 0);
+        QVERIFY(Control<QWidget>(form, "Panel")->hasFocus());
+        QTest::keyClick(form.windowHandle(), Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(std::pair(NextRequest(form).Start, NextRequest(form).End), first);
         QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(),
                  QString::fromStdString(orvi::FormatMHz(first.first)));

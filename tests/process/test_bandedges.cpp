@@ -70,6 +70,9 @@ private slots:
             << v << 10.0 << 0.1 << 7 << 2.0 << false << 0.0 << 0.0 << false << false;
         QTest::newRow("one point") << QList<double>{1.1} << 10.0 << 0.1 << 0 << 2.0 << false << 0.0 << 0.0
                                    << false << false;
+        // A sweep whose start equals its end: no width to tell a band by.
+        QTest::newRow("all at one frequency") << QList<double>{1.4, 1.2, 1.3} << 14.2 << 0.0 << 1 << 2.0
+                                              << false << 0.0 << 0.0 << false << false;
     }
 
     void edges() {

@@ -161,12 +161,13 @@ private slots:
         QCOMPARE(form.StatusText(), "Reference cleared" + after);
     }
 
-    // Help > Mouse and keys lists what the mouse and the keys do.
+    // Help > Mouse and keys (F1) lists what the mouse and the keys do.
     void mouseAndKeys() {
         TMainForm form;
+        QVERIFY(ShowActive(form));
         QStringList shown;
         TMainForm::MouseAndKeysBoxHook = [&](const QString& Text) { shown << Text; };
-        Act(form, "actMouseAndKeys")->trigger();
+        QTest::keyClick(form.windowHandle(), Qt::Key_F1);
         TMainForm::MouseAndKeysBoxHook = nullptr;
         QCOMPARE(shown.size(), 1);
         for (const char* item :

@@ -4,6 +4,7 @@
 // until Start measures again; a refused file leaves everything as it was and says why.
 #include "../formdriver.h"
 #include "../simwindow.h"
+#include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "core/readouts.h"
 #include "core/reference.h"
@@ -169,6 +170,42 @@ private slots:
             QCOMPARE(back.Trace->Points[i].FAngle, kSaved[i].Degrees);
         }
         QCOMPARE(errors, QStringList());
+    }
+
+    // A file of frequencies a little off whole kHz, as an instrument's synthesiser makes them, some below
+    // their place on the grid (its first just below its start): a marker is worked on every point of
+    // it, the first one too, by click, key and drag, and stays there.
+    void markersOnPointsOffTheGrid() {
+        QByteArray text = "# Hz S MA R 50\n";
+        for (int i = 0; i < 11; ++i)
+            text += QByteArray::number(13999998 + 100000 * i + (i % 2) * 3) + " 0.3 45\n";
+        nextFile = WriteFile(files, QStringLiteral("synthesised.s1p"), text);
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(form.ShownSweep().Start, 14000);
+        const auto marker1Reads = [&](int I) {
+            return form.Marker1X() == Column(form, I) &&
+                   Control<QLabel>(form, "marker1_F")->text() ==
+                       QString::fromStdString(orvi::FormatFixed(form.Points().Get(I)->FFrequency, 3));
+        };
+        for (int i = 0; i < 11; ++i) {
+            ClickPlot(form, Qt::LeftButton, Column(form, i) + 1);
+            QVERIFY2(marker1Reads(i), qPrintable(QString::number(i)));
+        }
+        QTest::keyClick(form.windowHandle(), Qt::Key_Left, Qt::ShiftModifier);
+        QVERIFY(marker1Reads(0));
+        QTest::keyClick(form.windowHandle(), Qt::Key_Right);
+        QVERIFY(marker1Reads(1));
+        QWidget* panel = Control<QWidget>(form, "Panel");
+        QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(Column(form, 5), 100));
+        QTest::mouseMove(panel, QPoint(10, 100));
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(10, 100));
+        QVERIFY(marker1Reads(0));
+        // Through the next pass of the window (a tick of a curve) it stays.
+        QTest::mouseClick(Control<QWidget>(form, "cbRL"), Qt::LeftButton, {}, QPoint(4, 6));
+        QVERIFY(marker1Reads(0));
     }
 
     // A file that is refused leaves the sweep on screen, its title and its read-outs as they were,

@@ -311,6 +311,26 @@ private slots:
         QVERIFY(Text(*view, "lblTuneStatus").contains("Marker 1 is off"));
         QCOMPARE(NextRequest(form).Steps, set.Steps);
     }
+
+    // A downward sweep holds the frequencies between its end and its start as well: a typed one
+    // among them reads out the point nearest it.
+    void typedFrequencyOnADownwardSweep() {
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        TTuneView* view = OpenTune(form);
+        QVERIFY(view);
+        const TScanParameters request{30000, 1000, 500, kDDSStep};
+        DeliverSweep(form, request, ImpedanceSweep(500, {30.0, 20.0}));
+        TypeFrequency(*view, QStringLiteral("14.2"));
+        // 14.2 MHz is 272.4 steps of 58 kHz below 30 MHz: point 272, 14.224 MHz.
+        QCOMPARE(Text(*view, "lblTuneFreq"), QStringLiteral("14.224"));
+        QCOMPARE(Text(*view, "lblTuneSWR"),
+                 QString::fromStdString(orvi::FormatReadout(form.Points().Get(272)->FSWR, 2)));
+        QCOMPARE(Text(*view, "lblTuneStatus"), QString());
+        TypeFrequency(*view, QStringLiteral("0.5"));
+        QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
+        QVERIFY(Text(*view, "lblTuneStatus").contains("0.5 MHz lies outside the sweep on screen"));
+    }
 };
 
 QTEST_MAIN(TestTuneView)
