@@ -442,7 +442,7 @@ private slots:
     // Each axis line's label is its value: the step response's grid stands on whole steps of its scale,
     // zero among them, whatever its ends; and the last distance's label stays whole inside the picture.
     void axesLabelTheirLines() {
-        auto sim = Simulator(Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200));
+        auto sim = StartedSim(Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
@@ -482,7 +482,7 @@ private slots:
     // the plan does not fit below is refused and the plan is swept as before. Without the plan it is
     // taken, and the view plans below it.
     void clockBelowThePlanIsRefused() {
-        auto sim = Simulator(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
         auto form = Window(*sim);
         QVERIFY(form);
         TDtfView* view = Open(*form);
