@@ -369,6 +369,8 @@ QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t T
     FTakenOver.clear();
     btnDtfSweep->setEnabled(false);
     Update();
+    // A length measured at another velocity factor or longest distance would contradict the picture.
+    if (FCableLength) MeasureCableLength();
     return {};
 }
 

@@ -437,6 +437,18 @@ private slots:
                                      .arg(QString::fromStdString(
                                          orvi::FormatFixed(view->CableLength()->Metres / 0.3048, 2)))),
                  qPrintable(Text(*view, "lblDtfCable")));
+        // Another velocity factor: the length is measured again with it, and told so.
+        if (!vf.isEmpty()) return;
+        QVERIFY(Pick(*view, "cbDtfCable", Qt::Key_End));
+        QVERIFY(EnterSetting(*view, "eDtfVF", "0.78"));
+        QVERIFY(view->CableLength());
+        const double scaled = view->CableLength()->Metres;
+        QVERIFY2(std::fabs(scaled - edges[0] * 0.78 / 0.66) <= std::min(resolution, within) * 0.78 / 0.66,
+                 qPrintable(QString::number(scaled)));
+        QVERIFY2(Text(*view, "lblDtfCable")
+                     .startsWith(QString("Cable length: %1 ft (")
+                                     .arg(QString::fromStdString(orvi::FormatFixed(scaled / 0.3048, 2)))),
+                 qPrintable(Text(*view, "lblDtfCable")));
     }
 
     // Each axis line's label is its value: the step response's grid stands on whole steps of its scale,
