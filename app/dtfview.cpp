@@ -362,6 +362,8 @@ QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t T
     if (const std::string refusal = FTakeSweep({plan.StartKHz, plan.EndKHz, plan.Steps}); !refusal.empty())
         return Str(refusal);
     FDistanceMetres = DistanceMetres;
+    // A marker beyond the picture would read the last sample as if it stood there.
+    if (FMarkerMetres > FDistanceMetres) FMarkerMetres = -1.0;
     FVelocityFactor = VelocityFactor;
     FTopKHz = TopKHz;
     FPlan = plan;

@@ -451,6 +451,29 @@ private slots:
                  qPrintable(Text(*view, "lblDtfCable")));
     }
 
+    // A marker within a shorter longest distance stays where it is; one beyond it is cleared, as the
+    // main window's markers are by a range they fall outside.
+    void markerBeyondTheDistanceIsCleared() {
+        auto sim = StartedSim(Line({{12.3, 50}}, 0.66, TLineEnd::Open));
+        auto form = Window(*sim);
+        QVERIFY(form);
+        TDtfView* view = Open(*form);
+        QVERIFY(view);
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "20"));
+        QVERIFY(Transformed(*form, *view));
+        const QRectF area = view->CurveArea();
+        QTest::mouseClick(In<QWidget>(*view, "DtfPlot"), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(qRound(view->ColumnOfMetres(12.3)), qRound(area.center().y())));
+        const double at = view->MarkerMetres();
+        QVERIFY2(std::fabs(at - 12.3) < 0.1, qPrintable(QString::number(at)));
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "15"));
+        QCOMPARE(view->MarkerMetres(), at);
+        QVERIFY(Text(*view, "lblDtfMarker").startsWith("Marker: 12."));
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "10"));
+        QCOMPARE(view->MarkerMetres(), -1.0);
+        QCOMPARE(Text(*view, "lblDtfMarker"), QString("Marker: click the plot"));
+    }
+
     // Each axis line's label is its value: the step response's grid stands on whole steps of its scale,
     // zero among them, whatever its ends; and the last distance's label stays whole inside the picture.
     void axesLabelTheirLines() {
