@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/request.h"
 #include "core/settings.h"
+#include "core/tuning.h"
 #include "mainform.h"
 #include "remembered.h"
 
@@ -58,7 +59,7 @@ bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
         // fit a new one too.
         if (const std::optional<orvi::TNarrowBand> band = FLink->Narrowed();
             Field == TRequestField::DDSClock && band && refusal.empty()) {
-            refusal = orvi::CheckFrequencyWords(band->StartKHz, band->EndKHz, check.Value);
+            refusal = orvi::CheckNarrowBand(*band, check.Value);
             if (!refusal.empty()) refusal = NarrowedName().toStdString() + ": " + refusal;
         }
     }

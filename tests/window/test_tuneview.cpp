@@ -275,26 +275,43 @@ private slots:
         QCOMPARE(errors, QStringList());
     }
 
-    // A typed frequency (a comma taken as the point) reads out the point nearest it; one outside the
-    // sweep reads out nothing, and narrowing about one the settings refuse is refused as a typed value
-    // would be, the request left as it was.
+    // A typed frequency (a comma taken as the point) reads out the point nearest it, on a sweep either
+    // way; one outside the sweep reads out nothing, and narrowing about one the settings refuse is
+    // refused as a typed value would be, the request left as it was.
+    void typedFrequency_data() {
+        QTest::addColumn<int32_t>("start");
+        QTest::addColumn<int32_t>("end");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("point");
+        QTest::addColumn<QString>("outside");
+        // 14.2 MHz is 227.6 steps of 58 kHz above 1 MHz: point 228, 14.224 MHz.
+        QTest::newRow("upward, a comma") << 1000 << 30000 << "14,2" << 228 << "190";
+        // ... and 272.4 steps below 30 MHz: point 272, the same 14.224 MHz.
+        QTest::newRow("downward") << 30000 << 1000 << "14.2" << 272 << "0.5";
+    }
     void typedFrequency() {
+        QFETCH(int32_t, start);
+        QFETCH(int32_t, end);
+        QFETCH(QString, typed);
+        QFETCH(int, point);
+        QFETCH(QString, outside);
         TMainForm form;
         QVERIFY(ShowActive(form));
         TTuneView* view = OpenTune(form);
         QVERIFY(view);
-        const TScanParameters request{1000, 30000, 500, kDDSStep};
+        const TScanParameters request{start, end, 500, kDDSStep};
         DeliverSweep(form, request, ImpedanceSweep(500, {30.0, 20.0}));
-        TypeFrequency(*view, QStringLiteral("14,2"));
+        TypeFrequency(*view, typed);
         QVERIFY(view->findChild<QRadioButton*>(QStringLiteral("rbTuneTyped"))->isChecked());
-        // 14.2 MHz is 227.6 steps of 58 kHz above 1 MHz: point 228, 14.224 MHz.
         QCOMPARE(Text(*view, "lblTuneFreq"), QStringLiteral("14.224"));
         QCOMPARE(Text(*view, "lblTuneSWR"),
-                 QString::fromStdString(orvi::FormatReadout(form.Points().Get(228)->FSWR, 2)));
+                 QString::fromStdString(orvi::FormatReadout(form.Points().Get(point)->FSWR, 2)));
+        QCOMPARE(Text(*view, "lblTuneStatus"), QString());
 
-        TypeFrequency(*view, QStringLiteral("190"));
+        TypeFrequency(*view, outside);
         QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
-        QVERIFY(Text(*view, "lblTuneStatus").contains("190 MHz lies outside the sweep on screen"));
+        QVERIFY(Text(*view, "lblTuneStatus").contains(outside + " MHz lies outside the sweep on screen"));
+        TypeFrequency(*view, QStringLiteral("190"));
         const TScanParameters set = NextRequest(form);
         auto* narrow = view->findChild<QCheckBox*>(QStringLiteral("cbTuneNarrow"));
         Tick(narrow);
@@ -310,26 +327,6 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY(Text(*view, "lblTuneStatus").contains("Marker 1 is off"));
         QCOMPARE(NextRequest(form).Steps, set.Steps);
-    }
-
-    // A downward sweep holds the frequencies between its end and its start as well: a typed one
-    // among them reads out the point nearest it.
-    void typedFrequencyOnADownwardSweep() {
-        TMainForm form;
-        QVERIFY(ShowActive(form));
-        TTuneView* view = OpenTune(form);
-        QVERIFY(view);
-        const TScanParameters request{30000, 1000, 500, kDDSStep};
-        DeliverSweep(form, request, ImpedanceSweep(500, {30.0, 20.0}));
-        TypeFrequency(*view, QStringLiteral("14.2"));
-        // 14.2 MHz is 272.4 steps of 58 kHz below 30 MHz: point 272, 14.224 MHz.
-        QCOMPARE(Text(*view, "lblTuneFreq"), QStringLiteral("14.224"));
-        QCOMPARE(Text(*view, "lblTuneSWR"),
-                 QString::fromStdString(orvi::FormatReadout(form.Points().Get(272)->FSWR, 2)));
-        QCOMPARE(Text(*view, "lblTuneStatus"), QString());
-        TypeFrequency(*view, QStringLiteral("0.5"));
-        QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
-        QVERIFY(Text(*view, "lblTuneStatus").contains("0.5 MHz lies outside the sweep on screen"));
     }
 };
 

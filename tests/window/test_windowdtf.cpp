@@ -84,6 +84,20 @@ class TestWindowDtf : public QObject {
         return view && QTest::qWaitForWindowExposed(view) ? view : nullptr;
     }
 
+    // The simulated line, the window on it and the view opened there; View is null when either never
+    // came up. The window goes before the simulator it sweeps.
+    struct TOpened {
+        std::unique_ptr<orvi::sim::TSimulator> Sim;
+        std::unique_ptr<TMainForm> Form;
+        TDtfView* View = nullptr;
+    };
+    TOpened Opened(const TFeedLine& Line) {
+        TOpened opened{StartedSim(Line), nullptr, nullptr};
+        opened.Form = Window(*opened.Sim);
+        if (opened.Form) opened.View = Open(*opened.Form);
+        return opened;
+    }
+
     // Start pressed; true once the view has transformed a sweep of the plan's request.
     static bool Transformed(TMainForm& Form, const TDtfView& View) {
         if (!Form.IsSweeping()) Control<QPushButton>(Form, "btnStart")->click();
@@ -119,10 +133,7 @@ private slots:
     // anew, a refused one changes nothing; closing sweeps the range and steps set again, those the user
     // set meanwhile too.
     void harmonicSweepInPlaceOfTheRange() {
-        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
         const auto planned = [&](double Metres, double Vf, int32_t Top) {
             const orvi::THarmonicPlan plan = orvi::PlanHarmonicSweep(Metres, Vf, kClockHz, Top);
@@ -218,10 +229,7 @@ private slots:
     // swept, the other view is told, and the main status line names the one swept. Closing a view that
     // lost the place leaves the other's sweep.
     void tuningAndPlanTakeThePlaceFromEachOther() {
-        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
         const orvi::THarmonicPlan plan = view->Plan();
         const TScanParameters grid{plan.StartKHz, plan.EndKHz, plan.Steps, 0.0};
@@ -291,10 +299,7 @@ private slots:
 
     // Every control of the view says what it does.
     void everyControlHasATooltip() {
-        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
         int controls = 0;
         for (QWidget* w : view->findChildren<QWidget*>()) {
@@ -311,10 +316,7 @@ private slots:
     // A calibration standard is measured over the range as set: the plan gives way, and the view says
     // why and offers to sweep it again.
     void standardTakesThePlace() {
-        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view && view->Sweeping());
         Control<QPushButton>(*form, "btnStart")->click();
         TMainForm::StandardPromptHook = [](const QString&) { return true; };
@@ -367,10 +369,7 @@ private slots:
         QFETCH(std::vector<double>, edges);
         QFETCH(std::vector<int>, signs);
         QFETCH(double, within);
-        auto sim = StartedSim(line);
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(line);
         QVERIFY(view);
         QVERIFY(EnterSetting(*view, "eDtfTop", top));
         QVERIFY(EnterSetting(*view, "eDtfDistance", distance));
@@ -454,10 +453,7 @@ private slots:
     // A marker within a shorter longest distance stays where it is; one beyond it is cleared, as the
     // main window's markers are by a range they fall outside.
     void markerBeyondTheDistanceIsCleared() {
-        auto sim = StartedSim(Line({{12.3, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{12.3, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
         QVERIFY(EnterSetting(*view, "eDtfDistance", "20"));
         QVERIFY(Transformed(*form, *view));
@@ -477,10 +473,7 @@ private slots:
     // Each axis line's label is its value: the step response's grid stands on whole steps of its scale,
     // zero among them, whatever its ends; and the last distance's label stays whole inside the picture.
     void axesLabelTheirLines() {
-        auto sim = StartedSim(Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200));
         QVERIFY(view);
         QVERIFY(EnterSetting(*view, "eDtfTop", "40.1"));
         QVERIFY(EnterSetting(*view, "eDtfDistance", "122.5"));
@@ -517,10 +510,7 @@ private slots:
     // the plan does not fit below is refused and the plan is swept as before. Without the plan it is
     // taken, and the view plans below it.
     void clockBelowThePlanIsRefused() {
-        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
         const TScanParameters planned = NextRequest(*form);
         QVERIFY(planned.End > 150000);
@@ -553,10 +543,7 @@ private slots:
         file.close();
         QStringList told;
         TMainForm::WarningBoxHook = [&](const QString& m) { told << m; };
-        auto sim = StartedSim(Line({{10, 50}}, 0.66, TLineEnd::Open));
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QFile::remove(dir.filePath("cables.txt"));
         QVERIFY(view);
         QCOMPARE(told.size(), 1);
@@ -583,10 +570,7 @@ private slots:
     // at the view's marker and at the plot's marker 1, beside the cable list's figure.
     void lossOfAnOpenLine() {
         const TFeedLine line = Line({{30, 50}}, 0.66, TLineEnd::Open);
-        auto sim = StartedSim(line);
-        auto form = Window(*sim);
-        QVERIFY(form);
-        TDtfView* view = Open(*form);
+        auto [sim, form, view] = Opened(line);
         QVERIFY(view);
         QVERIFY(Transformed(*form, *view));
         QCOMPARE(view->Losses().size(), size_t(form->Points().Count()));
