@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "clisweep.h"
-#include "firstpaint.h"
-#include "mainform.h"
-#include "settingsstore.h"
+#include "cli/clisweep.h"
+#include "gui/firstpaint.h"
+#include "gui/mainform.h"
+#include "session/settingsstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -4,7 +4,7 @@
 // The main window for the off-screen benchmarks: shown, exposed and at its design size, and the ways
 // a benchmark works it: sweeps handed over through its owner interface, clicks on the plot.
 
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // Driving the main window from a test as a user and the sweep thread would: controls found by name
 // and worked with input events, sweeps handed over through the window's owner interface.
 
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QApplication>
 #include <QLineEdit>

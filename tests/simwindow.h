@@ -5,7 +5,7 @@
 // on its port. For the suites that link the simulator library; formdriver.h stays without it.
 
 #include "formdriver.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/simulator.h"
 
 #include <memory>

@@ -11,7 +11,7 @@
 #include "core/request.h"
 #include "core/settings.h"
 #include "core/vnalist.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/request.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // ticked, the same with a reference trace of 4000 points under them, the pass a marker click starts,
 // the composition with the marker lines, and the panel's repaint.
 #include "../benchwindow.h"
-#include "mainform.h"
-#include "plotrenderer.h"
+#include "gui/mainform.h"
+#include "gui/plotrenderer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,7 +10,7 @@
 //   floor = 200 ms + 50 ms x ceil(transfer / 50 ms).
 // usb_floor is the same with the transfer as the USB serial chip delivers it (see UsbFloorSeconds).
 #include "../benchwindow.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/pacing.h"
 
 #include <QApplication>

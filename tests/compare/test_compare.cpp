@@ -7,9 +7,9 @@
 #include "core/readfile.h"
 #include "core/request.h"
 #include "core/settings.h"
-#include "mainform.h"
-#include "plotrenderer.h"
-#include "settingsstore.h"
+#include "gui/mainform.h"
+#include "gui/plotrenderer.h"
+#include "session/settingsstore.h"
 
 #include <QAction>
 #include <QCheckBox>

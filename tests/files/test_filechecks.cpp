@@ -3,7 +3,7 @@
 // without a writer, directories, symbolic links to devices, files past the cap) are refused at once
 // with a message that names the path, and nothing at the path changes.
 #include "core/readfile.h"
-#include "filewrite.h"
+#include "session/filewrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "../formdriver.h"
 #include "core/numtext.h"
 #include "core/settings.h"
-#include "mainform.h"
-#include "plotrenderer.h"
+#include "gui/mainform.h"
+#include "gui/plotrenderer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

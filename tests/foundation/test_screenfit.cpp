@@ -4,7 +4,7 @@
 // every control inside the window and none covering another, the plot drawn at the screen's pixels.
 #include "../formdriver.h"
 #include "core/windowlayout.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -2,15 +2,15 @@
 // The window's parts that are not widgets, each on its own: real files in temporary folders, settings
 // in a temporary settings file.
 #include "../formdriver.h"
-#include "bandmenu.h"
 #include "core/conversion.h"
 #include "core/reference.h"
-#include "fileactions.h"
-#include "measurement.h"
-#include "referencetrace.h"
-#include "remembered.h"
-#include "settingsstore.h"
-#include "sweeplink.h"
+#include "gui/bandmenu.h"
+#include "gui/fileactions.h"
+#include "gui/remembered.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/settingsstore.h"
+#include "session/sweeplink.h"
 
 #include <QAction>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "core/frequencyaxis.h"
 #include "core/plotgeometry.h"
 #include "core/referencevalues.h"
-#include "mainform.h"
-#include "plotrenderer.h"
+#include "gui/mainform.h"
+#include "gui/plotrenderer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "core/request.h"
 #include "core/settings.h"
 #include "core/windowlayout.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/request.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "../formdriver.h"
 #include "../simwindow.h"
 #include "core/numtext.h"
-#include "mainform.h"
-#include "plotrenderer.h"
+#include "gui/mainform.h"
+#include "gui/plotrenderer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "../formdriver.h"
 #include "core/conversion.h"
 #include "core/frequencyaxis.h"
-#include "mainform.h"
-#include "plotrenderer.h"
+#include "gui/mainform.h"
+#include "gui/plotrenderer.h"
 
 #include <QCheckBox>
 #include <QLabel>

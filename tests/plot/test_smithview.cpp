@@ -6,9 +6,9 @@
 #include "../formdriver.h"
 #include "core/numtext.h"
 #include "core/smithchart.h"
-#include "mainform.h"
+#include "gui/mainform.h"
+#include "gui/smithview.h"
 #include "sim/model.h"
-#include "smithview.h"
 
 #include <QAction>
 #include <QLabel>

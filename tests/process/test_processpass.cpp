@@ -4,7 +4,7 @@
 #include "../formdriver.h"
 #include "core/conversion.h"
 #include "core/readouts.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "rowtexts.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // started afresh by another request or depth; and in the window, chosen from the Trace menu.
 #include "../formdriver.h"
 #include "core/sweepaverage.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QAction>
 #include <QMenu>

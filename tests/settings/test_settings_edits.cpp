@@ -2,7 +2,7 @@
 // The five settings edits as the user meets them: keys typed into the real edits, the focus leaving,
 // the field, the edit's text, the error box and where the focus ends up.
 #include "../formdriver.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QLineEdit>
 #include <QtTest>

@@ -3,7 +3,7 @@
 // Save, and files it must not open (FIFOs without a writer, directories, devices, huge files).
 #include "core/preferences.h"
 #include "core/readfile.h"
-#include "settingsstore.h"
+#include "session/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

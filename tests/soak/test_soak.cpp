@@ -7,7 +7,7 @@
 // Opt-in: it runs for minutes. Without ORVI_SOAK=1 it reports itself skipped (exit code 77).
 // ORVI_SOAK_CYCLES sets the number of cycles (default 300).
 #include "../formdriver.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/model.h"
 #include "sim/simulator.h"
 

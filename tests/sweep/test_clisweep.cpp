@@ -2,7 +2,7 @@
 // The sweep from the command line: the program run without a display against the simulated instrument
 // on a pseudo-terminal, its file read back, and every way it can fail with its exit code. The same for
 // taking a calibration's standards and for exporting corrected values.
-#include "clisweep.h"
+#include "cli/clisweep.h"
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"

@@ -4,7 +4,7 @@
 // shown as one, the status line says what is wrong, and Stop and close always answer at once.
 #include "../formdriver.h"
 #include "core/conversion.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
 

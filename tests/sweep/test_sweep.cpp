@@ -2,10 +2,10 @@
 // Start and Stop against the simulated instrument on a pseudo-terminal: every byte through the real
 // serial component and the kernel's tty.
 #include "../formdriver.h"
-#include "comthread.h"
 #include "core/conversion.h"
 #include "core/settings.h"
-#include "mainform.h"
+#include "gui/mainform.h"
+#include "session/comthread.h"
 #include "sim/model.h"
 #include "sim/request.h"
 #include "sim/simulator.h"

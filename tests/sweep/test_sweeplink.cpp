@@ -3,13 +3,13 @@
 // serves no events while it joins. Then the window's Start, Stop and close racing a sweep thread that
 // is slow to end. Against the simulated instrument on a pseudo-terminal.
 #include "../formdriver.h"
-#include "comthread.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "serial/vokcomport.h"
+#include "session/comthread.h"
+#include "session/sweeplink.h"
 #include "sim/model.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
-#include "sweeplink.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "../simwindow.h"
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QAbstractButton>
 #include <QAction>

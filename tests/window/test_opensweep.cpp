@@ -8,7 +8,7 @@
 #include "core/plotgeometry.h"
 #include "core/readouts.h"
 #include "core/reference.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "../formdriver.h"
 #include "../simwindow.h"
 #include "core/portlist.h"
-#include "mainform.h"
-#include "settingsstore.h"
+#include "gui/mainform.h"
+#include "session/settingsstore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,9 +9,9 @@
 #include "core/readouts.h"
 #include "core/request.h"
 #include "core/tuning.h"
-#include "mainform.h"
-#include "smithview.h"
-#include "tuneview.h"
+#include "gui/mainform.h"
+#include "gui/smithview.h"
+#include "gui/tuneview.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

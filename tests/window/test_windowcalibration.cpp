@@ -5,7 +5,7 @@
 #include "../formdriver.h"
 #include "../simwindow.h"
 #include "core/calibrationfile.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 
 #include <QAction>
 #include <QFile>

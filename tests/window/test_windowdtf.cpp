@@ -6,8 +6,8 @@
 #include "../simwindow.h"
 #include "core/dtf.h"
 #include "core/numtext.h"
-#include "dtfview.h"
-#include "mainform.h"
+#include "gui/dtfview.h"
+#include "gui/mainform.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "core/reference.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
-#include "mainform.h"
+#include "gui/mainform.h"
 #include "sim/model.h"
 
 #include <QClipboard>

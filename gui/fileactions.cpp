@@ -4,8 +4,8 @@
 #include "core/bandedges.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
-#include "filewrite.h"
 #include "remembered.h"
+#include "session/filewrite.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -9,8 +9,8 @@
 #include "core/windowlayout.h"
 #include "fileactions.h"
 #include "plotrenderer.h"
-#include "sweeplink.h"
-#include "sweepowner.h"
+#include "session/sweeplink.h"
+#include "session/sweepowner.h"
 
 #include <QImage>
 #include <QWidget>

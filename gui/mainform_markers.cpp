@@ -5,10 +5,10 @@
 #include "core/plotgeometry.h"
 #include "deltaline.h"
 #include "mainform.h"
-#include "measurement.h"
 #include "panelplus.h"
 #include "plothover.h"
 #include "remembered.h"
+#include "session/measurement.h"
 
 #include <algorithm>
 

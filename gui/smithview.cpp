@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "smithview.h"
 
-#include "measurement.h"
 #include "panelplus.h"
-#include "referencetrace.h"
-#include "signprobe.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/signprobe.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
-#include "calibrationstate.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
 #include "mainform.h"
-#include "measurement.h"
 #include "panelplus.h"
-#include "referencetrace.h"
+#include "session/calibrationstate.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
 
 #include <QCheckBox>
 #include <QLabel>

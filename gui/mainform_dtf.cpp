@@ -5,7 +5,7 @@
 #include "dtfview.h"
 #include "mainform.h"
 #include "remembered.h"
-#include "settingsstore.h"
+#include "session/settingsstore.h"
 #include "tuneview.h"
 
 #include <QFileInfo>

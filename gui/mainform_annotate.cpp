@@ -4,9 +4,9 @@
 #include "core/bandedges.h"
 #include "core/preferences.h"
 #include "mainform.h"
-#include "measurement.h"
-#include "referencetrace.h"
 #include "remembered.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "core/numtext.h"
 #include "core/readfile.h"
 #include "core/settings.h"
-#include "measurement.h"
 #include "panelplus.h"
+#include "session/measurement.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,11 +5,11 @@
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "mainform.h"
-#include "measurement.h"
 #include "panelplus.h"
 #include "plothover.h"
-#include "referencetrace.h"
 #include "remembered.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
 
 #include <QAction>
 #include <QCheckBox>

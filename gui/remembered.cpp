@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remembered.h"
 
-#include "settingsstore.h"
+#include "session/settingsstore.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

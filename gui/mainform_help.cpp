@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Help for the user: the Help menu (Mouse and keys, About), a tooltip on every control that says what
 // it does and in which unit, and the window's icon.
-#include "calibrationstate.h"
 #include "core/calibration.h"
 #include "core/curves.h"
 #include "mainform.h"
 #include "remembered.h"
+#include "session/calibrationstate.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clisweep.h"
 
-#include "comthread.h"
 #include "core/bandedges.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
@@ -14,8 +13,9 @@
 #include "core/request.h"
 #include "core/sweepexport.h"
 #include "core/sweepstatus.h"
-#include "filewrite.h"
-#include "settingsstore.h"
+#include "session/comthread.h"
+#include "session/filewrite.h"
+#include "session/settingsstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

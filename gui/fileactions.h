@@ -3,7 +3,7 @@
 
 #include "core/reactancesign.h"
 #include "core/vnalist.h"
-#include "sweepowner.h"
+#include "session/sweepowner.h"
 
 #include <QImage>
 #include <QObject>

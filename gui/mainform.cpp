@@ -2,16 +2,16 @@
 #include "mainform.h"
 
 #include "bandmenu.h"
-#include "calibrationstate.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
-#include "measurement.h"
 #include "panelplus.h"
-#include "referencetrace.h"
 #include "remembered.h"
-#include "signprobe.h"
+#include "session/calibrationstate.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/signprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Calibration menu: each standard taken from the next sweeps after the user has connected it, the
 // calibration opened, saved and switched on or off; the correction itself is the measurement's.
-#include "calibrationstate.h"
 #include "core/numtext.h"
 #include "core/preferences.h"
 #include "core/settings.h"
 #include "mainform.h"
-#include "measurement.h"
 #include "remembered.h"
+#include "session/calibrationstate.h"
+#include "session/measurement.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,8 +4,8 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
-#include "measurement.h"
-#include "signprobe.h"
+#include "session/measurement.h"
+#include "session/signprobe.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start and Stop as the window shows them, and the status line. The sweep thread's life and its
 // hand-over of each sweep are the sweep link's.
-#include "calibrationstate.h"
 #include "core/request.h"
 #include "core/sweepstatus.h"
 #include "mainform.h"
-#include "measurement.h"
 #include "remembered.h"
+#include "session/calibrationstate.h"
+#include "session/measurement.h"
 
 #include <QComboBox>
 #include <QLabel>

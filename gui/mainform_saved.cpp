@@ -5,7 +5,7 @@
 #include "core/reference.h"
 #include "core/sweepgrid.h"
 #include "mainform.h"
-#include "measurement.h"
+#include "session/measurement.h"
 
 #include <QDir>
 #include <QFileInfo>

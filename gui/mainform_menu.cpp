@@ -2,14 +2,14 @@
 // The menu bar: File (fed by a snapshot of the screen), View (the Smith chart), Trace (the reference
 // trace) and Band (its presets go through the same checks as typed values); Help is mainform_help.cpp's.
 #include "bandmenu.h"
-#include "calibrationstate.h"
 #include "core/numtext.h"
 #include "mainform.h"
-#include "measurement.h"
-#include "referencetrace.h"
 #include "remembered.h"
-#include "settingsstore.h"
-#include "signprobe.h"
+#include "session/calibrationstate.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/settingsstore.h"
+#include "session/signprobe.h"
 #include "smithview.h"
 
 #include <QAction>
