@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fileactions.h"
 
-#include "core/bandedges.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
 #include "remembered.h"
@@ -42,7 +41,7 @@ void TFileActions::Write(const QString& Path, const QByteArray& Bytes) {
 }
 
 void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
-    if (!Screen.Points) return;
+    if (!Screen.Export) return;
     const QString path =
         FAskSaveName(QStringLiteral("Export sweep"), ProposedPath(QStringLiteral("sweep.s1p")),
                      QString::fromLatin1(kSweepFilter));
@@ -54,21 +53,7 @@ void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
                        .arg(path));
         return;
     }
-    orvi::TSweepInfo info;
-    info.Version = ORVI_VERSION;
-    info.Time = std::chrono::system_clock::now();
-    info.Port = Screen.Port.toStdString();
-    info.StartKHz = Screen.Request.Start;
-    info.EndKHz = Screen.Request.End;
-    info.Steps = Screen.Request.Steps;
-    info.ClockHz = orvi::ClockHzOfDDSStep(Screen.Request.DDSStep);
-    info.CalRL = Screen.CalRL;
-    info.Calibration = Screen.Calibration;
-    if (Screen.SignedTouchstone)
-        info.SignedAngles = Screen.SignsProbed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
-    const std::vector<TVNAEntry> points = orvi::CopyPoints(*Screen.Points);
-    info.BandEdges = orvi::BandEdgeLines(points);
-    const orvi::TExportText text = orvi::WriteSweep(*kind, info, points, Screen.Signs);
+    const orvi::TExportText text = Screen.Export(*kind);
     if (!text.Ok()) {
         FTellError(QString::fromStdString(text.Message));
         return;
@@ -77,7 +62,7 @@ void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
 }
 
 void TFileActions::SavePlotImage(const TScreenSnapshot& Screen) {
-    if (!Screen.Points) return;
+    if (!Screen.Export) return;
     const QString path =
         FAskSaveName(QStringLiteral("Save plot image"), ProposedPath(QStringLiteral("plot.png")),
                      QString::fromLatin1(kImageFilter));
@@ -90,6 +75,6 @@ void TFileActions::SavePlotImage(const TScreenSnapshot& Screen) {
 }
 
 void TFileActions::CopyPlot(const TScreenSnapshot& Screen) {
-    if (!Screen.Points) return;
+    if (!Screen.Export) return;
     QApplication::clipboard()->setImage(Screen.Picture);
 }

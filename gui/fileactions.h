@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/reactancesign.h"
-#include "core/vnalist.h"
-#include "session/sweepowner.h"
+#include "core/sweepexport.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,15 +14,9 @@ class TRemembered;
 
 // What the screen shows, as the File menu's actions take it.
 struct TScreenSnapshot {
-    const TVNAList* Points = nullptr;   // the sweep on screen
-    TScanParameters Request;            // the request it answers
-    double CalRL = 0.0;                 // the calibration its points were converted with
-    QString Port;                       // the port it came from
-    QImage Picture;                     // the plot with its markers
-    std::string Calibration;            // the export head's calibration line; empty with none in use
-    std::vector<orvi::TToldSign> Signs; // the told signs of the points, as the Smith chart shows them
-    bool SignsProbed = false;           // some of them are the sign probe's decisions
-    bool SignedTouchstone = false;      // a Touchstone export gives the sure points a signed angle
+    // The sweep on screen as a file of that kind; none before the first sweep.
+    std::function<orvi::TExportText(orvi::TExportKind)> Export;
+    QImage Picture; // the plot with its markers
 };
 
 // The File menu's actions: the sweep on screen as a file, the plot as a picture file or on the

@@ -88,39 +88,26 @@ std::function<QString(const QString&)> TMainForm::OpenFileNameHook;
 
 TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     : QWidget(Parent), FOptions(Options), FRemembered(new TRemembered(Options.SettingsFile, this)),
-      FLink(new TSweepLink(this)),
-      FMeasure(new TMeasurement({FRemembered->Values().StartKHz, FRemembered->Values().EndKHz,
-                                 FRemembered->Values().Steps,
-                                 orvi::DDSStepPerKHz(FRemembered->Values().DDSClockHz)},
-                                this)),
-      FReference(new TReferenceTrace(this)),
+      // Standards measured here are kept beside the settings, when there are settings to keep.
+      FSession(new TSession(FRemembered->Values(),
+                            Options.SettingsFile.empty()
+                                ? QString()
+                                : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
+                                      QStringLiteral("/calibration.txt"),
+                            this)),
+      FMeasure(&FSession->Measurement()), FReference(&FSession->Reference()),
+      FCalibration(&FSession->Calibration()),
       FFiles(new TFileActions(
           *FRemembered,
           [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
               return AskSaveFileName(Caption, Proposed, Filter);
           },
           [this](const QString& Message) { ShowErrorBox(Message); }, this)),
-      // Standards measured here are kept beside the settings, when there are settings to keep.
-      FCalibration(
-          new TCalibrationState(Options.SettingsFile.empty()
-                                    ? QString()
-                                    : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
-                                          QStringLiteral("/calibration.txt"),
-                                this)),
-      FProbe(new TSignProbe(*FMeasure, this)), FCalRL(orvi::kDefaultCalRL),
       FCalcCorL(orvi::kDefaultCalcValue) {
-    connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
-    connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) { EventSweepEnded(Message); });
-    connect(FLink, &TSweepLink::Tick, this, [this] { UpdateSweepStatus(); });
-    connect(FReference, &TReferenceTrace::Changed, this, [this] {
-        ++FPlotRevision;
-        InternalProcessData();
-    });
-    connect(FMeasure, &TMeasurement::Changed, this, [this] {
-        ++FPlotRevision;
-        EnableExport();
-        ShowTitle();
-    });
+    connect(FSession, &TSession::RunEnded, this,
+            [this](const QString& Message) { EventSweepEnded(Message); });
+    connect(FSession, &TSession::Tick, this, [this] { UpdateSweepStatus(); });
+    connect(FSession, &TSession::Told, this, [this](const QString& M) { ShowInfoBox(M); });
     connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { ShowWarningBox(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
         if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;
@@ -137,11 +124,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     FCalibration->SetUse(FRemembered->Values().UseCalibration);
     if (const std::string& file = FRemembered->Values().CalibrationFile; !file.empty())
         FCalibrationProblem = FCalibration->Open(QString::fromStdString(file));
-    FMeasure->SetCalibration(FCalibration->InUse() ? FCalibration->Calibration() : std::nullopt);
     connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
-    connect(FCalibration, &TCalibrationState::StandardTaken, this,
-            [this](const QString& M) { ShowInfoBox(M); });
-    connect(FProbe, &TSignProbe::Decided, this, [this](const QString& M) { ShowInfoBox(M); });
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);
@@ -154,6 +137,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     CreateBandEdges();
     CreateMarkerHandling();
     CreateGuides();
+    // Told only once every control is there to show it.
+    connect(FSession, &TSession::Changed, this, [this](TSession::TChanges What) { SessionChanged(What); });
 }
 
 TMainForm::~TMainForm() {
@@ -197,7 +182,7 @@ void TMainForm::CreateControls() {
     eSteps = MakeEdit(FDesign, "eSteps", QRect(311, 8, 61, 21), QString::number(orvi::kDefaultSteps));
     eSteps->setToolTip(Str(orvi::StepsHint()));
     MakeLabel(FDesign, QStringLiteral("R.L. Cal"), 400, 11, true);
-    eCalRL = MakeEdit(FDesign, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FCalRL)));
+    eCalRL = MakeEdit(FDesign, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FSession->CalRL())));
     MakeLabel(FDesign, QStringLiteral("dB"), 501, 11);
     MakeLabel(FDesign, QStringLiteral("DDS freq."), 526, 11, true);
     eDDSFreq =
@@ -355,8 +340,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-    eFstart->setText(Str(orvi::FormatMHz(FLink->Request(TRequestField::Start))));
-    eFend->setText(Str(orvi::FormatMHz(FLink->Request(TRequestField::End))));
+    eFstart->setText(Str(orvi::FormatMHz(FSession->Setting(TRequestField::Start))));
+    eFend->setText(Str(orvi::FormatMHz(FSession->Setting(TRequestField::End))));
     RestoreGeometry();
     BuildPortList();
     InternalProcessData();
@@ -368,16 +353,12 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::ApplyPreferences() {
+    // The session started from the same values: the request and the flat calibration are its.
     const orvi::TPreferences& prefs = FRemembered->Values();
-    FLink->SetRequest(TRequestField::Start, prefs.StartKHz);
-    FLink->SetRequest(TRequestField::End, prefs.EndKHz);
-    FLink->SetRequest(TRequestField::Steps, prefs.Steps);
-    FLink->SetRequest(TRequestField::DDSClock, prefs.DDSClockHz);
-    FCalRL = prefs.CalRL;
     FCalcCorL = prefs.CalcValue;
     eSteps->setText(QString::number(prefs.Steps));
     eDDSFreq->setText(QString::number(prefs.DDSClockHz));
-    eCalRL->setText(Str(orvi::FormatShortest(FCalRL)));
+    eCalRL->setText(Str(orvi::FormatShortest(FSession->CalRL())));
     eCorL->setText(Str(orvi::FormatShortest(FCalcCorL)));
     for (size_t c = 0; c < FCurveBoxes.size(); ++c)
         FCurveBoxes[c]->setChecked(prefs.Curves[c]);

@@ -9,8 +9,7 @@
 #include "core/windowlayout.h"
 #include "fileactions.h"
 #include "plotrenderer.h"
-#include "session/sweeplink.h"
-#include "session/sweepowner.h"
+#include "session/session.h"
 
 #include <QImage>
 #include <QWidget>
@@ -68,12 +67,12 @@ struct TStartOptions {
 // Its controls are found by object name (the control's name, e.g. "btnStart", "eFstart", "cbSWR",
 // "lblStatus", "Panel") and driven with input events; what it shows is read through the methods
 // below.
-class TMainForm : public QWidget, public TSweepOwner {
+class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // Posted to the window after each delivered sweep.
-    static constexpr int VNA_PROCESSDATA = TSweepLink::VNA_PROCESSDATA;
+    // Posted to the session after each delivered sweep.
+    static constexpr int VNA_PROCESSDATA = TSession::VNA_PROCESSDATA;
 
     explicit TMainForm(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
     ~TMainForm() override;
@@ -107,23 +106,22 @@ public:
     // What Help > Mouse and keys says.
     static QString MouseAndKeysText();
 
-    // ---- TSweepOwner: the sweep link's, as the sweep thread calls it ----
-    TScanParameters CheckingNewScanParameters() override;
-    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override;
-    void SweepEnded(TComThread* Thread) override;
+    // The measuring session the window shows.
+    TSession& Session() { return *FSession; }
+    const TSession& Session() const { return *FSession; }
 
     // ---- what the window shows (GUI thread) ----
     // The points of the sweep on screen.
     const TVNAList& Points() const;
-    bool IsSweeping() const { return FLink->Running(); }
+    bool IsSweeping() const { return FSession->Running(); }
     // Sweeps the running sweep thread has delivered; 0 while idle.
-    uint64_t SweepsDelivered() const { return FLink->SweepsDelivered(); }
+    uint64_t SweepsDelivered() const { return FSession->Link().SweepsDelivered(); }
     // The whole status text; the label may show it elided.
     QString StatusText() const { return FStatusText; }
     // Pixel columns of the marker lines; -1 for a marker that is off.
-    int Marker1X() const { return MarkerColumn(FMarker1X); }
-    int Marker2X() const { return MarkerColumn(FMarker2X); }
-    int MarkerLowSWRX() const { return MarkerColumn(FMarkerLowSWRX); }
+    int Marker1Column() const { return MarkerColumn(FSession->Markers().Index(1)); }
+    int Marker2Column() const { return MarkerColumn(FSession->Markers().Index(2)); }
+    int MarkerLowSWRColumn() const { return MarkerColumn(FSession->LowSWRIndex()); }
     // The plot with the marker lines, as the panel shows it.
     QImage ComposedPicture() const { return FPlot.Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
@@ -134,11 +132,6 @@ public:
     // Fits the window into the available area of that screen: no larger than the area, centred in
     // it, never beyond its edges, and asking for no more than the area as its minimum size.
     void PlaceOnScreen(const QScreen* Screen);
-
-signals:
-    // The markers as point indexes, after every pass that may have moved them (a sweep, a click, a
-    // zoom); the Smith chart follows them.
-    void MarkersMoved(const TMarkerLines& Markers);
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -218,11 +211,6 @@ private:
     void ShowTuneView();
     // Narrows the next sweeps about that frequency, through the checks of typed values.
     void NarrowSweep(double FreqMHz);
-    // The range and steps as set come back.
-    void EndNarrowing();
-    // Whatever sweeps in place of the range as set (the tuning view's narrowed band, the distance-to-
-    // fault plan) gives way to it, for Why (said to the distance-to-fault view).
-    void SweepTheRangeAsSet(const QString& Why);
 
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
@@ -249,7 +237,7 @@ private:
     void MeasureStandard(orvi::TStandard Which);
     void OpenCalibration();
     void SaveCalibration();
-    // The calibration or its use changed: the sweep is corrected again, the choice remembered.
+    // The calibration or its use changed: the menu shows it, the choice is remembered.
     void CalibrationChanged();
     // What the status line adds about the calibration: a standard being taken, or whether the sweep
     // on screen is corrected; empty with no calibration in use.
@@ -276,8 +264,12 @@ private:
     void Refuse(QLineEdit* Edit, const std::string& Message, const std::string& Stored);
 
     // ---- the processing pass and read-outs (mainform_process.cpp) ----
+    // What the session changed, shown.
+    void SessionChanged(TSession::TChanges What);
     void EventProcessData();
     void InternalProcessData();
+    // The plot and the read-outs drawn from the session as it is.
+    void ShowSession();
     // True when the plot layer must be drawn again for what is to be shown, which is then noted.
     bool PlotLayerStale();
     void FillValueRows();
@@ -298,6 +290,8 @@ private:
     // Returns to the range before the last Zoom.
     void ZoomBack();
     int MarkerColumn(int32_t Index) const;
+    // The marker lines as point indexes, as the plot and the views show them.
+    TMarkerLines MarkerLines() const;
 
     // ---- markers by hand: dragging, stepping, the hover and the delta line (mainform_markers.cpp) ----
     void CreateMarkerHandling();
@@ -322,8 +316,6 @@ private:
     void ShowSweepState();
     // Sweep status right of Zoom, refreshed by the link's tick while sweeping.
     void UpdateSweepStatus();
-    // Which view's band is swept in place of the range set: "Narrowed for tuning (View > Tune)".
-    QString NarrowedName() const;
     void ShowStatus(const QString& Text);
 
     // ---- controls used after building ----
@@ -369,23 +361,20 @@ private:
     // ---- the parts that are not widgets ----
     TStartOptions FOptions;
     TRemembered* FRemembered;
-    TSweepLink* FLink;
+    TSession* FSession;
+    // The session's parts, as the window's handlers use them.
     TMeasurement* FMeasure;
     TReferenceTrace* FReference;
+    TCalibrationState* FCalibration;
     TBandMenu* FBands = nullptr;
     TFileActions* FFiles;
-    TCalibrationState* FCalibration;
     QMenu* FCalibrationMenu = nullptr;
     QAction* actUseCalibration = nullptr;
-    bool FInPass = false;        // inside InternalProcessData
+    bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;
     TTuneView* FTune = nullptr;
     TDtfView* FDtf = nullptr;
-    // The sweep in place of the range and steps set (the link's narrowed band) is the distance-to-fault
-    // view's plan; else the tuning view's, if there is one.
-    bool FSweepForDtf = false;
-    TSignProbe* FProbe;
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;
     QLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot
@@ -394,11 +383,7 @@ private:
 
     // ---- window state ----
     TPlotRenderer FPlot;
-    double FCalRL;
     double FCalcCorL;
-    int32_t FMarker1X = -1;
-    int32_t FMarker2X = -1;
-    int32_t FMarkerLowSWRX = -1;
     // What the plot layer (scales, reference, curves) was last drawn from. A pass that changes none of
     // it (a marker click, a tick) only composes the markers over the layer as it is.
     struct TPlotLayerKey {
@@ -406,14 +391,11 @@ private:
         QSize Size;
         qreal Ratio = 0;
         bool Data = false;
-        uint64_t Revision = 0;
+        bool Axis = false;
+        uint64_t Revision = 0; // the session's
         bool operator==(const TPlotLayerKey&) const = default;
     };
     std::optional<TPlotLayerKey> FPlotLayer;
-    uint64_t FPlotRevision = 0; // counts the changes of the measurement and of the reference
-    double FMarker1XFreq = 0.0;
-    double FMarker2XFreq = 0.0;
-    int FLastMarker = 1;                        // the marker the keys move: the last one placed
     Qt::MouseButton FDragButton = Qt::NoButton; // the button whose marker a move with it held drags
     TPlotHover* FHover = nullptr;
     QPoint FHoverAt;         // where the note was last shown for, to read the next sweep there

@@ -20,7 +20,6 @@ void TMainForm::CreateAnnotations(QMenu* View) {
     connect(actFrequencyAxis, &QAction::toggled, this, [this](bool On) {
         FRemembered->Set([&](orvi::TPreferences& P) { P.FrequencyAxis = On; },
                          {orvi::TPrefField::FrequencyAxis});
-        ++FPlotRevision;
         InternalProcessData();
     });
 }
@@ -66,8 +65,7 @@ TPlotAnnotations TMainForm::PlotAnnotations() const {
 }
 
 void TMainForm::FillBandEdges() {
-    const std::vector<std::string> lines =
-        orvi::BandEdgeLines(FMeasure->Points(), FMeasure->Request().Steps, FMarkerLowSWRX);
+    const std::vector<std::string>& lines = FSession->BandEdgeLines();
     QStringList texts;
     // A line too long for the narrow arrangement breaks after the band, never inside a quantity.
     for (const std::string& line : lines)
@@ -93,7 +91,7 @@ void TMainForm::ShowNotice(const QString& Text) {
         if (rest.startsWith(separator)) rest.remove(0, separator.size());
     }
     FStatusNotice = Text;
-    if (FLink->Running())
+    if (FSession->Running())
         UpdateSweepStatus();
     else
         ShowStatus(rest.isEmpty() ? Text : Text + separator + rest);

@@ -78,9 +78,9 @@ void TMainForm::MeasureStandard(orvi::TStandard Which) {
                        "The next %2 sweeps of %3 - %4 MHz at %5 steps are averaged.")
             .arg(name)
             .arg(FRemembered->Values().CalibrationSweeps)
-            .arg(Str(orvi::FormatMHz(FLink->Request(TRequestField::Start))),
-                 Str(orvi::FormatMHz(FLink->Request(TRequestField::End))))
-            .arg(FLink->Request(TRequestField::Steps));
+            .arg(Str(orvi::FormatMHz(FSession->Setting(TRequestField::Start))),
+                 Str(orvi::FormatMHz(FSession->Setting(TRequestField::End))))
+            .arg(FSession->Setting(TRequestField::Steps));
     bool measure = false;
     if (StandardPromptHook) {
         measure = StandardPromptHook(prompt);
@@ -94,16 +94,16 @@ void TMainForm::MeasureStandard(orvi::TStandard Which) {
     }
     if (!measure) return;
     // A standard is taken over the range as set, which a sweep in its place would never reach.
-    SweepTheRangeAsSet(QStringLiteral("A calibration standard is measured over the range as set"));
+    FSession->SweepRangeAsSet(QStringLiteral("A calibration standard is measured over the range as set"));
     // A sweep on the way began before the standard was connected: the sweeping starts afresh.
     CloseComPort();
     btnStartClick();
-    if (!FLink->Running()) return; // the start was refused and said why
-    FCalibration->BeginMeasure(Which,
-                               {FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End),
-                                FLink->Request(TRequestField::Steps),
-                                FLink->Request(TRequestField::DDSClock)},
-                               FRemembered->Values().CalibrationSweeps);
+    if (!FSession->Running()) return; // the start was refused and said why
+    FCalibration->BeginMeasure(
+        Which,
+        {FSession->Setting(TRequestField::Start), FSession->Setting(TRequestField::End),
+         FSession->Setting(TRequestField::Steps), FSession->Setting(TRequestField::DDSClock)},
+        FRemembered->Values().CalibrationSweeps);
     UpdateSweepStatus();
 }
 
@@ -124,7 +124,6 @@ void TMainForm::SaveCalibration() {
 }
 
 void TMainForm::CalibrationChanged() {
-    FMeasure->SetCalibration(FCalibration->InUse() ? FCalibration->Calibration() : std::nullopt);
     if (actUseCalibration) {
         actUseCalibration->setEnabled(FCalibration->Calibration().has_value());
         actUseCalibration->setChecked(FCalibration->Use());
@@ -138,9 +137,6 @@ void TMainForm::CalibrationChanged() {
                 P.UseCalibration = use;
             },
             {orvi::TPrefField::CalibrationFile, orvi::TPrefField::UseCalibration});
-    // A standard taken within a pass is corrected with by that same pass.
-    if (!FInPass) InternalProcessData();
-    UpdateSweepStatus();
 }
 
 QString TMainForm::CalibrationStatus() const {

@@ -6,40 +6,29 @@
 #include "mainform.h"
 #include "remembered.h"
 #include "session/settingsstore.h"
-#include "tuneview.h"
 
 #include <QFileInfo>
 #include <string>
 
 void TMainForm::ShowDistanceToFault() {
     if (!FDtf) {
-        const auto clock = [this] { return FLink->Request(TRequestField::DDSClock); };
+        const auto clock = [this] { return FSession->Setting(TRequestField::DDSClock); };
         // The plan is checked as typed values are, and swept in place of the range and steps set,
         // which stay in the edits and the settings.
         const auto take = [this](const orvi::TNarrowBand& Band) {
-            std::string refusal = orvi::CheckNarrowBand(Band, FLink->Request(TRequestField::DDSClock));
-            if (!refusal.empty()) return refusal;
-            // The tuning view's narrowed sweep had the place: it has ended.
-            if (FLink->Narrowed() && !FSweepForDtf && FTune) FTune->ShowNarrowed(std::nullopt);
-            FLink->SetNarrowed(Band);
-            FSweepForDtf = true;
-            UpdateSweepStatus();
-            return refusal;
+            return FSession->RequestBand(TBandOwner::Dtf, Band);
         };
-        const auto release = [this] {
-            if (!FSweepForDtf) return;
-            FLink->SetNarrowed(std::nullopt);
-            FSweepForDtf = false;
-            UpdateSweepStatus();
-        };
+        const auto release = [this] { FSession->ReleaseBand(TBandOwner::Dtf); };
         // The user's own cable list lies in the settings folder, as the band list does.
         const QString settingsFile =
             FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName();
         FDtf = new TDtfView(*FMeasure, clock, take, release,
                             QFileInfo(settingsFile).absolutePath() + QStringLiteral("/cables.txt"), this);
         FDtf->setWindowFlag(Qt::Tool);
-        FDtf->SetMarkers({FMarker1X, FMarker2X, FMarkerLowSWRX});
-        connect(this, &TMainForm::MarkersMoved, FDtf, &TDtfView::SetMarkers);
+        FDtf->SetMarkers(MarkerLines());
+        connect(FSession, &TSession::BandTakenOver, FDtf, [this](TBandOwner Owner, const QString& Why) {
+            if (Owner == TBandOwner::Dtf) FDtf->SweepTakenOver(Why);
+        });
         if (!FDtf->CableIssues().isEmpty()) ShowWarningBox(FDtf->CableIssues());
     }
     FDtf->show();

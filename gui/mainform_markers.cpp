@@ -26,23 +26,10 @@ void TMainForm::CreateMarkerHandling() {
         return PanelKeyPress(Key, Modifiers);
     };
     FDeltaLine = new TDeltaLine(Panel, FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
-    connect(this, &TMainForm::MarkersMoved, this, [this] {
-        ShowMarkerDelta();
-        // A resting mouse is over another point, or the same with other values, once a sweep came.
-        if (FHover->isVisible()) ShowHover(FHoverAt.x(), FHoverAt.y(), FHoverDrag);
-    });
 }
 
 void TMainForm::PlaceMarker(int Which, int32_t Index) {
-    const TVNAList& points = FMeasure->Points();
-    const TScanParameters& sweep = FMeasure->Request();
-    (Which == 1 ? FMarker1X : FMarker2X) = Index;
-    // A saved sweep's first point may lie up to half a kHz below the start its grid rounds to: held
-    // on the start, the look-up of the next pass finds it rather than taking it for one outside.
-    const double low = std::min(sweep.Start, sweep.End) / 1000.0;
-    (Which == 1 ? FMarker1XFreq : FMarker2XFreq) =
-        Index >= 0 ? std::max(points.Get(Index)->FFrequency, low) : 0.0;
-    FLastMarker = Which;
+    FSession->PlaceMarker(Which, Index);
     // A marker placed: how they are worked is known, and the hover no longer says it.
     if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)
         FRemembered->Set([](orvi::TPreferences& P) { P.MarkerHintSeen = true; },
@@ -85,7 +72,7 @@ void TMainForm::PanelMouseDrag(Qt::MouseButtons Held, int X, int Y) {
     const int32_t index =
         orvi::DragIndex(X, FMeasure->Request().Steps, FMeasure->Points().Count(), FPlot.Frame());
     // Moves within one point's columns change nothing.
-    if (index != (which == 1 ? FMarker1X : FMarker2X)) PlaceMarker(which, index);
+    if (index != FSession->Markers().Index(which)) PlaceMarker(which, index);
     ShowHover(X, Y, true);
 }
 
@@ -96,26 +83,29 @@ bool TMainForm::PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers) {
     const bool clear = Key == Qt::Key_Escape && held == Qt::NoModifier;
     if (!step && !clear) return false;
     if (!FMeasure->DataAvailable()) return true;
-    const int32_t current = FLastMarker == 1 ? FMarker1X : FMarker2X;
+    const int active = FSession->Markers().Active();
+    const int32_t current = FSession->Markers().Index(active);
     if (clear) {
-        if (current >= 0) PlaceMarker(FLastMarker, -1);
+        if (current >= 0) PlaceMarker(active, -1);
         return true;
     }
     const int32_t by =
         (Key == Qt::Key_Left ? -1 : 1) * (held == Qt::ShiftModifier ? orvi::kMarkerBigStep : 1);
     const int32_t last = std::min(FMeasure->Request().Steps, FMeasure->Points().Count()) - 1;
     const int32_t next = orvi::StepIndex(current, by, last);
-    if (next != current) PlaceMarker(FLastMarker, next);
+    if (next != current) PlaceMarker(active, next);
     return true;
 }
 
 void TMainForm::ShowMarkerDelta() {
     const TVNAList& points = FMeasure->Points();
     const auto on = [&](int32_t Index) { return Index >= 0 && Index < points.Count(); };
-    if (!on(FMarker1X) || !on(FMarker2X)) {
+    const int32_t m1 = FSession->Markers().Index(1);
+    const int32_t m2 = FSession->Markers().Index(2);
+    if (!on(m1) || !on(m2)) {
         FDeltaLine->SetDelta({});
         return;
     }
-    FDeltaLine->SetDelta(QString::fromStdString(
-        orvi::DeltaText(orvi::MarkerDelta(*points.Get(FMarker1X), *points.Get(FMarker2X)))));
+    FDeltaLine->SetDelta(
+        QString::fromStdString(orvi::DeltaText(orvi::MarkerDelta(*points.Get(m1), *points.Get(m2)))));
 }

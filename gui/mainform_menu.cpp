@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <chrono>
 
 namespace {
 
@@ -142,23 +143,11 @@ void TMainForm::EnableExport() {
 TScreenSnapshot TMainForm::Snapshot() const {
     if (!FMeasure->DataAvailable()) return {};
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
-    const QString& saved = FMeasure->SavedName();
-    std::string calibration;
-    if (FCalibration->InUse() || !saved.isEmpty())
-        calibration = FMeasure->Corrected() ? orvi::CalibratedNote(*FCalibration->Calibration(),
-                                                                   FCalibration->FileName().toStdString())
-                                            : orvi::NotCorrectedNote(FMeasure->NotCorrectedReason());
-    TScreenSigns signs = FProbe->ScreenSigns(orvi::SignReadings(FMeasure->Points()));
-    const QString port = saved.isEmpty() ? FLink->PortText() : QStringLiteral("saved sweep ") + saved;
-    return {&FMeasure->Points(),
-            FMeasure->Request(),
-            FMeasure->PointsCalRL(),
-            port,
-            ComposedPicture(),
-            calibration,
-            std::move(signs.Signs),
-            signs.Probed,
-            actToldSignTouchstone->isChecked()};
+    const bool signedAngles = actToldSignTouchstone->isChecked();
+    return {[this, signedAngles](orvi::TExportKind Kind) {
+                return FSession->ExportSweep(Kind, signedAngles, std::chrono::system_clock::now());
+            },
+            ComposedPicture()};
 }
 
 QString TMainForm::AskOpenFileName(const QString& Caption, const QString& Filter) {
@@ -236,16 +225,15 @@ void TMainForm::ProbeSign() {
                             value * (capacitor ? 1e-12 : 1e-6)};
     }
     if (!part) return;
-    const QString refused = FProbe->Arm(*part);
+    const QString refused = FSession->Probe().Arm(*part);
     if (!refused.isEmpty()) ShowErrorBox(refused);
 }
 
 void TMainForm::ShowSmithChart() {
     if (!FSmith) {
-        FSmith = new TSmithView(*FMeasure, *FReference, *FProbe, this);
+        FSmith = new TSmithView(*FMeasure, *FReference, FSession->Probe(), this);
         FSmith->setWindowFlag(Qt::Tool);
-        FSmith->SetMarkers({FMarker1X, FMarker2X, FMarkerLowSWRX});
-        connect(this, &TMainForm::MarkersMoved, FSmith, &TSmithView::SetMarkers);
+        FSmith->SetMarkers(MarkerLines());
     }
     FSmith->show();
     FSmith->raise();

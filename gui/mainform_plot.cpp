@@ -20,11 +20,16 @@ void TMainForm::PanelResize() {
 }
 
 void TMainForm::InternalPaint() {
-    const TMarkerLines markers{FMarker1X, FMarker2X, FMarkerLowSWRX};
-    FPlot.Compose(markers, FMeasure->Request().Steps, FMeasure->DataAvailable());
+    FPlot.Compose(MarkerLines(), FMeasure->Request().Steps, FMeasure->DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
     Panel->update();
-    emit MarkersMoved(markers);
+    ShowMarkerDelta();
+    // A resting mouse is over another point, or the same with other values, once a sweep came.
+    if (FHover->isVisible()) ShowHover(FHoverAt.x(), FHoverAt.y(), FHoverDrag);
+}
+
+TMarkerLines TMainForm::MarkerLines() const {
+    return {FSession->Markers().Index(1), FSession->Markers().Index(2), FSession->LowSWRIndex()};
 }
 
 void TMainForm::PaintScale() {
@@ -75,27 +80,25 @@ void TMainForm::PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, in
 }
 
 void TMainForm::btnZoomClick() {
-    const std::optional<orvi::ZoomBand> band =
-        orvi::ZoomToMarkers(FMarker1X, FMarker1XFreq, FMarker2X, FMarker2XFreq);
-    if (!band) return;
-    // The band zoomed to is the one to sweep, not a narrowed band or a plan in its place.
-    SweepTheRangeAsSet(QStringLiteral("Zoom sweeps the band between the markers"));
-    FZoomedFrom.emplace_back(FLink->Request(TRequestField::Start), FLink->Request(TRequestField::End));
+    const std::pair<int32_t, int32_t> from{FSession->Setting(TRequestField::Start),
+                                           FSession->Setting(TRequestField::End)};
+    std::string refusal;
+    if (!FSession->ZoomToMarkers(refusal)) {
+        if (!refusal.empty()) ShowErrorBox(QString::fromStdString(refusal));
+        return;
+    }
+    FZoomedFrom.push_back(from);
     actZoomBack->setEnabled(true);
-    FLink->SetRequest(TRequestField::Start, band->Start);
-    FLink->SetRequest(TRequestField::End, band->End);
+    const int32_t start = FSession->Setting(TRequestField::Start);
+    const int32_t end = FSession->Setting(TRequestField::End);
     FRemembered->Set(
         [&](orvi::TPreferences& P) {
-            P.StartKHz = band->Start;
-            P.EndKHz = band->End;
+            P.StartKHz = start;
+            P.EndKHz = end;
         },
         {orvi::TPrefField::Start, orvi::TPrefField::End});
-    eFstart->setText(QString::fromStdString(orvi::FormatMHz(band->Start)));
-    eFend->setText(QString::fromStdString(orvi::FormatMHz(band->End)));
-    // No rebuild: the next sweep brings the new band. The markers stay on their frequencies, which
-    // are its ends: that sweep's look-up puts them on its first and last points.
-    FMarker1XFreq = orvi::KeepInZoomBand({FMarker1X, FMarker1XFreq}, band->Start, band->End).FreqMHz;
-    FMarker2XFreq = orvi::KeepInZoomBand({FMarker2X, FMarker2XFreq}, band->Start, band->End).FreqMHz;
+    eFstart->setText(QString::fromStdString(orvi::FormatMHz(start)));
+    eFend->setText(QString::fromStdString(orvi::FormatMHz(end)));
 }
 
 void TMainForm::ZoomBack() {

@@ -4,11 +4,15 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
+#include "dtfview.h"
 #include "mainform.h"
 #include "panelplus.h"
+#include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
+#include "smithview.h"
+#include "tuneview.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -48,53 +52,48 @@ TScanParameters TMainForm::ShownSweep() const {
 }
 
 void TMainForm::InternalProcessData() {
-    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
-
-    if (!FMeasure->DataAvailable()) {
-        if (PlotLayerStale()) {
-            PaintScale();
-            PaintReference();
-        }
-        InternalPaint();
-        return;
-    }
-
-    // The newest delivered sweep, if one came since the last pass; a calibration standard being taken
-    // counts it.
+    // What the session's pass changes is shown once, below.
     FInPass = true;
-    const TScanParameters& shown = FMeasure->Request();
-    if (FMeasure->Take(*FLink))
-        FCalibration->OfferSweep({shown.Start, shown.End, shown.Steps, orvi::ClockHzOfDDSStep(shown.DDSStep)},
-                                 FMeasure->Raw());
+    FSession->Process();
     FInPass = false;
+    ShowSession();
+}
 
-    const orvi::TMarkerPos m1 =
-        orvi::LookUpMarker({FMarker1X, FMarker1XFreq}, shown.Start, shown.End, shown.Steps);
-    const orvi::TMarkerPos m2 =
-        orvi::LookUpMarker({FMarker2X, FMarker2XFreq}, shown.Start, shown.End, shown.Steps);
-    FMarker1X = m1.Index;
-    FMarker1XFreq = m1.FreqMHz;
-    FMarker2X = m2.Index;
-    FMarker2XFreq = m2.FreqMHz;
+void TMainForm::SessionChanged(TSession::TChanges What) {
+    if (What & (TSession::chPoints | TSession::chCalibration)) {
+        EnableExport();
+        ShowTitle();
+    }
+    if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) UpdateSweepStatus();
+    if (What & (TSession::chMarkers | TSession::chPoints)) {
+        const TMarkerLines lines = MarkerLines();
+        if (FSmith) FSmith->SetMarkers(lines);
+        if (FTune) FTune->SetMarkers(lines);
+        if (FDtf) FDtf->SetMarkers(lines);
+    }
+    // The request and the run show in the status line; the plot waits for the sweep they bring.
+    if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();
+}
 
-    // Converted only when the sweep or the calibration is new; a redraw reads the points as they are.
-    FMeasure->Convert(FCalRL);
-    // No qualifying point means no lowest-SWR point: an index left over from an earlier sweep would
-    // read and mark a point that means nothing now.
-    FMarkerLowSWRX = FMeasure->LowSWRIndex();
-
+void TMainForm::ShowSession() {
+    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
+    const bool measured = FMeasure->DataAvailable();
     if (PlotLayerStale()) {
         PaintScale();
         PaintReference();
-        PaintCurves();
+        if (measured) PaintCurves();
     }
-    FillValueRows();
+    if (measured) FillValueRows();
     InternalPaint();
 }
 
 bool TMainForm::PlotLayerStale() {
-    const TPlotLayerKey key{TickedCurves(), Panel->size(), Panel->devicePixelRatio(),
-                            FMeasure->DataAvailable(), FPlotRevision};
+    const TPlotLayerKey key{TickedCurves(),
+                            Panel->size(),
+                            Panel->devicePixelRatio(),
+                            FMeasure->DataAvailable(),
+                            FRemembered->Values().FrequencyAxis,
+                            FSession->Revision()};
     if (FPlotLayer == key) return false;
     FPlotLayer = key;
     return true;
@@ -102,24 +101,27 @@ bool TMainForm::PlotLayerStale() {
 
 void TMainForm::FillValueRows() {
     const TVNAList& points = FMeasure->Points();
-    ShowRow(lowswr_, points, FMarkerLowSWRX);
+    const TMarkerSet& markers = FSession->Markers();
+    ShowRow(lowswr_, points, FSession->LowSWRIndex());
     FillBandEdges();
 
-    lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(FMarker1XFreq, 3)));
+    const double marker1MHz = markers.Marker(1).FreqMHz;
+    lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(marker1MHz, 3)));
     const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
-    lblResultCalcLorC->setText(QString::fromStdString(orvi::CalcResultText(mode, FCalcCorL, FMarker1XFreq)));
+    lblResultCalcLorC->setText(QString::fromStdString(orvi::CalcResultText(mode, FCalcCorL, marker1MHz)));
 
-    ShowRow(marker1_, points, FMarker1X);
-    ShowRow(marker2_, points, FMarker2X);
+    ShowRow(marker1_, points, markers.Index(1));
+    ShowRow(marker2_, points, markers.Index(2));
     ShowReferenceAtMarkers();
 }
 
 void TMainForm::ShowReferenceAtMarkers() {
-    const auto hint = [this](int32_t Index, double FreqMHz) {
-        return Index < 0 ? QString() : FReference->TextAt(FreqMHz);
+    const auto hint = [this](int Which) {
+        const orvi::TMarkerPos& m = FSession->Markers().Marker(Which);
+        return m.Index < 0 ? QString() : FReference->TextAt(m.FreqMHz);
     };
-    const QString first = hint(FMarker1X, FMarker1XFreq);
-    const QString second = hint(FMarker2X, FMarker2XFreq);
+    const QString first = hint(1);
+    const QString second = hint(2);
     for (QLabel* label : marker1_)
         label->setToolTip(first);
     for (QLabel* label : marker2_)

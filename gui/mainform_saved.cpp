@@ -42,11 +42,11 @@ void TMainForm::OpenSweepFile(const QString& Path) {
     // its message still queued, is taken now rather than over the file's.
     CloseComPort();
     ShowSweepState();
-    FMeasure->Take(*FLink);
+    FMeasure->Take(FSession->Link());
     const QString fileName = QFileInfo(Path).fileName();
     FMeasure->ShowSaved(points,
                         {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps,
-                         orvi::DDSStepPerKHz(FLink->Request(TRequestField::DDSClock))},
+                         orvi::DDSStepPerKHz(FSession->Setting(TRequestField::DDSClock))},
                         fileName);
     InternalProcessData();
     ShowStatus(

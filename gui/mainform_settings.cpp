@@ -48,27 +48,12 @@ void TMainForm::Refuse(QLineEdit* Edit, const std::string& Message, const std::s
 bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
     const TRequestRule& rule = RuleOf(Field);
     const orvi::SettingCheck<int32_t> check = rule.Check(Text);
-    std::string refusal = check.Message;
-    if (check.Accepted()) {
-        // Each value may be good alone and still, with the others, make a frequency word that does
-        // not fit the instrument's 32 bits.
-        const auto value = [&](TRequestField F) { return F == Field ? check.Value : FLink->Request(F); };
-        refusal = orvi::CheckFrequencyWords(value(TRequestField::Start), value(TRequestField::End),
-                                            value(TRequestField::DDSClock));
-        // A band swept in place of the range was checked against the clock it was taken at: it must
-        // fit a new one too.
-        if (const std::optional<orvi::TNarrowBand> band = FLink->Narrowed();
-            Field == TRequestField::DDSClock && band && refusal.empty()) {
-            refusal = orvi::CheckNarrowBand(*band, check.Value);
-            if (!refusal.empty()) refusal = NarrowedName().toStdString() + ": " + refusal;
-        }
-    }
+    const std::string refusal = check.Accepted() ? FSession->SetSetting(Field, check.Value) : check.Message;
     if (!refusal.empty()) {
         QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
-        Refuse(edits[static_cast<size_t>(Field)], refusal, rule.Format(FLink->Request(Field)));
+        Refuse(edits[static_cast<size_t>(Field)], refusal, rule.Format(FSession->Setting(Field)));
         return false;
     }
-    FLink->SetRequest(Field, check.Value);
     FRemembered->Set([&](orvi::TPreferences& P) { P.*rule.Member = check.Value; }, {rule.Pref});
     return true;
 }
@@ -108,8 +93,9 @@ void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
 }
 
 void TMainForm::eCalRLExit() {
-    FCalRL = orvi::ReadCalibration(Text(eCalRL));
-    FRemembered->Set([this](orvi::TPreferences& P) { P.CalRL = FCalRL; }, {orvi::TPrefField::CalRL});
+    const double calRL = orvi::ReadCalibration(Text(eCalRL));
+    FSession->SetCalRL(calRL);
+    FRemembered->Set([calRL](orvi::TPreferences& P) { P.CalRL = calRL; }, {orvi::TPrefField::CalRL});
 }
 
 void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {

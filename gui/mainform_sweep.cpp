@@ -16,7 +16,7 @@
 #include <exception>
 
 void TMainForm::btnStartClick() {
-    if (!FLink->Running()) {
+    if (!FSession->Running()) {
         if (cbComPort->currentIndex() < 0 ||
             cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
             ShowErrorBox(
@@ -26,9 +26,9 @@ void TMainForm::btnStartClick() {
             return;
         }
         // Values remembered from a hand-edited file are checked one by one only.
-        const std::string words = orvi::CheckFrequencyWords(FLink->Request(TRequestField::Start),
-                                                            FLink->Request(TRequestField::End),
-                                                            FLink->Request(TRequestField::DDSClock));
+        const std::string words = orvi::CheckFrequencyWords(FSession->Setting(TRequestField::Start),
+                                                            FSession->Setting(TRequestField::End),
+                                                            FSession->Setting(TRequestField::DDSClock));
         if (!words.empty()) {
             ShowErrorBox(QString::fromStdString(words));
             ShowSweepState();
@@ -42,7 +42,7 @@ void TMainForm::btnStartClick() {
 }
 
 void TMainForm::ShowSweepState() {
-    const bool sweeping = FLink->Running();
+    const bool sweeping = FSession->Running();
     btnStart->setText(sweeping ? QStringLiteral("Stop") : QStringLiteral("Start"));
     cbComPort->setEnabled(!sweeping);
     btnZoom->setEnabled(sweeping);
@@ -50,7 +50,7 @@ void TMainForm::ShowSweepState() {
 }
 
 void TMainForm::OpenComPort() {
-    if (FLink->Running()) return;
+    if (FSession->Running()) return;
     orvi::PortEntry entry = FPorts.Entries[static_cast<size_t>(cbComPort->currentIndex())];
     if (cbComPort->currentIndex() == FDemoIndex) {
         // Its pseudo-terminal lasts only while the program runs: never remembered.
@@ -65,13 +65,12 @@ void TMainForm::OpenComPort() {
     }
     FStatusNotice.clear();
     ShowStatus(QStringLiteral("Opening %1…").arg(QString::fromStdString(entry.Text)));
-    FLink->Start(entry);
+    FSession->Start(entry);
 }
 
 void TMainForm::CloseComPort() {
-    if (!FLink->Running()) return;
-    FLink->Stop();
-    FCalibration->CancelMeasure();
+    if (!FSession->Running()) return;
+    FSession->Stop();
     if (!FStatusText.startsWith(QStringLiteral("Stopped"))) ShowStatus(QStringLiteral("Stopped."));
 }
 
@@ -81,25 +80,15 @@ void TMainForm::EventSweepEnded(const QString& Message) {
     ShowErrorBox(Message);
 }
 
-TScanParameters TMainForm::CheckingNewScanParameters() {
-    return FLink->CheckingNewScanParameters();
-}
-
-void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
-    FLink->ProcessData(Request, Buf);
-}
-
-void TMainForm::SweepEnded(TComThread* Thread) {
-    FLink->SweepEnded(Thread);
-}
-
 void TMainForm::UpdateSweepStatus() {
-    if (!FLink->Running()) return;
-    const TComThread::TProgress p = FLink->Progress();
+    if (!FSession->Running()) return;
+    const TComThread::TProgress p = FSession->Link().Progress();
     pbSweep->setRange(0, static_cast<int>(std::max<uint32_t>(p.Expected, 1)));
     pbSweep->setValue(static_cast<int>(std::min(p.Received, std::max<uint32_t>(p.Expected, 1))));
-    QString text = QString::fromStdString(orvi::SweepStatusText(p, FLink->PortText().toStdString()));
-    if (FLink->Narrowed()) text = NarrowedName() + QStringLiteral("; ") + text;
+    QString text =
+        QString::fromStdString(orvi::SweepStatusText(p, FSession->Link().PortText().toStdString()));
+    if (const std::optional<TBandOwner> owner = FSession->BandOwner())
+        text = TSession::BandOwnerName(*owner) + QStringLiteral("; ") + text;
     // A standard being taken, or a sweep a calibration in use does not cover, comes first; that the
     // sweep is corrected, last.
     if (const QString calibration = CalibrationStatus(); !calibration.isEmpty())
@@ -109,11 +98,6 @@ void TMainForm::UpdateSweepStatus() {
     // A notice (a reference stored) stays readable through the ticks.
     if (!FStatusNotice.isEmpty()) text = FStatusNotice + QStringLiteral("; ") + text;
     ShowStatus(text);
-}
-
-QString TMainForm::NarrowedName() const {
-    return FSweepForDtf ? QStringLiteral("Planned for distance to fault (View > Distance to fault)")
-                        : QStringLiteral("Narrowed for tuning (View > Tune)");
 }
 
 void TMainForm::ShowStatus(const QString& Text) {

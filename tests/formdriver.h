@@ -61,16 +61,16 @@ inline bool ShowOn(TMainForm& Form, const QScreen* Screen) {
     return QTest::qWaitForWindowExposed(&Form) && QTest::qWaitFor([&] { return Form.screen() == Screen; });
 }
 
-// One sweep handed over as the sweep thread does it; the window's data message is left posted.
+// One sweep handed over as the sweep thread does it; the session's data message is left posted.
 inline void HandOverSweep(TMainForm& Form, const TScanParameters& Request,
                           const std::vector<uint8_t>& Bytes) {
-    static_cast<TSweepOwner&>(Form).ProcessData(Request, Bytes.data());
+    Form.Session().Link().ProcessData(Request, Bytes.data());
 }
 
-// One sweep handed over, then the window's data message served.
+// One sweep handed over, then the session's data message served.
 inline void DeliverSweep(TMainForm& Form, const TScanParameters& Request, const std::vector<uint8_t>& Bytes) {
     HandOverSweep(Form, Request, Bytes);
-    QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
+    QCoreApplication::sendPostedEvents(&Form.Session(), TMainForm::VNA_PROCESSDATA);
 }
 
 // The raw bytes of a sweep: Sample(i) gives point i's phase and magnitude words.
@@ -88,7 +88,7 @@ template <typename TSample> std::vector<uint8_t> SweepBytes(int32_t Steps, TSamp
 
 // The settings the sweep thread would take for its next request.
 inline TScanParameters NextRequest(TMainForm& Form) {
-    return static_cast<TSweepOwner&>(Form).CheckingNewScanParameters();
+    return Form.Session().Link().CheckingNewScanParameters();
 }
 
 // Types Text into the named edit of a window (the main one or a view) after emptying it, and leaves it

@@ -211,7 +211,7 @@ private slots:
             // The whole width inside the side lines but where the lowest-SWR marker's dash covers it,
             // and not one pixel beyond.
             for (int x = kReferenceArea.left(); x <= kReferenceArea.right(); ++x)
-                QVERIFY2(At(with, x, y) == Tone(t.Curve) || x == form.MarkerLowSWRX(),
+                QVERIFY2(At(with, x, y) == Tone(t.Curve) || x == form.MarkerLowSWRColumn(),
                          qPrintable(QString::number(x)));
             QVERIFY(At(with, kReferenceArea.left() - 1, y) != Tone(t.Curve));
             QVERIFY(At(with, kReferenceArea.right() + 1, y) != Tone(t.Curve));

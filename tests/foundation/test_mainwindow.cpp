@@ -132,9 +132,9 @@ private slots:
         QCOMPARE(next.Steps, 500);
         QCOMPARE(next.DDSStep, 4294967296000.0 / 400000000);
         QCOMPARE(next.DDSStep, shown.DDSStep);
-        QCOMPARE(form.Marker1X(), -1);
-        QCOMPARE(form.Marker2X(), -1);
-        QCOMPARE(form.MarkerLowSWRX(), -1);
+        QCOMPARE(form.Marker1Column(), -1);
+        QCOMPARE(form.Marker2Column(), -1);
+        QCOMPARE(form.MarkerLowSWRColumn(), -1);
         QVERIFY(!form.IsSweeping());
         QCOMPARE(form.SweepsDelivered(), uint64_t{0});
         QCOMPARE(form.Points().Count(), 0);

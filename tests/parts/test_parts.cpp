@@ -284,11 +284,24 @@ private slots:
                                                  {orvi::TSign::Negative, orvi::TSignGrade::Probable, 0.7},
                                                  {},
                                                  {orvi::TSign::Positive, orvi::TSignGrade::Sure, 1.0}};
-        TScreenSnapshot screen{&points, {14000, 14400, 4, orvi::DDSStepPerKHz(400000000)},
-                               -0.7,    "Demo (sim)",
-                               {},      "Not corrected: the test's reason",
-                               signs,   true,
-                               false};
+        // The sweep's head as the session gives it; the told signs partly the probe's.
+        orvi::TSweepInfo info;
+        info.Version = ORVI_VERSION;
+        info.Port = "Demo (sim)";
+        info.StartKHz = 14000;
+        info.EndKHz = 14400;
+        info.Steps = 4;
+        info.ClockHz = 400000000;
+        info.CalRL = -0.7;
+        info.Calibration = "Not corrected: the test's reason";
+        const auto exportAs = [&](bool SignedAngles) {
+            return [&, SignedAngles](orvi::TExportKind Kind) {
+                orvi::TSweepInfo head = info;
+                if (SignedAngles) head.SignedAngles = orvi::TSignOrigin::SweepAndProbe;
+                return orvi::WriteSweep(Kind, head, orvi::CopyPoints(points), signs);
+            };
+        };
+        TScreenSnapshot screen{exportAs(false), {}};
 
         files.ExportSweep({}); // no sweep on screen: no dialog
         QVERIFY(proposed.isEmpty());
@@ -312,7 +325,7 @@ private slots:
         QVERIFY(back.Trace->Warning.empty()); // no negative angle read
 
         // The told sign asked for: the sure negative point's angle signed, the head naming the probe.
-        screen.SignedTouchstone = true;
+        screen.Export = exportAs(true);
         answer = dir.filePath("signed.s1p");
         files.ExportSweep(screen);
         QVERIFY(errors.isEmpty());
@@ -324,7 +337,7 @@ private slots:
         QCOMPARE(rows.size(), 4);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(rows[i].section(' ', 2).startsWith('-'), i == 0);
-        screen.SignedTouchstone = false;
+        screen.Export = exportAs(false);
 
         answer = dir.filePath("a.txt");
         files.ExportSweep(screen);

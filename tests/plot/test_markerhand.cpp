@@ -129,7 +129,7 @@ private slots:
         const bool left = button == Qt::LeftButton;
         // the other marker, placed first, stays where it is
         ClickPlot(*form, left ? Qt::RightButton : Qt::LeftButton, 1000, 200);
-        const int other = left ? form->Marker2X() : form->Marker1X();
+        const int other = left ? form->Marker2Column() : form->Marker1Column();
         QVERIFY(other > 0);
 
         const auto b = Qt::MouseButton(button);
@@ -137,7 +137,7 @@ private slots:
         for (int x : path.mid(1)) {
             QTest::mouseMove(Panel(*form), QPoint(x, 150));
             const int at = orvi::DragIndex(x, 500, 500, Frame(*form));
-            const int shown = left ? form->Marker1X() : form->Marker2X();
+            const int shown = left ? form->Marker1Column() : form->Marker2Column();
             QCOMPARE(shown, Column(*form, at));
             if (x >= 90 && x <= 1078) QCOMPARE(at, PointAt(*form, x)); // the point a click there finds
             QCOMPARE(Text(*form, left ? "marker1_F" : "marker2_F"), FreqText(*form, at));
@@ -149,11 +149,11 @@ private slots:
             QVERIFY(Panel(*form)->rect().contains(note->geometry()));
         }
         QTest::mouseRelease(Panel(*form), b, {}, QPoint(path.back(), 150));
-        QCOMPARE(left ? form->Marker1X() : form->Marker2X(), Column(*form, index));
-        QCOMPARE(left ? form->Marker2X() : form->Marker1X(), other);
+        QCOMPARE(left ? form->Marker1Column() : form->Marker2Column(), Column(*form, index));
+        QCOMPARE(left ? form->Marker2Column() : form->Marker1Column(), other);
         // Released, the mouse moves freely.
         QTest::mouseMove(Panel(*form), QPoint(640, 150));
-        QCOMPARE(left ? form->Marker1X() : form->Marker2X(), Column(*form, index));
+        QCOMPARE(left ? form->Marker1Column() : form->Marker2Column(), Column(*form, index));
     }
 
     // A move with another button held, or with the button of the other marker, drags nothing.
@@ -162,12 +162,12 @@ private slots:
         QVERIFY(form);
         ClickPlot(*form, Qt::LeftButton, 300);
         ClickPlot(*form, Qt::RightButton, 700);
-        const int m1 = form->Marker1X(), m2 = form->Marker2X();
+        const int m1 = form->Marker1Column(), m2 = form->Marker2Column();
         QTest::mousePress(Panel(*form), Qt::MiddleButton, {}, QPoint(500, 100));
         QTest::mouseMove(Panel(*form), QPoint(900, 100));
         QTest::mouseRelease(Panel(*form), Qt::MiddleButton, {}, QPoint(900, 100));
-        QCOMPARE(form->Marker1X(), m1);
-        QCOMPARE(form->Marker2X(), m2);
+        QCOMPARE(form->Marker1Column(), m1);
+        QCOMPARE(form->Marker2Column(), m2);
     }
 
     // With the plot focused by a click, the arrows step the marker placed last one point, Shift ten,
@@ -208,16 +208,16 @@ private slots:
         QVERIFY(form);
         const bool left = button == Qt::LeftButton;
         ClickPlot(*form, left ? Qt::RightButton : Qt::LeftButton, Column(*form, 400));
-        const int other = left ? form->Marker2X() : form->Marker1X();
+        const int other = left ? form->Marker2Column() : form->Marker1Column();
         ClickPlot(*form, Qt::MouseButton(button), Column(*form, start));
-        QCOMPARE(left ? form->Marker1X() : form->Marker2X(), Column(*form, start));
+        QCOMPARE(left ? form->Marker1Column() : form->Marker2Column(), Column(*form, start));
         QVERIFY(Panel(*form)->hasFocus());
         for (int k : keys)
             Key(*form, Qt::Key(k), shift ? Qt::ShiftModifier : Qt::NoModifier);
-        QCOMPARE(left ? form->Marker1X() : form->Marker2X(), Column(*form, index));
+        QCOMPARE(left ? form->Marker1Column() : form->Marker2Column(), Column(*form, index));
         QCOMPARE(Text(*form, left ? "marker1_F" : "marker2_F"),
                  index < 0 ? QString() : FreqText(*form, index));
-        QCOMPARE(left ? form->Marker2X() : form->Marker1X(), other);
+        QCOMPARE(left ? form->Marker2Column() : form->Marker1Column(), other);
     }
 
     // Keys reach the plot only once it has the focus; Alt+Left stays Zoom back's.
@@ -230,11 +230,11 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return edit->hasFocus(); }));
         Key(*form, Qt::Key_Right);
         Key(*form, Qt::Key_Escape);
-        QCOMPARE(form->Marker1X(), Column(*form, 100));
+        QCOMPARE(form->Marker1Column(), Column(*form, 100));
         // Back to the plot by a click, which places the marker anew.
         ClickPlot(*form, Qt::LeftButton, Column(*form, 100));
         Key(*form, Qt::Key_Left, Qt::AltModifier);
-        QCOMPARE(form->Marker1X(), Column(*form, 100));
+        QCOMPARE(form->Marker1Column(), Column(*form, 100));
     }
 
     // Taking the focus changes nothing on screen: the panel looks the same focused and not.
@@ -459,8 +459,8 @@ private slots:
         const TScanParameters zoomed = NextRequest(*form);
         QCOMPARE(orvi::FormatFixed(zoomed.Start / 1000.0, 3), low.toStdString());
         DeliverSweep(*form, zoomed, Dip(zoomed.Steps));
-        const int first = reversed ? form->Marker2X() : form->Marker1X();
-        const int last = reversed ? form->Marker1X() : form->Marker2X();
+        const int first = reversed ? form->Marker2Column() : form->Marker1Column();
+        const int last = reversed ? form->Marker1Column() : form->Marker2Column();
         QCOMPARE(first, Column(*form, 0));
         QCOMPARE(last, Column(*form, zoomed.Steps - 1));
         QCOMPARE(Text(*form, reversed ? "marker2_F" : "marker1_F"), low);
@@ -477,14 +477,14 @@ private slots:
         Control<QAction>(*form, "actZoomBack")->trigger();
         DeliverSweep(*form, NextRequest(*form), Dip(500));
         const int expected = static_cast<int>(orvi::Round((stepped - 0.1) / 0.0598));
-        QCOMPARE(reversed ? form->Marker2X() : form->Marker1X(), Column(*form, expected));
+        QCOMPARE(reversed ? form->Marker2Column() : form->Marker1Column(), Column(*form, expected));
         QCOMPARE(Text(*form, reversed ? "marker1_F" : "marker2_F"), high);
 
         // A range typed that leaves the high marker out clears it; the low one stays.
         QVERIFY(EnterSetting(*form, "eFend", "10"));
         DeliverSweep(*form, NextRequest(*form), Dip(500));
-        QCOMPARE(reversed ? form->Marker1X() : form->Marker2X(), -1);
-        QVERIFY(reversed ? form->Marker2X() >= 0 : form->Marker1X() >= 0);
+        QCOMPARE(reversed ? form->Marker1Column() : form->Marker2Column(), -1);
+        QVERIFY(reversed ? form->Marker2Column() >= 0 : form->Marker1Column() >= 0);
     }
 };
 

@@ -458,15 +458,15 @@ private slots:
         // The band under the plot as the plot layer leaves it: the marker labels alone.
         Control<QAction>(form, "actFrequencyAxis")->trigger();
         DeliverSweep(form);
-        QCOMPARE(form.MarkerLowSWRX(), Column(300));
+        QCOMPARE(form.MarkerLowSWRColumn(), Column(300));
         ClickPlot(form, Qt::LeftButton, 92, 300); // index 1
         ClickPlot(form, Qt::RightButton, 584, 5); // index 250
-        QCOMPARE(form.Marker1X(), 92);
-        QCOMPARE(form.Marker2X(), 584);
+        QCOMPARE(form.Marker1Column(), 92);
+        QCOMPARE(form.Marker2Column(), 584);
         const QImage fin = form.ComposedPicture();
         const QImage plot = PlotWithoutMarkers(form);
         const int lowX = 90 + 593; // 988 / 500 * 300 = 592.8
-        QCOMPARE(form.MarkerLowSWRX(), lowX);
+        QCOMPARE(form.MarkerLowSWRColumn(), lowX);
 
         for (int x : {92, 584}) {
             // dashed from the top line to the bottom line, end left out; not on the plot bitmap
@@ -503,7 +503,7 @@ private slots:
         QVERIFY(Show(form));
         DeliverSweep(form);
         ClickPlot(form, Qt::LeftButton, 90, 0);
-        QCOMPARE(form.Marker1X(), Column(0));
+        QCOMPARE(form.Marker1Column(), Column(0));
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("0.100")); // read out all the same
         QCOMPARE(CountColour(form.ComposedPicture(), QRect(85, 0, 30, 550), kMarkerBlue), 0);
     }
@@ -514,8 +514,8 @@ private slots:
         QVERIFY(Show(form));
         DeliverSweep(form);
         ClickPlot(form, Qt::LeftButton, 683, 0); // 593 / 1.976 = 300.1: the lowest-SWR point
-        QCOMPARE(form.Marker1X(), Column(300));
-        QCOMPARE(form.Marker1X(), form.MarkerLowSWRX());
+        QCOMPARE(form.Marker1Column(), Column(300));
+        QCOMPARE(form.Marker1Column(), form.MarkerLowSWRColumn());
         const QImage fin = form.ComposedPicture();
         QCOMPARE(CountColour(fin, QRect(683, 40, 1, 470), kMarkerBlue), 0);
         QVERIFY(CountColour(fin, QRect(683, 40, 1, 470), kLowSWRGreen) > 200);
@@ -537,8 +537,8 @@ private slots:
         const QImage before = form.ComposedPicture();
         ClickPlot(form, Qt::LeftButton, 584);
         ClickPlot(form, Qt::RightButton, 288);
-        QCOMPARE(form.Marker1X(), -1);
-        QCOMPARE(form.Marker2X(), -1);
+        QCOMPARE(form.Marker1Column(), -1);
+        QCOMPARE(form.Marker2Column(), -1);
         QCOMPARE(form.ComposedPicture(), before);
     }
 
@@ -603,15 +603,15 @@ private slots:
         DeliverSweep(form);
         ClickPlot(form, Qt::LeftButton, 300, 0);
         ClickPlot(form, Qt::RightButton, 400, 0);
-        const int other1 = form.Marker1X(), other2 = form.Marker2X();
+        const int other1 = form.Marker1Column(), other2 = form.Marker2Column();
         QVERIFY(other1 > 0 && other2 > 0);
 
         ClickPlot(form, Qt::MouseButton(button), x, 123);
         const bool left = button == Qt::LeftButton;
-        QCOMPARE(left ? form.Marker1X() : form.Marker2X(), Column(index));
+        QCOMPARE(left ? form.Marker1Column() : form.Marker2Column(), Column(index));
         const QString freq = Control<QLabel>(form, left ? "marker1_F" : "marker2_F")->text();
         QCOMPARE(freq, index < 0 ? QString() : QString::fromStdString(orvi::FormatFixed(PointMHz(index), 3)));
-        QCOMPARE(left ? form.Marker2X() : form.Marker1X(), left ? other2 : other1);
+        QCOMPARE(left ? form.Marker2Column() : form.Marker1Column(), left ? other2 : other1);
     }
 
     // The middle button changes no marker, but the plot is rebuilt.
@@ -620,12 +620,12 @@ private slots:
         QVERIFY(Show(form));
         DeliverSweep(form);
         ClickPlot(form, Qt::LeftButton, 300, 0);
-        const int m1 = form.Marker1X();
+        const int m1 = form.Marker1Column();
         Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
         QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, kRLColor), 0);
         ClickPlot(form, Qt::MiddleButton, 700, 0);
-        QCOMPARE(form.Marker1X(), m1);
-        QCOMPARE(form.Marker2X(), -1);
+        QCOMPARE(form.Marker1Column(), m1);
+        QCOMPARE(form.Marker2Column(), -1);
         QVERIFY(CountColour(form.ComposedPicture(), kPlotInside, kRLColor) > 100);
     }
 
@@ -635,7 +635,7 @@ private slots:
         const QImage before = form.ComposedPicture();
         ClickPlot(form, Qt::LeftButton, 300, 0);
         ClickPlot(form, Qt::MiddleButton, 300, 0);
-        QCOMPARE(form.Marker1X(), -1);
+        QCOMPARE(form.Marker1Column(), -1);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString());
         QCOMPARE(form.ComposedPicture(), before);
     }
@@ -652,7 +652,7 @@ private slots:
         ClickPlot(form, Qt::LeftButton, 1078, 0);
         QCOMPARE(form.ShownSweep().Steps, 4000);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940")); // point 499 of the older
-        QCoreApplication::sendPostedEvents(&form, TMainForm::VNA_PROCESSDATA);
+        QCoreApplication::sendPostedEvents(&form.Session(), TMainForm::VNA_PROCESSDATA);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940"));
     }
 
@@ -694,7 +694,7 @@ private slots:
         DeliverSweep(form);
         if (x1 >= 0) ClickPlot(form, Qt::LeftButton, x1, 0);
         if (x2 >= 0) ClickPlot(form, Qt::RightButton, x2, 0);
-        const int m1 = form.Marker1X(), m2 = form.Marker2X();
+        const int m1 = form.Marker1Column(), m2 = form.Marker2Column();
         Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
 
         QTest::mouseClick(Control<QPushButton>(form, "btnZoom"), Qt::LeftButton);
@@ -708,19 +708,19 @@ private slots:
         QVERIFY(form.IsSweeping());
         const bool zoomed = x1 >= 0 && x2 >= 0;
         if (!zoomed) {
-            QCOMPARE(form.Marker1X(), m1);
-            QCOMPARE(form.Marker2X(), m2);
+            QCOMPARE(form.Marker1Column(), m1);
+            QCOMPARE(form.Marker2Column(), m2);
             return;
         }
         // The markers stay on their frequencies, the band's ends: their lines and read-outs stay on
         // the sweep on screen, also through a rebuild (the next sweep's are tested with the markers).
-        QCOMPARE(form.Marker1X(), m1);
-        QCOMPARE(form.Marker2X(), m2);
+        QCOMPARE(form.Marker1Column(), m1);
+        QCOMPARE(form.Marker2Column(), m2);
         QVERIFY(CountColour(form.ComposedPicture(), kWholePanel, kMarkerBlue) > 100);
         const QString f1 = Control<QLabel>(form, "marker1_F")->text();
         QVERIFY(!f1.isEmpty());
         QTest::mouseClick(Box(form, "cbSWR"), Qt::LeftButton, {}, QPoint(4, 6));
-        QCOMPARE(form.Marker1X(), m1);
+        QCOMPARE(form.Marker1Column(), m1);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), f1);
         QVERIFY(!Control<QLabel>(form, "marker2_F")->text().isEmpty());
     }

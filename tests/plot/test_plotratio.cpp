@@ -125,9 +125,9 @@ private slots:
         QVERIFY(ShowOn(two, ScreenOfRatio(2)));
         MarkWithoutCurves(one);
         MarkWithoutCurves(two);
-        QCOMPARE(two.Marker1X(), one.Marker1X());
-        QCOMPARE(two.Marker2X(), one.Marker2X());
-        QCOMPARE(two.Marker2X(), 584);
+        QCOMPARE(two.Marker1Column(), one.Marker1Column());
+        QCOMPARE(two.Marker2Column(), one.Marker2Column());
+        QCOMPARE(two.Marker2Column(), 584);
         for (const char* label : {"marker1_F", "marker2_F", "marker2_SWR"})
             QCOMPARE(Control<QLabel>(two, label)->text(), Control<QLabel>(one, label)->text());
 
@@ -155,7 +155,7 @@ private slots:
                 pixels << QPoint(x, y);
         }
         for (int y = 34; y <= 511; ++y)
-            for (int x : {89, 90, 91, 92, 93, 583, 584, 585, one.MarkerLowSWRX(), 1077, 1078, 1079})
+            for (int x : {89, 90, 91, 92, 93, 583, 584, 585, one.MarkerLowSWRColumn(), 1077, 1078, 1079})
                 pixels << QPoint(x, y);
         for (int x = 91; x <= 1079; ++x)
             for (int y : {368, 369, 370, 157})

@@ -85,11 +85,11 @@ private slots:
     void passWithoutDataTouchesNothing() {
         const std::vector<uint8_t> bytes(kWorkBufSize, 0x11);
         HandOverSweep(*Form, {kStart, kEnd, 4000, kDDSStep}, bytes);
-        QCoreApplication::removePostedEvents(Form.get(), TMainForm::VNA_PROCESSDATA);
+        QCoreApplication::removePostedEvents(&Form->Session(), TMainForm::VNA_PROCESSDATA);
         Click("cbRL"); // a plot check box runs a pass
         QCOMPARE(Form->Points().Count(), 0);
-        QCOMPARE(Form->MarkerLowSWRX(), -1);
-        QCOMPARE(Form->Marker1X(), -1);
+        QCOMPARE(Form->MarkerLowSWRColumn(), -1);
+        QCOMPARE(Form->Marker1Column(), -1);
         for (const char* prefix : {"lowswr_", "marker1_", "marker2_"})
             QCOMPARE(Row(*Form, prefix), kEmptyRow);
         QCOMPARE(Text(*Form, "lblCalcCorLfreq"), QString());
@@ -101,8 +101,8 @@ private slots:
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
         QCOMPARE(Form->Points().Count(), kSteps);
-        QCOMPARE(Form->Marker1X(), kColumn14MHz);
-        QCOMPARE(Form->MarkerLowSWRX(), 90 + 692); // 9.88 x 70 = 691.6
+        QCOMPARE(Form->Marker1Column(), kColumn14MHz);
+        QCOMPARE(Form->MarkerLowSWRColumn(), 90 + 692); // 9.88 x 70 = 691.6
         QCOMPARE(Form->Points().Get(40)->FADCAngle, 300);
         QCOMPARE(Form->Points().Get(70)->FADCMagnitude, 800);
 
@@ -161,12 +161,12 @@ private slots:
     void noQualifyingPointEmptiesTheLowestRow() {
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
-        QCOMPARE(Form->MarkerLowSWRX(), 90 + 692);
+        QCOMPARE(Form->MarkerLowSWRColumn(), 90 + 692);
 
         QVERIFY(EnterSetting(*Form, "eCalRL", "0.078125"));
         Deliver(*Form, kStart, kEnd, kSteps, [](int32_t) { return std::pair{0, 340}; });
         QCOMPARE(Form->Points().Count(), kSteps);
-        QCOMPARE(Form->MarkerLowSWRX(), -1);
+        QCOMPARE(Form->MarkerLowSWRColumn(), -1);
         QCOMPARE(Row(*Form, "lowswr_"), kEmptyRow);
         QCOMPARE(Row(*Form, "marker1_"), (QStringList{"14.000", kInfText, "0.0", "0.0", kInfText, kInfText,
                                                       kInfText, kInfText, "0.0", kInfText}));
@@ -177,15 +177,15 @@ private slots:
         ClickPlot(*Form, Qt::RightButton, 90 + 741); // 4.94 x 150 = 741: point 150, 25 MHz
         QCOMPARE(Row(*Form, "marker2_").first(), QStringLiteral("25.000"));
         Deliver(*Form, 10000, 30000, 200, TestSweep);
-        QCOMPARE(Form->Marker2X(), 90 + 741);
+        QCOMPARE(Form->Marker2Column(), 90 + 741);
         QCOMPARE(Row(*Form, "marker2_").first(), QStringLiteral("25.000"));
 
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
-        QCOMPARE(Form->Marker2X(), -1);
+        QCOMPARE(Form->Marker2Column(), -1);
         QCOMPARE(Row(*Form, "marker2_"), kEmptyRow);
         // Back on a sweep that covers 25 MHz the marker stays off: it was turned off, not hidden.
         Deliver(*Form, 10000, 30000, 200, TestSweep);
-        QCOMPARE(Form->Marker2X(), -1);
+        QCOMPARE(Form->Marker2Column(), -1);
         // Marker 1 was never placed: off, and the calculator has no frequency.
         QCOMPARE(Row(*Form, "marker1_"), kEmptyRow);
         QCOMPARE(Text(*Form, "lblCalcCorLfreq"), QStringLiteral("0.000"));
@@ -195,7 +195,7 @@ private slots:
     // The unplaced marker is not mapped onto the 0 MHz point of a sweep from 0 MHz.
     void unplacedMarkerStaysOffOnASweepFromZero() {
         Deliver(*Form, 0, 30000, 300, TestSweep);
-        QCOMPARE(Form->Marker1X(), -1);
+        QCOMPARE(Form->Marker1Column(), -1);
         QCOMPARE(Row(*Form, "marker1_"), kEmptyRow);
     }
 
@@ -205,16 +205,16 @@ private slots:
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
         const std::vector<uint8_t> newer = SweepBytes(kSteps, [](int32_t) { return std::pair{300, 600}; });
         HandOverSweep(*Form, {kStart, kEnd, kSteps, kDDSStep}, newer);
-        QCoreApplication::removePostedEvents(Form.get(), TMainForm::VNA_PROCESSDATA);
+        QCoreApplication::removePostedEvents(&Form->Session(), TMainForm::VNA_PROCESSDATA);
         Click("rbCalcC");
         const auto captions = [this] {
             return QStringList{Text(*Form, "Label20"), Text(*Form, "Label21"), Text(*Form, "Label25"),
                                Text(*Form, "Label27")};
         };
         QCOMPARE(captions(), (QStringList{"L", "uH", "C", "pF"}));
-        QCOMPARE(Form->MarkerLowSWRX(), 90 + 692); // no pass yet: the newer sweep is not taken
+        QCOMPARE(Form->MarkerLowSWRColumn(), 90 + 692); // no pass yet: the newer sweep is not taken
         Click("cbSWR");
-        QCOMPARE(Form->MarkerLowSWRX(), 90 + 978); // the newer sweep: all equal, the last (99) wins
+        QCOMPARE(Form->MarkerLowSWRColumn(), 90 + 978); // the newer sweep: all equal, the last (99) wins
         QCOMPARE(Text(*Form, "lblResultCalcLorC"), QStringLiteral("1.292")); // 100 uH with about 1.29 pF
         Click("rbCalcL");
         QCOMPARE(captions(), (QStringList{"C", "pF", "L", "uH"}));

@@ -223,7 +223,7 @@ private slots:
         TStartOptions options;
         options.ExtraPorts = {link.toStdString()};
         form = std::make_unique<TMainForm>(options);
-        form->installEventFilter(&deliveries);
+        form->Session().installEventFilter(&deliveries);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(Control<QComboBox>(*form, "cbComPort")->currentText(), link);

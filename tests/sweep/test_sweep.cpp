@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(form->Points().Count(), 500);
         // Still markable after the stop.
         ClickPlot(*form, Qt::LeftButton, 584, 100);
-        QCOMPARE(form->Marker1X(), 584); // point 250
+        QCOMPARE(form->Marker1Column(), 584); // point 250
     }
 
     void startWithoutAPort() {

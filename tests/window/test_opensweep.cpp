@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(form.ShownSweep().Steps, 5);
         QVERIFY2(form.StatusText().contains("no calibration applied"), qPrintable(form.StatusText()));
         QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));
-        QCOMPARE(form.MarkerLowSWRX(), Column(form, kLowest));
+        QCOMPARE(form.MarkerLowSWRColumn(), Column(form, kLowest));
         QVERIFY(Control<QAction>(form, "actExportSweep")->isEnabled());
 
         ClickPlot(form, Qt::LeftButton, Column(form, 3));
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(errors, QStringList());
         QCOMPARE(form.ShownSweep().Start, 14000);
         const auto marker1Reads = [&](int I) {
-            return form.Marker1X() == Column(form, I) &&
+            return form.Marker1Column() == Column(form, I) &&
                    Control<QLabel>(form, "marker1_F")->text() ==
                        QString::fromStdString(orvi::FormatFixed(form.Points().Get(I)->FFrequency, 3));
         };
@@ -287,7 +287,7 @@ private slots:
                       }));
         nextFile = WriteFile(files, QStringLiteral("trap.s1p"), kSavedText);
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
-        QCoreApplication::sendPostedEvents(&form, TMainForm::VNA_PROCESSDATA);
+        QCoreApplication::sendPostedEvents(&form.Session(), TMainForm::VNA_PROCESSDATA);
         QCOMPARE(form.Points().Count(), 5);
         QCOMPARE(form.windowTitle(), QStringLiteral("trap.s1p \u2014 Orvi VNA"));
         QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));

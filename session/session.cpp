@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "session.h"
+
+#include "calibrationstate.h"
+#include "core/bandedges.h"
+#include "core/calibration.h"
+#include "core/plotgeometry.h"
+#include "core/replycheck.h"
+#include "core/request.h"
+#include "core/settings.h"
+#include "measurement.h"
+#include "referencetrace.h"
+
+TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile, QObject* Parent)
+    : QObject(Parent), FLink(new TSweepLink(this)),
+      FMeasure(new TMeasurement(
+          {Values.StartKHz, Values.EndKHz, Values.Steps, orvi::DDSStepPerKHz(Values.DDSClockHz)}, this)),
+      FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
+      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, this)), FCalRL(Values.CalRL) {
+    setObjectName(QStringLiteral("Session"));
+    FLink->SetRequest(TRequestField::Start, Values.StartKHz);
+    FLink->SetRequest(TRequestField::End, Values.EndKHz);
+    FLink->SetRequest(TRequestField::Steps, Values.Steps);
+    FLink->SetRequest(TRequestField::DDSClock, Values.DDSClockHz);
+    connect(FLink, &TSweepLink::SweepArrived, this, [this] {
+        FMeasure->MarkDataAvailable();
+        Process();
+    });
+    connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
+        FCalibration->CancelMeasure();
+        Tell(chRun);
+        emit RunEnded(Message);
+    });
+    connect(FLink, &TSweepLink::Tick, this, &TSession::Tick);
+    connect(FMeasure, &TMeasurement::Changed, this, [this] {
+        ++FRevision;
+        ++FSignsRevision;
+        Tell(chPoints);
+    });
+    connect(FReference, &TReferenceTrace::Changed, this, [this] {
+        ++FRevision;
+        Tell(chReference);
+    });
+    connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
+    connect(FCalibration, &TCalibrationState::StandardTaken, this, &TSession::Told);
+    connect(FProbe, &TSignProbe::Decided, this, [this](const QString& Message) {
+        ++FSignsRevision;
+        Tell(chSigns);
+        emit Told(Message);
+    });
+}
+
+TSession::~TSession() {
+    // The thread ends before the parts it hands its sweeps to.
+    FLink->Stop();
+}
+
+void TSession::Tell(TChanges What) {
+    // Within a pass, told once at its end.
+    if (FInPass) {
+        FPending |= What;
+        return;
+    }
+    emit Changed(What);
+}
+
+std::string TSession::CheckSetting(TRequestField Field, int32_t Value) const {
+    const auto value = [&](TRequestField F) { return F == Field ? Value : Setting(F); };
+    // Each value may be good alone and still, with the others, make a frequency word that does not fit
+    // the instrument's 32 bits.
+    std::string refusal = orvi::CheckFrequencyWords(value(TRequestField::Start), value(TRequestField::End),
+                                                    value(TRequestField::DDSClock));
+    // A band swept in place of the range was checked against the clock it was taken at: it must fit a
+    // new one too.
+    if (const std::optional<orvi::TNarrowBand> band = FLink->Narrowed();
+        Field == TRequestField::DDSClock && band && FBandOwner && refusal.empty()) {
+        refusal = orvi::CheckNarrowBand(*band, Value);
+        if (!refusal.empty()) refusal = BandOwnerName(*FBandOwner).toStdString() + ": " + refusal;
+    }
+    return refusal;
+}
+
+std::string TSession::SetSetting(TRequestField Field, int32_t Value) {
+    std::string refusal = CheckSetting(Field, Value);
+    if (!refusal.empty()) return refusal;
+    if (Setting(Field) == Value) return {};
+    FLink->SetRequest(Field, Value);
+    Tell(chRequest);
+    return {};
+}
+
+std::string TSession::RequestBand(TBandOwner Owner, const orvi::TNarrowBand& Band) {
+    std::string refusal = orvi::CheckNarrowBand(Band, Setting(TRequestField::DDSClock));
+    if (!refusal.empty()) return refusal;
+    const std::optional<TBandOwner> before = FBandOwner;
+    FLink->SetNarrowed(Band);
+    FBandOwner = Owner;
+    if (before && *before != Owner)
+        emit BandTakenOver(*before, Owner == TBandOwner::Tune
+                                        ? QStringLiteral("The sweep is narrowed for tuning (View > Tune)")
+                                        : QStringLiteral("The sweep is planned for distance to fault"));
+    Tell(chRequest);
+    return {};
+}
+
+void TSession::ReleaseBand(TBandOwner Owner) {
+    if (FBandOwner != Owner) return;
+    FLink->SetNarrowed(std::nullopt);
+    FBandOwner.reset();
+    Tell(chRequest);
+}
+
+void TSession::SweepRangeAsSet(const QString& Why) {
+    if (!FBandOwner) return;
+    const TBandOwner owner = *FBandOwner;
+    FLink->SetNarrowed(std::nullopt);
+    FBandOwner.reset();
+    emit BandTakenOver(owner, Why);
+    Tell(chRequest);
+}
+
+QString TSession::BandOwnerName(TBandOwner Owner) {
+    return Owner == TBandOwner::Dtf
+               ? QStringLiteral("Planned for distance to fault (View > Distance to fault)")
+               : QStringLiteral("Narrowed for tuning (View > Tune)");
+}
+
+void TSession::SetCalRL(double CalRL) {
+    // Taken by the next pass, as the instrument's program always did.
+    FCalRL = CalRL;
+}
+
+bool TSession::Start(const orvi::PortEntry& Port) {
+    if (!FLink->Start(Port)) return false;
+    Tell(chRun);
+    return true;
+}
+
+void TSession::Stop() {
+    if (!FLink->Running()) return;
+    FLink->Stop();
+    FCalibration->CancelMeasure();
+    Tell(chRun);
+}
+
+void TSession::PlaceMarker(int Which, int32_t Index) {
+    const bool active = FMarkers.Active() != Which;
+    if (FMarkers.Place(Which, Index, FMeasure->Points(), FMeasure->Request()) || active) Tell(chMarkers);
+}
+
+bool TSession::ZoomToMarkers(std::string& Refusal) {
+    const orvi::TMarkerPos& m1 = FMarkers.Marker(1);
+    const orvi::TMarkerPos& m2 = FMarkers.Marker(2);
+    const std::optional<orvi::ZoomBand> band =
+        orvi::ZoomToMarkers(m1.Index, m1.FreqMHz, m2.Index, m2.FreqMHz);
+    if (!band) return false;
+    // The band zoomed to is the one to sweep, not a narrowed band or a plan in its place.
+    SweepRangeAsSet(QStringLiteral("Zoom sweeps the band between the markers"));
+    Refusal = SetSetting(TRequestField::Start, band->Start);
+    if (Refusal.empty()) Refusal = SetSetting(TRequestField::End, band->End);
+    if (!Refusal.empty()) return false;
+    // No rebuild: the next sweep brings the new band. The markers stay on their frequencies, which are
+    // its ends: that sweep's look-up puts them on its first and last points.
+    FMarkers.KeepInBand(band->Start, band->End);
+    return true;
+}
+
+void TSession::Process() {
+    if (!FMeasure->DataAvailable()) return;
+    FInPass = true;
+    // The newest delivered sweep, if one came since the last pass; a standard being taken counts it.
+    const TScanParameters& shown = FMeasure->Request();
+    if (FMeasure->Take(*FLink))
+        FCalibration->OfferSweep({shown.Start, shown.End, shown.Steps, orvi::ClockHzOfDDSStep(shown.DDSStep)},
+                                 FMeasure->Raw());
+    if (FMarkers.LookUp(shown)) FPending |= chMarkers;
+    // Converted only when the sweep or the calibration is new.
+    FMeasure->Convert(FCalRL);
+    FInPass = false;
+    const TChanges pending = FPending;
+    FPending = 0;
+    if (pending) emit Changed(pending);
+}
+
+void TSession::CalibrationChanged() {
+    FMeasure->SetCalibration(FCalibration->InUse() ? FCalibration->Calibration() : std::nullopt);
+    Tell(chCalibration);
+    // A standard taken within a pass is corrected with by that same pass.
+    if (!FInPass) Process();
+}
+
+int32_t TSession::LowSWRIndex() const {
+    return FMeasure->DataAvailable() ? FMeasure->LowSWRIndex() : -1;
+}
+
+const std::vector<std::string>& TSession::BandEdgeLines() const {
+    if (FEdgesAt != FRevision) {
+        FEdgesAt = FRevision;
+        FEdges = FMeasure->DataAvailable()
+                     ? orvi::BandEdgeLines(FMeasure->Points(), FMeasure->Request().Steps, LowSWRIndex())
+                     : std::vector<std::string>{};
+    }
+    return FEdges;
+}
+
+const std::vector<orvi::TSignReading>& TSession::SignReadings() const {
+    Signs();
+    return FReadings;
+}
+
+const TScreenSigns& TSession::Signs() const {
+    if (FSignsAt != FSignsRevision) {
+        FSignsAt = FSignsRevision;
+        FReadings = orvi::SignReadings(FMeasure->Points());
+        FSigns = FProbe->ScreenSigns(FReadings);
+    }
+    return FSigns;
+}
+
+QString TSession::Source() const {
+    const QString& saved = FMeasure->SavedName();
+    return saved.isEmpty() ? FLink->PortText() : QStringLiteral("saved sweep ") + saved;
+}
+
+std::string TSession::CalibrationNote() const {
+    // A saved sweep came from its file, not from the port, and had no calibration applied here.
+    if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};
+    return FMeasure->Corrected()
+               ? orvi::CalibratedNote(*FCalibration->Calibration(), FCalibration->FileName().toStdString())
+               : orvi::NotCorrectedNote(FMeasure->NotCorrectedReason());
+}
+
+orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouchstone,
+                                        std::chrono::system_clock::time_point Time) const {
+    const TScanParameters& request = FMeasure->Request();
+    orvi::TSweepInfo info;
+    info.Version = ORVI_VERSION;
+    info.Time = Time;
+    info.Port = Source().toStdString();
+    info.StartKHz = request.Start;
+    info.EndKHz = request.End;
+    info.Steps = request.Steps;
+    info.ClockHz = orvi::ClockHzOfDDSStep(request.DDSStep);
+    info.CalRL = FMeasure->PointsCalRL();
+    info.Calibration = CalibrationNote();
+    if (FMeasure->SavedName().isEmpty())
+        if (const int32_t bad = orvi::CountOutOfRange(FMeasure->Raw(), FMeasure->Points().Count()); bad > 0)
+            info.Warning = std::to_string(bad) + " of " + std::to_string(FMeasure->Points().Count()) +
+                           " samples out of range: their points are not to be trusted";
+    const TScreenSigns& signs = Signs();
+    if (SignedTouchstone)
+        info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
+    info.BandEdges = BandEdgeLines();
+    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs);
+}

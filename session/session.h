@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/portlist.h"
+#include "core/preferences.h"
+#include "core/reactancesign.h"
+#include "core/sweepexport.h"
+#include "core/tuning.h"
+#include "markers.h"
+#include "signprobe.h"
+#include "sweeplink.h"
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TCalibrationState;
+class TMeasurement;
+class TReferenceTrace;
+
+// Who sweeps a band of its own in place of the range as set.
+enum class TBandOwner { Tune, Dtf };
+
+// One measuring session: the request and the band swept in its place, the sweep link and its thread,
+// the measurement, the calibration at hand and the flat return-loss calibration, the reference, the
+// markers and the sign probe, and what follows from the sweep on screen (the lowest SWR, the band
+// edges, the told signs), each worked out once per change. The window, its views, the command line
+// and the server are its clients: they read it, and are told what changed.
+class TSession : public QObject {
+    Q_OBJECT
+
+public:
+    // What changed, told by Changed.
+    enum TChange : uint32_t {
+        chPoints = 1u << 0,      // the points on screen (a sweep taken, a saved sweep, converted again)
+        chRequest = 1u << 1,     // the range, steps or clock set, or the band swept in their place
+        chMarkers = 1u << 2,     // a marker moved, or another one became the active one
+        chReference = 1u << 3,   // the reference trace
+        chCalibration = 1u << 4, // the calibration at hand, its use, or a standard being taken
+        chSigns = 1u << 5,       // the sign probe decided
+        chRun = 1u << 6,         // a run started or ended
+    };
+    using TChanges = uint32_t;
+
+    // Posted to the session after each delivered sweep.
+    static constexpr int VNA_PROCESSDATA = TSweepLink::VNA_PROCESSDATA;
+
+    // Starts from Values (range, steps, clock, the flat return-loss calibration); standards measured
+    // here are kept in CalibrationWorkingFile (empty: nowhere).
+    TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile,
+             QObject* Parent = nullptr);
+    ~TSession() override;
+
+    // ---- the parts, for their own questions ----
+    TSweepLink& Link() { return *FLink; }
+    const TSweepLink& Link() const { return *FLink; }
+    TMeasurement& Measurement() { return *FMeasure; }
+    const TMeasurement& Measurement() const { return *FMeasure; }
+    TCalibrationState& Calibration() { return *FCalibration; }
+    const TCalibrationState& Calibration() const { return *FCalibration; }
+    TReferenceTrace& Reference() { return *FReference; }
+    const TReferenceTrace& Reference() const { return *FReference; }
+    TSignProbe& Probe() { return *FProbe; }
+    const TMarkerSet& Markers() const { return FMarkers; }
+
+    // ---- the request ----
+    // The range, steps and clock as set (a band swept in their place leaves them as they are).
+    int32_t Setting(TRequestField Field) const { return FLink->Request(Field); }
+    // Why Value can't be Field: alone, with the others (a frequency word beyond 32 bits), or with the
+    // band swept in place of the range; empty when it can.
+    std::string CheckSetting(TRequestField Field, int32_t Value) const;
+    // The one way a setting is changed (typed, a band preset, Zoom, Zoom back): checked, then stored;
+    // the refusal, and nothing stored, when it can't be.
+    std::string SetSetting(TRequestField Field, int32_t Value);
+
+    // ---- the band swept in place of the range as set ----
+    // Owner's band is swept from the next request on, checked against the clock; whoever had the
+    // place is told by BandTakenOver. The refusal, and nothing changed, when it can't be swept.
+    std::string RequestBand(TBandOwner Owner, const orvi::TNarrowBand& Band);
+    // Owner's band, if it has the place, gives way to the range as set.
+    void ReleaseBand(TBandOwner Owner);
+    // Whatever band has the place gives way to the range as set, for Why (told by BandTakenOver).
+    void SweepRangeAsSet(const QString& Why);
+    std::optional<TBandOwner> BandOwner() const { return FBandOwner; }
+    // "Narrowed for tuning (View > Tune)": what the status line says of the band that has the place.
+    static QString BandOwnerName(TBandOwner Owner);
+
+    // ---- the flat return-loss calibration (dB) ----
+    double CalRL() const { return FCalRL; }
+    // Converts with CalRL from the next pass on.
+    void SetCalRL(double CalRL);
+
+    // ---- runs ----
+    bool Start(const orvi::PortEntry& Port);
+    // Ends the run and any standard being taken.
+    void Stop();
+    bool Running() const { return FLink->Running(); }
+
+    // ---- the markers ----
+    // Puts marker Which (1 or 2) on point Index of the sweep on screen (-1: off); it becomes the one
+    // the keys move.
+    void PlaceMarker(int Which, int32_t Index);
+    // Zoom: the band between the markers is the range as set (through the checks of typed values),
+    // and the markers stay on its ends. False when there is no such band or it was refused (Refusal).
+    bool ZoomToMarkers(std::string& Refusal);
+
+    // ---- the pass ----
+    // The newest delivered sweep taken (a standard being taken counts it), the markers looked up, the
+    // points converted if they are new. Nothing before the first sweep was delivered.
+    void Process();
+
+    // ---- what follows from the sweep on screen, worked out once per change ----
+    int32_t LowSWRIndex() const;
+    // The band of the dip, one line per threshold it falls below.
+    const std::vector<std::string>& BandEdgeLines() const;
+    // The sign readings of the points on screen, and their told signs with the probe's decisions.
+    const std::vector<orvi::TSignReading>& SignReadings() const;
+    const TScreenSigns& Signs() const;
+    // Counts every change of the points on screen and of the reference.
+    uint64_t Revision() const { return FRevision; }
+    // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
+    QString Source() const;
+    // The export head's calibration line: empty with none in use.
+    std::string CalibrationNote() const;
+    // The sweep on screen as a file of that kind, stamped with Time.
+    orvi::TExportText ExportSweep(orvi::TExportKind Kind, bool SignedTouchstone,
+                                  std::chrono::system_clock::time_point Time) const;
+
+signals:
+    void Changed(TSession::TChanges What);
+    // Owner's band lost the place: to another owner's, or to the range as set (Why says which).
+    void BandTakenOver(TBandOwner Owner, const QString& Why);
+    // The run ended on its own (the port did not open, the device went away).
+    void RunEnded(const QString& Message);
+    // Four times a second while a run goes.
+    void Tick();
+    // A standard was taken, or the probe decided: what the user should know.
+    void Told(const QString& Message);
+
+private:
+    void CalibrationChanged();
+    void Tell(TChanges What);
+
+    TSweepLink* FLink;
+    TMeasurement* FMeasure;
+    TCalibrationState* FCalibration;
+    TReferenceTrace* FReference;
+    TSignProbe* FProbe;
+    TMarkerSet FMarkers;
+    double FCalRL;
+    std::optional<TBandOwner> FBandOwner;
+    bool FInPass = false;
+    TChanges FPending = 0; // changes made within a pass, told at its end
+    uint64_t FRevision = 0;
+
+    // Worked out when first asked for after a change.
+    mutable uint64_t FEdgesAt = ~uint64_t{0};
+    mutable std::vector<std::string> FEdges;
+    mutable uint64_t FSignsAt = ~uint64_t{0};
+    mutable std::vector<orvi::TSignReading> FReadings;
+    mutable TScreenSigns FSigns;
+    uint64_t FSignsRevision = 0; // counts the changes of the points and of the probe's decisions
+};
