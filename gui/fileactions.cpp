@@ -2,7 +2,6 @@
 #include "fileactions.h"
 
 #include "core/bandedges.h"
-#include "core/settings.h"
 #include "core/sweepexport.h"
 #include "remembered.h"
 #include "session/filewrite.h"
@@ -58,10 +57,10 @@ void TFileActions::ExportSweep(const TScreenSnapshot& Screen) {
     info.Version = ORVI_VERSION;
     info.Time = std::chrono::system_clock::now();
     info.Port = Screen.Port.toStdString();
-    info.StartKHz = Screen.Request.Start;
-    info.EndKHz = Screen.Request.End;
+    info.StartKHz = Screen.Request.StartKHz;
+    info.EndKHz = Screen.Request.EndKHz;
     info.Steps = Screen.Request.Steps;
-    info.ClockHz = orvi::ClockHzOfDDSStep(Screen.Request.DDSStep);
+    info.ClockHz = Screen.Request.ClockHz;
     info.CalRL = Screen.CalRL;
     info.Calibration = Screen.Calibration;
     if (Screen.SignedTouchstone)

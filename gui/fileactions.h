@@ -17,7 +17,7 @@ class TRemembered;
 // What the screen shows, as the File menu's actions take it.
 struct TScreenSnapshot {
     const TVNAList* Points = nullptr;   // the sweep on screen
-    TScanParameters Request;            // the request it answers
+    orvi::TSweepRequest Request;        // the request it answers
     double CalRL = 0.0;                 // the calibration its points were converted with
     QString Port;                       // the port it came from
     QImage Picture;                     // the plot with its markers

@@ -90,8 +90,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     : QWidget(Parent), FOptions(Options), FRemembered(new TRemembered(Options.SettingsFile, this)),
       FLink(new TSweepLink(this)),
       FMeasure(new TMeasurement({FRemembered->Values().StartKHz, FRemembered->Values().EndKHz,
-                                 FRemembered->Values().Steps,
-                                 orvi::DDSStepPerKHz(FRemembered->Values().DDSClockHz)},
+                                 FRemembered->Values().Steps, FRemembered->Values().DDSClockHz},
                                 this)),
       FReference(new TReferenceTrace(this)),
       FFiles(new TFileActions(

@@ -108,8 +108,8 @@ public:
     static QString MouseAndKeysText();
 
     // ---- TSweepOwner: the sweep link's, as the sweep thread calls it ----
-    TScanParameters CheckingNewScanParameters() override;
-    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override;
+    orvi::TSweepRequest CheckingNewScanParameters() override;
+    void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) override;
     void SweepEnded(TComThread* Thread) override;
 
     // ---- what the window shows (GUI thread) ----
@@ -127,7 +127,7 @@ public:
     // The plot with the marker lines, as the panel shows it.
     QImage ComposedPicture() const { return FPlot.Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
-    TScanParameters ShownSweep() const;
+    orvi::TSweepRequest ShownSweep() const;
     // The reference trace, ascending in frequency; empty when there is none.
     const std::vector<TVNAEntry>& ReferencePoints() const;
 

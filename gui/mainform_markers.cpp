@@ -35,11 +35,11 @@ void TMainForm::CreateMarkerHandling() {
 
 void TMainForm::PlaceMarker(int Which, int32_t Index) {
     const TVNAList& points = FMeasure->Points();
-    const TScanParameters& sweep = FMeasure->Request();
+    const orvi::TSweepRequest& sweep = FMeasure->Request();
     (Which == 1 ? FMarker1X : FMarker2X) = Index;
     // A saved sweep's first point may lie up to half a kHz below the start its grid rounds to: held
     // on the start, the look-up of the next pass finds it rather than taking it for one outside.
-    const double low = std::min(sweep.Start, sweep.End) / 1000.0;
+    const double low = std::min(sweep.StartKHz, sweep.EndKHz) / 1000.0;
     (Which == 1 ? FMarker1XFreq : FMarker2XFreq) =
         Index >= 0 ? std::max(points.Get(Index)->FFrequency, low) : 0.0;
     FLastMarker = Which;

@@ -3,7 +3,6 @@
 // L/C calculator.
 #include "core/numtext.h"
 #include "core/readouts.h"
-#include "core/settings.h"
 #include "mainform.h"
 #include "panelplus.h"
 #include "session/calibrationstate.h"
@@ -43,7 +42,7 @@ const TVNAList& TMainForm::Points() const {
     return FMeasure->Points();
 }
 
-TScanParameters TMainForm::ShownSweep() const {
+orvi::TSweepRequest TMainForm::ShownSweep() const {
     return FMeasure->Request();
 }
 
@@ -62,16 +61,14 @@ void TMainForm::InternalProcessData() {
     // The newest delivered sweep, if one came since the last pass; a calibration standard being taken
     // counts it.
     FInPass = true;
-    const TScanParameters& shown = FMeasure->Request();
-    if (FMeasure->Take(*FLink))
-        FCalibration->OfferSweep({shown.Start, shown.End, shown.Steps, orvi::ClockHzOfDDSStep(shown.DDSStep)},
-                                 FMeasure->Raw());
+    const orvi::TSweepRequest& shown = FMeasure->Request();
+    if (FMeasure->Take(*FLink)) FCalibration->OfferSweep(shown, FMeasure->Raw());
     FInPass = false;
 
     const orvi::TMarkerPos m1 =
-        orvi::LookUpMarker({FMarker1X, FMarker1XFreq}, shown.Start, shown.End, shown.Steps);
+        orvi::LookUpMarker({FMarker1X, FMarker1XFreq}, shown.StartKHz, shown.EndKHz, shown.Steps);
     const orvi::TMarkerPos m2 =
-        orvi::LookUpMarker({FMarker2X, FMarker2XFreq}, shown.Start, shown.End, shown.Steps);
+        orvi::LookUpMarker({FMarker2X, FMarker2XFreq}, shown.StartKHz, shown.EndKHz, shown.Steps);
     FMarker1X = m1.Index;
     FMarker1XFreq = m1.FreqMHz;
     FMarker2X = m2.Index;

@@ -81,11 +81,11 @@ void TMainForm::EventSweepEnded(const QString& Message) {
     ShowErrorBox(Message);
 }
 
-TScanParameters TMainForm::CheckingNewScanParameters() {
+orvi::TSweepRequest TMainForm::CheckingNewScanParameters() {
     return FLink->CheckingNewScanParameters();
 }
 
-void TMainForm::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
+void TMainForm::ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) {
     FLink->ProcessData(Request, Buf);
 }
 
