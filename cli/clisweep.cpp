@@ -106,10 +106,10 @@ std::optional<orvi::TStandard> ParseStandard(const std::string& Name) {
 // The owner of the sweep thread: the settings of every request, and the first Wanted whole replies.
 class TSweeps : public TSweepOwner {
 public:
-    TSweeps(TScanParameters Settings, size_t Wanted) : FSettings(Settings), FWanted(Wanted) {}
+    TSweeps(orvi::TSweepRequest Settings, size_t Wanted) : FSettings(Settings), FWanted(Wanted) {}
 
-    TScanParameters CheckingNewScanParameters() override { return FSettings; }
-    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override {
+    orvi::TSweepRequest CheckingNewScanParameters() override { return FSettings; }
+    void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) override {
         std::lock_guard lock(FMutex);
         if (FReplies.size() >= FWanted) return;
         FReplies.emplace_back(Buf, Buf + static_cast<size_t>(Request.Steps) * kBytesPerSample);
@@ -140,7 +140,7 @@ public:
     }
 
 private:
-    const TScanParameters FSettings;
+    const orvi::TSweepRequest FSettings;
     const size_t FWanted;
     std::mutex FMutex;
     std::condition_variable FChanged;
@@ -150,7 +150,7 @@ private:
 
 // Sweeps Settings on the port at Path until Wanted whole replies came, into Replies; otherwise says why
 // and gives the exit code.
-std::optional<int> Sweep(const std::string& Path, const TScanParameters& Settings, size_t Wanted,
+std::optional<int> Sweep(const std::string& Path, const orvi::TSweepRequest& Settings, size_t Wanted,
                          std::vector<std::vector<uint8_t>>& Replies) {
     TSweeps owner(Settings, Wanted);
     TComThread thread;
@@ -217,8 +217,7 @@ std::optional<int> ReadCalibration(const std::string& Path, orvi::TCalibration& 
 struct TRun {
     std::string Instrument; // the port's path
     orvi::TPreferences Prefs;
-    orvi::TSweepSettings Sweep;
-    TScanParameters Request;
+    orvi::TSweepRequest Request;
     std::string CalibrationPath; // --calibration, empty when not given
     bool ToldSign = false;       // --told-sign: a Touchstone file's sure points get a signed angle
 };
@@ -232,17 +231,17 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
     if (at.exists() || at.isSymLink()) {
         into.emplace();
         if (const std::optional<int> code = ReadCalibration(path, *into)) return *code;
-        if (const std::string refusal = orvi::ReplaceRefusal(*into, Run.Sweep, Standard); !refusal.empty())
+        if (const std::string refusal = orvi::ReplaceRefusal(*into, Run.Request, Standard); !refusal.empty())
             return Fail(clisweep::kExitUsage, "Cannot take the " + name + " into '" + path + "': " + refusal);
     }
     std::vector<std::vector<uint8_t>> replies;
     if (const std::optional<int> code =
             Sweep(Run.Instrument, Run.Request, static_cast<size_t>(orvi::kSweepsPerStandard), replies))
         return *code;
-    orvi::TStandardSweeps sweeps(Run.Sweep, orvi::kSweepsPerStandard);
+    orvi::TStandardSweeps sweeps(Run.Request, orvi::kSweepsPerStandard);
     for (size_t k = 0; k < replies.size(); ++k) {
         // The sweeps are of their own settings: only a damaged sample refuses one.
-        if (const std::string refused = sweeps.Add(Run.Sweep, replies[k].data()); !refused.empty())
+        if (const std::string refused = sweeps.Add(Run.Request, replies[k].data()); !refused.empty())
             return Fail(clisweep::kExitRejected, "Sweep " + std::to_string(k + 1) + " of the " + name + ": " +
                                                      refused + "; the standard is not taken, '" + path +
                                                      "' is left as it was.");
@@ -268,7 +267,7 @@ std::optional<int> PrepareCorrection(const TRun& Run, orvi::TSweepCorrection& Co
     if (Run.CalibrationPath.empty()) return std::nullopt;
     orvi::TCalibration cal;
     if (const std::optional<int> code = ReadCalibration(Run.CalibrationPath, cal)) return *code;
-    if (const std::string reason = Correction.Prepare(cal, Run.Sweep); !reason.empty())
+    if (const std::string reason = Correction.Prepare(cal, Run.Request); !reason.empty())
         return Fail(clisweep::kExitUsage,
                     "The calibration '" + Run.CalibrationPath + "' does not correct this sweep: " + reason);
     Note = orvi::CalibratedNote(
@@ -285,14 +284,14 @@ std::vector<TVNAEntry> SweepPoints(const TRun& Run, const std::vector<uint8_t>& 
         Correction.Correct(Reply.data(), list);
         return orvi::CopyPoints(list);
     }
-    const TScanParameters& settings = Run.Request;
+    const orvi::TSweepRequest& settings = Run.Request;
     orvi::TConversionTables conversion;
     conversion.Prepare(Run.Prefs.CalRL, orvi::kDegPerCount);
     std::vector<TVNAEntry> points(static_cast<size_t>(settings.Steps));
     for (int32_t i = 0; i < settings.Steps; ++i)
-        conversion.ConvertSample(points[static_cast<size_t>(i)],
-                                 Reply.data() + static_cast<size_t>(i) * kBytesPerSample,
-                                 orvi::PointFrequencyMHz(settings.Start, settings.End, settings.Steps, i));
+        conversion.ConvertSample(
+            points[static_cast<size_t>(i)], Reply.data() + static_cast<size_t>(i) * kBytesPerSample,
+            orvi::PointFrequencyMHz(settings.StartKHz, settings.EndKHz, settings.Steps, i));
     return points;
 }
 
@@ -323,15 +322,15 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     std::vector<TVNAEntry> points;
     std::string note;
     if (const std::optional<int> code = SweepOnce(Run, reply, points, note)) return *code;
-    const TScanParameters& settings = Run.Request;
+    const orvi::TSweepRequest& settings = Run.Request;
     orvi::TSweepInfo info;
     info.Version = ORVI_VERSION;
     info.Time = std::chrono::system_clock::now();
     info.Port = Run.Instrument;
-    info.StartKHz = settings.Start;
-    info.EndKHz = settings.End;
+    info.StartKHz = settings.StartKHz;
+    info.EndKHz = settings.EndKHz;
     info.Steps = settings.Steps;
-    info.ClockHz = Run.Prefs.DDSClockHz;
+    info.ClockHz = settings.ClockHz;
     info.CalRL = Run.Prefs.CalRL;
     info.Calibration = note;
     info.Warning = OutOfRangeWarning(reply, settings.Steps);
@@ -574,8 +573,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     }
     const std::string words = orvi::CheckFrequencyWords(prefs.StartKHz, prefs.EndKHz, prefs.DDSClockHz);
     if (!words.empty()) return Fail(clisweep::kExitUsage, words);
-    run.Sweep = {prefs.StartKHz, prefs.EndKHz, prefs.Steps, prefs.DDSClockHz};
-    run.Request = {prefs.StartKHz, prefs.EndKHz, prefs.Steps, orvi::DDSStepPerKHz(prefs.DDSClockHz)};
+    run.Request = {prefs.StartKHz, prefs.EndKHz, prefs.Steps, prefs.DDSClockHz};
 
     // The simulated instrument is started once every option is sound.
     if (useDemo) {

@@ -134,11 +134,11 @@ TBracket Bracket(const std::vector<double>& F, double FrequencyMHz) {
     return {lo, hi, std::clamp(t, 0.0, 1.0)};
 }
 
-std::string RangeText(const TSweepSettings& S) {
+std::string RangeText(const TSweepRequest& S) {
     return FormatMHz(S.StartKHz) + "–" + FormatMHz(S.EndKHz) + " MHz";
 }
 
-std::string SweepText(const TSweepSettings& S) {
+std::string SweepText(const TSweepRequest& S) {
     return RangeText(S) + " in " + std::to_string(S.Steps) + " steps at a DDS clock of " +
            std::to_string(S.ClockHz) + " Hz";
 }
@@ -186,11 +186,11 @@ bool TCalibration::Complete() const {
     });
 }
 
-TStandardSweeps::TStandardSweeps(const TSweepSettings& Sweep, int32_t Wanted)
+TStandardSweeps::TStandardSweeps(const TSweepRequest& Sweep, int32_t Wanted)
     : FSweep(Sweep), FWanted(Wanted), FMagnitudeSum(static_cast<size_t>(std::max(Sweep.Steps, 0))),
       FPhaseSum(FMagnitudeSum.size()) {}
 
-std::string TStandardSweeps::Add(const TSweepSettings& Sweep, const uint8_t* Reply) {
+std::string TStandardSweeps::Add(const TSweepRequest& Sweep, const uint8_t* Reply) {
     if (Sweep != FSweep)
         return "The sweep of " + SweepText(Sweep) + " is not of the settings the standard is taken with (" +
                SweepText(FSweep) + ").";
@@ -240,14 +240,14 @@ std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStan
     return {};
 }
 
-std::string ReplaceRefusal(const TCalibration& Into, const TSweepSettings& Sweep, TStandard Which) {
+std::string ReplaceRefusal(const TCalibration& Into, const TSweepRequest& Sweep, TStandard Which) {
     if (Sweep == Into.Sweep) return {};
     return "The " + std::string(StandardName(Which)) + " is swept over " + SweepText(Sweep) +
            ", the calibration is of " + SweepText(Into.Sweep) +
            ": a standard can only replace one of the same range, steps and clock.";
 }
 
-std::string Unusable(const TCalibration& Cal, const TSweepSettings& Sweep) {
+std::string Unusable(const TCalibration& Cal, const TSweepRequest& Sweep) {
     if (!Cal.Complete()) {
         const std::string missing = StandardList(Cal, false, ", ", " and ", "the ");
         return missing.empty() ? "The calibration's readings don't match its steps."
@@ -316,7 +316,7 @@ double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude) {
     return kDbPerCount - 20.0 * std::log10(lowest);
 }
 
-std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepSettings& Sweep) {
+std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepRequest& Sweep) {
     FTerms.clear();
     std::string reason = Unusable(Cal, Sweep);
     if (!reason.empty()) return reason;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/request.h"
 #include "core/vnalist.h"
 
 #include <array>
@@ -20,15 +21,6 @@
 //    (never subtracted), and the open/short difference as the source match's uncertainty.
 // Widget-free; the window and the command line take the sweeps and show the results.
 namespace orvi {
-
-// The sweep a calibration or a measurement is of.
-struct TSweepSettings {
-    int32_t StartKHz = 0;
-    int32_t EndKHz = 0;
-    int32_t Steps = 0;
-    int32_t ClockHz = 0; // the DDS clock
-    bool operator==(const TSweepSettings&) const = default;
-};
 
 enum class TStandard { Open, Short, Load };
 inline constexpr size_t kStandards = 3;
@@ -58,7 +50,7 @@ struct TStandardReadings {
 struct TCalibration {
     std::string Version; // of the program that took it
     std::string Date;    // ISO 8601 UTC, as IsoDateTimeUtc writes it; of the newest standard
-    TSweepSettings Sweep;
+    TSweepRequest Sweep;
     std::vector<double> FrequencyMHz; // PointFrequencyMHz of each step
     std::array<TStandardReadings, kStandards> Standards;
 
@@ -71,10 +63,10 @@ struct TCalibration {
 // The sweeps of one standard, summed exactly as they come, for their average.
 class TStandardSweeps {
 public:
-    explicit TStandardSweeps(const TSweepSettings& Sweep, int32_t Wanted = kSweepsPerStandard);
+    explicit TStandardSweeps(const TSweepRequest& Sweep, int32_t Wanted = kSweepsPerStandard);
     // Adds a sweep's reply (Sweep.Steps samples as the instrument sends them). A sweep of other
     // settings, or with a sample out of range, is refused: the reason, and nothing added.
-    std::string Add(const TSweepSettings& Sweep, const uint8_t* Reply);
+    std::string Add(const TSweepRequest& Sweep, const uint8_t* Reply);
     int32_t Count() const { return FCount; }
     bool Done() const { return FCount >= FWanted; }
     // A calibration of this sweep holding this one standard, the average of the sweeps added (none
@@ -82,7 +74,7 @@ public:
     TCalibration Calibration(TStandard Which, const std::string& Version, const std::string& Date) const;
 
 private:
-    TSweepSettings FSweep;
+    TSweepRequest FSweep;
     int32_t FWanted;
     int32_t FCount = 0;
     std::vector<int64_t> FMagnitudeSum;
@@ -95,11 +87,11 @@ private:
 std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStandard Which);
 // Empty when the standard Which swept with Sweep may go into Into (the same range, steps and clock);
 // otherwise why not, in ReplaceStandard's words. Asked before the sweeps, it spares them.
-std::string ReplaceRefusal(const TCalibration& Into, const TSweepSettings& Sweep, TStandard Which);
+std::string ReplaceRefusal(const TCalibration& Into, const TSweepRequest& Sweep, TStandard Which);
 
 // Empty when the calibration corrects a sweep of these settings: it is complete, of the same clock, and
 // the sweep's range lies within its own (at any steps); otherwise why not, as a sentence.
-std::string Unusable(const TCalibration& Cal, const TSweepSettings& Sweep);
+std::string Unusable(const TCalibration& Cal, const TSweepRequest& Sweep);
 
 // The status line's words: "calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz".
 std::string CalibrationSummary(const TCalibration& Cal);
@@ -162,9 +154,9 @@ class TSweepCorrection {
 public:
     // Works out the terms for a sweep of these settings. Refused (the reason, as Unusable gives it) when
     // the calibration can't correct it; nothing is then prepared.
-    std::string Prepare(const TCalibration& Cal, const TSweepSettings& Sweep);
+    std::string Prepare(const TCalibration& Cal, const TSweepRequest& Sweep);
     bool Ready() const { return !FTerms.empty(); }
-    const TSweepSettings& Sweep() const { return FSweep; }
+    const TSweepRequest& Sweep() const { return FSweep; }
     // The list refilled with the sweep's points from Reply (Sweep().Steps samples), each corrected
     // and derived as the uncorrected conversion derives its points; the raw words are kept. Nothing
     // prepared, the list is left empty.
@@ -185,7 +177,7 @@ private:
         double Cos;
         double Sin;
     };
-    TSweepSettings FSweep;
+    TSweepRequest FSweep;
     std::vector<TPointTerms> FTerms;
     std::vector<TCorrected> FCorrected; // sized by Prepare, so that a sweep allocates nothing
 };

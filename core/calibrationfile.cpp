@@ -93,7 +93,7 @@ std::optional<TFailure> ReadStandards(std::string_view Value, int Line, THeader&
 }
 
 std::optional<TFailure> ReadHeaderValue(TKey Key, std::string_view Value, int Line, THeader& H) {
-    TSweepSettings& sweep = H.Cal.Sweep;
+    TSweepRequest& sweep = H.Cal.Sweep;
     switch (Key) {
     case TKey::Version:
         // As the writer keeps it on its line, so that it reads back as it was read.
@@ -223,7 +223,7 @@ std::optional<TFailure> ReadLines(const std::vector<std::string_view>& Lines, TH
 } // namespace
 
 std::string CalibrationFileText(const TCalibration& Cal) {
-    const TSweepSettings& s = Cal.Sweep;
+    const TSweepRequest& s = Cal.Sweep;
     std::string text;
     text.reserve(600 + Cal.FrequencyMHz.size() * 64);
     text += kTitle;

@@ -13,6 +13,10 @@ TRequestWords RequestWords(int32_t Start, int32_t End, int32_t Steps, double DDS
     return {Round(Start * DDSStep), Round(span * DDSStep / Steps)};
 }
 
+TRequestWords RequestWords(const TSweepRequest& Request) {
+    return RequestWords(Request.StartKHz, Request.EndKHz, Request.Steps, DDSStepPerKHz(Request.ClockHz));
+}
+
 std::string CheckFrequencyWords(int32_t StartKHz, int32_t EndKHz, int32_t ClockHz) {
     // The step word lies between the start and end words, so the higher of the two is the one to check.
     const int32_t highest = std::max(StartKHz, EndKHz);

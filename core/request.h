@@ -6,6 +6,15 @@
 
 namespace orvi {
 
+// One sweep request, and the sweep that answers it: a calibration or a measurement is of one too.
+struct TSweepRequest {
+    int32_t StartKHz = 0;
+    int32_t EndKHz = 0;
+    int32_t Steps = 0;
+    int32_t ClockHz = 0; // the DDS clock
+    bool operator==(const TSweepRequest&) const = default;
+};
+
 // The DDS frequency words of one sweep request.
 struct TRequestWords {
     int64_t Start = 0; // start frequency word
@@ -15,6 +24,8 @@ struct TRequestWords {
 // Start word = Start x DDSStep, step word = (End - Start) x DDSStep / Steps, both rounded half to
 // even; the difference is formed exactly as an integer before it becomes a double.
 TRequestWords RequestWords(int32_t Start, int32_t End, int32_t Steps, double DDSStep);
+// The words of a request at its own clock.
+TRequestWords RequestWords(const TSweepRequest& Request);
 
 // The largest frequency word the instrument's DDS takes: 32 bits.
 inline constexpr int64_t kMaxFrequencyWord = 0xFFFFFFFF;

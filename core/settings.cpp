@@ -180,10 +180,6 @@ double DDSStepPerKHz(int32_t ClockHz) {
     return kWordsTimesHzPerKHz / ClockHz;
 }
 
-int32_t ClockHzOfDDSStep(double StepPerKHz) {
-    return static_cast<int32_t>(Round(kWordsTimesHzPerKHz / StepPerKHz));
-}
-
 double ReadCalibration(std::string_view Text) {
     return ReadDecimal(Text).value_or(0.0);
 }

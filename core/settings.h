@@ -46,9 +46,8 @@ SettingCheck<int32_t> CheckEndKHz(std::string_view Text);
 SettingCheck<int32_t> CheckSteps(std::string_view Text);
 SettingCheck<int32_t> CheckDDSClock(std::string_view Text);
 
-// The DDS frequency word of 1 kHz at the given clock in Hz, and the clock that word stands for.
+// The DDS frequency word of 1 kHz at the given clock in Hz.
 double DDSStepPerKHz(int32_t ClockHz);
-int32_t ClockHzOfDDSStep(double StepPerKHz);
 
 // The calibration takes any number; no number gives 0 dB.
 double ReadCalibration(std::string_view Text);

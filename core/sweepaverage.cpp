@@ -13,7 +13,7 @@ void TSweepAverage::SetDepth(int32_t Sweeps) {
     FCount = 0;
 }
 
-int32_t TSweepAverage::Add(const TSweepSettings& Sweep, const uint8_t* Reply, uint8_t* Out) {
+int32_t TSweepAverage::Add(const TSweepRequest& Sweep, const uint8_t* Reply, uint8_t* Out) {
     const auto words = static_cast<size_t>(std::max(Sweep.Steps, 0)) * 2;
     if (!(Sweep == FSweep) || FCount == 0) {
         FSweep = Sweep;

@@ -20,11 +20,11 @@ public:
     // Adds a sweep's reply (Sweep.Steps samples) and writes the average of the sweeps now held to Out,
     // in the reply's layout. A sweep of other settings than the last starts the average afresh. The
     // result is the number of sweeps in the average.
-    int32_t Add(const TSweepSettings& Sweep, const uint8_t* Reply, uint8_t* Out);
+    int32_t Add(const TSweepRequest& Sweep, const uint8_t* Reply, uint8_t* Out);
 
 private:
     int32_t FDepth = 1;
-    TSweepSettings FSweep;
+    TSweepRequest FSweep;
     std::vector<uint16_t> FHeld; // Depth sweeps of 2 words per sample, oldest overwritten first
     std::vector<int32_t> FSum;   // per word, over the sweeps held
     int32_t FCount = 0;          // sweeps held

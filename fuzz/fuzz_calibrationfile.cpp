@@ -38,7 +38,7 @@ bool NoNaN(const TVNAEntry& E) {
 }
 
 void CheckShape(const orvi::TCalibration& Cal) {
-    const orvi::TSweepSettings& s = Cal.Sweep;
+    const orvi::TSweepRequest& s = Cal.Sweep;
     Check(s.StartKHz >= orvi::kStartMinKHz && s.StartKHz <= orvi::kStartMaxKHz, "a start the edit refuses");
     Check(s.EndKHz >= orvi::kEndMinKHz && s.EndKHz <= orvi::kEndMaxKHz, "an end the edit refuses");
     Check(s.Steps >= orvi::kStepsMin && s.Steps <= orvi::kStepsMax, "steps the edit refuses");

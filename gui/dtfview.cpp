@@ -433,15 +433,15 @@ void TDtfView::MeasurementChanged() {
 
 void TDtfView::Update() {
     const TVNAList& points = FMeasure.Points();
-    const TScanParameters& request = FMeasure.Request();
+    const orvi::TSweepRequest& request = FMeasure.Request();
     FTransformed = false;
     FPeaks.clear();
     FLiveEnd.reset();
     FLosses.clear();
     if (FMeasure.DataAvailable()) {
         orvi::OpenLineLosses(points, FLosses);
-        const std::optional<double> stepHz = orvi::HarmonicStepHz(request.Start, request.End, request.Steps,
-                                                                  orvi::ClockHzOfDDSStep(request.DDSStep));
+        const std::optional<double> stepHz =
+            orvi::HarmonicStepHz(request.StartKHz, request.EndKHz, request.Steps, request.ClockHz);
         if (stepHz && points.Count() == request.Steps) {
             FResolution = orvi::ResolutionMetres(*stepHz, request.Steps, FVelocityFactor);
             orvi::TDistanceSettings settings;
@@ -472,7 +472,7 @@ void TDtfView::Update() {
 }
 
 void TDtfView::ShowReadouts() {
-    const TScanParameters& request = FMeasure.Request();
+    const orvi::TSweepRequest& request = FMeasure.Request();
     if (!FTakenOver.isEmpty()) {
         lblDtfSweep->setText(FTakenOver);
     } else if (FTransformed) {

@@ -125,7 +125,7 @@ public:
     // The plot with the marker lines, as the panel shows it.
     QImage ComposedPicture() const { return FPlot.Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
-    TScanParameters ShownSweep() const;
+    orvi::TSweepRequest ShownSweep() const;
     // The reference trace, ascending in frequency; empty when there is none.
     const std::vector<TVNAEntry>& ReferencePoints() const;
 

@@ -41,8 +41,8 @@ TPlotAnnotations TMainForm::PlotAnnotations() const {
     if (actFrequencyAxis->isChecked()) {
         if (live) {
             annotations.Axis = true;
-            annotations.AxisStartMHz = FMeasure->Request().Start / 1000.0;
-            annotations.AxisEndMHz = FMeasure->Request().End / 1000.0;
+            annotations.AxisStartMHz = FMeasure->Request().StartKHz / 1000.0;
+            annotations.AxisEndMHz = FMeasure->Request().EndKHz / 1000.0;
         } else if (reference.size() >= 2) {
             annotations.Axis = true;
             annotations.AxisStartMHz = reference.front().FFrequency;

@@ -177,8 +177,8 @@ void TMainForm::StoreReference() {
     else
         ShowNotice(QStringLiteral("Reference stored: %1 points, %2\u2013%3 MHz")
                        .arg(FReference->Points().size())
-                       .arg(QString::fromStdString(orvi::FormatMHz(FMeasure->Request().Start)),
-                            QString::fromStdString(orvi::FormatMHz(FMeasure->Request().End))));
+                       .arg(QString::fromStdString(orvi::FormatMHz(FMeasure->Request().StartKHz)),
+                            QString::fromStdString(orvi::FormatMHz(FMeasure->Request().EndKHz))));
 }
 
 void TMainForm::OpenReference() {

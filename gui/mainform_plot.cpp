@@ -50,8 +50,8 @@ void TMainForm::PaintReference() {
     // On the axis of the sweep on screen; with none yet, over the reference's own range, so that a
     // saved sweep can be looked at without the instrument.
     const bool live = FMeasure->DataAvailable();
-    const double start = live ? FMeasure->Request().Start / 1000.0 : points.front().FFrequency;
-    const double end = live ? FMeasure->Request().End / 1000.0 : points.back().FFrequency;
+    const double start = live ? FMeasure->Request().StartKHz / 1000.0 : points.front().FFrequency;
+    const double end = live ? FMeasure->Request().EndKHz / 1000.0 : points.back().FFrequency;
     FPlot.PaintReference(points, start, end, TickedCurves());
 }
 

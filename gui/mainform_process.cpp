@@ -47,7 +47,7 @@ const TVNAList& TMainForm::Points() const {
     return FMeasure->Points();
 }
 
-TScanParameters TMainForm::ShownSweep() const {
+orvi::TSweepRequest TMainForm::ShownSweep() const {
     return FMeasure->Request();
 }
 

@@ -44,10 +44,10 @@ void TMainForm::OpenSweepFile(const QString& Path) {
     ShowSweepState();
     FMeasure->Take(FSession->Link());
     const QString fileName = QFileInfo(Path).fileName();
-    FMeasure->ShowSaved(points,
-                        {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps,
-                         orvi::DDSStepPerKHz(FSession->Setting(TRequestField::DDSClock))},
-                        fileName);
+    FMeasure->ShowSaved(
+        points,
+        {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, FSession->Setting(TRequestField::DDSClock)},
+        fileName);
     InternalProcessData();
     ShowStatus(
         QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "

@@ -220,8 +220,8 @@ int32_t TTuneView::PointIndex(QString& Why) const {
     }
     int32_t index = FMarkers.Marker1;
     if (rbTuneTyped->isChecked()) {
-        const TScanParameters& r = FMeasure.Request();
-        index = orvi::NearestPoint(*FTypedMHz, r.Start, r.End, r.Steps);
+        const orvi::TSweepRequest& r = FMeasure.Request();
+        index = orvi::NearestPoint(*FTypedMHz, r.StartKHz, r.EndKHz, r.Steps);
         if (index < 0)
             Why = QStringLiteral("%1 MHz lies outside the sweep on screen.")
                       .arg(Str(orvi::FormatShortest(*FTypedMHz)));

@@ -54,7 +54,7 @@ QString TCalibrationState::Write(const QString& Path) {
     return failure;
 }
 
-void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep,
+void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepRequest& Sweep,
                                      int32_t Wanted) {
     FMeasuring.emplace(TMeasuring{Which, orvi::TStandardSweeps(Sweep, Wanted), Wanted});
 }
@@ -63,7 +63,7 @@ void TCalibrationState::CancelMeasure() {
     FMeasuring.reset();
 }
 
-void TCalibrationState::OfferSweep(const orvi::TSweepSettings& Sweep, const uint8_t* Reply) {
+void TCalibrationState::OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply) {
     if (!FMeasuring) return;
     // A sweep of other settings (the range changed meanwhile) is not of this standard's sweep.
     if (!FMeasuring->Sweeps.Add(Sweep, Reply).empty()) return;

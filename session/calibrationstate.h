@@ -34,13 +34,13 @@ public:
 
     // Starts taking Which at Sweep from the sweeps that arrive from now on, Wanted of them averaged;
     // every one must have been asked for after the standard was connected.
-    void BeginMeasure(orvi::TStandard Which, const orvi::TSweepSettings& Sweep, int32_t Wanted);
+    void BeginMeasure(orvi::TStandard Which, const orvi::TSweepRequest& Sweep, int32_t Wanted);
     bool Measuring() const { return FMeasuring.has_value(); }
     void CancelMeasure();
     // A sweep arrived: while a standard is being taken, it counts. When the standard is complete it
     // goes into the calibration at hand (a calibration of another range or steps is started afresh),
     // which is kept in the working file, and StandardTaken says what was done.
-    void OfferSweep(const orvi::TSweepSettings& Sweep, const uint8_t* Reply);
+    void OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply);
     // "Measuring the open: 2 of 4 sweeps"; empty while nothing is measured.
     QString MeasureText() const;
 

@@ -217,7 +217,7 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     }
 }
 
-void TComThread::Judge(const TScanParameters& Request, const uint8_t* Reply, uint32_t Surplus) {
+void TComThread::Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus) {
     const orvi::TReplyCheck check = orvi::CheckReply(Reply, Request.Steps, Surplus);
     if (check.Shown()) {
         Owner->ProcessData(Request, Reply);
@@ -253,7 +253,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     // The 200 ms before a request count from the opening, or from the moment the last reply was
     // complete (or given up); the line must be quiet at their end.
     int64_t cycle = NowMs();
-    TScanParameters request;
+    orvi::TSweepRequest request;
     // A whole reply is judged only once the line has gone quiet after it: bytes that follow it before
     // the next request, even late ones, mean the line is out of step and the reply cannot be trusted.
     std::optional<uint32_t> heldSurplus;
@@ -267,8 +267,7 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
         heldSurplus.reset();
 
         request = Owner->CheckingNewScanParameters();
-        const orvi::TRequestWords words =
-            orvi::RequestWords(request.Start, request.End, request.Steps, request.DDSStep);
+        const orvi::TRequestWords words = orvi::RequestWords(request);
         const std::string lines[4] = {"0\r", std::to_string(words.Start) + "\r",
                                       std::to_string(request.Steps) + "\r",
                                       std::to_string(words.Step) + "\r"};

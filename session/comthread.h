@@ -67,7 +67,7 @@ private:
                         uint32_t& Surplus);
     // Checks a whole reply with the bytes that came after it, hands it over if it is shown and
     // tells the status line.
-    void Judge(const TScanParameters& Request, const uint8_t* Reply, uint32_t Surplus);
+    void Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus);
     // Takes what has arrived into the port's count and returns the count.
     uint32_t Look(TVokComPort& Port);
     // Reads whatever has arrived; returns how many bytes.

@@ -18,9 +18,9 @@ public:
     int Active() const { return FActive; }
 
     // Puts Which on point Index of Points (-1: off); it becomes the active one. True when it moved.
-    bool Place(int Which, int32_t Index, const TVNAList& Points, const TScanParameters& Sweep);
+    bool Place(int Which, int32_t Index, const TVNAList& Points, const orvi::TSweepRequest& Sweep);
     // Each marker onto the point of its frequency in a sweep of Sweep; true when one moved.
-    bool LookUp(const TScanParameters& Sweep);
+    bool LookUp(const orvi::TSweepRequest& Sweep);
     // Zoom to StartKHz..EndKHz: the markers keep their frequencies inside the new band.
     void KeepInBand(int32_t StartKHz, int32_t EndKHz);
 

@@ -3,12 +3,11 @@
 
 #include "core/numtext.h"
 #include "core/readouts.h"
-#include "core/settings.h"
 #include "sweeplink.h"
 
 #include <algorithm>
 
-TMeasurement::TMeasurement(const TScanParameters& Initial, QObject* Parent)
+TMeasurement::TMeasurement(const orvi::TSweepRequest& Initial, QObject* Parent)
     : QObject(Parent), FRequest(Initial) {}
 
 bool TMeasurement::Take(TSweepLink& Link) {
@@ -20,12 +19,12 @@ bool TMeasurement::Take(TSweepLink& Link) {
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     FShowAveraged = FAverage.Depth() > 1;
     if (FShowAveraged)
-        FAverage.Add({FRequest.Start, FRequest.End, steps, orvi::ClockHzOfDDSStep(FRequest.DDSStep)},
-                     FRaw.get(), FAveraged.get());
+        FAverage.Add({FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz}, FRaw.get(),
+                     FAveraged.get());
     return true;
 }
 
-void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const TScanParameters& Request,
+void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::TSweepRequest& Request,
                              const QString& Name) {
     FRequest = Request;
     FSavedName = Name;
@@ -81,8 +80,7 @@ void TMeasurement::Convert(double CalRL) {
     const uint8_t* raw = FShowAveraged ? FAveraged.get() : FRaw.get();
     FCorrected = false;
     if (FCalibration) {
-        const orvi::TSweepSettings sweep{FRequest.Start, FRequest.End, count,
-                                         orvi::ClockHzOfDDSStep(FRequest.DDSStep)};
+        const orvi::TSweepRequest sweep{FRequest.StartKHz, FRequest.EndKHz, count, FRequest.ClockHz};
         // Judged once per request: the terms prepared, or why the calibration does not cover it.
         if (FJudgedFor != sweep) {
             FJudgedFor = sweep;
@@ -105,7 +103,7 @@ void TMeasurement::Convert(double CalRL) {
             TVNAEntry* entry = FPoints.CreateAndAdd();
             FConversion.ConvertSample(
                 *entry, raw + kBytesPerSample * i,
-                orvi::PointFrequencyMHz(FRequest.Start, FRequest.End, FRequest.Steps, i));
+                orvi::PointFrequencyMHz(FRequest.StartKHz, FRequest.EndKHz, FRequest.Steps, i));
             lowSWR.Offer(i, entry->FSWR);
         }
     }

@@ -26,7 +26,7 @@ class TMeasurement : public QObject {
 
 public:
     // Before the first sweep the request is that of the settings in use.
-    explicit TMeasurement(const TScanParameters& Initial, QObject* Parent = nullptr);
+    explicit TMeasurement(const orvi::TSweepRequest& Initial, QObject* Parent = nullptr);
 
     // A sweep has been delivered: from now on there is data.
     void MarkDataAvailable() { FDataAvailable = true; }
@@ -41,7 +41,8 @@ public:
     // Shows a saved sweep: its points as read (converted when it was measured: no calibration is
     // applied to them, and they are not converted again) with the request they answer. Emits Changed.
     // The next sweep taken replaces it.
-    void ShowSaved(const std::vector<TVNAEntry>& Points, const TScanParameters& Request, const QString& Name);
+    void ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::TSweepRequest& Request,
+                   const QString& Name);
     // The saved sweep's name while one is shown; empty while the sweep on screen was measured.
     const QString& SavedName() const { return FSavedName; }
     // Converts the raw words with this return-loss calibration, unless the points on screen already
@@ -60,7 +61,7 @@ public:
     // Why a saved sweep is not corrected.
     static constexpr const char* kSavedNotCorrected = "a saved sweep, shown as its file holds it";
 
-    const TScanParameters& Request() const { return FRequest; }
+    const orvi::TSweepRequest& Request() const { return FRequest; }
     // The sweep's reply as the instrument sent it, before any averaging.
     const uint8_t* Raw() const { return FRaw.get(); }
     // Sweeps of the same request averaged into the one shown (1: none); a change starts afresh and
@@ -81,7 +82,7 @@ private:
     uint64_t FSweepsTaken = 0;
     uint64_t FSweepsShown = 0;
     QString FSavedName;
-    TScanParameters FRequest;
+    orvi::TSweepRequest FRequest;
     std::unique_ptr<uint8_t[]> FRaw = std::make_unique<uint8_t[]>(kWorkBufSize);
     orvi::TSweepAverage FAverage;
     std::unique_ptr<uint8_t[]> FAveraged = std::make_unique<uint8_t[]>(kWorkBufSize);
@@ -92,9 +93,9 @@ private:
     double FPointsCalRL = 0.0;
     int32_t FLowSWR = -1;
     std::optional<orvi::TCalibration> FCalibration;
-    std::string FSummary;                           // of the calibration, for the status line
-    orvi::TSweepCorrection FCorrection;             // prepared for one request at a time
-    std::optional<orvi::TSweepSettings> FJudgedFor; // the request FCorrection and FNotCorrected are of
+    std::string FSummary;                          // of the calibration, for the status line
+    orvi::TSweepCorrection FCorrection;            // prepared for one request at a time
+    std::optional<orvi::TSweepRequest> FJudgedFor; // the request FCorrection and FNotCorrected are of
     bool FCorrected = false;
     std::string FNotCorrected;
     double FFloorSWR = 1.0; // the highest over the request's points of the SWR the calibration can tell

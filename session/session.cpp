@@ -13,8 +13,7 @@
 
 TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile, QObject* Parent)
     : QObject(Parent), FLink(new TSweepLink(this)),
-      FMeasure(new TMeasurement(
-          {Values.StartKHz, Values.EndKHz, Values.Steps, orvi::DDSStepPerKHz(Values.DDSClockHz)}, this)),
+      FMeasure(new TMeasurement({Values.StartKHz, Values.EndKHz, Values.Steps, Values.DDSClockHz}, this)),
       FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
       FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, this)), FCalRL(Values.CalRL) {
     setObjectName(QStringLiteral("Session"));
@@ -169,10 +168,8 @@ void TSession::Process() {
     if (!FMeasure->DataAvailable()) return;
     FInPass = true;
     // The newest delivered sweep, if one came since the last pass; a standard being taken counts it.
-    const TScanParameters& shown = FMeasure->Request();
-    if (FMeasure->Take(*FLink))
-        FCalibration->OfferSweep({shown.Start, shown.End, shown.Steps, orvi::ClockHzOfDDSStep(shown.DDSStep)},
-                                 FMeasure->Raw());
+    const orvi::TSweepRequest& shown = FMeasure->Request();
+    if (FMeasure->Take(*FLink)) FCalibration->OfferSweep(shown, FMeasure->Raw());
     if (FMarkers.LookUp(shown)) FPending |= chMarkers;
     // Converted only when the sweep or the calibration is new.
     FMeasure->Convert(FCalRL);
@@ -232,15 +229,15 @@ std::string TSession::CalibrationNote() const {
 
 orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouchstone,
                                         std::chrono::system_clock::time_point Time) const {
-    const TScanParameters& request = FMeasure->Request();
+    const orvi::TSweepRequest& request = FMeasure->Request();
     orvi::TSweepInfo info;
     info.Version = ORVI_VERSION;
     info.Time = Time;
     info.Port = Source().toStdString();
-    info.StartKHz = request.Start;
-    info.EndKHz = request.End;
+    info.StartKHz = request.StartKHz;
+    info.EndKHz = request.EndKHz;
     info.Steps = request.Steps;
-    info.ClockHz = orvi::ClockHzOfDDSStep(request.DDSStep);
+    info.ClockHz = request.ClockHz;
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
     if (FMeasure->SavedName().isEmpty())

@@ -5,14 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool SameSweep(const TScanParameters& A, const TScanParameters& B) {
-    return A.Start == B.Start && A.End == B.End && A.Steps == B.Steps && A.DDSStep == B.DDSStep;
-}
-
-} // namespace
-
 TSignProbe::TSignProbe(const TMeasurement& Measure, QObject* Parent) : QObject(Parent), FMeasure(Measure) {
     connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
 }
@@ -28,9 +20,9 @@ QString TSignProbe::Arm(const orvi::TProbe& Probe) {
     return {};
 }
 
-const std::vector<orvi::TToldSign>& TSignProbe::SignsFor(const TScanParameters& Request) const {
+const std::vector<orvi::TToldSign>& TSignProbe::SignsFor(const orvi::TSweepRequest& Request) const {
     static const std::vector<orvi::TToldSign> none;
-    return !FArmed && SameSweep(Request, FRequest) ? FSigns : none;
+    return !FArmed && Request == FRequest ? FSigns : none;
 }
 
 TScreenSigns TSignProbe::ScreenSigns(std::span<const orvi::TSignReading> Readings) const {
@@ -47,7 +39,7 @@ TScreenSigns TSignProbe::ScreenSigns(std::span<const orvi::TSignReading> Reading
 void TSignProbe::MeasurementChanged() {
     // A new calibration converts the same sweep again: only a sweep taken since counts.
     if (!FArmed || FMeasure.SweepsTaken() == FArmedAt) return;
-    if (!SameSweep(FMeasure.Request(), FRequest)) {
+    if (FMeasure.Request() != FRequest) {
         FArmed.reset();
         emit Decided(QStringLiteral("The sweep with the part is of another range or steps: the sign was not "
                                     "told. Keep them as they are while you try again."));

@@ -34,7 +34,7 @@ public:
     bool Armed() const { return FArmed.has_value(); }
     // The decided signs of the points of a sweep of Request, Unknown where the probe could not tell;
     // empty when none were decided for that request.
-    const std::vector<orvi::TToldSign>& SignsFor(const TScanParameters& Request) const;
+    const std::vector<orvi::TToldSign>& SignsFor(const orvi::TSweepRequest& Request) const;
     // The signs of the sweep on screen, whose readings these are: told from its turning, and this
     // probe's where it decided surely for that sweep's request. The chart and the exports show the same.
     TScreenSigns ScreenSigns(std::span<const orvi::TSignReading> Readings) const;
@@ -50,6 +50,6 @@ private:
     std::optional<orvi::TProbe> FArmed;
     uint64_t FArmedAt = 0; // the measurement's sweep count when armed
     std::vector<orvi::TSignReading> FWithout;
-    TScanParameters FRequest{};
+    orvi::TSweepRequest FRequest{};
     std::vector<orvi::TToldSign> FSigns;
 };

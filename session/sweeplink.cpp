@@ -102,7 +102,7 @@ std::optional<orvi::TNarrowBand> TSweepLink::Narrowed() const {
     return FNarrowed;
 }
 
-bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>& Buf) {
+bool TSweepLink::TakeSweep(orvi::TSweepRequest& Request, std::unique_ptr<uint8_t[]>& Buf) {
     std::lock_guard lock(CS);
     if (!FDeliveredFresh) return false;
     std::swap(FDeliveredBuf, Buf);
@@ -111,14 +111,13 @@ bool TSweepLink::TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>&
     return true;
 }
 
-TScanParameters TSweepLink::CheckingNewScanParameters() {
+orvi::TSweepRequest TSweepLink::CheckingNewScanParameters() {
     std::lock_guard lock(CS);
-    if (FNarrowed)
-        return {FNarrowed->StartKHz, FNarrowed->EndKHz, FNarrowed->Steps, orvi::DDSStepPerKHz(FUIDDSF)};
-    return {FUIStart, FUIEnd, FUISteps, orvi::DDSStepPerKHz(FUIDDSF)};
+    if (FNarrowed) return {FNarrowed->StartKHz, FNarrowed->EndKHz, FNarrowed->Steps, FUIDDSF};
+    return {FUIStart, FUIEnd, FUISteps, FUIDDSF};
 }
 
-void TSweepLink::ProcessData(const TScanParameters& Request, const uint8_t* Buf) {
+void TSweepLink::ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) {
     {
         std::lock_guard lock(CS);
         FDelivered = Request;

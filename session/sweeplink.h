@@ -59,11 +59,11 @@ public:
 
     // The newest delivered sweep, if one came since the last take: its request, and its bytes swapped
     // into Buf (whose old buffer takes the next delivery), so nothing is copied under the lock.
-    bool TakeSweep(TScanParameters& Request, std::unique_ptr<uint8_t[]>& Buf);
+    bool TakeSweep(orvi::TSweepRequest& Request, std::unique_ptr<uint8_t[]>& Buf);
 
     // ---- TSweepOwner, sweep thread ----
-    TScanParameters CheckingNewScanParameters() override;
-    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override;
+    orvi::TSweepRequest CheckingNewScanParameters() override;
+    void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) override;
     void SweepEnded(TComThread* Thread) override;
 
 signals:
@@ -109,7 +109,7 @@ private:
     int32_t FUIDDSF = orvi::kDefaultDDSClockHz;
     std::optional<orvi::TNarrowBand> FNarrowed;
     // The last delivered sweep, not yet taken when FDeliveredFresh.
-    TScanParameters FDelivered;
+    orvi::TSweepRequest FDelivered;
     std::unique_ptr<uint8_t[]> FDeliveredBuf = std::make_unique<uint8_t[]>(kWorkBufSize);
     bool FDeliveredFresh = false;
     // Events the sweep thread has posted. Qt's queue orders them; this counter (released after each is

@@ -2,19 +2,12 @@
 #pragma once
 
 #include "core/conversion.h"
+#include "core/request.h"
 #include "core/settings.h"
 
 #include <cstdint>
 
 class TComThread;
-
-// The settings of one sweep request, and of the sweep that answers it.
-struct TScanParameters {
-    int32_t Start = 0; // kHz
-    int32_t End = 0;   // kHz
-    int32_t Steps = 0;
-    double DDSStep = 0.0; // DDS word per kHz
-};
 
 using orvi::kBytesPerSample;
 // The reply of the largest sweep the steps edit accepts.
@@ -25,9 +18,9 @@ class TSweepOwner {
 public:
     virtual ~TSweepOwner() = default;
     // The settings for the next request.
-    virtual TScanParameters CheckingNewScanParameters() = 0;
+    virtual orvi::TSweepRequest CheckingNewScanParameters() = 0;
     // One whole reply with the request it answers. Must return at once (never waits for the GUI).
-    virtual void ProcessData(const TScanParameters& Request, const uint8_t* Buf) = 0;
+    virtual void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) = 0;
     // The run ended on its own (open failed, device lost); the owner joins the thread later,
     // on its own thread.
     virtual void SweepEnded(TComThread* Thread) = 0;

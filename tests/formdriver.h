@@ -62,13 +62,14 @@ inline bool ShowOn(TMainForm& Form, const QScreen* Screen) {
 }
 
 // One sweep handed over as the sweep thread does it; the session's data message is left posted.
-inline void HandOverSweep(TMainForm& Form, const TScanParameters& Request,
+inline void HandOverSweep(TMainForm& Form, const orvi::TSweepRequest& Request,
                           const std::vector<uint8_t>& Bytes) {
     Form.Session().Link().ProcessData(Request, Bytes.data());
 }
 
 // One sweep handed over, then the session's data message served.
-inline void DeliverSweep(TMainForm& Form, const TScanParameters& Request, const std::vector<uint8_t>& Bytes) {
+inline void DeliverSweep(TMainForm& Form, const orvi::TSweepRequest& Request,
+                         const std::vector<uint8_t>& Bytes) {
     HandOverSweep(Form, Request, Bytes);
     QCoreApplication::sendPostedEvents(&Form.Session(), TMainForm::VNA_PROCESSDATA);
 }
@@ -87,7 +88,7 @@ template <typename TSample> std::vector<uint8_t> SweepBytes(int32_t Steps, TSamp
 }
 
 // The settings the sweep thread would take for its next request.
-inline TScanParameters NextRequest(TMainForm& Form) {
+inline orvi::TSweepRequest NextRequest(TMainForm& Form) {
     return Form.Session().Link().CheckingNewScanParameters();
 }
 

@@ -65,7 +65,7 @@ BENCHMARK(BM_Conversion)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
 // that could not be put in leaves the calibration incomplete, which Prepare refuses.
 orvi::TCalibration SimulatedCalibration() {
     constexpr int32_t kCalSteps = 200;
-    const orvi::TSweepSettings sweep{kStartKHz, kEndKHz, kCalSteps, static_cast<int32_t>(kClockHz)};
+    const orvi::TSweepRequest sweep{kStartKHz, kEndKHz, kCalSteps, static_cast<int32_t>(kClockHz)};
     orvi::TCalibration cal;
     const std::pair<orvi::TStandard, orvi::sim::TLoadModel> standards[] = {
         {orvi::TStandard::Open, orvi::sim::TLoadModel::Open},
@@ -106,7 +106,7 @@ BENCHMARK(BM_CalibratedConversion)->Arg(500)->Arg(4000)->Unit(benchmark::kMicros
 void BM_CalibrationPrepare(benchmark::State& State) {
     const auto steps = static_cast<int32_t>(State.range(0));
     const orvi::TCalibration cal = SimulatedCalibration();
-    const orvi::TSweepSettings sweep{kStartKHz, kEndKHz, steps, static_cast<int32_t>(kClockHz)};
+    const orvi::TSweepRequest sweep{kStartKHz, kEndKHz, steps, static_cast<int32_t>(kClockHz)};
     orvi::TSweepCorrection correction;
     const std::string refused = correction.Prepare(cal, sweep);
     if (!refused.empty()) State.SkipWithError(refused.c_str());
@@ -121,7 +121,7 @@ TMainForm* Form = nullptr;
 // A sweep handed over as the sweep thread does it, then processed once, and both markers placed.
 void DeliverAndMark(TMainForm& F, int32_t Steps) {
     const std::vector<uint8_t> raw = Reply(Steps);
-    Deliver(F, {kStartKHz, kEndKHz, Steps, orvi::DDSStepPerKHz(static_cast<int32_t>(kClockHz))}, raw.data());
+    Deliver(F, {kStartKHz, kEndKHz, Steps, static_cast<int32_t>(kClockHz)}, raw.data());
     PressOnPlot(F, Qt::LeftButton, 300);
     PressOnPlot(F, Qt::RightButton, 800);
 }
@@ -132,8 +132,7 @@ void BM_ProcessingPass(benchmark::State& State) {
     const auto steps = static_cast<int32_t>(State.range(0));
     DeliverAndMark(*Form, steps);
     const std::vector<uint8_t> raw = Reply(steps);
-    const TScanParameters request{kStartKHz, kEndKHz, steps,
-                                  orvi::DDSStepPerKHz(static_cast<int32_t>(kClockHz))};
+    const orvi::TSweepRequest request{kStartKHz, kEndKHz, steps, static_cast<int32_t>(kClockHz)};
     for (auto _ : State) {
         Deliver(*Form, request, raw.data());
         QCoreApplication::processEvents();

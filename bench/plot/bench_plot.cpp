@@ -16,7 +16,7 @@
 namespace {
 
 TMainForm* Form = nullptr;
-const TScanParameters kRequest{100, 30000, 4000, 10737.41824};
+const orvi::TSweepRequest kRequest{100, 30000, 4000, 400000000};
 std::vector<uint8_t> Bytes;
 
 // The sweep handed over again, and what it sets off run, the repaint included.

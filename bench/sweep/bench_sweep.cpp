@@ -113,7 +113,7 @@ protected:
 class TClockedForm : public TMainForm {
 public:
     using TMainForm::TMainForm;
-    TScanParameters CheckingNewScanParameters() override {
+    orvi::TSweepRequest CheckingNewScanParameters() override {
         clockid_t clock{};
         if (!FClockKnown.load() && pthread_getcpuclockid(pthread_self(), &clock) == 0) {
             FSweepClock = clock;

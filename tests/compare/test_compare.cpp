@@ -29,6 +29,7 @@
 namespace {
 
 constexpr double kDDSStep = 10737.41824; // 400 MHz clock
+constexpr int32_t kClockHz = 400000000;
 const orvi::PlotFrame kFrame = orvi::FrameForPanel(1168, 550);
 // Where the reference may draw: inside the frame's side lines, from the top line to the bottom line.
 const QRect kReferenceArea(QPoint(kFrame.Left + 1, kFrame.Top),
@@ -55,7 +56,7 @@ int CountInRow(const QImage& Image, int Y, QRgb C) {
 }
 
 // A sweep of the same two words at every point: each curve is a horizontal line.
-void DeliverFlat(TMainForm& Form, TScanParameters Request, int Phase, int Magnitude) {
+void DeliverFlat(TMainForm& Form, orvi::TSweepRequest Request, int Phase, int Magnitude) {
     DeliverSweep(Form, Request, SweepBytes(Request.Steps, [=](int32_t) {
                      return std::pair{Phase, Magnitude};
                  }));
@@ -136,7 +137,7 @@ private slots:
     void storedReferenceStaysWhileTheLiveSweepChanges() {
         TMainForm form;
         QVERIFY(ShowActive(form));
-        DeliverSweep(form, {100, 30000, 500, kDDSStep}, SweepBytes(500, [](int32_t i) {
+        DeliverSweep(form, {100, 30000, 500, kClockHz}, SweepBytes(500, [](int32_t i) {
                          return std::pair{512, 900 - std::abs(i - 300)};
                      }));
         // The shortcut, as the user stores it.
@@ -149,9 +150,9 @@ private slots:
         }
 
         // Other range, other steps, other calibration: the live sweep changes, the reference not.
-        DeliverFlat(form, {1000, 10000, 200, kDDSStep}, 300, 400);
+        DeliverFlat(form, {1000, 10000, 200, kClockHz}, 300, 400);
         QVERIFY(EnterSetting(form, "eCalRL", "-3"));
-        DeliverFlat(form, {1000, 10000, 200, kDDSStep}, 300, 400);
+        DeliverFlat(form, {1000, 10000, 200, kClockHz}, 300, 400);
         QCOMPARE(form.Points().Count(), 200);
         QCOMPARE(Values(form.ReferencePoints()), stored);
 
@@ -186,10 +187,10 @@ private slots:
     void referenceUnderTheLiveCurvesClippedAtTheSides() {
         TMainForm form;
         QVERIFY(ShowActive(form));
-        DeliverFlat(form, {100, 30000, 500, kDDSStep}, 200, 600);
+        DeliverFlat(form, {100, 30000, 500, kClockHz}, 200, 600);
         Act(form, "actStoreReference")->trigger();
         const TVNAEntry ref = form.ReferencePoints().front();
-        DeliverFlat(form, {10000, 20000, 500, kDDSStep}, 700, 300);
+        DeliverFlat(form, {10000, 20000, 500, kClockHz}, 700, 300);
         const TVNAEntry live = *form.Points().Get(0);
         const QImage with = form.ComposedPicture().copy();
         Act(form, "actClearReference")->trigger();
@@ -406,7 +407,7 @@ private slots:
         TMainForm form;
         QVERIFY(ShowActive(form));
         Act(form, "actOpenReference")->trigger();
-        DeliverFlat(form, {100, 30000, 500, kDDSStep}, 512, 500);
+        DeliverFlat(form, {100, 30000, 500, kClockHz}, 512, 500);
         ClickPlot(form, Qt::LeftButton, 582);  // point 249, 14.9902 MHz
         ClickPlot(form, Qt::RightButton, 110); // point 10, 0.698 MHz
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("14.990"));
@@ -438,11 +439,11 @@ private slots:
         MenuAction(form, "mnuBand", "20 m")->trigger();
         QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), QString("14"));
         QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), QString("14.35"));
-        QCOMPARE(NextRequest(form).Start, 14000);
-        QCOMPARE(NextRequest(form).End, 14350);
+        QCOMPARE(NextRequest(form).StartKHz, 14000);
+        QCOMPARE(NextRequest(form).EndKHz, 14350);
         MenuAction(form, "mnuBand", "Full range")->trigger();
-        QCOMPARE(NextRequest(form).Start, orvi::kStartMinKHz);
-        QCOMPARE(NextRequest(form).End, orvi::kEndMaxKHz);
+        QCOMPARE(NextRequest(form).StartKHz, orvi::kStartMinKHz);
+        QCOMPARE(NextRequest(form).EndKHz, orvi::kEndMaxKHz);
 
         // Region 2, remembered for the next run.
         MenuAction(form, "mnuRegion", "Region 2")->trigger();
@@ -490,8 +491,8 @@ private slots:
         QCOMPARE(MenuTexts(form, "mnuBand"),
                  QStringList({"Full range   0 - 200 MHz", "80 m   3.5 - 3.8 MHz", "40 m   7 - 7.2 MHz"}));
         MenuAction(form, "mnuBand", "40 m")->trigger();
-        QCOMPARE(NextRequest(form).Start, 7000);
-        QCOMPARE(NextRequest(form).End, 7200);
+        QCOMPARE(NextRequest(form).StartKHz, 7000);
+        QCOMPARE(NextRequest(form).EndKHz, 7200);
         // Said when the window first shows, not again.
         form.hide();
         QVERIFY(ShowActive(form));
@@ -517,8 +518,8 @@ private slots:
             return false;
         };
         QVERIFY(QTest::qWaitFor(sent, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return form.ShownSweep().Start == 14000; }, 10000));
-        QCOMPARE(form.ShownSweep().End, 14350);
+        QVERIFY(QTest::qWaitFor([&] { return form.ShownSweep().StartKHz == 14000; }, 10000));
+        QCOMPARE(form.ShownSweep().EndKHz, 14350);
         QCOMPARE(Values(form.ReferencePoints()), stored);
 
         start->click();

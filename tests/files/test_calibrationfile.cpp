@@ -28,7 +28,7 @@ QString WriteFile(const QTemporaryDir& Dir, const QString& Name, const QByteArra
 
 // The standards Held, each the average of Sweeps sweeps whose words differ from sweep to sweep, so
 // that the averages fall between words.
-orvi::TCalibration Taken(const orvi::TSweepSettings& Sweep, const std::vector<TStandard>& Held, int Sweeps) {
+orvi::TCalibration Taken(const orvi::TSweepRequest& Sweep, const std::vector<TStandard>& Held, int Sweeps) {
     orvi::TCalibration cal = orvi::TStandardSweeps(Sweep).Calibration(TStandard::Open, "0.1.0", kDate);
     for (TStandard s : Held) {
         orvi::TStandardSweeps sweeps(Sweep, Sweeps);
@@ -128,7 +128,7 @@ private slots:
         const auto read = orvi::ReadCalibrationFile(WriteFile(dir, "hand.cal", text).toStdString());
         QVERIFY2(read.Calibration, read.Message.c_str());
         const orvi::TCalibration& cal = *read.Calibration;
-        QCOMPARE(cal.Sweep, (orvi::TSweepSettings{3000, 1000, 2, kClock}));
+        QCOMPARE(cal.Sweep, (orvi::TSweepRequest{3000, 1000, 2, kClock}));
         QCOMPARE(cal.FrequencyMHz, (std::vector<double>{3.0, 2.0}));
         QCOMPARE(cal.Of(TStandard::Open), (orvi::TStandardReadings{{612.25, 600}, {3.5, 4}}));
         QVERIFY(!cal.Of(TStandard::Short).Present());

@@ -121,17 +121,17 @@ private slots:
     // The start values as the window shows and uses them.
     void startValues() {
         TMainForm form;
-        const TScanParameters shown = form.ShownSweep();
-        QCOMPARE(shown.Start, 100);
-        QCOMPARE(shown.End, 30000);
+        const orvi::TSweepRequest shown = form.ShownSweep();
+        QCOMPARE(shown.StartKHz, 100);
+        QCOMPARE(shown.EndKHz, 30000);
         QCOMPARE(shown.Steps, 500);
-        QCOMPARE(shown.DDSStep, 10737.41824);
-        const TScanParameters next = NextRequest(form);
-        QCOMPARE(next.Start, 100);
-        QCOMPARE(next.End, 30000);
+        QCOMPARE(shown.ClockHz, 400000000);
+        const orvi::TSweepRequest next = NextRequest(form);
+        QCOMPARE(next.StartKHz, 100);
+        QCOMPARE(next.EndKHz, 30000);
         QCOMPARE(next.Steps, 500);
-        QCOMPARE(next.DDSStep, 4294967296000.0 / 400000000);
-        QCOMPARE(next.DDSStep, shown.DDSStep);
+        QCOMPARE(next.ClockHz, 400000000);
+        QCOMPARE(next.ClockHz, shown.ClockHz);
         QCOMPARE(form.Marker1Column(), -1);
         QCOMPARE(form.Marker2Column(), -1);
         QCOMPARE(form.MarkerLowSWRColumn(), -1);
@@ -148,7 +148,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.ComposedPicture().size(), QSize(1168, 550));
-        DeliverSweep(form, {100, 30000, 2, shown.DDSStep}, SweepBytes(2, [](int32_t) {
+        DeliverSweep(form, {100, 30000, 2, shown.ClockHz}, SweepBytes(2, [](int32_t) {
                          return std::pair{512, 600};
                      }));
         QCOMPARE(form.Points().Count(), 2);
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(file->title(), QString("&File"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        DeliverSweep(form, {100, 30000, 2, form.ShownSweep().DDSStep}, SweepBytes(2, [](int32_t) {
+        DeliverSweep(form, {100, 30000, 2, form.ShownSweep().ClockHz}, SweepBytes(2, [](int32_t) {
                          return std::pair{512, 600};
                      }));
         for (const auto& [name, key, needsSweep] : items)

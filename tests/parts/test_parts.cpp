@@ -60,15 +60,15 @@ private slots:
     void measurementConvertsOncePerSweepOrCalibration() {
         QObject window;
         TSweepLink link(&window);
-        TMeasurement measure({100, 30000, 500, orvi::DDSStepPerKHz(400000000)});
+        TMeasurement measure({100, 30000, 500, 400000000});
         QSignalSpy changed(&measure, &TMeasurement::Changed);
         QVERIFY(!measure.Take(link)); // nothing delivered yet
 
-        const TScanParameters request{14000, 14400, 8, orvi::DDSStepPerKHz(400000000)};
+        const orvi::TSweepRequest request{14000, 14400, 8, 400000000};
         const std::vector<uint8_t> bytes = Varied(8);
         link.ProcessData(request, bytes.data());
         QVERIFY(measure.Take(link));
-        QCOMPARE(measure.Request().Start, 14000);
+        QCOMPARE(measure.Request().StartKHz, 14000);
         measure.Convert(-0.7);
         measure.Convert(-0.7);
         QCOMPARE(changed.size(), 1);
@@ -106,7 +106,7 @@ private slots:
     void measurementShowsASavedSweep() {
         QObject window;
         TSweepLink link(&window);
-        TMeasurement measure({100, 30000, 500, orvi::DDSStepPerKHz(400000000)});
+        TMeasurement measure({100, 30000, 500, 400000000});
         QSignalSpy changed(&measure, &TMeasurement::Changed);
         std::vector<TVNAEntry> saved(3);
         const double swr[] = {2.5, 1.2, 1.8};
@@ -114,7 +114,7 @@ private slots:
             orvi::DeriveFromReflection(saved[i], (swr[i] - 1) / (swr[i] + 1), 40.0, 10.0 + double(i));
             QVERIFY(std::fabs(saved[i].FSWR - swr[i]) < 1e-9);
         }
-        const TScanParameters request{10000, 13000, 3, orvi::DDSStepPerKHz(400000000)};
+        const orvi::TSweepRequest request{10000, 13000, 3, 400000000};
         measure.ShowSaved(saved, request, QStringLiteral("trap.s1p"));
         QCOMPARE(changed.size(), 1);
         QVERIFY(measure.DataAvailable());
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(measure.SweepsShown(), uint64_t{1});
         QCOMPARE(measure.SweepsTaken(), uint64_t{0});
         QCOMPARE(measure.SavedName(), QStringLiteral("trap.s1p"));
-        QCOMPARE(measure.Request().End, 13000);
+        QCOMPARE(measure.Request().EndKHz, 13000);
         QCOMPARE(measure.LowSWRIndex(), 1);
         QCOMPARE(measure.Points().Count(), 3);
         measure.Convert(-3.0);
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(measure.Points().Get(2)->FSWR, saved[2].FSWR);
         QCOMPARE(measure.NotCorrectedReason(), std::string(TMeasurement::kSavedNotCorrected));
 
-        link.ProcessData({14000, 14400, 8, request.DDSStep}, Varied(8).data());
+        link.ProcessData({14000, 14400, 8, request.ClockHz}, Varied(8).data());
         QVERIFY(measure.Take(link));
         QCOMPARE(measure.SweepsShown(), uint64_t{2});
         QCOMPARE(measure.SweepsTaken(), uint64_t{1});
@@ -138,7 +138,7 @@ private slots:
         measure.Convert(-0.7);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(measure.Points().Count(), 8);
-        QCOMPARE(measure.Request().Start, 14000);
+        QCOMPARE(measure.Request().StartKHz, 14000);
     }
 
     // Stored from the screen (kept ascending), read from a file, refused with the file's name, cleared;

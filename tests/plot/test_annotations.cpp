@@ -24,9 +24,8 @@ constexpr QRgb kBackground = qRgb(220, 220, 220);
 const QRgb kFrameGreen = qRgb(0, 128, 0);
 const orvi::PlotFrame kFrame = orvi::FrameForPanel(1168, 550);
 const orvi::TAxisPlace kAxis = orvi::AxisPlace(kFrame);
-constexpr double kDDSStep = 10737.41824; // 400 MHz clock
 // 1 to 26 MHz in 500 steps: point i lies at 1 + 0.05 i MHz, each whole MHz on a point.
-const TScanParameters kSweep{1000, 26000, 500, kDDSStep};
+const orvi::TSweepRequest kSweep{1000, 26000, 500, 400000000};
 
 QRgb At(const QImage& Image, int X, int Y) {
     return Image.pixel(X, Y) | 0xFF000000u;

@@ -28,7 +28,7 @@ namespace {
 const QRgb kBlue = qRgb(0, 0, 0xFF);
 
 // A sweep from 0.1 to 30 MHz of 500 points; its SWR falls to point 300.
-const TScanParameters kSweep{100, 30000, 500, 10737.41824};
+const orvi::TSweepRequest kSweep{100, 30000, 500, 400000000};
 std::vector<uint8_t> Dip(int32_t Steps) {
     return SweepBytes(Steps, [](int32_t i) { return std::pair{512, 900 - std::abs(i - 300)}; });
 }
@@ -337,7 +337,7 @@ private slots:
         QVERIFY(firstLine() != before);
 
         // Another range: another frequency under the cursor.
-        const TScanParameters wider{1000, 26000, 500, kSweep.DDSStep};
+        const orvi::TSweepRequest wider{1000, 26000, 500, kSweep.ClockHz};
         DeliverSweep(*form, wider, Dip(500));
         QVERIFY(readsPoint(PointAt(*form, 584)));
         QVERIFY(firstLine().startsWith(FreqText(*form, PointAt(*form, 584)) + " MHz"));
@@ -358,9 +358,9 @@ private slots:
     // the gap between the plot and the values frame.
     void delta() {
         namespace sim = orvi::sim;
-        const TScanParameters request{1000, 30000, 290, orvi::DDSStepPerKHz(400000000)};
-        const orvi::TRequestWords words =
-            orvi::RequestWords(request.Start, request.End, request.Steps, request.DDSStep);
+        const orvi::TSweepRequest request{1000, 30000, 290, 400000000};
+        const orvi::TRequestWords words = orvi::RequestWords(request.StartKHz, request.EndKHz, request.Steps,
+                                                             orvi::DDSStepPerKHz(request.ClockHz));
         const std::vector<uint8_t> reply = sim::BuildReply({words.Start, request.Steps, words.Step},
                                                            sim::TLoadModel::Parallel, sim::kDefaultClockHz);
         auto form = std::make_unique<TMainForm>();
@@ -456,8 +456,8 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(*form, "btnZoom"), Qt::LeftButton);
         // Until the zoomed sweep comes the picture stays as it was.
         QCOMPARE(form->ComposedPicture(), before);
-        const TScanParameters zoomed = NextRequest(*form);
-        QCOMPARE(orvi::FormatFixed(zoomed.Start / 1000.0, 3), low.toStdString());
+        const orvi::TSweepRequest zoomed = NextRequest(*form);
+        QCOMPARE(orvi::FormatFixed(zoomed.StartKHz / 1000.0, 3), low.toStdString());
         DeliverSweep(*form, zoomed, Dip(zoomed.Steps));
         const int first = reversed ? form->Marker2Column() : form->Marker1Column();
         const int last = reversed ? form->Marker1Column() : form->Marker2Column();
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(Text(*form, reversed ? "marker2_F" : "marker1_F"), low);
         QCOMPARE(Text(*form, reversed ? "marker1_F" : "marker2_F"), FreqText(*form, zoomed.Steps - 1));
         QVERIFY(std::abs(Value(*form, reversed ? "marker1_F" : "marker2_F") - high.toDouble()) <=
-                (zoomed.End - zoomed.Start) / 1000.0 / zoomed.Steps);
+                (zoomed.EndKHz - zoomed.StartKHz) / 1000.0 / zoomed.Steps);
 
         // The low marker stepped to point 10 of the zoomed sweep, then Zoom back: it stays on that
         // frequency, at the nearest point of the full sweep; the high one on its own.

@@ -87,7 +87,7 @@ QSize WindowFor(const TMainForm& Form, QSize PanelSize) {
 // A sweep from 0.1 to 30 MHz of 500 points handed over as the sweep thread does it, then the
 // data message's pass. Phase word 512 (90 degrees); the magnitude word peaks at point 300, which
 // is the point of lowest SWR.
-const TScanParameters kSweep{100, 30000, 500, 10737.41824};
+const orvi::TSweepRequest kSweep{100, 30000, 500, 400000000};
 void DeliverSweep(TMainForm& Form) {
     ::DeliverSweep(Form, kSweep, SweepBytes(500, [](int32_t i) {
                        return std::pair{512, 900 - std::abs(i - 300)};
@@ -648,7 +648,7 @@ private slots:
         QVERIFY(Show(form));
         DeliverSweep(form);
         const std::vector<uint8_t> newer = SweepBytes(4000, [](int32_t) { return std::pair{512, 600}; });
-        HandOverSweep(form, {100, 30000, 4000, 10737.41824}, newer);
+        HandOverSweep(form, {100, 30000, 4000, 400000000}, newer);
         ClickPlot(form, Qt::LeftButton, 1078, 0);
         QCOMPARE(form.ShownSweep().Steps, 4000);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940")); // point 499 of the older
@@ -698,12 +698,12 @@ private slots:
         Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
 
         QTest::mouseClick(Control<QPushButton>(form, "btnZoom"), Qt::LeftButton);
-        QCOMPARE(NextRequest(form).Start, uiStart);
-        QCOMPARE(NextRequest(form).End, uiEnd);
+        QCOMPARE(NextRequest(form).StartKHz, uiStart);
+        QCOMPARE(NextRequest(form).EndKHz, uiEnd);
         QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), start);
         QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), end);
         QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, kRLColor), 0); // no rebuild
-        QCOMPARE(form.ShownSweep().Start, 100); // the sweep on screen is untouched
+        QCOMPARE(form.ShownSweep().StartKHz, 100); // the sweep on screen is untouched
         QCOMPARE(form.ShownSweep().Steps, 500);
         QVERIFY(form.IsSweeping());
         const bool zoomed = x1 >= 0 && x2 >= 0;
@@ -734,29 +734,29 @@ private slots:
         QVERIFY(back && !back->isEnabled());
         QCOMPARE(back->shortcut(), QKeySequence(QKeySequence::Back));
         Control<QPushButton>(form, "btnStart")->click();
-        const auto zoom = [&](const TScanParameters& Sweep) {
+        const auto zoom = [&](const orvi::TSweepRequest& Sweep) {
             ::DeliverSweep(form, Sweep, SweepBytes(500, [](int32_t i) {
                                return std::pair{512, 900 - std::abs(i - 300)};
                            }));
             ClickPlot(form, Qt::LeftButton, Column(100), 0);
             ClickPlot(form, Qt::RightButton, Column(200), 0);
             QTest::mouseClick(Control<QPushButton>(form, "btnZoom"), Qt::LeftButton);
-            return std::pair{NextRequest(form).Start, NextRequest(form).End};
+            return std::pair{NextRequest(form).StartKHz, NextRequest(form).EndKHz};
         };
         const auto first = zoom(kSweep);
         QVERIFY(first != std::pair(100, 30000));
-        const auto second = zoom({first.first, first.second, 500, kSweep.DDSStep});
+        const auto second = zoom({first.first, first.second, 500, kSweep.ClockHz});
         QVERIFY(second != first);
         QVERIFY(back->isEnabled());
         // Its key, with the focus on the plot (the arrows' own keys there are Alt-less).
         ClickPlot(form, Qt::LeftButton, Column(100), 0);
         QVERIFY(Control<QWidget>(form, "Panel")->hasFocus());
         QTest::keyClick(form.windowHandle(), Qt::Key_Left, Qt::AltModifier);
-        QCOMPARE(std::pair(NextRequest(form).Start, NextRequest(form).End), first);
+        QCOMPARE(std::pair(NextRequest(form).StartKHz, NextRequest(form).EndKHz), first);
         QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(),
                  QString::fromStdString(orvi::FormatMHz(first.first)));
         back->trigger();
-        QCOMPARE(std::pair(NextRequest(form).Start, NextRequest(form).End), std::pair(100, 30000));
+        QCOMPARE(std::pair(NextRequest(form).StartKHz, NextRequest(form).EndKHz), std::pair(100, 30000));
         QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), QString("30"));
         QVERIFY(!back->isEnabled());
     }

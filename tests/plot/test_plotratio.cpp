@@ -50,7 +50,7 @@ std::pair<int, int> InkRows(const QImage& Image, const QRect& R) {
 // A sweep with the marker lines at points 1 and 250 and no curve ticked: everything on the picture
 // then runs along the axes.
 void MarkWithoutCurves(TMainForm& Form) {
-    DeliverSweep(Form, {100, 30000, 500, 10737.41824}, SweepBytes(500, [](int32_t i) {
+    DeliverSweep(Form, {100, 30000, 500, 400000000}, SweepBytes(500, [](int32_t i) {
                      return std::pair{512, 900 - std::abs(i - 300)};
                  }));
     for (const char* name : {"cbSWR", "cbPhase", "cbZ"})
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(ShowOn(two, ScreenOfRatio(2)));
         // No marker labels over the marks.
         for (TMainForm* form : {&one, &two})
-            DeliverSweep(*form, {100, 30000, 500, 10737.41824}, SweepBytes(500, [](int32_t i) {
+            DeliverSweep(*form, {100, 30000, 500, 400000000}, SweepBytes(500, [](int32_t i) {
                 return std::pair{512, 900 - std::abs(i - 300)};
             }));
         const QImage a = one.ComposedPicture();

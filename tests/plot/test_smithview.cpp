@@ -51,8 +51,8 @@ template <typename TReflection> std::vector<uint8_t> LoadSweep(int32_t Steps, TR
     });
 }
 
-TScanParameters Request(const TMainForm& Form, int32_t Steps) {
-    return {1000, 30000, Steps, Form.ShownSweep().DDSStep};
+orvi::TSweepRequest Request(const TMainForm& Form, int32_t Steps) {
+    return {1000, 30000, Steps, Form.ShownSweep().ClockHz};
 }
 
 // A sweep of the simulator's model of that load.

@@ -19,7 +19,7 @@ using orvi::TStandard;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int32_t kClock = 400000000;
-constexpr orvi::TSweepSettings kSweep{1000, 30000, 100, kClock};
+constexpr orvi::TSweepRequest kSweep{1000, 30000, 100, kClock};
 // With this R.L. calibration a magnitude word of 340 reads exactly 0 dB: an ideal open and short.
 constexpr double kCalZeroDb = 0.078125;
 constexpr const char* kDate = "2026-12-17T10:00:00Z";
@@ -37,7 +37,7 @@ struct TReading {
 using TReadingOf = std::function<TReading(TStandard, size_t)>;
 
 // A calibration of Sweep with every standard, reading ReadingOf(standard, point).
-orvi::TCalibration Made(const orvi::TSweepSettings& Sweep, const TReadingOf& ReadingOf) {
+orvi::TCalibration Made(const orvi::TSweepRequest& Sweep, const TReadingOf& ReadingOf) {
     orvi::TCalibration cal;
     cal.Version = "0.1.0";
     cal.Date = kDate;
@@ -56,7 +56,7 @@ orvi::TCalibration Made(const orvi::TSweepSettings& Sweep, const TReadingOf& Rea
 
 // The same words at every frequency.
 orvi::TCalibration Flat(TReading Open, TReading Short, TReading Load,
-                        const orvi::TSweepSettings& Sweep = kSweep) {
+                        const orvi::TSweepRequest& Sweep = kSweep) {
     return Made(Sweep, [=](TStandard S, size_t) {
         return S == TStandard::Open ? Open : S == TStandard::Short ? Short : Load;
     });
@@ -291,7 +291,7 @@ private slots:
         auto cal = Flat({340, 0}, {340, 1023}, {1000, 500});
         for (int k = 0; k < lacking; ++k)
             cal.Standards[orvi::kStandards - 1 - size_t(k)] = {};
-        const orvi::TSweepSettings sweep{start, end, steps, clock};
+        const orvi::TSweepRequest sweep{start, end, steps, clock};
         QCOMPARE(QString::fromStdString(orvi::Unusable(cal, sweep)), reason);
         QCOMPARE(cal.Complete(), lacking == 0);
         // Prepare says the same; a refusal undoes what an earlier request prepared.
@@ -318,7 +318,7 @@ private slots:
             }
             return {950 + 20 * std::sin(i / 3), 400};
         });
-        const orvi::TSweepSettings sweep{1500, 29000, 777, kClock};
+        const orvi::TSweepRequest sweep{1500, 29000, 777, kClock};
         std::vector<std::pair<int32_t, int32_t>> words;
         for (int32_t i = 0; i < sweep.Steps; ++i)
             words.push_back({(i * 53 + 11) % 1024, (i * 37) % 1024});
@@ -369,7 +369,7 @@ private slots:
     // With an ideal bridge (open and short at 0 dB, phase ends 0 and 180 degrees) the corrected sweep is
     // the uncorrected one: every word pair below total reflection, every quantity.
     void idealBridgeGivesTheUncorrectedSweep() {
-        const orvi::TSweepSettings sweep{100, 200000, 4000, kClock};
+        const orvi::TSweepRequest sweep{100, 200000, 4000, kClock};
         const auto cal = Flat({340, 0}, {340, 1024}, {1023, 0}, sweep);
         std::vector<std::pair<int32_t, int32_t>> words;
         for (int32_t i = 0; i < sweep.Steps; ++i)
@@ -399,7 +399,7 @@ private slots:
     // A standard's sweeps are averaged exactly; a sweep of other settings or with a damaged sample is
     // refused and not counted.
     void averagesSweeps() {
-        const orvi::TSweepSettings sweep{1000, 2000, 3, kClock};
+        const orvi::TSweepRequest sweep{1000, 2000, 3, kClock};
         orvi::TStandardSweeps sweeps(sweep, 3);
         const std::vector<std::vector<std::pair<int32_t, int32_t>>> taken = {
             {{1, 0}, {1023, 1023}, {500, 10}},
@@ -409,7 +409,7 @@ private slots:
             QVERIFY(!sweeps.Done());
             QVERIFY(sweeps.Add(sweep, ReplyOf(taken[k]).data()).empty());
             QCOMPARE(sweeps.Count(), int(k) + 1);
-            const orvi::TSweepSettings other{1000, 2000, 4, kClock};
+            const orvi::TSweepRequest other{1000, 2000, 4, kClock};
             const std::string refused = sweeps.Add(other, ReplyOf({{0, 0}, {0, 0}, {0, 0}, {0, 0}}).data());
             QVERIFY2(refused.find("is not of the settings") != std::string::npos, refused.c_str());
             QCOMPARE(sweeps.Count(), int(k) + 1);
@@ -474,7 +474,7 @@ private slots:
         orvi::TCalibration into = Flat({340, 0}, {341, 1020}, {0, 0});
         into.Standards[size_t(TStandard::Load)] = {};
         const orvi::TCalibration before = into;
-        const orvi::TSweepSettings sweep{start, end, steps, clock};
+        const orvi::TSweepRequest sweep{start, end, steps, clock};
         orvi::TStandardSweeps sweeps(sweep, 1);
         std::vector<std::pair<int32_t, int32_t>> words(size_t(steps), {900, 512});
         QVERIFY(sweeps.Add(sweep, ReplyOf(words).data()).empty());
@@ -543,7 +543,7 @@ private slots:
                      "Calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz (file /home/me/hf.cal)"));
         QCOMPARE(QString::fromStdString(orvi::CalibratedNote(cal, "")),
                  QStringLiteral("Calibrated: open/short/load of 2026-12-17 10:00, 1–30 MHz"));
-        const orvi::TSweepSettings wider{100, 50000, 100, kClock};
+        const orvi::TSweepRequest wider{100, 50000, 100, kClock};
         QCOMPARE(QString::fromStdString(orvi::NotCorrectedNote(orvi::Unusable(cal, wider))),
                  QStringLiteral(
                      "Not corrected: The sweep 0.1–50 MHz reaches outside the calibration's 1–30 MHz."));

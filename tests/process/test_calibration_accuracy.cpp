@@ -20,7 +20,7 @@
 #include <limits>
 #include <vector>
 
-Q_DECLARE_METATYPE(orvi::TSweepSettings)
+Q_DECLARE_METATYPE(orvi::TSweepRequest)
 
 namespace {
 
@@ -45,20 +45,20 @@ constexpr double kPhaseErrorDeg = 4.0;
 // get worse unnoticed.
 constexpr double kPhaseShortfallDeg = 0.5;
 
-orvi::sim::TSweepRequest RequestOf(const orvi::TSweepSettings& S) {
+orvi::sim::TSweepRequest RequestOf(const orvi::TSweepRequest& S) {
     const orvi::TRequestWords w =
         orvi::RequestWords(S.StartKHz, S.EndKHz, S.Steps, orvi::DDSStepPerKHz(S.ClockHz));
     return {w.Start, S.Steps, w.Step};
 }
 
 // The instrument's reply to a sweep of S with Load on the port; Sweep keys its noise.
-std::vector<uint8_t> Reply(const orvi::TSweepSettings& S, const orvi::sim::TLoad& Load, uint64_t Sweep) {
+std::vector<uint8_t> Reply(const orvi::TSweepRequest& S, const orvi::sim::TLoad& Load, uint64_t Sweep) {
     return orvi::sim::BuildReply(RequestOf(S), Load, kClock, kCalRL, kBridge, orvi::sim::kDefaultSeed, Sweep);
 }
 
 // Open, short and load, each the average of kSweepsPerStandard sweeps, as the program takes them.
 // Sweep counts the simulator's sweeps, so that every one carries noise of its own.
-orvi::TCalibration Calibrate(const orvi::TSweepSettings& S, uint64_t& Sweep) {
+orvi::TCalibration Calibrate(const orvi::TSweepRequest& S, uint64_t& Sweep) {
     using orvi::sim::TLoadModel;
     orvi::TCalibration cal = orvi::TStandardSweeps(S).Calibration(TStandard::Open, "0.1.0", kDate);
     for (const auto& [standard, model] :
@@ -103,14 +103,14 @@ private slots:
     // Calibrated over a range, then a sweep of a known load: the calibration's own sweep, and a narrow
     // sweep of more steps within a calibration of fewer, corrected from interpolated terms.
     void correctsKnownLoads_data() {
-        QTest::addColumn<orvi::TSweepSettings>("calibration");
-        QTest::addColumn<orvi::TSweepSettings>("sweep");
+        QTest::addColumn<orvi::TSweepRequest>("calibration");
+        QTest::addColumn<orvi::TSweepRequest>("sweep");
         QTest::addColumn<double>("resistance");
         QTest::addColumn<double>("reactance");
         QTest::addColumn<bool>("phaseShortfall"); // the phase misses kPhaseErrorDeg somewhere
-        const orvi::TSweepSettings wide{1000, 30000, 300, kClock};
-        const orvi::TSweepSettings coarse{1000, 30000, 100, kClock};
-        const orvi::TSweepSettings band{14000, 14350, 500, kClock};
+        const orvi::TSweepRequest wide{1000, 30000, 300, kClock};
+        const orvi::TSweepRequest coarse{1000, 30000, 100, kClock};
+        const orvi::TSweepRequest band{14000, 14350, 500, kClock};
         const struct {
             double R;
             double X;
@@ -124,8 +124,8 @@ private slots:
         }
     }
     void correctsKnownLoads() {
-        QFETCH(orvi::TSweepSettings, calibration);
-        QFETCH(orvi::TSweepSettings, sweep);
+        QFETCH(orvi::TSweepRequest, calibration);
+        QFETCH(orvi::TSweepRequest, sweep);
         QFETCH(double, resistance);
         QFETCH(double, reactance);
         QFETCH(bool, phaseShortfall);
@@ -211,7 +211,7 @@ private slots:
     void refusesWiderSweep() {
         uint64_t sweepIndex = 0;
         const orvi::TCalibration cal = Calibrate({1000, 30000, 100, kClock}, sweepIndex);
-        const orvi::TSweepSettings wider{100, 50000, 300, kClock};
+        const orvi::TSweepRequest wider{100, 50000, 300, kClock};
         const QString expected =
             QStringLiteral("The sweep 0.1–50 MHz reaches outside the calibration's 1–30 MHz.");
         QCOMPARE(QString::fromStdString(orvi::Unusable(cal, wider)), expected);

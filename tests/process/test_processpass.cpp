@@ -25,11 +25,11 @@ const QStringList kEmptyRow{"", "", "", "", "", "", "", "", "", ""};
 const QStringList kWorkedRow{"14.000", "1.47",  "14.5", "52.7",  "62.62",
                              "59.77",  "18.68", "0.2",  "608.6", "0.3"};
 const QString kInfText = QString::fromUtf8(orvi::kInfinityText);
-const double kDDSStep = 10737.41824;
+const int32_t kClockHz = 400000000;
 
 // What the sweep thread does: the sweep is handed over, then the window's message is served.
 void Deliver(TMainForm& Form, int32_t Start, int32_t End, int32_t Steps, const TSampleFn& Sample) {
-    DeliverSweep(Form, {Start, End, Steps, kDDSStep}, SweepBytes(Steps, Sample));
+    DeliverSweep(Form, {Start, End, Steps, kClockHz}, SweepBytes(Steps, Sample));
 }
 
 // 10 to 20 MHz in 0.1 MHz steps: point 40 is exactly 14 MHz and holds the worked point; point 70
@@ -84,7 +84,7 @@ private slots:
     // A pass before the first sweep's message converts nothing, even with bytes handed over.
     void passWithoutDataTouchesNothing() {
         const std::vector<uint8_t> bytes(kWorkBufSize, 0x11);
-        HandOverSweep(*Form, {kStart, kEnd, 4000, kDDSStep}, bytes);
+        HandOverSweep(*Form, {kStart, kEnd, 4000, kClockHz}, bytes);
         QCoreApplication::removePostedEvents(&Form->Session(), TMainForm::VNA_PROCESSDATA);
         Click("cbRL"); // a plot check box runs a pass
         QCOMPARE(Form->Points().Count(), 0);
@@ -204,7 +204,7 @@ private slots:
         PlaceMarker1At14MHz();
         Deliver(*Form, kStart, kEnd, kSteps, TestSweep);
         const std::vector<uint8_t> newer = SweepBytes(kSteps, [](int32_t) { return std::pair{300, 600}; });
-        HandOverSweep(*Form, {kStart, kEnd, kSteps, kDDSStep}, newer);
+        HandOverSweep(*Form, {kStart, kEnd, kSteps, kClockHz}, newer);
         QCoreApplication::removePostedEvents(&Form->Session(), TMainForm::VNA_PROCESSDATA);
         Click("rbCalcC");
         const auto captions = [this] {

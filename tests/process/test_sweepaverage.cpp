@@ -11,8 +11,8 @@
 
 namespace {
 
-const TScanParameters kRequest{1000, 30000, 3, 10737.41824};
-const orvi::TSweepSettings kSweep{1000, 30000, 3, 400000000};
+const orvi::TSweepRequest kRequest{1000, 30000, 3, 400000000};
+const orvi::TSweepRequest kSweep{1000, 30000, 3, 400000000};
 
 // A 3-point reply: point i has phase word P + i and magnitude word M + 10 i.
 std::vector<uint8_t> Reply(int32_t P, int32_t M) {
@@ -51,7 +51,7 @@ private slots:
             QCOMPARE(average.Add(kSweep, reply.data(), out.data()), std::min<int>(int(k) + 1, 4));
             QCOMPARE(Words(out), want[qsizetype(k)]);
         }
-        orvi::TSweepSettings other = kSweep;
+        orvi::TSweepRequest other = kSweep;
         other.EndKHz = 20000;
         const std::vector<uint8_t> reply = Reply(7, 8);
         QCOMPARE(average.Add(other, reply.data(), out.data()), 1);

@@ -13,12 +13,12 @@ namespace {
 // The value the window now works with for the setting of that edit: what the sweep thread takes
 // for its next request, or for the calibration the return loss of a sweep handed over now.
 double Stored(TMainForm& Form, const QString& Edit) {
-    const TScanParameters next = NextRequest(Form);
-    if (Edit == "eFstart") return next.Start;
-    if (Edit == "eFend") return next.End;
+    const orvi::TSweepRequest next = NextRequest(Form);
+    if (Edit == "eFstart") return next.StartKHz;
+    if (Edit == "eFend") return next.EndKHz;
     if (Edit == "eSteps") return next.Steps;
-    if (Edit == "eDDSFreq") return 4294967296000.0 / next.DDSStep;
-    DeliverSweep(Form, {100, 30000, 2, next.DDSStep}, SweepBytes(2, [](int32_t) {
+    if (Edit == "eDDSFreq") return next.ClockHz;
+    DeliverSweep(Form, {100, 30000, 2, next.ClockHz}, SweepBytes(2, [](int32_t) {
                      return std::pair{0, 600};
                  }));
     // Word 600 at 60 dB per 1024 counts, less 20 dB: 35.15625 - 20 = 15.15625 dB before calibration.
@@ -155,9 +155,8 @@ private slots:
             QVERIFY(QApplication::focusWidget() != e);
         else
             QCOMPARE(QApplication::focusWidget(), e);
-        // The word per kHz always follows the clock the edit shows.
-        QCOMPARE(NextRequest(*FForm).DDSStep,
-                 4294967296000.0 / Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt());
+        // The request's clock always follows the clock the edit shows.
+        QCOMPARE(NextRequest(*FForm).ClockHz, Control<QLineEdit>(*FForm, "eDDSFreq")->text().toInt());
     }
 
     // Enter applies the value through the same check as leaving the edit, and the focus stays; a
@@ -206,7 +205,7 @@ private slots:
         e->setFocus(Qt::TabFocusReason);
         e->setText("14.0705");
         QTest::keyClick(e, Qt::Key_Tab);
-        QCOMPARE(NextRequest(*FForm).Start, 14070);
+        QCOMPARE(NextRequest(*FForm).StartKHz, 14070);
         QVERIFY(FMessages.isEmpty());
 
         e->setFocus(Qt::TabFocusReason);
@@ -214,8 +213,8 @@ private slots:
         Edit("eSteps")->setFocus(Qt::TabFocusReason);
         QCOMPARE(FMessages, QStringList{"Frequency can not be lower than 0 MHz."});
         QCOMPARE(e->text(), QString("14.07"));
-        QCOMPARE(NextRequest(*FForm).Start, 14070);
-        QCOMPARE(NextRequest(*FForm).End, 30000);
+        QCOMPARE(NextRequest(*FForm).StartKHz, 14070);
+        QCOMPARE(NextRequest(*FForm).EndKHz, 30000);
         QCOMPARE(QApplication::focusWidget(), e);
     }
 

@@ -42,7 +42,7 @@ struct TRun {
 };
 
 constexpr int32_t kClock = 400000000;
-constexpr orvi::TSweepSettings kCalSweep{1000, 30000, 100, kClock};
+constexpr orvi::TSweepRequest kCalSweep{1000, 30000, 100, kClock};
 
 TLoadModel ModelOf(TStandard Standard) {
     switch (Standard) {
@@ -59,8 +59,8 @@ TLoadModel ModelOf(TStandard Standard) {
 // The text of a calibration of kCalSweep (or of another clock) holding Held, each standard read as an
 // ideal bridge reads it.
 QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = kClock,
-                           orvi::TSweepSettings Sweep = kCalSweep) {
-    orvi::TSweepSettings sweep = Sweep;
+                           orvi::TSweepRequest Sweep = kCalSweep) {
+    orvi::TSweepRequest sweep = Sweep;
     sweep.ClockHz = Clock;
     orvi::TCalibration cal =
         orvi::TStandardSweeps(sweep).Calibration(TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
@@ -494,7 +494,7 @@ private slots:
         TSimulator sim(Fast(line));
         sim.Start();
         const QString file = out.filePath("dtf.csv");
-        const orvi::TSweepSettings grid{100, 40100, 400, kClock};
+        const orvi::TSweepRequest grid{100, 40100, 400, kClock};
         if (calibrated) {
             QFile cal(out.filePath("grid.cal"));
             QVERIFY(cal.open(QIODevice::WriteOnly));
@@ -631,7 +631,7 @@ private slots:
     void calibrateThenExportCorrected() {
         const QString cal = out.filePath("hf.cal");
         const QStringList range{"--start", "1", "--end", "30", "--steps", "290"};
-        const orvi::TSweepSettings sweep{1000, 30000, 290, kClock};
+        const orvi::TSweepRequest sweep{1000, 30000, 290, kClock};
         orvi::TCalibration expected = orvi::TStandardSweeps(sweep).Calibration(TStandard::Open, "", "");
         // The open again at the end, with other noise: it replaces the first.
         const std::pair<TStandard, uint64_t> takes[] = {

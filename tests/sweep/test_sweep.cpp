@@ -53,9 +53,9 @@ QPushButton* StartButton(const TMainForm& form) {
 // An owner without any window: fixed settings, the sweeps it is handed kept as they came.
 class TCollector : public TSweepOwner {
 public:
-    explicit TCollector(TScanParameters Settings) : FSettings(Settings) {}
-    TScanParameters CheckingNewScanParameters() override { return FSettings; }
-    void ProcessData(const TScanParameters& Request, const uint8_t* Buf) override {
+    explicit TCollector(orvi::TSweepRequest Settings) : FSettings(Settings) {}
+    orvi::TSweepRequest CheckingNewScanParameters() override { return FSettings; }
+    void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) override {
         std::lock_guard lock(FMutex);
         FRequests.push_back(Request);
         FSweeps.emplace_back(Buf, Buf + Request.Steps * kBytesPerSample);
@@ -74,8 +74,8 @@ public:
 
     std::mutex FMutex;
     std::condition_variable FChanged;
-    TScanParameters FSettings;
-    std::vector<TScanParameters> FRequests;
+    orvi::TSweepRequest FSettings;
+    std::vector<orvi::TSweepRequest> FRequests;
     std::vector<std::vector<uint8_t>> FSweeps;
     TComThread* FEnded = nullptr;
 };
@@ -138,8 +138,8 @@ private slots:
         const QByteArray first21(reinterpret_cast<const char*>(wire.data()), 21);
         QCOMPARE(first21.toHex(' ').toUpper(),
                  QByteArray("30 0D 31 30 37 33 37 34 32 0D 35 30 30 0D 36 34 32 30 39 38 0D"));
-        QCOMPARE(form->ShownSweep().Start, 100);
-        QCOMPARE(form->ShownSweep().End, 30000);
+        QCOMPARE(form->ShownSweep().StartKHz, 100);
+        QCOMPARE(form->ShownSweep().EndKHz, 30000);
         QCOMPARE(form->ShownSweep().Steps, 500);
         QVERIFY(AllPointsMatch(*form, 500));
         QVERIFY(errors.isEmpty());
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(!TGuiDispatcher::Main());
         TSimulator sim(Fast());
         sim.Start();
-        TCollector owner({100, 30000, 50, orvi::DDSStepPerKHz(400000000)});
+        TCollector owner({100, 30000, 50, 400000000});
         TComThread thread;
         thread.Owner = &owner;
         thread.FDevicePath = sim.SlavePath();
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(requests.front(), (orvi::sim::TSweepRequest{1073742, 50, 6420976}));
         for (size_t i = 0; i < owner.FSweeps.size(); ++i) {
             QCOMPARE(owner.FRequests[i].Steps, 50);
-            QCOMPARE(owner.FRequests[i].Start, 100);
+            QCOMPARE(owner.FRequests[i].StartKHz, 100);
             QVERIFY(owner.FSweeps[i] == orvi::sim::BuildReply(requests.front(), orvi::sim::TLoadModel::Load50,
                                                               orvi::sim::kDefaultClockHz));
         }
@@ -316,7 +316,7 @@ private slots:
 
     // A run that cannot open its port tells its owner, which joins it later.
     void ownerWithoutAWindowHearsOfAFailedOpen() {
-        TCollector owner({100, 30000, 50, orvi::DDSStepPerKHz(400000000)});
+        TCollector owner({100, 30000, 50, 400000000});
         TComThread thread;
         thread.Owner = &owner;
         thread.FDevicePath = "/dev/orvi-no-such-port";

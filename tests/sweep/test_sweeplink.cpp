@@ -135,12 +135,12 @@ private slots:
         QVERIFY(!link.Start(PortOf(sim.SlavePath()))); // one run at a time
         QVERIFY(arrived.wait(10000));
 
-        TScanParameters request;
+        orvi::TSweepRequest request;
         auto buf = std::make_unique<uint8_t[]>(kWorkBufSize);
         QVERIFY(link.TakeSweep(request, buf));
         QVERIFY(!link.TakeSweep(request, buf)); // taken once
-        QCOMPARE(request.Start, 14000);
-        QCOMPARE(request.End, 14500);
+        QCOMPARE(request.StartKHz, 14000);
+        QCOMPARE(request.EndKHz, 14500);
         QCOMPARE(request.Steps, 100);
         const std::vector<orvi::sim::TSweepRequest> sent = sim.Requests();
         QVERIFY(!sent.empty());

@@ -74,14 +74,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1 && form.Points().Count() == 500; },
                                 10000));
         QTest::mouseClick(Control<QPushButton>(form, "btnStart"), Qt::LeftButton);
-        QCOMPARE(form.ShownSweep().Start, 13000);
+        QCOMPARE(form.ShownSweep().StartKHz, 13000);
 
         // Units stay with their numbers (no break space).
         const QStringList lines = label->text().replace(QChar(0xA0), ' ').split('\n');
         QVERIFY2(lines.size() == 2,
                  qPrintable(label->text() + "|" + Control<QLabel>(form, "lowswr_SWR")->text() + "|" +
                             Control<QLabel>(form, "lowswr_F")->text() +
-                            QString(" %1 %2").arg(form.ShownSweep().End).arg(form.Points().Count())));
+                            QString(" %1 %2").arg(form.ShownSweep().EndKHz).arg(form.Points().Count())));
         const double resonance = orvi::sim::kResonantHz / 1e6;
         const QRegularExpression form_(
             QString::fromUtf8(R"(^SWR < ([\d.]+): ([\d.]+)–([\d.]+) MHz, (\d+) kHz$)"));

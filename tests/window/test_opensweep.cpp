@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(warnings, QStringList());
         QCOMPARE(form.windowTitle(), QStringLiteral("trap.s1p \u2014 Orvi VNA"));
         QCOMPARE(form.Points().Count(), 5);
-        QCOMPARE(form.ShownSweep().Start, 10000);
-        QCOMPARE(form.ShownSweep().End, 15000);
+        QCOMPARE(form.ShownSweep().StartKHz, 10000);
+        QCOMPARE(form.ShownSweep().EndKHz, 15000);
         QCOMPARE(form.ShownSweep().Steps, 5);
         QVERIFY2(form.StatusText().contains("no calibration applied"), qPrintable(form.StatusText()));
         QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(ShowActive(form));
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(errors, QStringList());
-        QCOMPARE(form.ShownSweep().Start, 14000);
+        QCOMPARE(form.ShownSweep().StartKHz, 14000);
         const auto marker1Reads = [&](int I) {
             return form.Marker1Column() == Column(form, I) &&
                    Control<QLabel>(form, "marker1_F")->text() ==
@@ -266,12 +266,12 @@ private slots:
         QCOMPARE(form.Points().Count(), 5);
         QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));
 
-        const TScanParameters set = NextRequest(form);
+        const orvi::TSweepRequest set = NextRequest(form);
         start->click();
         QVERIFY(QTest::qWaitFor([&] { return form.windowTitle() == kTitle; }, 10000));
         QCOMPARE(form.Points().Count(), set.Steps);
-        QCOMPARE(form.ShownSweep().Start, set.Start);
-        QCOMPARE(form.ShownSweep().End, set.End);
+        QCOMPARE(form.ShownSweep().StartKHz, set.StartKHz);
+        QCOMPARE(form.ShownSweep().EndKHz, set.EndKHz);
         QVERIFY(!form.StatusText().contains("saved sweep"));
         start->click();
         QCOMPARE(errors, QStringList());
@@ -282,7 +282,7 @@ private slots:
     void aSweepDeliveredBeforeNeverReplacesIt() {
         TMainForm form;
         QVERIFY(ShowActive(form));
-        HandOverSweep(form, {1000, 30000, 100, form.ShownSweep().DDSStep}, SweepBytes(100, [](int32_t) {
+        HandOverSweep(form, {1000, 30000, 100, form.ShownSweep().ClockHz}, SweepBytes(100, [](int32_t) {
                           return std::pair{512, 700};
                       }));
         nextFile = WriteFile(files, QStringLiteral("trap.s1p"), kSavedText);

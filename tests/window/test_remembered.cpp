@@ -33,11 +33,11 @@ QString Text(const TMainForm& Form, const char* Name) {
 
 // Everything a new window shows and would request at the start values.
 void VerifyStartValues(TMainForm& Form) {
-    const TScanParameters next = NextRequest(Form);
-    QCOMPARE(next.Start, 100);
-    QCOMPARE(next.End, 30000);
+    const orvi::TSweepRequest next = NextRequest(Form);
+    QCOMPARE(next.StartKHz, 100);
+    QCOMPARE(next.EndKHz, 30000);
     QCOMPARE(next.Steps, 500);
-    QCOMPARE(next.DDSStep, 4294967296000.0 / 400000000);
+    QCOMPARE(next.ClockHz, 400000000);
     QCOMPARE(Form.ShownSweep().Steps, 500);
     QCOMPARE(Text(Form, "eSteps"), QString("500"));
     QCOMPARE(Text(Form, "eDDSFreq"), QString("400000000"));
@@ -131,11 +131,11 @@ private slots:
                                                                  .arg(closedAt.height()));
 
         TMainForm again(WithSettings(file));
-        const TScanParameters next = NextRequest(again);
-        QCOMPARE(next.Start, 1500);
-        QCOMPARE(next.End, 29250);
+        const orvi::TSweepRequest next = NextRequest(again);
+        QCOMPARE(next.StartKHz, 1500);
+        QCOMPARE(next.EndKHz, 29250);
         QCOMPARE(next.Steps, 250);
-        QCOMPARE(next.DDSStep, 4294967296000.0 / 399999000);
+        QCOMPARE(next.ClockHz, 399999000);
         QCOMPARE(again.ShownSweep().Steps, 250);
         QCOMPARE(Text(again, "eSteps"), QString("250"));
         QCOMPARE(Text(again, "eDDSFreq"), QString("399999000"));

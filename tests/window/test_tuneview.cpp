@@ -27,6 +27,7 @@ Q_DECLARE_METATYPE(orvi::TTrendWay)
 namespace {
 
 constexpr double kDDSStep = 10737.41824; // 400 MHz clock
+constexpr int32_t kClockHz = 400000000;
 const QString kNoValue = QStringLiteral("\u2013");
 
 // View > Tune by its key, as the user opens it.
@@ -165,7 +166,7 @@ private slots:
         QVERIFY(view);
         QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
         QVERIFY(Text(*view, "lblTuneStatus").contains("press Start"));
-        const TScanParameters request{1000, 30000, 100, kDDSStep};
+        const orvi::TSweepRequest request{1000, 30000, 100, kClockHz};
         DeliverSweep(form, request, ImpedanceSweep(100, 150.0)); // SWR 3
         QVERIFY(Text(*view, "lblTuneStatus").contains("Marker 1 is off"));
         ClickPlot(form, Qt::LeftButton, Column(form, 40));
@@ -228,8 +229,8 @@ private slots:
             Tick(narrow);
             QVERIFY(narrow->isChecked());
             QVERIFY(narrowed(before));
-            QCOMPARE(form.ShownSweep().Start, band.StartKHz);
-            QCOMPARE(form.ShownSweep().End, band.EndKHz);
+            QCOMPARE(form.ShownSweep().StartKHz, band.StartKHz);
+            QCOMPARE(form.ShownSweep().EndKHz, band.EndKHz);
             // The settings are the user's still.
             QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), QStringLiteral("1"));
             QCOMPARE(Control<QLineEdit>(form, "eSteps")->text(), QStringLiteral("500"));
@@ -247,9 +248,9 @@ private slots:
                 Tick(narrow);
             QVERIFY(!narrow->isChecked());
             QVERIFY(back(narrowedAt));
-            const TScanParameters next = NextRequest(form);
-            QCOMPARE(next.Start, 1000);
-            QCOMPARE(next.End, 30000);
+            const orvi::TSweepRequest next = NextRequest(form);
+            QCOMPARE(next.StartKHz, 1000);
+            QCOMPARE(next.EndKHz, 30000);
             QCOMPARE(next.Steps, 500);
             if (!close) QVERIFY(!Text(*view, "lblTuneStatus").contains("Narrowed"));
         }
@@ -265,10 +266,10 @@ private slots:
         before = sim.RequestCount();
         Control<QPushButton>(form, "btnZoom")->click();
         QVERIFY(!narrow->isChecked());
-        const TScanParameters zoomed = NextRequest(form);
+        const orvi::TSweepRequest zoomed = NextRequest(form);
         QCOMPARE(zoomed.Steps, 500);
-        QCOMPARE(zoomed.Start, int32_t(std::lround(at * 1000)));
-        QCOMPARE(QString::number(zoomed.End / 1000.0, 'f', 3), Control<QLabel>(form, "marker2_F")->text());
+        QCOMPARE(zoomed.StartKHz, int32_t(std::lround(at * 1000)));
+        QCOMPARE(QString::number(zoomed.EndKHz / 1000.0, 'f', 3), Control<QLabel>(form, "marker2_F")->text());
         QVERIFY(!form.StatusText().contains("Narrowed"));
 
         Control<QPushButton>(form, "btnStart")->click();
@@ -299,7 +300,7 @@ private slots:
         QVERIFY(ShowActive(form));
         TTuneView* view = OpenTune(form);
         QVERIFY(view);
-        const TScanParameters request{start, end, 500, kDDSStep};
+        const orvi::TSweepRequest request{start, end, 500, kClockHz};
         DeliverSweep(form, request, ImpedanceSweep(500, {30.0, 20.0}));
         TypeFrequency(*view, typed);
         QVERIFY(view->findChild<QRadioButton*>(QStringLiteral("rbTuneTyped"))->isChecked());
@@ -312,12 +313,12 @@ private slots:
         QCOMPARE(Text(*view, "lblTuneSWR"), kNoValue);
         QVERIFY(Text(*view, "lblTuneStatus").contains(outside + " MHz lies outside the sweep on screen"));
         TypeFrequency(*view, QStringLiteral("190"));
-        const TScanParameters set = NextRequest(form);
+        const orvi::TSweepRequest set = NextRequest(form);
         auto* narrow = view->findChild<QCheckBox*>(QStringLiteral("cbTuneNarrow"));
         Tick(narrow);
         QCOMPARE(errors, QStringList{"Frequency can not be higher than 180 MHz."});
         QVERIFY(!narrow->isChecked());
-        QCOMPARE(NextRequest(form).Start, set.Start);
+        QCOMPARE(NextRequest(form).StartKHz, set.StartKHz);
         QCOMPARE(NextRequest(form).Steps, set.Steps);
 
         // Back at marker 1, with none placed: nothing to narrow about, and the view says so.

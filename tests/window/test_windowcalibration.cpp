@@ -177,7 +177,7 @@ private slots:
 
         QVERIFY(EnterSetting(*form, "eFend", "50"));
         QVERIFY(FreshSweeps(*form));
-        QVERIFY(QTest::qWaitFor([&] { return form->ShownSweep().End == 50000; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return form->ShownSweep().EndKHz == 50000; }, 5000));
         QVERIFY(FreshSweeps(*form));
         QVERIFY2(form->StatusText().startsWith("not corrected: "), qPrintable(form->StatusText()));
 

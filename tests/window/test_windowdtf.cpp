@@ -59,8 +59,8 @@ bool Pick(QWidget& Window, const char* Name, Qt::Key Key) {
     return true;
 }
 
-bool SameRequest(const TScanParameters& A, const TScanParameters& B) {
-    return A.Start == B.Start && A.End == B.End && A.Steps == B.Steps;
+bool SameRequest(const orvi::TSweepRequest& A, const orvi::TSweepRequest& B) {
+    return A.StartKHz == B.StartKHz && A.EndKHz == B.EndKHz && A.Steps == B.Steps;
 }
 
 } // namespace
@@ -105,7 +105,7 @@ class TestWindowDtf : public QObject {
         return QTest::qWaitFor(
             [&] {
                 return View.Transformed() &&
-                       SameRequest(Form.ShownSweep(), {plan.StartKHz, plan.EndKHz, plan.Steps, 0.0});
+                       SameRequest(Form.ShownSweep(), {plan.StartKHz, plan.EndKHz, plan.Steps, 0});
             },
             20000);
     }
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(view);
         const auto planned = [&](double Metres, double Vf, int32_t Top) {
             const orvi::THarmonicPlan plan = orvi::PlanHarmonicSweep(Metres, Vf, kClockHz, Top);
-            return TScanParameters{plan.StartKHz, plan.EndKHz, plan.Steps, 0.0};
+            return orvi::TSweepRequest{plan.StartKHz, plan.EndKHz, plan.Steps, 0};
         };
         // The user's range in the edits and the settings file.
         const auto usersRange = [&](const QString& Steps) {
@@ -156,9 +156,9 @@ private slots:
 
         QVERIFY(EnterSetting(*view, "eDtfTop", "40.1"));
         QVERIFY(EnterSetting(*view, "eDtfDistance", "122.5"));
-        const TScanParameters grid = NextRequest(*form);
-        QVERIFY(SameRequest(grid, {100, 40100, 400, 0.0}));
-        QVERIFY(orvi::HarmonicStepHz(grid.Start, grid.End, grid.Steps, kClockHz));
+        const orvi::TSweepRequest grid = NextRequest(*form);
+        QVERIFY(SameRequest(grid, {100, 40100, 400, 0}));
+        QVERIFY(orvi::HarmonicStepHz(grid.StartKHz, grid.EndKHz, grid.Steps, kClockHz));
         QVERIFY(usersRange("100"));
         // In feet: the same distance, the same sweep.
         QVERIFY(Pick(*view, "cbDtfUnit", Qt::Key_End));
@@ -199,7 +199,7 @@ private slots:
 
         view->close();
         QVERIFY(!view->Sweeping());
-        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0.0}));
+        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0}));
         QVERIFY(usersRange("100"));
 
         // Open again; steps the user sets meanwhile are kept and swept when it closes.
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(SameRequest(NextRequest(*form), planned(122.5, 0.78, 40100)));
         QVERIFY(usersRange("200"));
         view->close();
-        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 200, 0.0}));
+        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 200, 0}));
     }
 
     // Closing the main window with the view open leaves the user's range remembered.
@@ -232,7 +232,7 @@ private slots:
         auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
         const orvi::THarmonicPlan plan = view->Plan();
-        const TScanParameters grid{plan.StartKHz, plan.EndKHz, plan.Steps, 0.0};
+        const orvi::TSweepRequest grid{plan.StartKHz, plan.EndKHz, plan.Steps, 0};
         QVERIFY(SameRequest(NextRequest(*form), grid));
         Control<QPushButton>(*form, "btnStart")->click();
         QVERIFY(QTest::qWaitFor(
@@ -256,7 +256,7 @@ private slots:
                               QPoint(narrow->height() / 2, narrow->height() / 2));
         };
         const orvi::TNarrowBand band = orvi::NarrowAround(14.2);
-        const TScanParameters narrowed{band.StartKHz, band.EndKHz, band.Steps, 0.0};
+        const orvi::TSweepRequest narrowed{band.StartKHz, band.EndKHz, band.Steps, 0};
 
         for (const bool closeView : {false, true}) {
             tick();
@@ -276,7 +276,7 @@ private slots:
                 QVERIFY(SameRequest(NextRequest(*form), narrowed));
                 QVERIFY(narrow->isChecked());
                 tick();
-                QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0.0}));
+                QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0}));
                 break;
             }
             QTest::mouseClick(In<QPushButton>(*view, "btnDtfSweep"), Qt::LeftButton);
@@ -327,7 +327,7 @@ private slots:
                      .startsWith("A calibration standard is measured over the range as set: press Sweep for "
                                  "distance"),
                  qPrintable(Text(*view, "lblDtfSweep")));
-        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0.0}));
+        QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0}));
         QVERIFY(!form->StatusText().startsWith("Planned for distance to fault"));
         Control<QPushButton>(*form, "btnStart")->click();
     }
@@ -512,8 +512,8 @@ private slots:
     void clockBelowThePlanIsRefused() {
         auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view);
-        const TScanParameters planned = NextRequest(*form);
-        QVERIFY(planned.End > 150000);
+        const orvi::TSweepRequest planned = NextRequest(*form);
+        QVERIFY(planned.EndKHz > 150000);
         QVERIFY(EnterSetting(*form, "eDDSFreq", "150000000"));
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("Planned for distance to fault (View > Distance to fault): At a DDS "
@@ -522,16 +522,16 @@ private slots:
         errors.clear();
         QCOMPARE(Control<QLineEdit>(*form, "eDDSFreq")->text(), QString("400000000"));
         QVERIFY(SameRequest(NextRequest(*form), planned));
-        QCOMPARE(orvi::ClockHzOfDDSStep(NextRequest(*form).DDSStep), kClockHz);
+        QCOMPARE(NextRequest(*form).ClockHz, kClockHz);
 
         view->close();
         QVERIFY(EnterSetting(*form, "eDDSFreq", "150000000"));
         QVERIFY(errors.isEmpty());
-        QCOMPARE(orvi::ClockHzOfDDSStep(NextRequest(*form).DDSStep), 150000000);
+        QCOMPARE(NextRequest(*form).ClockHz, 150000000);
         QVERIFY(Open(*form));
-        const TScanParameters below = NextRequest(*form);
-        QVERIFY(below.End <= 150000);
-        QVERIFY(orvi::HarmonicStepHz(below.Start, below.End, below.Steps, 150000000));
+        const orvi::TSweepRequest below = NextRequest(*form);
+        QVERIFY(below.EndKHz <= 150000);
+        QVERIFY(orvi::HarmonicStepHz(below.StartKHz, below.EndKHz, below.Steps, 150000000));
     }
 
     // The user's cable list in the settings folder takes the built-in one's place; a bad line is told

@@ -71,7 +71,7 @@ class TestWindowExport : public QObject {
     QStringList proposed;
     QString answer; // the path the save dialog answers with
 
-    std::unique_ptr<TMainForm> SweptForm(const TScanParameters& Request) {
+    std::unique_ptr<TMainForm> SweptForm(const orvi::TSweepRequest& Request) {
         auto form = std::make_unique<TMainForm>();
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
@@ -110,7 +110,7 @@ private slots:
     void exportReadBack() {
         QFETCH(QString, name);
         QTemporaryDir dir;
-        auto form = SweptForm({1000, 31000, 300, orvi::DDSStepPerKHz(400000000)});
+        auto form = SweptForm({1000, 31000, 300, 400000000});
         QVERIFY(form);
         answer = dir.filePath(name);
         Trigger(*form, "actExportSweep");
@@ -160,7 +160,7 @@ private slots:
         auto form = std::make_unique<TMainForm>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        DeliverSweep(*form, {1000, 30000, kSteps, orvi::DDSStepPerKHz(400000000)}, TrapSweep(kSteps));
+        DeliverSweep(*form, {1000, 30000, kSteps, 400000000}, TrapSweep(kSteps));
         QCOMPARE(form->Points().Count(), kSteps);
         auto* item = Control<QAction>(*form, "actToldSignTouchstone");
         QVERIFY(item);
@@ -229,7 +229,7 @@ private slots:
         };
         QTemporaryDir dir;
         constexpr int32_t kSteps = 500;
-        const TScanParameters request{1000, 30000, kSteps, orvi::DDSStepPerKHz(400000000)};
+        const orvi::TSweepRequest request{1000, 30000, kSteps, 400000000};
         const std::complex<double> load(50.0, -30.0);
         auto form = std::make_unique<TMainForm>();
         form->show();
@@ -301,7 +301,7 @@ private slots:
         QFETCH(int32_t, end);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        auto form = SweptForm({1000, end, 50, orvi::DDSStepPerKHz(400000000)});
+        auto form = SweptForm({1000, end, 50, 400000000});
         QVERIFY(form);
         answer = name.isEmpty() ? QString() : dir.filePath(name);
         Trigger(*form, "actExportSweep");
@@ -316,7 +316,7 @@ private slots:
 
     void plotImageAndClipboard() {
         QTemporaryDir dir;
-        auto form = SweptForm({1000, 31000, 300, orvi::DDSStepPerKHz(400000000)});
+        auto form = SweptForm({1000, 31000, 300, 400000000});
         QVERIFY(form);
         ClickPlot(*form, Qt::LeftButton, 400);
         answer = dir.filePath("plot.png");
@@ -346,7 +346,7 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        auto form = SweptForm({1000, 31000, 300, orvi::DDSStepPerKHz(400000000)});
+        auto form = SweptForm({1000, 31000, 300, 400000000});
         QVERIFY(form);
         QFile file(dir.filePath("file"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("old\n");
         existing.close();
-        auto form = SweptForm({1000, 31000, 300, orvi::DDSStepPerKHz(400000000)});
+        auto form = SweptForm({1000, 31000, 300, 400000000});
         QVERIFY(form);
         const TImmutable locked(folder);
         if (!locked.Set) QSKIP("chattr +i is not available on this file system");
