@@ -2,15 +2,12 @@
 #include "dtfview.h"
 
 #include "core/numtext.h"
-#include "core/readfile.h"
 #include "core/settings.h"
 #include "panelplus.h"
 #include "session/measurement.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -67,13 +65,12 @@ QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) 
     return QPen(ToQColor(Color), Width, Style, Qt::FlatCap, Qt::RoundJoin);
 }
 
-// The list built into the program, whose lines are all good.
-orvi::TCableList BuiltInCables() {
+// The text of the list built into the program, whose lines are all good.
+std::string BuiltInCables() {
     QFile file(QStringLiteral(":/cables.txt"));
     const bool opened = file.open(QIODevice::ReadOnly);
     Q_ASSERT(opened);
-    const QByteArray text = file.readAll();
-    return orvi::ReadCableList(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    return file.readAll().toStdString();
 }
 
 } // namespace
@@ -83,9 +80,9 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
                    std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent)
     : QWidget(Parent), FMeasure(Measure),
       FPlanner(std::move(ClockHz), std::move(TakeSweep), std::move(ReleaseSweep)),
-      eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)), cbDtfCable(new QComboBox(this)),
-      eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)), eDtfBeta(new QLineEdit(this)),
-      cbDtfShow(new QComboBox(this)),
+      FCables(CableList, BuiltInCables()), eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)),
+      cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)),
+      eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(new QLabel(this)),
@@ -93,7 +90,6 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
       lblDtfLoss(new QLabel(this)) {
     setObjectName("DtfView");
     setWindowTitle(QStringLiteral("Distance to fault"));
-    ReadCableList(CableList);
 
     eDtfDistance->setObjectName("eDtfDistance");
     cbDtfUnit->setObjectName("cbDtfUnit");
@@ -113,15 +109,11 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
     lblDtfLoss->setObjectName("lblDtfLoss");
 
     cbDtfUnit->addItems({QStringLiteral("m"), QStringLiteral("ft")});
-    int chosen = -1;
-    for (const orvi::TCable& cable : FCables.Cables) {
+    for (const orvi::TCable& cable : FCables.Cables())
         cbDtfCable->addItem(Str(cable.Name) + QStringLiteral("  (VF ") +
                             Str(orvi::FormatShortest(cable.VelocityFactor)) + QStringLiteral(")"));
-        if (chosen < 0 && cable.VelocityFactor == orvi::kDefaultVelocityFactor)
-            chosen = cbDtfCable->count() - 1;
-    }
     cbDtfCable->addItem(QStringLiteral("Velocity factor as typed"));
-    cbDtfCable->setCurrentIndex(chosen < 0 ? cbDtfCable->count() - 1 : chosen);
+    cbDtfCable->setCurrentIndex(FCables.FirstEntry());
     cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"),
                          QStringLiteral("Step response over distance"),
                          QStringLiteral("Loss over frequency (far end open)")});
@@ -155,8 +147,8 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
     const QString cableTip =
         QStringLiteral("The cable: its velocity factor and loss per 100 m from the cable "
                        "list (cables.txt in the settings folder, when there is one).");
-    cbDtfCable->setToolTip(FCableIssues.isEmpty() ? cableTip
-                                                  : cableTip + QStringLiteral("\n") + FCableIssues);
+    cbDtfCable->setToolTip(FCables.Issues().isEmpty() ? cableTip
+                                                      : cableTip + QStringLiteral("\n") + FCables.Issues());
     lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
                                         "length."));
     for (QLabel* label : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss}) {
@@ -236,26 +228,6 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
     CableChosen();
 }
 
-void TDtfView::ReadCableList(const QString& Path) {
-    // Read as the band list is: a regular file within its cap, or the built-in list in its place.
-    if (!Path.isEmpty() && QFileInfo::exists(Path)) {
-        const orvi::TFileRead read = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxCableFileBytes);
-        if (read.Ok()) {
-            FCables = orvi::ReadCableList(read.Bytes);
-            FCableIssues =
-                Str(orvi::CableIssuesText(FCables.Issues, QDir::toNativeSeparators(Path).toStdString()));
-            return;
-        }
-        FCableIssues = Str(read.Message) + QStringLiteral(" The built-in cable list is used.");
-    }
-    FCables = BuiltInCables();
-}
-
-const orvi::TCable* TDtfView::ChosenCable() const {
-    if (FCableIndex < 0 || static_cast<size_t>(FCableIndex) >= FCables.Cables.size()) return nullptr;
-    return &FCables.Cables[static_cast<size_t>(FCableIndex)];
-}
-
 double TDtfView::UnitMetres() const {
     return FUnit == TUnit::Feet ? kMetresPerFoot : 1.0;
 }
@@ -294,23 +266,22 @@ void TDtfView::ShowDistance() {
 
 void TDtfView::CableChosen() {
     const int index = cbDtfCable->currentIndex();
-    const bool listed = index >= 0 && static_cast<size_t>(index) < FCables.Cables.size();
-    eDtfVF->setReadOnly(listed);
-    const double vf =
-        listed ? FCables.Cables[static_cast<size_t>(index)].VelocityFactor : FPlanner.VelocityFactor();
+    const orvi::TCable* const cable = FCables.CableOf(index);
+    eDtfVF->setReadOnly(cable != nullptr);
+    const double vf = cable ? cable->VelocityFactor : FPlanner.VelocityFactor();
     // Before the view is first shown there is no plan to change: it is made when the view shows.
     if (isVisible() && vf != FPlanner.VelocityFactor()) {
         if (const QString refusal = Replan(FPlanner.DistanceMetres(), vf, FPlanner.TopKHz());
             !refusal.isEmpty()) {
             // The cable in use stays chosen.
             const QSignalBlocker quiet(cbDtfCable);
-            cbDtfCable->setCurrentIndex(FCableIndex);
-            eDtfVF->setReadOnly(ChosenCable() != nullptr);
+            cbDtfCable->setCurrentIndex(FCables.Chosen());
+            eDtfVF->setReadOnly(FCables.Cable() != nullptr);
             lblDtfSweep->setText(refusal);
             return;
         }
     }
-    FCableIndex = index;
+    FCables.Choose(index);
     FPlanner.SetVelocityFactor(vf);
     eDtfVF->setText(Str(orvi::FormatShortest(vf)));
     ShowReadouts();
@@ -318,7 +289,7 @@ void TDtfView::CableChosen() {
 }
 
 void TDtfView::VelocityEdited() {
-    if (ChosenCable()) return;
+    if (FCables.Cable()) return;
     const std::optional<double> value = Number(eDtfVF);
     const QString inUse = Str(orvi::FormatShortest(FPlanner.VelocityFactor()));
     const std::string refusal = value ? orvi::CheckVelocityFactor(*value) : orvi::VelocityFactorBounds();
@@ -500,10 +471,9 @@ QString TDtfView::LossText(const QString& Name, int32_t Index) const {
     QString text = QStringLiteral("%1: %2 MHz, loss %3 dB (far end open)")
                        .arg(Name, Fixed(mhz, 3), Fixed(FPlanner.Losses()[static_cast<size_t>(Index)], 2));
     const std::optional<orvi::TDistancePeak>& end = FPlanner.FarEnd();
-    if (const orvi::TCable* cable = ChosenCable(); cable && end && mhz > 0.0)
+    if (const std::optional<double> listed = end ? FCables.ListedLossDb(end->Metres, mhz) : std::nullopt)
         text += QStringLiteral("; %1 of %2 by the cable list: %3 dB")
-                    .arg(Str(cable->Name), DistanceText(end->Metres),
-                         Fixed(orvi::CableLossDbPer100m(*cable, mhz) * end->Metres / 100.0, 2));
+                    .arg(Str(FCables.Cable()->Name), DistanceText(end->Metres), Fixed(*listed, 2));
     return text;
 }
 
@@ -579,7 +549,6 @@ void TDtfView::Render() {
     const QRectF area = CurveArea();
     const TVNAList& points = FMeasure.Points();
     const bool loss = FShow == TShow::Loss;
-    const orvi::TCable* const cable = ChosenCable();
     const std::vector<double>& losses = FPlanner.Losses();
     const std::vector<double>& impulse = FPlanner.Impulse();
     const std::vector<double>& steps = FPlanner.Step();
@@ -594,12 +563,9 @@ void TDtfView::Render() {
     double yLow = 0.0;
     double yTop = 0.0;
     if (loss) {
-        if (cable && end)
-            for (int32_t i = 0; i < points.Count() && static_cast<size_t>(i) < losses.size(); ++i) {
-                const double mhz = points.Get(i)->FFrequency;
-                listed.push_back(mhz > 0.0 ? orvi::CableLossDbPer100m(*cable, mhz) * end->Metres / 100.0
-                                           : 0.0);
-            }
+        if (FCables.Cable() && end)
+            for (int32_t i = 0; i < points.Count() && static_cast<size_t>(i) < losses.size(); ++i)
+                listed.push_back(FCables.ListedLossDb(end->Metres, points.Get(i)->FFrequency).value_or(0.0));
         double most = 0.0;
         for (const double v : losses)
             most = std::max(most, v);

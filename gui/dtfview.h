@@ -7,6 +7,7 @@
 #include "core/tuning.h"
 #include "devicebitmap.h"
 #include "plotrenderer.h"
+#include "session/cablechoice.h"
 #include "session/dtfplanner.h"
 
 #include <QImage>
@@ -85,7 +86,7 @@ public:
 
     // ---- what the view shows ----
     // Lines of the cable list that were left out, or why it was not read; empty when all is well.
-    const QString& CableIssues() const { return FCableIssues; }
+    const QString& CableIssues() const { return FCables.Issues(); }
     // The harmonic sweep planned for the distance, cable and highest frequency given.
     const orvi::THarmonicPlan& Plan() const { return FPlanner.Plan(); }
     // True while the plan is what the window sweeps.
@@ -116,7 +117,6 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    void ReadCableList(const QString& Path);
     // The distance, cable, highest frequency or window edited: checked, then planned and applied.
     void DistanceEdited();
     void CableChosen();
@@ -139,15 +139,12 @@ private:
     void Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse);
     double UnitMetres() const;
     QString DistanceText(double Metres) const;
-    // The cable chosen from the list; none for a typed velocity factor.
-    const orvi::TCable* ChosenCable() const;
     // The loss line of point Index: measured, and the list's figure for the cable's length.
     QString LossText(const QString& Name, int32_t Index) const;
 
     const TMeasurement& FMeasure;
     TDtfPlanner FPlanner;
-    orvi::TCableList FCables;
-    QString FCableIssues;
+    TCableChoice FCables;
 
     QLineEdit* eDtfDistance;
     QComboBox* cbDtfUnit;
@@ -170,8 +167,7 @@ private:
     TUnit FUnit = TUnit::Metres;
     TShow FShow = TShow::Impulse;
 
-    int FCableIndex = -1; // the cable in use, as chosen in its box
-    QString FTakenOver;   // why another view's sweep is swept in the plan's place; empty while it is not
+    QString FTakenOver; // why another view's sweep is swept in the plan's place; empty while it is not
     bool FStale = false;
 
     std::vector<double> FListed; // the cable list's loss for the cable's length at each point, as drawn
