@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/cables.h"
 #include "core/dtf.h"
-#include "core/settings.h"
 #include "core/tuning.h"
 #include "devicebitmap.h"
 #include "plotrenderer.h"
@@ -37,7 +35,8 @@ class TPanelPlus;
 // "Measure cable length" reads the far end of an open or shorted cable, and its electrical length at a
 // frequency. The third picture is the loss of a cable open at its far end over frequency, half the return
 // loss, with the cable list's figure for the cable's length beside it; read at the view's marker and at the
-// plot's.
+// plot's. What is planned and computed is the planner's (session/dtfplanner), the cable the cable
+// choice's (session/cablechoice): the view shows them and takes the user's edits to them.
 //
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
 // "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
