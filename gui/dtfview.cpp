@@ -2,15 +2,12 @@
 #include "dtfview.h"
 
 #include "core/numtext.h"
-#include "core/readfile.h"
 #include "core/settings.h"
 #include "panelplus.h"
 #include "session/measurement.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -67,13 +65,12 @@ QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) 
     return QPen(ToQColor(Color), Width, Style, Qt::FlatCap, Qt::RoundJoin);
 }
 
-// The list built into the program, whose lines are all good.
-orvi::TCableList BuiltInCables() {
+// The text of the list built into the program, whose lines are all good.
+std::string BuiltInCables() {
     QFile file(QStringLiteral(":/cables.txt"));
     const bool opened = file.open(QIODevice::ReadOnly);
     Q_ASSERT(opened);
-    const QByteArray text = file.readAll();
-    return orvi::ReadCableList(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    return file.readAll().toStdString();
 }
 
 } // namespace
@@ -81,10 +78,11 @@ orvi::TCableList BuiltInCables() {
 TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz,
                    std::function<std::string(const orvi::TNarrowBand&)> TakeSweep,
                    std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure), FClockHz(std::move(ClockHz)), FTakeSweep(std::move(TakeSweep)),
-      FReleaseSweep(std::move(ReleaseSweep)), eDtfDistance(new QLineEdit(this)),
-      cbDtfUnit(new QComboBox(this)), cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)),
-      eDtfTop(new QLineEdit(this)), eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
+    : QWidget(Parent), FMeasure(Measure),
+      FPlanner(std::move(ClockHz), std::move(TakeSweep), std::move(ReleaseSweep)),
+      FCables(CableList, BuiltInCables()), eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)),
+      cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)),
+      eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(new QLabel(this)),
@@ -92,7 +90,6 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
       lblDtfLoss(new QLabel(this)) {
     setObjectName("DtfView");
     setWindowTitle(QStringLiteral("Distance to fault"));
-    ReadCableList(CableList);
 
     eDtfDistance->setObjectName("eDtfDistance");
     cbDtfUnit->setObjectName("cbDtfUnit");
@@ -112,23 +109,19 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
     lblDtfLoss->setObjectName("lblDtfLoss");
 
     cbDtfUnit->addItems({QStringLiteral("m"), QStringLiteral("ft")});
-    int chosen = -1;
-    for (const orvi::TCable& cable : FCables.Cables) {
+    for (const orvi::TCable& cable : FCables.Cables())
         cbDtfCable->addItem(Str(cable.Name) + QStringLiteral("  (VF ") +
                             Str(orvi::FormatShortest(cable.VelocityFactor)) + QStringLiteral(")"));
-        if (chosen < 0 && cable.VelocityFactor == orvi::kDefaultVelocityFactor)
-            chosen = cbDtfCable->count() - 1;
-    }
     cbDtfCable->addItem(QStringLiteral("Velocity factor as typed"));
-    cbDtfCable->setCurrentIndex(chosen < 0 ? cbDtfCable->count() - 1 : chosen);
+    cbDtfCable->setCurrentIndex(FCables.FirstEntry());
     cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"),
                          QStringLiteral("Step response over distance"),
                          QStringLiteral("Loss over frequency (far end open)")});
     ShowDistance();
-    eDtfVF->setText(Str(orvi::FormatShortest(FVelocityFactor)));
-    eDtfTop->setText(Str(orvi::FormatMHz(FTopKHz)));
-    eDtfBeta->setText(Str(orvi::FormatShortest(FBeta)));
-    eDtfDegreesMHz->setText(Str(orvi::FormatShortest(FDegreesMHz)));
+    eDtfVF->setText(Str(orvi::FormatShortest(FPlanner.VelocityFactor())));
+    eDtfTop->setText(Str(orvi::FormatMHz(FPlanner.TopKHz())));
+    eDtfBeta->setText(Str(orvi::FormatShortest(FPlanner.Beta())));
+    eDtfDegreesMHz->setText(Str(orvi::FormatShortest(FPlanner.DegreesMHz())));
     eDtfDistance->setToolTip(
         QStringLiteral("The longest distance along the line to look at: the sweep's step is "
                        "chosen so that the line repeats only far beyond it."));
@@ -154,8 +147,8 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
     const QString cableTip =
         QStringLiteral("The cable: its velocity factor and loss per 100 m from the cable "
                        "list (cables.txt in the settings folder, when there is one).");
-    cbDtfCable->setToolTip(FCableIssues.isEmpty() ? cableTip
-                                                  : cableTip + QStringLiteral("\n") + FCableIssues);
+    cbDtfCable->setToolTip(FCables.Issues().isEmpty() ? cableTip
+                                                      : cableTip + QStringLiteral("\n") + FCables.Issues());
     lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
                                         "length."));
     for (QLabel* label : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss}) {
@@ -211,11 +204,11 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
         if (!mhz || !(*mhz > 0.0)) {
             Refuse(eDtfDegreesMHz,
                    QStringLiteral("The frequency of the electrical length must lie above 0 MHz."),
-                   Str(orvi::FormatShortest(FDegreesMHz)));
+                   Str(orvi::FormatShortest(FPlanner.DegreesMHz())));
             return;
         }
-        FDegreesMHz = *mhz;
-        if (FCableLength) MeasureCableLength();
+        FPlanner.SetDegreesMHz(*mhz);
+        if (FPlanner.CableLength()) MeasureCableLength();
     });
     connect(cbDtfUnit, &QComboBox::currentIndexChanged, this, [this] { UnitChosen(); });
     connect(cbDtfCable, &QComboBox::currentIndexChanged, this, [this] { CableChosen(); });
@@ -225,32 +218,14 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
         Render();
     });
     connect(btnDtfSweep, &QPushButton::clicked, this, [this] {
-        if (const QString refusal = Replan(FDistanceMetres, FVelocityFactor, FTopKHz); !refusal.isEmpty())
+        if (const QString refusal =
+                Replan(FPlanner.DistanceMetres(), FPlanner.VelocityFactor(), FPlanner.TopKHz());
+            !refusal.isEmpty())
             lblDtfSweep->setText(refusal);
     });
     connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
     connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
     CableChosen();
-}
-
-void TDtfView::ReadCableList(const QString& Path) {
-    // Read as the band list is: a regular file within its cap, or the built-in list in its place.
-    if (!Path.isEmpty() && QFileInfo::exists(Path)) {
-        const orvi::TFileRead read = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxCableFileBytes);
-        if (read.Ok()) {
-            FCables = orvi::ReadCableList(read.Bytes);
-            FCableIssues =
-                Str(orvi::CableIssuesText(FCables.Issues, QDir::toNativeSeparators(Path).toStdString()));
-            return;
-        }
-        FCableIssues = Str(read.Message) + QStringLiteral(" The built-in cable list is used.");
-    }
-    FCables = BuiltInCables();
-}
-
-const orvi::TCable* TDtfView::ChosenCable() const {
-    if (FCableIndex < 0 || static_cast<size_t>(FCableIndex) >= FCables.Cables.size()) return nullptr;
-    return &FCables.Cables[static_cast<size_t>(FCableIndex)];
 }
 
 double TDtfView::UnitMetres() const {
@@ -276,7 +251,8 @@ void TDtfView::DistanceEdited() {
         Refuse(eDtfDistance, Str(orvi::DistanceBounds()), inUse);
         return;
     }
-    if (const QString refusal = Replan(*value * UnitMetres(), FVelocityFactor, FTopKHz); !refusal.isEmpty()) {
+    if (const QString refusal = Replan(*value * UnitMetres(), FPlanner.VelocityFactor(), FPlanner.TopKHz());
+        !refusal.isEmpty()) {
         Refuse(eDtfDistance, refusal, inUse);
         return;
     }
@@ -284,66 +260,69 @@ void TDtfView::DistanceEdited() {
 }
 
 void TDtfView::ShowDistance() {
-    FDistanceShown = Str(orvi::FormatDecimal(FDistanceMetres / UnitMetres(), 2));
+    FDistanceShown = Str(orvi::FormatDecimal(FPlanner.DistanceMetres() / UnitMetres(), 2));
     eDtfDistance->setText(FDistanceShown);
 }
 
 void TDtfView::CableChosen() {
     const int index = cbDtfCable->currentIndex();
-    const bool listed = index >= 0 && static_cast<size_t>(index) < FCables.Cables.size();
-    eDtfVF->setReadOnly(listed);
-    const double vf = listed ? FCables.Cables[static_cast<size_t>(index)].VelocityFactor : FVelocityFactor;
+    const orvi::TCable* const cable = FCables.CableOf(index);
+    eDtfVF->setReadOnly(cable != nullptr);
+    const double vf = cable ? cable->VelocityFactor : FPlanner.VelocityFactor();
     // Before the view is first shown there is no plan to change: it is made when the view shows.
-    if (isVisible() && vf != FVelocityFactor) {
-        if (const QString refusal = Replan(FDistanceMetres, vf, FTopKHz); !refusal.isEmpty()) {
+    if (isVisible() && vf != FPlanner.VelocityFactor()) {
+        if (const QString refusal = Replan(FPlanner.DistanceMetres(), vf, FPlanner.TopKHz());
+            !refusal.isEmpty()) {
             // The cable in use stays chosen.
             const QSignalBlocker quiet(cbDtfCable);
-            cbDtfCable->setCurrentIndex(FCableIndex);
-            eDtfVF->setReadOnly(ChosenCable() != nullptr);
+            cbDtfCable->setCurrentIndex(FCables.Chosen());
+            eDtfVF->setReadOnly(FCables.Cable() != nullptr);
             lblDtfSweep->setText(refusal);
             return;
         }
     }
-    FCableIndex = index;
-    FVelocityFactor = vf;
-    eDtfVF->setText(Str(orvi::FormatShortest(FVelocityFactor)));
+    FCables.Choose(index);
+    FPlanner.SetVelocityFactor(vf);
+    eDtfVF->setText(Str(orvi::FormatShortest(vf)));
     ShowReadouts();
     Render();
 }
 
 void TDtfView::VelocityEdited() {
-    if (ChosenCable()) return;
+    if (FCables.Cable()) return;
     const std::optional<double> value = Number(eDtfVF);
-    const QString inUse = Str(orvi::FormatShortest(FVelocityFactor));
+    const QString inUse = Str(orvi::FormatShortest(FPlanner.VelocityFactor()));
     const std::string refusal = value ? orvi::CheckVelocityFactor(*value) : orvi::VelocityFactorBounds();
     if (!refusal.empty()) {
         Refuse(eDtfVF, Str(refusal), inUse);
         return;
     }
-    if (*value == FVelocityFactor) return;
-    if (const QString planRefusal = Replan(FDistanceMetres, *value, FTopKHz); !planRefusal.isEmpty())
+    if (*value == FPlanner.VelocityFactor()) return;
+    if (const QString planRefusal = Replan(FPlanner.DistanceMetres(), *value, FPlanner.TopKHz());
+        !planRefusal.isEmpty())
         Refuse(eDtfVF, planRefusal, inUse);
 }
 
 void TDtfView::TopEdited() {
     const orvi::SettingCheck<int32_t> check = orvi::CheckEndKHz(eDtfTop->text().toStdString());
-    const QString inUse = Str(orvi::FormatMHz(FTopKHz));
+    const QString inUse = Str(orvi::FormatMHz(FPlanner.TopKHz()));
     if (!check.Accepted()) {
         Refuse(eDtfTop, Str(check.Message), inUse);
         return;
     }
-    if (check.Value == FTopKHz) return;
-    if (const QString refusal = Replan(FDistanceMetres, FVelocityFactor, check.Value); !refusal.isEmpty())
+    if (check.Value == FPlanner.TopKHz()) return;
+    if (const QString refusal = Replan(FPlanner.DistanceMetres(), FPlanner.VelocityFactor(), check.Value);
+        !refusal.isEmpty())
         Refuse(eDtfTop, refusal, inUse);
 }
 
 void TDtfView::BetaEdited() {
     const std::optional<double> value = Number(eDtfBeta);
     if (!value || !(*value >= 0.0 && *value <= orvi::kMaxKaiserBeta)) {
-        Refuse(eDtfBeta, Str(orvi::KaiserBetaBounds()), Str(orvi::FormatShortest(FBeta)));
+        Refuse(eDtfBeta, Str(orvi::KaiserBetaBounds()), Str(orvi::FormatShortest(FPlanner.Beta())));
         return;
     }
-    FBeta = *value;
+    FPlanner.SetBeta(*value);
     Update();
 }
 
@@ -351,28 +330,20 @@ void TDtfView::UnitChosen() {
     FUnit = static_cast<TUnit>(cbDtfUnit->currentIndex());
     ShowDistance();
     ShowReadouts();
-    if (FCableLength) MeasureCableLength();
+    if (FPlanner.CableLength()) MeasureCableLength();
     Render();
 }
 
 QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t TopKHz) {
-    const orvi::THarmonicPlan plan =
-        orvi::PlanHarmonicSweep(DistanceMetres, VelocityFactor, FClockHz(), TopKHz);
-    if (!plan.Ok()) return Str(plan.Message);
-    if (const std::string refusal = FTakeSweep({plan.StartKHz, plan.EndKHz, plan.Steps}); !refusal.empty())
+    if (const std::string refusal = FPlanner.Replan(DistanceMetres, VelocityFactor, TopKHz); !refusal.empty())
         return Str(refusal);
-    FDistanceMetres = DistanceMetres;
     // A marker beyond the picture would read the last sample as if it stood there.
-    if (FMarkerMetres > FDistanceMetres) FMarkerMetres = -1.0;
-    FVelocityFactor = VelocityFactor;
-    FTopKHz = TopKHz;
-    FPlan = plan;
-    FSweeping = true;
+    if (FMarkerMetres > FPlanner.DistanceMetres()) FMarkerMetres = -1.0;
     FTakenOver.clear();
     btnDtfSweep->setEnabled(false);
     Update();
     // A length measured at another velocity factor or longest distance would contradict the picture.
-    if (FCableLength) MeasureCableLength();
+    if (FPlanner.CableLength()) MeasureCableLength();
     return {};
 }
 
@@ -382,22 +353,23 @@ TDtfView::~TDtfView() {
 }
 
 void TDtfView::SweepTakenOver(const QString& Why) {
-    FSweeping = false;
+    FPlanner.TakenOver();
     FTakenOver = Why + QStringLiteral(": press Sweep for distance to sweep the plan again.");
     btnDtfSweep->setEnabled(true);
     ShowReadouts();
 }
 
 void TDtfView::GiveBack() {
-    if (FSweeping) FReleaseSweep();
-    FSweeping = false;
+    FPlanner.GiveBack();
     FTakenOver.clear();
 }
 
 void TDtfView::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
-    if (!FSweeping) {
-        if (const QString refusal = Replan(FDistanceMetres, FVelocityFactor, FTopKHz); !refusal.isEmpty()) {
+    if (!FPlanner.Sweeping()) {
+        if (const QString refusal =
+                Replan(FPlanner.DistanceMetres(), FPlanner.VelocityFactor(), FPlanner.TopKHz());
+            !refusal.isEmpty()) {
             lblDtfSweep->setText(refusal);
             btnDtfSweep->setEnabled(true);
         }
@@ -432,129 +404,99 @@ void TDtfView::MeasurementChanged() {
 }
 
 void TDtfView::Update() {
-    const TVNAList& points = FMeasure.Points();
-    const orvi::TSweepRequest& request = FMeasure.Request();
-    FTransformed = false;
-    FPeaks.clear();
-    FLiveEnd.reset();
-    FLosses.clear();
-    if (FMeasure.DataAvailable()) {
-        orvi::OpenLineLosses(points, FLosses);
-        const std::optional<double> stepHz =
-            orvi::HarmonicStepHz(request.StartKHz, request.EndKHz, request.Steps, request.ClockHz);
-        if (stepHz && points.Count() == request.Steps) {
-            FResolution = orvi::ResolutionMetres(*stepHz, request.Steps, FVelocityFactor);
-            orvi::TDistanceSettings settings;
-            settings.StepHz = *stepHz;
-            settings.Points = request.Steps;
-            settings.VelocityFactor = FVelocityFactor;
-            settings.MaxMetres = FDistanceMetres;
-            settings.Samples = orvi::DistanceSamples(FDistanceMetres, FResolution);
-            settings.KaiserBeta = FBeta;
-            if (orvi::TDistanceTransform::Check(settings).empty()) {
-                FTransform.Prepare(settings);
-                orvi::RealParts(points, FRe);
-                FImpulse.resize(static_cast<size_t>(settings.Samples));
-                FStep.resize(FImpulse.size());
-                FTransform.Run(FRe, FImpulse, FStep);
-                double largest = 0.0;
-                for (const double h : FImpulse)
-                    largest = std::max(largest, std::fabs(h));
-                orvi::FindPeaks(FImpulse, FTransform.SampleMetres(), kListedPeakShare * largest,
-                                FImpulse.size(), FPeaks);
-                FLiveEnd = orvi::CableEnd(FPeaks, FResolution, FTransform.Distance(settings.Samples - 1));
-                FTransformed = true;
-            }
-        }
-    }
+    if (FMeasure.DataAvailable())
+        FPlanner.Take(FMeasure.Points(), FMeasure.Request());
+    else
+        FPlanner.Clear();
     ShowReadouts();
     Render();
 }
 
 void TDtfView::ShowReadouts() {
-    const orvi::TSweepRequest& request = FMeasure.Request();
+    const orvi::THarmonicPlan& plan = FPlanner.Plan();
     if (!FTakenOver.isEmpty()) {
         lblDtfSweep->setText(FTakenOver);
-    } else if (FTransformed) {
-        const double stepHz = FTransform.Settings().StepHz;
+    } else if (FPlanner.Transformed()) {
+        const double stepHz = FPlanner.StepHz();
+        const int32_t steps = FPlanner.Steps();
         lblDtfSweep->setText(
             QStringLiteral("%1 steps of %2 kHz to %3 MHz: the line repeats every %4, resolution %5")
-                .arg(request.Steps)
+                .arg(steps)
                 .arg(Str(orvi::FormatDecimal(stepHz / 1000.0, 3)),
-                     Str(orvi::FormatDecimal(stepHz * request.Steps / 1e6, 3)),
-                     DistanceText(orvi::RangeMetres(stepHz, FVelocityFactor)), DistanceText(FResolution)));
-    } else if (FPlan.Ok()) {
+                     Str(orvi::FormatDecimal(stepHz * steps / 1e6, 3)), DistanceText(FPlanner.RangeMetres()),
+                     DistanceText(FPlanner.ResolutionMetres())));
+    } else if (plan.Ok()) {
         lblDtfSweep->setText(
             QStringLiteral("Waiting for a sweep of %1 steps of %2 kHz to %3 MHz: press Start in "
                            "the main window.")
-                .arg(FPlan.Steps)
-                .arg(Str(orvi::FormatDecimal(FPlan.StepHz / 1000.0, 3)),
-                     Str(orvi::FormatDecimal(FPlan.StepHz * FPlan.Steps / 1e6, 3))));
+                .arg(plan.Steps)
+                .arg(Str(orvi::FormatDecimal(plan.StepHz / 1000.0, 3)),
+                     Str(orvi::FormatDecimal(plan.StepHz * plan.Steps / 1e6, 3))));
     }
 
     // The marker: a distance on the transform's pictures, a point of the sweep on the loss picture.
     QString marker = QStringLiteral("Marker: click the plot");
+    const std::vector<double>& losses = FPlanner.Losses();
     if (FShow == TShow::Loss) {
-        if (FMarkerIndex >= 0 && static_cast<size_t>(FMarkerIndex) < FLosses.size())
+        if (FMarkerIndex >= 0 && static_cast<size_t>(FMarkerIndex) < losses.size())
             marker = LossText(QStringLiteral("Marker"), FMarkerIndex);
-    } else if (FTransformed && FMarkerMetres >= 0.0) {
-        const auto j = static_cast<size_t>(std::clamp(std::round(FMarkerMetres / FTransform.SampleMetres()),
-                                                      0.0, static_cast<double>(FImpulse.size()) - 1.0));
+    } else if (FPlanner.Transformed() && FMarkerMetres >= 0.0) {
+        const size_t j = FPlanner.SampleNear(FMarkerMetres);
         marker = QStringLiteral("Marker: %1, reflection %2, step response %3")
-                     .arg(DistanceText(FTransform.Distance(static_cast<int32_t>(j))), Signed(FImpulse[j]),
-                          Signed(FStep[j]));
+                     .arg(DistanceText(FPlanner.Distance(static_cast<int32_t>(j))),
+                          Signed(FPlanner.Impulse()[j]), Signed(FPlanner.Step()[j]));
     }
     lblDtfMarker->setText(marker);
 
     QStringList peaks;
-    for (size_t i = 0; i < FPeaks.size() && i < kListedPeaks; ++i)
-        peaks << DistanceText(FPeaks[i].Metres) + QStringLiteral(" ") + Signed(FPeaks[i].Reflection);
+    const std::vector<orvi::TDistancePeak>& found = FPlanner.Peaks();
+    for (size_t i = 0; i < found.size() && i < kListedPeaks; ++i)
+        peaks << DistanceText(found[i].Metres) + QStringLiteral(" ") + Signed(found[i].Reflection);
     lblDtfPeaks->setText(QStringLiteral("Largest peaks: ") +
                          (peaks.isEmpty() ? QStringLiteral("\u2013") : peaks.join(QStringLiteral(",   "))));
 
-    QStringList losses;
+    QStringList lines;
     const auto add = [&](const QString& Name, int32_t Index) {
-        if (Index >= 0 && static_cast<size_t>(Index) < FLosses.size()) losses << LossText(Name, Index);
+        if (Index >= 0 && static_cast<size_t>(Index) < losses.size()) lines << LossText(Name, Index);
     };
     add(QStringLiteral("Marker 1"), FMarkers.Marker1);
     add(QStringLiteral("Marker 2"), FMarkers.Marker2);
-    lblDtfLoss->setText(losses.isEmpty() ? QStringLiteral("Loss (far end open): place the plot's markers, or "
-                                                          "click the loss picture")
-                                         : losses.join(QStringLiteral("\n")));
+    lblDtfLoss->setText(lines.isEmpty() ? QStringLiteral("Loss (far end open): place the plot's markers, or "
+                                                         "click the loss picture")
+                                        : lines.join(QStringLiteral("\n")));
 }
 
 QString TDtfView::LossText(const QString& Name, int32_t Index) const {
     const double mhz = FMeasure.Points().Get(Index)->FFrequency;
     QString text = QStringLiteral("%1: %2 MHz, loss %3 dB (far end open)")
-                       .arg(Name, Fixed(mhz, 3), Fixed(FLosses[static_cast<size_t>(Index)], 2));
-    if (const orvi::TCable* cable = ChosenCable(); cable && FLiveEnd && mhz > 0.0)
+                       .arg(Name, Fixed(mhz, 3), Fixed(FPlanner.Losses()[static_cast<size_t>(Index)], 2));
+    const std::optional<orvi::TDistancePeak>& end = FPlanner.FarEnd();
+    if (const std::optional<double> listed = end ? FCables.ListedLossDb(end->Metres, mhz) : std::nullopt)
         text += QStringLiteral("; %1 of %2 by the cable list: %3 dB")
-                    .arg(Str(cable->Name), DistanceText(FLiveEnd->Metres),
-                         Fixed(orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0, 2));
+                    .arg(Str(FCables.Cable()->Name), DistanceText(end->Metres), Fixed(*listed, 2));
     return text;
 }
 
 void TDtfView::MeasureCableLength() {
-    FCableLength = FTransformed ? FLiveEnd : std::nullopt;
-    if (!FTransformed) {
+    FPlanner.MeasureCableLength();
+    if (!FPlanner.Transformed()) {
         lblDtfCable->setText(QStringLiteral("Cable length: no sweep on the harmonic grid yet."));
         return;
     }
-    if (!FCableLength) {
+    const std::optional<orvi::TDistancePeak>& length = FPlanner.CableLength();
+    if (!length) {
         lblDtfCable->setText(
             QStringLiteral("Cable length: no far end found. Is the far end open or shorted, and "
                            "within the longest distance?"));
         return;
     }
-    const double metres = FCableLength->Metres;
     lblDtfCable->setText(
         QStringLiteral("Cable length: %1 (far end %2, reflection %3); electrical length %4\u00b0 at %5 MHz")
-            .arg(DistanceText(metres),
-                 FCableLength->Reflection >= 0.0 ? QStringLiteral("open or higher")
-                                                 : QStringLiteral("shorted or lower"),
-                 Signed(FCableLength->Reflection),
-                 Fixed(orvi::ElectricalDegrees(metres, FVelocityFactor, FDegreesMHz * 1e6), 1),
-                 Str(orvi::FormatShortest(FDegreesMHz))));
+            .arg(DistanceText(length->Metres),
+                 length->Reflection >= 0.0 ? QStringLiteral("open or higher")
+                                           : QStringLiteral("shorted or lower"),
+                 Signed(length->Reflection), Fixed(FPlanner.ElectricalDegrees(), 1),
+                 Str(orvi::FormatShortest(FPlanner.DegreesMHz()))));
 }
 
 QRectF TDtfView::CurveArea() const {
@@ -566,7 +508,7 @@ QRectF TDtfView::CurveArea() const {
 
 double TDtfView::ColumnOfMetres(double Metres) const {
     const QRectF area = CurveArea();
-    return area.left() + Metres / FDistanceMetres * area.width();
+    return area.left() + Metres / FPlanner.DistanceMetres() * area.width();
 }
 
 double TDtfView::ColumnOfPoint(int32_t Index) const {
@@ -589,7 +531,7 @@ void TDtfView::Press(int X, int Y) {
             if (std::fabs(ColumnOfPoint(i) - X) < std::fabs(ColumnOfPoint(nearest) - X)) nearest = i;
         FMarkerIndex = nearest;
     } else {
-        FMarkerMetres = share * FDistanceMetres;
+        FMarkerMetres = share * FPlanner.DistanceMetres();
     }
     ShowReadouts();
     Render();
@@ -607,38 +549,39 @@ void TDtfView::Render() {
     const QRectF area = CurveArea();
     const TVNAList& points = FMeasure.Points();
     const bool loss = FShow == TShow::Loss;
-    const orvi::TCable* const cable = ChosenCable();
+    const std::vector<double>& losses = FPlanner.Losses();
+    const std::vector<double>& impulse = FPlanner.Impulse();
+    const std::vector<double>& steps = FPlanner.Step();
+    const std::optional<orvi::TDistancePeak>& end = FPlanner.FarEnd();
+    const bool transformed = FPlanner.Transformed();
 
     // The axes: x over distance (in the unit chosen) or frequency, y over the values drawn.
     const double xTop = loss ? (points.Count() > 0 ? points.Get(points.Count() - 1)->FFrequency : 0.0)
-                             : FDistanceMetres / UnitMetres();
+                             : FPlanner.DistanceMetres() / UnitMetres();
     std::vector<double>& listed = FListed;
     listed.clear();
     double yLow = 0.0;
     double yTop = 0.0;
     if (loss) {
-        if (cable && FLiveEnd)
-            for (int32_t i = 0; i < points.Count() && static_cast<size_t>(i) < FLosses.size(); ++i) {
-                const double mhz = points.Get(i)->FFrequency;
-                listed.push_back(mhz > 0.0 ? orvi::CableLossDbPer100m(*cable, mhz) * FLiveEnd->Metres / 100.0
-                                           : 0.0);
-            }
+        if (FCables.Cable() && end)
+            for (int32_t i = 0; i < points.Count() && static_cast<size_t>(i) < losses.size(); ++i)
+                listed.push_back(FCables.ListedLossDb(end->Metres, points.Get(i)->FFrequency).value_or(0.0));
         double most = 0.0;
-        for (const double v : FLosses)
+        for (const double v : losses)
             most = std::max(most, v);
         for (const double v : listed)
             most = std::max(most, v);
         yTop = AxisTop(most, 1.0);
     } else if (FShow == TShow::Impulse) {
         double most = 0.0;
-        for (const double h : FImpulse)
+        for (const double h : impulse)
             most = std::max(most, std::fabs(h));
-        yTop = AxisTop(FTransformed ? most : 0.0, 0.1);
+        yTop = AxisTop(transformed ? most : 0.0, 0.1);
     } else {
         double most = 0.0;
-        for (const double s : FStep)
+        for (const double s : steps)
             most = std::max(most, std::fabs(s));
-        yTop = AxisTop(FTransformed ? most : 0.0, 0.1);
+        yTop = AxisTop(transformed ? most : 0.0, 0.1);
         yLow = -yTop;
     }
     const auto yOf = [&](double V) { return area.bottom() - (V - yLow) / (yTop - yLow) * area.height(); };
@@ -685,19 +628,19 @@ void TDtfView::Render() {
     QPainterPath trace;
     QPainterPath list;
     if (loss) {
-        for (size_t i = 0; i < FLosses.size() && i < static_cast<size_t>(points.Count()); ++i) {
-            const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(FLosses[i]));
+        for (size_t i = 0; i < losses.size() && i < static_cast<size_t>(points.Count()); ++i) {
+            const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(losses[i]));
             i == 0 ? trace.moveTo(at) : trace.lineTo(at);
         }
         for (size_t i = 0; i < listed.size(); ++i) {
             const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(listed[i]));
             i == 0 ? list.moveTo(at) : list.lineTo(at);
         }
-    } else if (FTransformed) {
-        const std::vector<double>& values = FShow == TShow::Impulse ? FImpulse : FStep;
+    } else if (transformed) {
+        const std::vector<double>& values = FShow == TShow::Impulse ? impulse : steps;
         for (size_t j = 0; j < values.size(); ++j) {
             const double v = FShow == TShow::Impulse ? std::fabs(values[j]) : values[j];
-            const QPointF at(xOf(FTransform.Distance(static_cast<int32_t>(j)) / UnitMetres()), yOf(v));
+            const QPointF at(xOf(FPlanner.Distance(static_cast<int32_t>(j)) / UnitMetres()), yOf(v));
             j == 0 ? trace.moveTo(at) : trace.lineTo(at);
         }
     }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/cables.h"
 #include "core/dtf.h"
-#include "core/settings.h"
 #include "core/tuning.h"
 #include "devicebitmap.h"
 #include "plotrenderer.h"
+#include "session/cablechoice.h"
+#include "session/dtfplanner.h"
 
 #include <QImage>
 #include <QString>
@@ -35,7 +35,8 @@ class TPanelPlus;
 // "Measure cable length" reads the far end of an open or shorted cable, and its electrical length at a
 // frequency. The third picture is the loss of a cable open at its far end over frequency, half the return
 // loss, with the cable list's figure for the cable's length beside it; read at the view's marker and at the
-// plot's.
+// plot's. What is planned and computed is the planner's (session/dtfplanner), the cable the cable
+// choice's (session/cablechoice): the view shows them and takes the user's edits to them.
 //
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
 // "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
@@ -59,11 +60,11 @@ public:
     static constexpr int kEdgeMargin = 12;
     // The peaks listed, and the share of the largest a peak needs to be listed.
     static constexpr size_t kListedPeaks = 5;
-    static constexpr double kListedPeakShare = 0.05;
+    static constexpr double kListedPeakShare = TDtfPlanner::kPeakShare;
     // The international foot, for distances shown in feet.
     static constexpr double kMetresPerFoot = 0.3048;
     // The frequency the electrical length is told at, until the user gives another.
-    static constexpr double kDefaultDegreesMHz = 10.0;
+    static constexpr double kDefaultDegreesMHz = TDtfPlanner::kDefaultDegreesMHz;
 
     // ClockHz: the window's DDS clock, which the view plans with. TakeSweep: has the window sweep a
     // band in place of its range and steps (checked as typed values are), giving the refusal or empty.
@@ -84,23 +85,23 @@ public:
 
     // ---- what the view shows ----
     // Lines of the cable list that were left out, or why it was not read; empty when all is well.
-    const QString& CableIssues() const { return FCableIssues; }
+    const QString& CableIssues() const { return FCables.Issues(); }
     // The harmonic sweep planned for the distance, cable and highest frequency given.
-    const orvi::THarmonicPlan& Plan() const { return FPlan; }
+    const orvi::THarmonicPlan& Plan() const { return FPlanner.Plan(); }
     // True while the plan is what the window sweeps.
-    bool Sweeping() const { return FSweeping; }
-    double VelocityFactor() const { return FVelocityFactor; }
+    bool Sweeping() const { return FPlanner.Sweeping(); }
+    double VelocityFactor() const { return FPlanner.VelocityFactor(); }
     // True when the sweep on screen lies on a harmonic grid and was transformed.
-    bool Transformed() const { return FTransformed; }
-    double ResolutionMetres() const { return FResolution; }
+    bool Transformed() const { return FPlanner.Transformed(); }
+    double ResolutionMetres() const { return FPlanner.ResolutionMetres(); }
     // The peaks of |h|, largest first.
-    const std::vector<orvi::TDistancePeak>& Peaks() const { return FPeaks; }
+    const std::vector<orvi::TDistancePeak>& Peaks() const { return FPlanner.Peaks(); }
     // Half the return loss at each point of the sweep on screen.
-    const std::vector<double>& Losses() const { return FLosses; }
+    const std::vector<double>& Losses() const { return FPlanner.Losses(); }
     double MarkerMetres() const { return FMarkerMetres; }
     int32_t MarkerIndex() const { return FMarkerIndex; }
     // The far end found by the last "Measure cable length"; none before it or when none was found.
-    const std::optional<orvi::TDistancePeak>& CableLength() const { return FCableLength; }
+    const std::optional<orvi::TDistancePeak>& CableLength() const { return FPlanner.CableLength(); }
     // The picture as the surface shows it, in device pixels with their ratio set, and the place of
     // the curve's area on the surface in device-independent pixels.
     const QImage& Picture() const { return FPicture; }
@@ -115,7 +116,6 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    void ReadCableList(const QString& Path);
     // The distance, cable, highest frequency or window edited: checked, then planned and applied.
     void DistanceEdited();
     void CableChosen();
@@ -125,8 +125,7 @@ private:
     void UnitChosen();
     // The distance into its edit, in the unit chosen.
     void ShowDistance();
-    // Plans for these and has the window sweep the plan; the values are kept only then. The refusal,
-    // or empty.
+    // Plans for these and has the window sweep the plan, then shows it; the refusal, or empty.
     QString Replan(double DistanceMetres, double VelocityFactor, int32_t TopKHz);
     void GiveBack();
     void MeasurementChanged();
@@ -139,17 +138,12 @@ private:
     void Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse);
     double UnitMetres() const;
     QString DistanceText(double Metres) const;
-    // The cable chosen from the list; none for a typed velocity factor.
-    const orvi::TCable* ChosenCable() const;
     // The loss line of point Index: measured, and the list's figure for the cable's length.
     QString LossText(const QString& Name, int32_t Index) const;
 
     const TMeasurement& FMeasure;
-    std::function<int32_t()> FClockHz;
-    std::function<std::string(const orvi::TNarrowBand&)> FTakeSweep;
-    std::function<void()> FReleaseSweep;
-    orvi::TCableList FCables;
-    QString FCableIssues;
+    TDtfPlanner FPlanner;
+    TCableChoice FCables;
 
     QLineEdit* eDtfDistance;
     QComboBox* cbDtfUnit;
@@ -168,34 +162,16 @@ private:
     QLabel* lblDtfCable;
     QLabel* lblDtfLoss;
 
-    double FDistanceMetres = orvi::kDefaultMaxDistanceMetres;
-    QString FDistanceShown; // the edit's text for it
-    double FVelocityFactor = orvi::kDefaultVelocityFactor;
-    int32_t FTopKHz = orvi::kEndMaxKHz;
-    double FBeta = orvi::kDefaultKaiserBeta;
-    double FDegreesMHz = kDefaultDegreesMHz;
+    QString FDistanceShown; // the edit's text for the distance in use
     TUnit FUnit = TUnit::Metres;
     TShow FShow = TShow::Impulse;
 
-    int FCableIndex = -1; // the cable in use, as chosen in its box
-    orvi::THarmonicPlan FPlan;
-    bool FSweeping = false;
     QString FTakenOver; // why another view's sweep is swept in the plan's place; empty while it is not
     bool FStale = false;
 
-    bool FTransformed = false;
-    double FResolution = 0.0;
-    orvi::TDistanceTransform FTransform;
-    std::vector<double> FRe;
-    std::vector<double> FImpulse;
-    std::vector<double> FStep;
-    std::vector<orvi::TDistancePeak> FPeaks;
-    std::vector<double> FLosses;
     std::vector<double> FListed; // the cable list's loss for the cable's length at each point, as drawn
     double FMarkerMetres = -1.0;
     int32_t FMarkerIndex = -1;
     TMarkerLines FMarkers;
-    std::optional<orvi::TDistancePeak> FCableLength;
-    std::optional<orvi::TDistancePeak> FLiveEnd; // the far end in the sweep on screen, for the loss figure
     QImage FPicture;
 };
