@@ -209,8 +209,6 @@ private:
     // ---- the tuning view (mainform_tune.cpp) ----
     // View > Tune: the view's tool window, made when first asked for.
     void ShowTuneView();
-    // Narrows the next sweeps about that frequency, through the checks of typed values.
-    void NarrowSweep(double FreqMHz);
 
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
@@ -290,8 +288,6 @@ private:
     // Returns to the range before the last Zoom.
     void ZoomBack();
     int MarkerColumn(int32_t Index) const;
-    // The marker lines as point indexes, as the plot and the views show them.
-    TMarkerLines MarkerLines() const;
 
     // ---- markers by hand: dragging, stepping, the hover and the delta line (mainform_markers.cpp) ----
     void CreateMarkerHandling();

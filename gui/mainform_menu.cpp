@@ -231,9 +231,8 @@ void TMainForm::ProbeSign() {
 
 void TMainForm::ShowSmithChart() {
     if (!FSmith) {
-        FSmith = new TSmithView(*FMeasure, *FReference, FSession->Probe(), this);
+        FSmith = new TSmithView(*FSession, this);
         FSmith->setWindowFlag(Qt::Tool);
-        FSmith->SetMarkers(MarkerLines());
     }
     FSmith->show();
     FSmith->raise();

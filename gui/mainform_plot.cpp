@@ -10,6 +10,7 @@
 #include "remembered.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
+#include "sessionview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,16 +21,12 @@ void TMainForm::PanelResize() {
 }
 
 void TMainForm::InternalPaint() {
-    FPlot.Compose(MarkerLines(), FMeasure->Request().Steps, FMeasure->DataAvailable());
+    FPlot.Compose(MarkerLinesOf(*FSession), FMeasure->Request().Steps, FMeasure->DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
     Panel->update();
     ShowMarkerDelta();
     // A resting mouse is over another point, or the same with other values, once a sweep came.
     if (FHover->isVisible()) ShowHover(FHoverAt.x(), FHoverAt.y(), FHoverDrag);
-}
-
-TMarkerLines TMainForm::MarkerLines() const {
-    return {FSession->Markers().Index(1), FSession->Markers().Index(2), FSession->LowSWRIndex()};
 }
 
 void TMainForm::PaintScale() {

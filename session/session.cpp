@@ -38,6 +38,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     });
     connect(FReference, &TReferenceTrace::Changed, this, [this] {
         ++FRevision;
+        ++FReferenceRevision;
         Tell(chReference);
     });
     connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
@@ -212,6 +213,20 @@ const TScreenSigns& TSession::Signs() const {
         FSigns = FProbe->ScreenSigns(FReadings);
     }
     return FSigns;
+}
+
+const std::vector<orvi::TSignReading>& TSession::ReferenceReadings() const {
+    ReferenceSigns();
+    return FReferenceReadings;
+}
+
+const std::vector<orvi::TToldSign>& TSession::ReferenceSigns() const {
+    if (FReferenceSignsAt != FReferenceRevision) {
+        FReferenceSignsAt = FReferenceRevision;
+        FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference->Points()));
+        FReferenceSigns = orvi::TellSigns(FReferenceReadings);
+    }
+    return FReferenceSigns;
 }
 
 QString TSession::Source() const {
