@@ -182,9 +182,14 @@ void TSession::Process() {
 
 void TSession::CalibrationChanged() {
     FMeasure->SetCalibration(FCalibration->InUse() ? FCalibration->Calibration() : std::nullopt);
-    Tell(chCalibration);
     // A standard taken within a pass is corrected with by that same pass.
-    if (!FInPass) Process();
+    if (FInPass || !FMeasure->DataAvailable()) {
+        Tell(chCalibration);
+        return;
+    }
+    // Otherwise a pass of its own, told once with the points it converts again.
+    FPending = chCalibration;
+    Process();
 }
 
 int32_t TSession::LowSWRIndex() const {
