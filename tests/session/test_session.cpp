@@ -60,9 +60,8 @@ orvi::PortEntry PortOf(const TSimulator& Sim) {
 // Every Changed the session emits, in order.
 struct TChangeLog {
     explicit TChangeLog(TSession& Session) {
-        QObject::connect(&Session, &TSession::Changed, &Session, [this](TSession::TChanges What) {
-            All.push_back(What);
-        });
+        QObject::connect(&Session, &TSession::Changed, &Session,
+                         [this](TSession::TChanges What) { All.push_back(What); });
     }
     int Carrying(TSession::TChanges Flag) const {
         return int(std::count_if(All.begin(), All.end(), [Flag](auto C) { return (C & Flag) != 0; }));
@@ -92,9 +91,9 @@ std::vector<TVNAEntry> Points(const TSession& Session) {
 // A calibration of the session's sweep whose three standards read as an ideal bridge reads the
 // simulator's open, short and 50-ohm load.
 QByteArray CalibrationText() {
-    const orvi::TSweepSettings sweep{kStartKHz, kEndKHz, kSteps, kClock};
-    orvi::TCalibration cal = orvi::TStandardSweeps(sweep).Calibration(orvi::TStandard::Open, "0.1.0",
-                                                                      "2026-12-17T10:00:00Z");
+    const orvi::TSweepRequest sweep{kStartKHz, kEndKHz, kSteps, kClock};
+    orvi::TCalibration cal =
+        orvi::TStandardSweeps(sweep).Calibration(orvi::TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
     for (const auto& [standard, model] : {std::pair{orvi::TStandard::Open, TLoadModel::Open},
                                           std::pair{orvi::TStandard::Short, TLoadModel::Short},
                                           std::pair{orvi::TStandard::Load, TLoadModel::Load50}}) {
@@ -261,13 +260,15 @@ private slots:
         QCOMPARE(signs.Signs.size(), points.size());
         int sure = 0;
         for (size_t i = 0; i < points.size(); ++i) {
-            const std::vector<orvi::TToldSign>& probed = session.Probe().SignsFor(session.Measurement().Request());
+            const std::vector<orvi::TToldSign>& probed =
+                session.Probe().SignsFor(session.Measurement().Request());
             if (i >= probed.size() || probed[i].Grade != orvi::TSignGrade::Sure) continue;
             ++sure;
             QCOMPARE(signs.Signs[i], probed[i]);
             // The series RLC is capacitive below its resonance, inductive above.
-            QCOMPARE(probed[i].Sign, points[i].FFrequency < orvi::sim::kResonantHz / 1e6 ? orvi::TSign::Negative
-                                                                                         : orvi::TSign::Positive);
+            QCOMPARE(probed[i].Sign, points[i].FFrequency < orvi::sim::kResonantHz / 1e6
+                                         ? orvi::TSign::Negative
+                                         : orvi::TSign::Positive);
         }
         QVERIFY2(sure > kSteps / 2, qPrintable(QString::number(sure)));
     }
@@ -336,7 +337,8 @@ private slots:
         QTest::newRow("clock below the end") << clock << 15000000 << false << "the end frequency 20";
         QTest::newRow("clock below the band")
             << clock << 20500000 << true << "Narrowed for tuning (View > Tune): ";
-        QTest::newRow("end above the clock") << int(TRequestField::End) << 400001 << false << "end frequency 400.001";
+        QTest::newRow("end above the clock")
+            << int(TRequestField::End) << 400001 << false << "end frequency 400.001";
         QTest::newRow("a good clock") << clock << 300000000 << true << "";
         QTest::newRow("a good end") << int(TRequestField::End) << 25000 << false << "";
     }
@@ -349,7 +351,7 @@ private slots:
         if (tuning) QCOMPARE(session.RequestBand(TBandOwner::Tune, {20000, 21000, 100}), std::string());
         const TRequestField f = TRequestField(field);
         const int32_t before = session.Setting(f);
-        const TScanParameters requestBefore = session.Link().CheckingNewScanParameters();
+        const orvi::TSweepRequest requestBefore = session.Link().CheckingNewScanParameters();
         TChangeLog log(session);
         const QString said = QString::fromStdString(session.SetSetting(f, value));
         if (refusal.isEmpty()) {
@@ -361,9 +363,9 @@ private slots:
         QVERIFY2(said.contains(refusal), qPrintable(said));
         QCOMPARE(session.Setting(f), before);
         QVERIFY2(log.All.empty(), qPrintable(log.Text()));
-        const TScanParameters request = session.Link().CheckingNewScanParameters();
-        QCOMPARE(request.End, requestBefore.End);
-        QCOMPARE(request.DDSStep, requestBefore.DDSStep);
+        const orvi::TSweepRequest request = session.Link().CheckingNewScanParameters();
+        QCOMPARE(request.EndKHz, requestBefore.EndKHz);
+        QCOMPARE(request.ClockHz, requestBefore.ClockHz);
     }
 
     // The band swept in place of the range changes hands: the one that loses it is told once, with
@@ -374,8 +376,8 @@ private slots:
         connect(&session, &TSession::BandTakenOver, this,
                 [&](TBandOwner Owner, const QString& Why) { lost.emplace_back(Owner, Why); });
         const auto request = [&] {
-            const TScanParameters r = session.Link().CheckingNewScanParameters();
-            return orvi::TNarrowBand{r.Start, r.End, r.Steps};
+            const orvi::TSweepRequest r = session.Link().CheckingNewScanParameters();
+            return orvi::TNarrowBand{r.StartKHz, r.EndKHz, r.Steps};
         };
         const orvi::TNarrowBand range{kStartKHz, kEndKHz, kSteps};
         const orvi::TNarrowBand tune{14000, 14400, 100};
@@ -450,9 +452,11 @@ private slots:
         for (qsizetype i = 0; i < std::max(mine.size(), theirs.size()); ++i) {
             const QString a = i < mine.size() ? mine[i] : QStringLiteral("(none)");
             const QString b = i < theirs.size() ? theirs[i] : QStringLiteral("(none)");
-            if (a != b) differ << QString("line %1: session \"%2\", command line \"%3\"").arg(i + 1).arg(a, b);
+            if (a != b)
+                differ << QString("line %1: session \"%2\", command line \"%3\"").arg(i + 1).arg(a, b);
         }
-        QVERIFY2(mine[1] == "! Date: TIME" && theirs[1] == "! Date: TIME", qPrintable(mine[1] + " / " + theirs[1]));
+        QVERIFY2(mine[1] == "! Date: TIME" && theirs[1] == "! Date: TIME",
+                 qPrintable(mine[1] + " / " + theirs[1]));
         QVERIFY2(differ.isEmpty(), qPrintable(differ.mid(0, 12).join('\n')));
     }
 };
