@@ -34,6 +34,7 @@ class QRadioButton;
 class QScrollBar;
 class QScreen;
 class TBandMenu;
+class TCalibrationMenu;
 class TCalibrationState;
 class TDeltaLine;
 class TDtfView;
@@ -229,18 +230,6 @@ private:
     // Tooltips on the controls, the window's icon.
     void CreateGuides();
 
-    // ---- the open/short/load calibration (mainform_calibration.cpp) ----
-    void CreateCalibrationMenu();
-    // Asks the user to connect the standard, then takes it from the next sweeps (starting them).
-    void MeasureStandard(orvi::TStandard Which);
-    void OpenCalibration();
-    void SaveCalibration();
-    // The calibration or its use changed: the menu shows it, the choice is remembered.
-    void CalibrationChanged();
-    // What the status line adds about the calibration: a standard being taken, or whether the sweep
-    // on screen is corrected; empty with no calibration in use.
-    QString CalibrationStatus() const;
-
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
     void eFendExit();
@@ -364,8 +353,7 @@ private:
     TCalibrationState* FCalibration;
     TBandMenu* FBands = nullptr;
     TFileActions* FFiles;
-    QMenu* FCalibrationMenu = nullptr;
-    QAction* actUseCalibration = nullptr;
+    TCalibrationMenu* FCalibrationMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;

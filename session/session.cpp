@@ -239,6 +239,12 @@ QString TSession::Source() const {
     return saved.isEmpty() ? FLink->PortText() : QStringLiteral("saved sweep ") + saved;
 }
 
+QString TSession::CalibrationStatus() const {
+    if (FCalibration->Measuring()) return FCalibration->MeasureText();
+    if (!FCalibration->InUse() || !FMeasure->DataAvailable()) return {};
+    return QString::fromStdString(FMeasure->CorrectionText());
+}
+
 std::string TSession::CalibrationNote() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};

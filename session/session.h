@@ -127,6 +127,9 @@ public:
     uint64_t Revision() const { return FRevision; }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
+    // What the status line says of the calibration: a standard being taken, or whether the sweep on
+    // screen is corrected; empty with no calibration in use.
+    QString CalibrationStatus() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
     // The sweep on screen as a file of that kind, stamped with Time.
