@@ -103,14 +103,14 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     if (failure != TComThread::TFailure::None) return Fail(kExitRejected, endMessage.toStdString());
     if (rejected) return Fail(kExitRejected, orvi::SweepStatusText(p, Run.Instrument));
     // Of several sweeps, how far it got.
-    const std::string after = have == 0 ? std::string()
-                                        : " after " + std::to_string(have) + " of " +
-                                              std::to_string(Wait.Wanted) + " sweeps";
-    return Fail(kExitNoAnswer, p.Received == 0 ? "No answer from the instrument on '" + Run.Instrument +
-                                                     "'" + after + "."
-                                               : "Reply incomplete: " + std::to_string(p.Received) + " of " +
-                                                     std::to_string(p.Expected) + " bytes from '" +
-                                                     Run.Instrument + "'" + after + ".");
+    const std::string after =
+        have == 0 ? std::string()
+                  : " after " + std::to_string(have) + " of " + std::to_string(Wait.Wanted) + " sweeps";
+    return Fail(kExitNoAnswer, p.Received == 0
+                                   ? "No answer from the instrument on '" + Run.Instrument + "'" + after + "."
+                                   : "Reply incomplete: " + std::to_string(p.Received) + " of " +
+                                         std::to_string(p.Expected) + " bytes from '" + Run.Instrument + "'" +
+                                         after + ".");
 }
 
 // The calibration in the file at Path, or the refusal said (exit 2).
@@ -155,9 +155,10 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     TSession session(Run.Prefs, QString());
     if (const std::optional<int> code = UseCalibration(Run, session)) return *code;
     if (const std::optional<int> code = SweepOnce(session, Run)) return *code;
-    const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, std::chrono::system_clock::now());
+    const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
     if (!text.Ok()) return Fail(kExitWrite, text.Message);
-    const QString failure = WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
+    const QString failure =
+        WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     return kExitOk;
@@ -185,17 +186,18 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
     // The sweeps are of the standard's own settings: only a damaged sample refuses one.
     QObject::connect(&state, &TCalibrationState::SweepRefused, &session, [&](const QString& Why) {
         if (!wait.Refusal)
-            wait.Refusal = Fail(kExitRejected, "Sweep " + std::to_string(session.Measurement().SweepsTaken()) +
-                                                   " of the " + name + ": " + Why.toStdString() +
-                                                   "; the standard is not taken, '" + path +
-                                                   "' is left as it was.");
+            wait.Refusal =
+                Fail(kExitRejected, "Sweep " + std::to_string(session.Measurement().SweepsTaken()) +
+                                        " of the " + name + ": " + Why.toStdString() +
+                                        "; the standard is not taken, '" + path + "' is left as it was.");
     });
     state.BeginMeasure(Standard, Run.Sweep, orvi::kSweepsPerStandard);
     if (const std::optional<int> code = Sweep(session, Run, wait)) return *code;
     const QString failure = state.Save(QString::fromStdString(path));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     std::printf("Took the %s, the average of %d sweeps, into '%s': %s\n", name.c_str(),
-                orvi::kSweepsPerStandard, path.c_str(), orvi::CalibrationSummary(*state.Calibration()).c_str());
+                orvi::kSweepsPerStandard, path.c_str(),
+                orvi::CalibrationSummary(*state.Calibration()).c_str());
     return kExitOk;
 }
 
@@ -203,7 +205,8 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
     const orvi::THarmonicPlan& plan = Ask.Plan;
     TSession session(Run.Prefs, QString());
     // The harmonic grid is swept in place of the range as set, as the window's view plans it.
-    if (const std::string refusal = session.RequestBand(TBandOwner::Dtf, {plan.StartKHz, plan.EndKHz, plan.Steps});
+    if (const std::string refusal =
+            session.RequestBand(TBandOwner::Dtf, {plan.StartKHz, plan.EndKHz, plan.Steps});
         !refusal.empty())
         return Fail(kExitUsage, "--dtf: " + refusal);
     if (const std::optional<int> code = UseCalibration(Run, session)) return *code;
