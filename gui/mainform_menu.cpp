@@ -22,7 +22,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <chrono>
 
 namespace {
 
@@ -169,7 +168,7 @@ TScreenSnapshot TMainForm::Snapshot() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     const bool signedAngles = actToldSignTouchstone->isChecked();
     return {[this, signedAngles](orvi::TExportKind Kind) {
-                return FSession->ExportSweep(Kind, signedAngles, std::chrono::system_clock::now());
+                return FSession->ExportSweep(Kind, signedAngles, orvi::ExportTime());
             },
             ComposedPicture()};
 }
