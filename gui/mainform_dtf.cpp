@@ -25,7 +25,7 @@ void TMainForm::ShowDistanceToFault() {
         FDtf = new TDtfView(*FMeasure, clock, take, release,
                             QFileInfo(settingsFile).absolutePath() + QStringLiteral("/cables.txt"), this);
         FDtf->setWindowFlag(Qt::Tool);
-        FDtf->SetMarkers(MarkerLines());
+        FDtf->SetMarkers(FPlotView->MarkerLines());
         connect(FSession, &TSession::BandTakenOver, FDtf, [this](TBandOwner Owner, const QString& Why) {
             if (Owner == TBandOwner::Dtf) FDtf->SweepTakenOver(Why);
         });

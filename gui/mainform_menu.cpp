@@ -233,7 +233,7 @@ void TMainForm::ShowSmithChart() {
     if (!FSmith) {
         FSmith = new TSmithView(*FMeasure, *FReference, FSession->Probe(), this);
         FSmith->setWindowFlag(Qt::Tool);
-        FSmith->SetMarkers(MarkerLines());
+        FSmith->SetMarkers(FPlotView->MarkerLines());
     }
     FSmith->show();
     FSmith->raise();

@@ -6,7 +6,6 @@
 #include "core/settings.h"
 #include "dtfview.h"
 #include "mainform.h"
-#include "panelplus.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -66,7 +65,7 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
     }
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) UpdateSweepStatus();
     if (What & (TSession::chMarkers | TSession::chPoints)) {
-        const TMarkerLines lines = MarkerLines();
+        const TMarkerLines lines = FPlotView->MarkerLines();
         if (FSmith) FSmith->SetMarkers(lines);
         if (FTune) FTune->SetMarkers(lines);
         if (FDtf) FDtf->SetMarkers(lines);
@@ -76,27 +75,10 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 }
 
 void TMainForm::ShowSession() {
-    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
-    const bool measured = FMeasure->DataAvailable();
-    if (PlotLayerStale()) {
-        PaintScale();
-        PaintReference();
-        if (measured) PaintCurves();
-    }
-    if (measured) FillValueRows();
-    InternalPaint();
-}
-
-bool TMainForm::PlotLayerStale() {
-    const TPlotLayerKey key{TickedCurves(),
-                            Panel->size(),
-                            Panel->devicePixelRatio(),
-                            FMeasure->DataAvailable(),
-                            FRemembered->Values().FrequencyAxis,
-                            FSession->Revision()};
-    if (FPlotLayer == key) return false;
-    FPlotLayer = key;
-    return true;
+    FPlotView->SetChoices(
+        {TickedCurves(), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+    FPlotView->Refresh();
+    if (FMeasure->DataAvailable()) FillValueRows();
 }
 
 void TMainForm::FillValueRows() {

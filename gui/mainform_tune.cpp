@@ -8,7 +8,7 @@ void TMainForm::ShowTuneView() {
     if (!FTune) {
         FTune = new TTuneView(*FMeasure, FSession->Probe(), this);
         FTune->setWindowFlag(Qt::Tool);
-        FTune->SetMarkers(MarkerLines());
+        FTune->SetMarkers(FPlotView->MarkerLines());
         connect(FTune, &TTuneView::NarrowAsked, this, [this](double FreqMHz) { NarrowSweep(FreqMHz); });
         connect(FTune, &TTuneView::NarrowEnded, this, [this] {
             FSession->ReleaseBand(TBandOwner::Tune);
