@@ -75,11 +75,12 @@ std::string BuiltInCables() {
 
 } // namespace
 
-TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz,
-                   std::function<std::string(const orvi::TNarrowBand&)> TakeSweep,
-                   std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure),
-      FPlanner(std::move(ClockHz), std::move(TakeSweep), std::move(ReleaseSweep)),
+TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
+    : TSessionView(Session, Parent), FMeasure(Session.Measurement()),
+      FPlanner(
+          [&Session] { return Session.Setting(TRequestField::DDSClock); },
+          [&Session](const orvi::TNarrowBand& Band) { return Session.RequestBand(TBandOwner::Dtf, Band); },
+          [&Session] { Session.ReleaseBand(TBandOwner::Dtf); }),
       FCables(CableList, BuiltInCables()), eDtfDistance(new QLineEdit(this)), cbDtfUnit(new QComboBox(this)),
       cbDtfCable(new QComboBox(this)), eDtfVF(new QLineEdit(this)), eDtfTop(new QLineEdit(this)),
       eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
@@ -224,7 +225,10 @@ TDtfView::TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz
             lblDtfSweep->setText(refusal);
     });
     connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
-    connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
+    connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner, const QString& Why) {
+        if (Owner == TBandOwner::Dtf) SweepTakenOver(Why);
+    });
+    FMarkers = MarkerLinesOf(Session);
     CableChosen();
 }
 
@@ -365,7 +369,6 @@ void TDtfView::GiveBack() {
 }
 
 void TDtfView::showEvent(QShowEvent* Event) {
-    QWidget::showEvent(Event);
     if (!FPlanner.Sweeping()) {
         if (const QString refusal =
                 Replan(FPlanner.DistanceMetres(), FPlanner.VelocityFactor(), FPlanner.TopKHz());
@@ -374,10 +377,7 @@ void TDtfView::showEvent(QShowEvent* Event) {
             btnDtfSweep->setEnabled(true);
         }
     }
-    if (FStale) {
-        FStale = false;
-        Update();
-    }
+    TSessionView::showEvent(Event);
     Render();
 }
 
@@ -386,21 +386,17 @@ void TDtfView::closeEvent(QCloseEvent* Event) {
     QWidget::closeEvent(Event);
 }
 
-void TDtfView::SetMarkers(const TMarkerLines& Markers) {
-    if (Markers == FMarkers) return;
-    FMarkers = Markers;
-    if (!isVisible()) return;
-    ShowReadouts();
-    if (FShow == TShow::Loss) Render();
-}
-
-void TDtfView::MeasurementChanged() {
-    // A closed view does no work per sweep; it catches up when it is shown.
-    if (!isVisible()) {
-        FStale = true;
-        return;
+void TDtfView::SessionChanged(TSession::TChanges What) {
+    const TMarkerLines markers = MarkerLinesOf(Session());
+    const bool moved = markers != FMarkers;
+    FMarkers = markers;
+    if (What & TSession::chPoints) {
+        Update();
+    } else if (moved) {
+        // The loss is read at the markers.
+        ShowReadouts();
+        if (FShow == TShow::Loss) Render();
     }
-    Update();
 }
 
 void TDtfView::Update() {

@@ -7,6 +7,7 @@
 #include "plotrenderer.h"
 #include "session/cablechoice.h"
 #include "session/dtfplanner.h"
+#include "sessionview.h"
 
 #include <QImage>
 #include <QString>
@@ -41,7 +42,7 @@ class TPanelPlus;
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
 // "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
 // "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
-class TDtfView : public QWidget {
+class TDtfView : public TSessionView {
     Q_OBJECT
 
 public:
@@ -66,22 +67,13 @@ public:
     // The frequency the electrical length is told at, until the user gives another.
     static constexpr double kDefaultDegreesMHz = TDtfPlanner::kDefaultDegreesMHz;
 
-    // ClockHz: the window's DDS clock, which the view plans with. TakeSweep: has the window sweep a
-    // band in place of its range and steps (checked as typed values are), giving the refusal or empty.
-    // ReleaseSweep: gives the window's range and steps back. CableList: the path of the user's cable
-    // list (it need not exist); the built-in list stands in for it.
-    TDtfView(const TMeasurement& Measure, std::function<int32_t()> ClockHz,
-             std::function<std::string(const orvi::TNarrowBand&)> TakeSweep,
-             std::function<void()> ReleaseSweep, const QString& CableList, QWidget* Parent = nullptr);
+    // The plan is made for the session's DDS clock and swept in place of its range and steps.
+    // CableList: the path of the user's cable list (it need not exist); the built-in list stands in
+    // for it.
+    TDtfView(TSession& Session, const QString& CableList, QWidget* Parent = nullptr);
     // An edit with the focus would take its value on the way out, when only a QWidget is left of the
     // view: the edits are cut off first.
     ~TDtfView() override;
-
-    // The window's answer when another view took the sweep's place: Why is said in the sweep's line.
-    void SweepTakenOver(const QString& Why);
-
-    // The plot's markers as point indexes: the loss is read at them.
-    void SetMarkers(const TMarkerLines& Markers);
 
     // ---- what the view shows ----
     // Lines of the cable list that were left out, or why it was not read; empty when all is well.
@@ -112,6 +104,7 @@ public:
     double ColumnOfPoint(int32_t Index) const;
 
 protected:
+    void SessionChanged(TSession::TChanges What) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
@@ -128,7 +121,8 @@ private:
     // Plans for these and has the window sweep the plan, then shows it; the refusal, or empty.
     QString Replan(double DistanceMetres, double VelocityFactor, int32_t TopKHz);
     void GiveBack();
-    void MeasurementChanged();
+    // Another view, or the range as set, took the sweep's place: Why is said in the sweep's line.
+    void SweepTakenOver(const QString& Why);
     void Update();
     void Render();
     void ShowReadouts();
@@ -167,7 +161,6 @@ private:
     TShow FShow = TShow::Impulse;
 
     QString FTakenOver; // why another view's sweep is swept in the plan's place; empty while it is not
-    bool FStale = false;
 
     std::vector<double> FListed; // the cable list's loss for the cable's length at each point, as drawn
     double FMarkerMetres = -1.0;

@@ -123,7 +123,6 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     FCalibration->SetUse(FRemembered->Values().UseCalibration);
     if (const std::string& file = FRemembered->Values().CalibrationFile; !file.empty())
         FCalibrationProblem = FCalibration->Open(QString::fromStdString(file));
-    connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);

@@ -34,6 +34,7 @@ class QRadioButton;
 class QScrollBar;
 class QScreen;
 class TBandMenu;
+class TCalibrationMenu;
 class TCalibrationState;
 class TDtfView;
 class TMeasurement;
@@ -207,8 +208,6 @@ private:
     // ---- the tuning view (mainform_tune.cpp) ----
     // View > Tune: the view's tool window, made when first asked for.
     void ShowTuneView();
-    // Narrows the next sweeps about that frequency, through the checks of typed values.
-    void NarrowSweep(double FreqMHz);
 
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
@@ -226,18 +225,6 @@ private:
     void CreateHelpMenu();
     // Tooltips on the controls, the window's icon.
     void CreateGuides();
-
-    // ---- the open/short/load calibration (mainform_calibration.cpp) ----
-    void CreateCalibrationMenu();
-    // Asks the user to connect the standard, then takes it from the next sweeps (starting them).
-    void MeasureStandard(orvi::TStandard Which);
-    void OpenCalibration();
-    void SaveCalibration();
-    // The calibration or its use changed: the menu shows it, the choice is remembered.
-    void CalibrationChanged();
-    // What the status line adds about the calibration: a standard being taken, or whether the sweep
-    // on screen is corrected; empty with no calibration in use.
-    QString CalibrationStatus() const;
 
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
@@ -340,8 +327,7 @@ private:
     TCalibrationState* FCalibration;
     TBandMenu* FBands = nullptr;
     TFileActions* FFiles;
-    QMenu* FCalibrationMenu = nullptr;
-    QAction* actUseCalibration = nullptr;
+    TCalibrationMenu* FCalibrationMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;

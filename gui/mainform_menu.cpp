@@ -2,6 +2,7 @@
 // The menu bar: File (fed by a snapshot of the screen), View (the Smith chart), Trace (the reference
 // trace) and Band (its presets go through the same checks as typed values); Help is mainform_help.cpp's.
 #include "bandmenu.h"
+#include "calibrationmenu.h"
 #include "core/numtext.h"
 #include "mainform.h"
 #include "remembered.h"
@@ -19,6 +20,8 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <chrono>
 
 namespace {
@@ -37,6 +40,7 @@ const QString TMainForm::kSavedSweepFilter =
 
 std::function<QString(const QString&, const QString&, const QString&)> TMainForm::SaveFileNameHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TMainForm::ProbePromptHook;
+std::function<bool(const QString&)> TMainForm::StandardPromptHook;
 
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
@@ -112,7 +116,27 @@ void TMainForm::CreateMenus() {
         depths->addAction(action);
     }
 
-    CreateCalibrationMenu();
+    FCalibrationMenu = new TCalibrationMenu(
+        *FMenuBar, *FSession, *FRemembered,
+        {[this](const QString& Caption, const QString& Filter) { return AskOpenFileName(Caption, Filter); },
+         [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
+             return AskSaveFileName(Caption, Proposed, Filter);
+         },
+         [this](const QString& Message) { ShowErrorBox(Message); },
+         [this](const QString& Title, const QString& Prompt) {
+             if (StandardPromptHook) return StandardPromptHook(Prompt);
+             QMessageBox box(QMessageBox::Question, Title, Prompt, QMessageBox::Cancel, this);
+             QPushButton* go = box.addButton(QStringLiteral("Measure"), QMessageBox::AcceptRole);
+             box.setDefaultButton(go);
+             box.exec();
+             return box.clickedButton() == go;
+         },
+         [this] {
+             CloseComPort();
+             btnStartClick();
+         },
+         [this] { UpdateSweepStatus(); }},
+        this);
 
     // The user's own band list lies in the settings folder, also when this window keeps nothing.
     const QString settingsFile =
@@ -231,9 +255,8 @@ void TMainForm::ProbeSign() {
 
 void TMainForm::ShowSmithChart() {
     if (!FSmith) {
-        FSmith = new TSmithView(*FMeasure, *FReference, FSession->Probe(), this);
+        FSmith = new TSmithView(*FSession, this);
         FSmith->setWindowFlag(Qt::Tool);
-        FSmith->SetMarkers(FPlotView->MarkerLines());
     }
     FSmith->show();
     FSmith->raise();

@@ -4,14 +4,11 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
-#include "dtfview.h"
 #include "mainform.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
-#include "smithview.h"
-#include "tuneview.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,12 +61,6 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
         ShowTitle();
     }
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) UpdateSweepStatus();
-    if (What & (TSession::chMarkers | TSession::chPoints)) {
-        const TMarkerLines lines = FPlotView->MarkerLines();
-        if (FSmith) FSmith->SetMarkers(lines);
-        if (FTune) FTune->SetMarkers(lines);
-        if (FDtf) FDtf->SetMarkers(lines);
-    }
     // The request and the run show in the status line; the plot waits for the sweep they bring.
     if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();
 }

@@ -91,7 +91,7 @@ void TMainForm::UpdateSweepStatus() {
         text = TSession::BandOwnerName(*owner) + QStringLiteral("; ") + text;
     // A standard being taken, or a sweep a calibration in use does not cover, comes first; that the
     // sweep is corrected, last.
-    if (const QString calibration = CalibrationStatus(); !calibration.isEmpty())
+    if (const QString calibration = FSession->CalibrationStatus(); !calibration.isEmpty())
         text = FMeasure->Corrected() && !FCalibration->Measuring()
                    ? text + QStringLiteral("; ") + calibration
                    : calibration + QStringLiteral("; ") + text;

@@ -8,6 +8,7 @@
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
+#include "sessionview.h"
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ void TPlotView::Refresh() {
         if (measure.DataAvailable())
             FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
     }
-    FPlot.Compose(MarkerLines(), measure.Request().Steps, measure.DataAvailable());
+    FPlot.Compose(MarkerLinesOf(FSession), measure.Request().Steps, measure.DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
     update();
     ShowMarkerDelta();
@@ -121,10 +122,6 @@ void TPlotView::PaintReference() {
 
 int TPlotView::MarkerColumn(int32_t Index) const {
     return Index < 0 ? -1 : orvi::MarkerLineX(Index, FSession.Measurement().Request().Steps, FPlot.Frame());
-}
-
-TMarkerLines TPlotView::MarkerLines() const {
-    return {FSession.Markers().Index(1), FSession.Markers().Index(2), FSession.LowSWRIndex()};
 }
 
 void TPlotView::ShowMarkerDelta() {

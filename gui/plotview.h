@@ -43,8 +43,6 @@ public:
 
     // The pixel column of the marker line on point Index; -1 for none.
     int MarkerColumn(int32_t Index) const;
-    // The session's marker lines as point indexes.
-    TMarkerLines MarkerLines() const;
     // The plot with the marker lines, as shown.
     const QImage& Picture() const { return FPlot.Picture(); }
 

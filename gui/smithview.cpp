@@ -3,8 +3,6 @@
 
 #include "panelplus.h"
 #include "session/measurement.h"
-#include "session/referencetrace.h"
-#include "session/signprobe.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -155,10 +153,9 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
 
 } // namespace
 
-TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, const TSignProbe& Probe,
-                       QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure), FReference(Reference), FProbe(Probe), FChart(new TPanelPlus(this)),
-      lblSmithMarker1(new QLabel(this)), lblSmithMarker2(new QLabel(this)), lblSmithLowSWR(new QLabel(this)),
+TSmithView::TSmithView(TSession& Session, QWidget* Parent)
+    : TSessionView(Session, Parent), FChart(new TPanelPlus(this)), lblSmithMarker1(new QLabel(this)),
+      lblSmithMarker2(new QLabel(this)), lblSmithLowSWR(new QLabel(this)),
       lblSmithPoint(new QLabel(kLegend, this)) {
     setObjectName("SmithView");
     setWindowTitle(QStringLiteral("Smith chart"));
@@ -179,36 +176,29 @@ TSmithView::TSmithView(const TMeasurement& Measure, const TReferenceTrace& Refer
         layout->addWidget(row);
     resize(520, 580);
 
-    connect(&FMeasure, &TMeasurement::Changed, this, [this] { MeasurementChanged(); });
-    connect(&FReference, &TReferenceTrace::Changed, this, [this] { ReferenceChanged(); });
-    connect(&FProbe, &TSignProbe::Decided, this, [this] { MeasurementChanged(); });
-    TellSigns();
-    TellReferenceSigns();
+    FMarkers = MarkerLinesOf(Session);
     ShowMarkerRows();
 }
 
-void TSmithView::SetMarkers(const TMarkerLines& Markers) {
-    if (Markers == FMarkers) return;
-    FMarkers = Markers;
-    if (Stale()) return;
+void TSmithView::SessionChanged(TSession::TChanges What) {
+    const TMarkerLines markers = MarkerLinesOf(Session());
+    // A marker moved, or the points or their signs under them changed.
+    if (markers == FMarkers && !(What & (TSession::chPoints | TSession::chSigns | TSession::chReference)))
+        return;
+    FMarkers = markers;
     ShowMarkerRows();
     Render();
 }
 
-bool TSmithView::Stale() {
-    // A closed chart does no work per sweep or click; it catches up when it is shown.
-    FStale = FStale || !isVisible();
-    return FStale;
-}
-
 void TSmithView::ShowMarkerRows() {
-    const TVNAList& points = FMeasure.Points();
+    const TVNAList& points = Session().Measurement().Points();
+    const std::vector<orvi::TToldSign>& signs = Signs();
     const auto row = [&](QLabel* Label, const QString& Name, int32_t Index) {
-        const bool shown = FMeasure.DataAvailable() && Index >= 0 && Index < points.Count() &&
-                           static_cast<size_t>(Index) < FSigns.size();
+        const bool shown = Session().Measurement().DataAvailable() && Index >= 0 && Index < points.Count() &&
+                           static_cast<size_t>(Index) < signs.size();
         Label->setText(Name + QStringLiteral(":   ") +
                        (shown ? QString::fromStdString(
-                                    orvi::PointText(*points.Get(Index), FSigns[static_cast<size_t>(Index)]))
+                                    orvi::PointText(*points.Get(Index), signs[static_cast<size_t>(Index)]))
                               : QStringLiteral("\u2013")));
     };
     row(lblSmithMarker1, QStringLiteral("Marker 1"), FMarkers.Marker1);
@@ -217,37 +207,8 @@ void TSmithView::ShowMarkerRows() {
 }
 
 void TSmithView::showEvent(QShowEvent* Event) {
-    QWidget::showEvent(Event);
-    if (FStale) {
-        FStale = false;
-        TellSigns();
-        TellReferenceSigns();
-        ShowMarkerRows();
-    }
+    TSessionView::showEvent(Event);
     Render();
-}
-
-void TSmithView::TellSigns() {
-    FReadings = orvi::SignReadings(FMeasure.Points());
-    FSigns = FProbe.ScreenSigns(FReadings).Signs;
-}
-
-void TSmithView::MeasurementChanged() {
-    if (Stale()) return;
-    TellSigns();
-    ShowMarkerRows();
-    Render();
-}
-
-void TSmithView::ReferenceChanged() {
-    if (Stale()) return;
-    TellReferenceSigns();
-    Render();
-}
-
-void TSmithView::TellReferenceSigns() {
-    FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference.Points()));
-    FReferenceSigns = orvi::TellSigns(FReferenceReadings);
 }
 
 void TSmithView::Render() {
@@ -260,15 +221,18 @@ void TSmithView::Render() {
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
     DrawGrid(p, FFrame);
-    DrawTrace(p, FReferenceReadings, FReferenceSigns, FFrame, kReferenceColor, kReferenceUnknownColor);
-    if (FMeasure.DataAvailable()) {
-        DrawTrace(p, FReadings, FSigns, FFrame, kTraceColor, kUnknownColor);
+    DrawTrace(p, Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame, kReferenceColor,
+              kReferenceUnknownColor);
+    const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
+    const std::vector<orvi::TToldSign>& signs = Signs();
+    if (Session().Measurement().DataAvailable()) {
+        DrawTrace(p, readings, signs, FFrame, kTraceColor, kUnknownColor);
         // Marker 2 over marker 1, the lowest SWR over both, as on the plot.
         const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color) {
-            if (Index < 0 || static_cast<size_t>(Index) >= FReadings.size()) return;
+            if (Index < 0 || static_cast<size_t>(Index) >= readings.size()) return;
             const auto k = static_cast<size_t>(Index);
             p.setPen(Pen(Color, 2.0));
-            for (const QPointF& place : PlacesOf(FReadings[k], FSigns[k], FFrame)) {
+            for (const QPointF& place : PlacesOf(readings[k], signs[k], FFrame)) {
                 p.drawEllipse(place, 5.0, 5.0);
                 if (!Label.isEmpty()) p.drawText(place + QPointF(7.0, -7.0), Label);
             }
@@ -284,20 +248,23 @@ void TSmithView::Render() {
 
 void TSmithView::Hover(int X, int Y) {
     FPointText.clear();
-    if (FMeasure.DataAvailable() && FSigns.size() == FReadings.size()) {
+    const TVNAList& points = Session().Measurement().Points();
+    const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
+    const std::vector<orvi::TToldSign>& signs = Signs();
+    if (Session().Measurement().DataAvailable() && signs.size() == readings.size()) {
         double best = kHoverPixels;
         int32_t nearest = -1;
-        for (size_t k = 0; k < FReadings.size(); ++k)
-            for (const QPointF& place : PlacesOf(FReadings[k], FSigns[k], FFrame)) {
+        for (size_t k = 0; k < readings.size(); ++k)
+            for (const QPointF& place : PlacesOf(readings[k], signs[k], FFrame)) {
                 const double d = std::hypot(place.x() - X, place.y() - Y);
                 if (d <= best) {
                     best = d;
                     nearest = static_cast<int32_t>(k);
                 }
             }
-        if (nearest >= 0 && nearest < FMeasure.Points().Count())
+        if (nearest >= 0 && nearest < points.Count())
             FPointText = QString::fromStdString(
-                orvi::PointText(*FMeasure.Points().Get(nearest), FSigns[static_cast<size_t>(nearest)]));
+                orvi::PointText(*points.Get(nearest), signs[static_cast<size_t>(nearest)]));
     }
     lblSmithPoint->setText(FPointText.isEmpty() ? kLegend : FPointText);
     if (FPointText.isEmpty())

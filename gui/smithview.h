@@ -4,7 +4,7 @@
 #include "core/reactancesign.h"
 #include "core/smithchart.h"
 #include "devicebitmap.h"
-#include "plotrenderer.h"
+#include "sessionview.h"
 
 #include <QImage>
 #include <QString>
@@ -12,14 +12,11 @@
 #include <vector>
 
 class QLabel;
-class TMeasurement;
 class TPanelPlus;
-class TReferenceTrace;
-class TSignProbe;
 
 // The Smith chart of the sweep on screen, a tool window of its own beside the main window. It reads
-// the measurement's points (and is told when they change), tells the sign of X at each of them
-// (core/reactancesign) and draws the trace at its told sign: sure solid, probable dashed, unknown as
+// the session's points and the signs of X it told for them (the sign probe's decisions over the
+// sweep's turning) and draws the trace at its told sign: sure solid, probable dashed, unknown as
 // both mirror points in grey; the reference trace under it in lighter tones, told the same way; the
 // plot's markers; the chart's resistance and reactance lines and SWR circles. The picture is drawn in
 // the screen's device pixels. Hovering over a point shows its frequency, R +- jX, the L or C its sign
@@ -28,7 +25,7 @@ class TSignProbe;
 //
 // Its surface is the child named "SmithChart"; the marker rows below it "lblSmithMarker1",
 // "lblSmithMarker2" and "lblSmithLowSWR", the point line "lblSmithPoint".
-class TSmithView : public QWidget {
+class TSmithView : public TSessionView {
     Q_OBJECT
 
 public:
@@ -48,12 +45,7 @@ public:
     // How near the mouse must come to a point to show it, in device-independent pixels.
     static constexpr double kHoverPixels = 8.0;
 
-    // Probe: the sign probe whose decisions override the signs told from the sweep's shape.
-    TSmithView(const TMeasurement& Measure, const TReferenceTrace& Reference, const TSignProbe& Probe,
-               QWidget* Parent = nullptr);
-
-    // The plot's markers as point indexes; drawn anew when they moved.
-    void SetMarkers(const TMarkerLines& Markers);
+    explicit TSmithView(TSession& Session, QWidget* Parent = nullptr);
 
     // ---- what the view shows ----
     // The chart as its surface shows it: the surface's size in device pixels, their ratio set.
@@ -61,41 +53,26 @@ public:
     // The unit circle on the surface, in device-independent pixels.
     const orvi::TSmithFrame& Frame() const { return FFrame; }
     // The signs told for the points of the sweep on screen, in their order.
-    const std::vector<orvi::TToldSign>& Signs() const { return FSigns; }
+    const std::vector<orvi::TToldSign>& Signs() const { return Session().Signs().Signs; }
     // The line about the point under the mouse; empty when the mouse is over none.
     QString PointText() const { return FPointText; }
 
 protected:
+    void SessionChanged(TSession::TChanges What) override;
     void showEvent(QShowEvent* Event) override;
 
 private:
-    // The measurement changed: the signs are told anew, then the chart drawn.
-    void MeasurementChanged();
-    // The signs of the sweep on screen: told from its shape, and the probe's where it decided.
-    void TellSigns();
-    void TellReferenceSigns();
-    // True (and noted) while the chart is not shown: what changed is taken up when it is.
-    bool Stale();
-    void ReferenceChanged();
     void Render();
     // The markers' rows: each marker's point with the sign of X told for it.
     void ShowMarkerRows();
     void Hover(int X, int Y);
 
-    const TMeasurement& FMeasure;
-    const TReferenceTrace& FReference;
-    bool FStale = false;
-    const TSignProbe& FProbe;
     TPanelPlus* FChart;
     QLabel* lblSmithMarker1;
     QLabel* lblSmithMarker2;
     QLabel* lblSmithLowSWR;
     QLabel* lblSmithPoint;
-    std::vector<orvi::TSignReading> FReadings;
-    std::vector<orvi::TToldSign> FSigns;
-    std::vector<orvi::TSignReading> FReferenceReadings;
-    std::vector<orvi::TToldSign> FReferenceSigns;
-    TMarkerLines FMarkers;
+    TMarkerLines FMarkers; // as last drawn
     orvi::TSmithFrame FFrame;
     QImage FPicture;
     QString FPointText;

@@ -5,7 +5,6 @@
 #include "core/readouts.h"
 #include "core/settings.h"
 #include "session/measurement.h"
-#include "session/signprobe.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -67,8 +66,8 @@ QLabel* Digits(QWidget* Parent, const char* Name) {
 
 } // namespace
 
-TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidget* Parent)
-    : QWidget(Parent), FMeasure(Measure), FProbe(Probe) {
+TTuneView::TTuneView(TSession& Session, QWidget* Parent)
+    : TSessionView(Session, Parent), FMeasure(Session.Measurement()) {
     setObjectName(QStringLiteral("TuneView"));
     setWindowTitle(QStringLiteral("Tune"));
     // Large enough to read at arm's length; the window's own small font stays for the choices.
@@ -142,10 +141,8 @@ TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidg
     grid->addWidget(lblTuneStatus, 8, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 
-    connect(&FMeasure, &TMeasurement::Changed, this, [this] { FSignsStale = true; });
-    connect(&FProbe, &TSignProbe::Decided, this, [this] {
-        FSignsStale = true;
-        Refresh();
+    connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner) {
+        if (Owner == TBandOwner::Tune) ShowNarrowed(std::nullopt);
     });
     connect(rbTuneMarker1, &QRadioButton::toggled, this, [this] { Refresh(); });
     connect(eTuneFreq, &QLineEdit::returnPressed, this, [this] { TypedFrequencyEntered(); });
@@ -153,9 +150,8 @@ TTuneView::TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidg
     Refresh();
 }
 
-void TTuneView::SetMarkers(const TMarkerLines& Markers) {
-    FMarkers = Markers;
-    Refresh();
+void TTuneView::SessionChanged(TSession::TChanges What) {
+    if (What & (TSession::chPoints | TSession::chMarkers | TSession::chSigns)) Refresh();
 }
 
 void TTuneView::ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
@@ -166,14 +162,17 @@ void TTuneView::ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
 }
 
 void TTuneView::showEvent(QShowEvent* Event) {
-    QWidget::showEvent(Event);
     // The sweeps missed while it was closed are no "sweep before".
     FTracker.Reset();
+    TSessionView::showEvent(Event);
     Refresh();
 }
 
 void TTuneView::closeEvent(QCloseEvent* Event) {
-    if (FNarrowed) emit NarrowEnded();
+    if (FNarrowed) {
+        Session().ReleaseBand(TBandOwner::Tune);
+        ShowNarrowed(std::nullopt);
+    }
     QWidget::closeEvent(Event);
 }
 
@@ -190,7 +189,10 @@ void TTuneView::TypedFrequencyEntered() {
 
 void TTuneView::NarrowToggled(bool On) {
     if (!On) {
-        if (FNarrowed) emit NarrowEnded();
+        if (FNarrowed) {
+            Session().ReleaseBand(TBandOwner::Tune);
+            ShowNarrowed(std::nullopt);
+        }
         return;
     }
     QString why;
@@ -205,7 +207,14 @@ void TTuneView::NarrowToggled(bool On) {
         ShowNarrowed(std::nullopt);
         return;
     }
-    emit NarrowAsked(*around);
+    // The range and steps as set stay in the edits and the settings; the next requests take the band.
+    const orvi::TNarrowBand band = orvi::NarrowAround(*around);
+    if (const std::string refusal = Session().RequestBand(TBandOwner::Tune, band); !refusal.empty()) {
+        ShowNarrowed(std::nullopt);
+        emit Refused(QString::fromStdString(refusal));
+        return;
+    }
+    ShowNarrowed(band);
 }
 
 int32_t TTuneView::PointIndex(QString& Why) const {
@@ -218,7 +227,7 @@ int32_t TTuneView::PointIndex(QString& Why) const {
         Why = QStringLiteral("No sweep on screen yet: press Start.");
         return -1;
     }
-    int32_t index = FMarkers.Marker1;
+    int32_t index = Session().Markers().Index(1);
     if (rbTuneTyped->isChecked()) {
         const orvi::TSweepRequest& r = FMeasure.Request();
         index = orvi::NearestPoint(*FTypedMHz, r.StartKHz, r.EndKHz, r.Steps);
@@ -248,13 +257,10 @@ void TTuneView::Refresh() {
         lblTuneSWR->setText(Str(orvi::FormatReadout(e.FSWR, 2)));
         lblTuneR->setText(Str(orvi::FormatReadout(e.FRs, 2)));
         lblTuneX->setText(Str(orvi::FormatReadout(e.FXs, 2)));
-        if (FSignsStale) {
-            FSigns = FProbe.ScreenSigns(orvi::SignReadings(FMeasure.Points())).Signs;
-            FSignsStale = false;
-        }
+        const std::vector<orvi::TToldSign>& signs = Session().Signs().Signs;
         const auto k = static_cast<size_t>(index);
         lblTuneSignedX->setText(
-            Str(orvi::SignedXText(e.FXs, k < FSigns.size() ? FSigns[k] : orvi::TToldSign{})));
+            Str(orvi::SignedXText(e.FXs, k < signs.size() ? signs[k] : orvi::TToldSign{})));
         FTrend = FTracker.Offer(FMeasure.SweepsShown(), e.FFrequency, e.FSWR);
     }
     static_cast<TTrendBar*>(FTrendBar)->SetTrend(FTrend);

@@ -3,7 +3,7 @@
 
 #include "core/reactancesign.h"
 #include "core/tuning.h"
-#include "plotrenderer.h"
+#include "sessionview.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,27 +27,17 @@ class TSignProbe;
 // Its children: "rbTuneMarker1", "rbTuneTyped" and the edit "eTuneFreq" (MHz; Enter takes it), the
 // digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the line "lblTuneSignedX", the bar
 // "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus".
-class TTuneView : public QWidget {
+class TTuneView : public TSessionView {
     Q_OBJECT
 
 public:
-    TTuneView(const TMeasurement& Measure, const TSignProbe& Probe, QWidget* Parent = nullptr);
+    explicit TTuneView(TSession& Session, QWidget* Parent = nullptr);
 
-    // The plot's markers as point indexes, after every pass of the window: the digits follow them.
-    void SetMarkers(const TMarkerLines& Markers);
-    // The window's answer to NarrowAsked and NarrowEnded: the band now swept, or none (the box is
-    // unticked).
-    void ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band);
     // The trend the bar shows.
     orvi::TSwrTrend Trend() const { return FTrend; }
 
-signals:
-    // The user ticked Narrow, for this frequency.
-    void NarrowAsked(double FreqMHz);
-    // The user unticked Narrow or closed the view while narrowed.
-    void NarrowEnded();
-
 protected:
+    void SessionChanged(TSession::TChanges What) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
@@ -57,14 +47,12 @@ private:
     void Refresh();
     void TypedFrequencyEntered();
     void NarrowToggled(bool On);
+    // The band now swept for this view, or none (the box is unticked).
+    void ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band);
 
     const TMeasurement& FMeasure;
-    const TSignProbe& FProbe;
-    TMarkerLines FMarkers;
     std::optional<double> FTypedMHz;
     std::optional<orvi::TNarrowBand> FNarrowed;
-    bool FSignsStale = true;
-    std::vector<orvi::TToldSign> FSigns;
     orvi::TTrendTracker FTracker;
     orvi::TSwrTrend FTrend;
 

@@ -38,6 +38,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     });
     connect(FReference, &TReferenceTrace::Changed, this, [this] {
         ++FRevision;
+        ++FReferenceRevision;
         Tell(chReference);
     });
     connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
@@ -181,9 +182,14 @@ void TSession::Process() {
 
 void TSession::CalibrationChanged() {
     FMeasure->SetCalibration(FCalibration->InUse() ? FCalibration->Calibration() : std::nullopt);
-    Tell(chCalibration);
     // A standard taken within a pass is corrected with by that same pass.
-    if (!FInPass) Process();
+    if (FInPass || !FMeasure->DataAvailable()) {
+        Tell(chCalibration);
+        return;
+    }
+    // Otherwise a pass of its own, told once with the points it converts again.
+    FPending = chCalibration;
+    Process();
 }
 
 int32_t TSession::LowSWRIndex() const {
@@ -214,9 +220,29 @@ const TScreenSigns& TSession::Signs() const {
     return FSigns;
 }
 
+const std::vector<orvi::TSignReading>& TSession::ReferenceReadings() const {
+    ReferenceSigns();
+    return FReferenceReadings;
+}
+
+const std::vector<orvi::TToldSign>& TSession::ReferenceSigns() const {
+    if (FReferenceSignsAt != FReferenceRevision) {
+        FReferenceSignsAt = FReferenceRevision;
+        FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference->Points()));
+        FReferenceSigns = orvi::TellSigns(FReferenceReadings);
+    }
+    return FReferenceSigns;
+}
+
 QString TSession::Source() const {
     const QString& saved = FMeasure->SavedName();
     return saved.isEmpty() ? FLink->PortText() : QStringLiteral("saved sweep ") + saved;
+}
+
+QString TSession::CalibrationStatus() const {
+    if (FCalibration->Measuring()) return FCalibration->MeasureText();
+    if (!FCalibration->InUse() || !FMeasure->DataAvailable()) return {};
+    return QString::fromStdString(FMeasure->CorrectionText());
 }
 
 std::string TSession::CalibrationNote() const {

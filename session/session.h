@@ -120,10 +120,16 @@ public:
     // The sign readings of the points on screen, and their told signs with the probe's decisions.
     const std::vector<orvi::TSignReading>& SignReadings() const;
     const TScreenSigns& Signs() const;
+    // The same of the reference trace, told from its own turning.
+    const std::vector<orvi::TSignReading>& ReferenceReadings() const;
+    const std::vector<orvi::TToldSign>& ReferenceSigns() const;
     // Counts every change of the points on screen and of the reference.
     uint64_t Revision() const { return FRevision; }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
+    // What the status line says of the calibration: a standard being taken, or whether the sweep on
+    // screen is corrected; empty with no calibration in use.
+    QString CalibrationStatus() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
     // The sweep on screen as a file of that kind, stamped with Time.
@@ -164,4 +170,8 @@ private:
     mutable std::vector<orvi::TSignReading> FReadings;
     mutable TScreenSigns FSigns;
     uint64_t FSignsRevision = 0; // counts the changes of the points and of the probe's decisions
+    uint64_t FReferenceRevision = 0;
+    mutable uint64_t FReferenceSignsAt = ~uint64_t{0};
+    mutable std::vector<orvi::TSignReading> FReferenceReadings;
+    mutable std::vector<orvi::TToldSign> FReferenceSigns;
 };

@@ -111,7 +111,6 @@ private slots:
         QCOMPARE(rig.Placed.at(0).at(0).value<int32_t>(), index);
         QCOMPARE(rig.Passes.count(), 1);
         const int column = rig.View->MarkerColumn(index);
-        QCOMPARE(rig.View->MarkerLines().Marker1, index);
         QVERIFY(BlueInColumn(rig.View->Picture(), column) > 100);
 
         QTest::mouseClick(rig.View, Qt::RightButton, Qt::NoModifier, QPoint(600, 100));

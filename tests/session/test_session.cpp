@@ -1,0 +1,465 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The measuring session with no window at all: what follows from the simulator's sweeps, each change
+// told once, the request checked before it is stored, the band swept in its place changing hands,
+// and an export equal to the command line's. Against the simulated instrument on a pseudo-terminal.
+#include "core/bandedges.h"
+#include "core/calibration.h"
+#include "core/calibrationfile.h"
+#include "core/reactancesign.h"
+#include "core/sweepexport.h"
+#include "session/calibrationstate.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/session.h"
+#include "sim/load.h"
+#include "sim/model.h"
+#include "sim/simulator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using orvi::sim::TLoadModel;
+using orvi::sim::TSimOptions;
+using orvi::sim::TSimulator;
+
+namespace {
+
+constexpr int32_t kStartKHz = 10000;
+constexpr int32_t kEndKHz = 20000;
+constexpr int32_t kSteps = 200;
+constexpr int32_t kClock = orvi::kDefaultDDSClockHz;
+
+std::unique_ptr<TSimulator> StartedSim(const orvi::sim::TLoad& Load) {
+    TSimOptions o;
+    o.Load = Load;
+    o.Pacing.Enabled = false; // what the session makes of a sweep, not how fast the line brings it
+    auto sim = std::make_unique<TSimulator>(o);
+    sim->Start();
+    return sim;
+}
+
+orvi::TPreferences Prefs(int32_t StartKHz = kStartKHz, int32_t EndKHz = kEndKHz, int32_t Steps = kSteps) {
+    orvi::TPreferences p;
+    p.StartKHz = StartKHz;
+    p.EndKHz = EndKHz;
+    p.Steps = Steps;
+    p.DDSClockHz = kClock;
+    return p;
+}
+
+orvi::PortEntry PortOf(const TSimulator& Sim) {
+    return {Sim.SlavePath(), -1, Sim.SlavePath()};
+}
+
+// Every Changed the session emits, in order.
+struct TChangeLog {
+    explicit TChangeLog(TSession& Session) {
+        QObject::connect(&Session, &TSession::Changed, &Session,
+                         [this](TSession::TChanges What) { All.push_back(What); });
+    }
+    int Carrying(TSession::TChanges Flag) const {
+        return int(std::count_if(All.begin(), All.end(), [Flag](auto C) { return (C & Flag) != 0; }));
+    }
+    QString Text() const {
+        QStringList s;
+        for (TSession::TChanges c : All)
+            s << QString::number(c, 2);
+        return s.join(' ');
+    }
+    std::vector<TSession::TChanges> All;
+};
+
+// Runs until Count more sweeps have been taken, then stops: nothing more arrives after.
+bool TakeSweeps(TSession& Session, const TSimulator& Sim, uint64_t Count = 1) {
+    const uint64_t wanted = Session.Measurement().SweepsTaken() + Count;
+    if (!Session.Start(PortOf(Sim))) return false;
+    const bool taken = QTest::qWaitFor([&] { return Session.Measurement().SweepsTaken() >= wanted; }, 20000);
+    Session.Stop();
+    return taken;
+}
+
+std::vector<TVNAEntry> Points(const TSession& Session) {
+    return orvi::CopyPoints(Session.Measurement().Points());
+}
+
+// A calibration of the session's sweep whose three standards read as an ideal bridge reads the
+// simulator's open, short and 50-ohm load.
+QByteArray CalibrationText() {
+    const orvi::TSweepRequest sweep{kStartKHz, kEndKHz, kSteps, kClock};
+    orvi::TCalibration cal =
+        orvi::TStandardSweeps(sweep).Calibration(orvi::TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
+    for (const auto& [standard, model] : {std::pair{orvi::TStandard::Open, TLoadModel::Open},
+                                          std::pair{orvi::TStandard::Short, TLoadModel::Short},
+                                          std::pair{orvi::TStandard::Load, TLoadModel::Load50}}) {
+        orvi::TStandardSweeps one(sweep, 1);
+        std::vector<uint8_t> reply(size_t(kSteps) * orvi::kBytesPerSample);
+        for (int32_t i = 0; i < kSteps; ++i)
+            orvi::sim::EncodeSample(orvi::sim::ReflectionToWords(orvi::sim::Reflection(
+                                        model, 1e6 * orvi::PointFrequencyMHz(kStartKHz, kEndKHz, kSteps, i))),
+                                    reply.data() + size_t(i) * orvi::kBytesPerSample);
+        if (!one.Add(sweep, reply.data()).empty() ||
+            !orvi::ReplaceStandard(cal, one.Calibration(standard, "0.1.0", "2026-12-17T10:00:00Z"), standard)
+                 .empty())
+            qFatal("calibration not made");
+    }
+    return QByteArray::fromStdString(orvi::CalibrationFileText(cal));
+}
+
+// The resonant antenna with a part in series, point by point.
+orvi::sim::TLoadTable ResonantWith(const orvi::TProbe& Part) {
+    std::vector<orvi::sim::TLoadPoint> table;
+    for (int i = 0; i <= 2400; ++i) {
+        const double hz = 9e6 + i * 5e3;
+        const orvi::sim::TComplex g = orvi::sim::Reflection(TLoadModel::Resonant, hz);
+        const orvi::sim::TComplex z = orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+        const orvi::sim::TComplex with = z + orvi::sim::TComplex(0.0, orvi::ProbeReactance(Part, hz / 1e6));
+        table.push_back({hz, orvi::sim::ReflectionFromImpedance(with)});
+    }
+    return orvi::sim::TLoadTable(std::move(table));
+}
+
+// The text with its head's date line made neutral; the text unchanged when that line is not there.
+QStringList WithoutDate(const QString& Text) {
+    QStringList lines = Text.split('\n');
+    const QString date = QStringLiteral("! Date: ");
+    if (lines.size() > 1 && lines[1].startsWith(date) &&
+        orvi::IsIsoDateTimeUtc(lines[1].mid(date.size()).toStdString()))
+        lines[1] = date + "TIME";
+    return lines;
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The derived results of a sweep are those of its points: the lowest SWR where the points have
+    // it (the last of equal minima), the band edges as worked out from the points, a sign per point.
+    void derivedResultsOfTheSweep_data() {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("edges");
+        QTest::newRow("resonant antenna") << int(TLoadModel::Resonant) << true;
+        QTest::newRow("50-ohm load") << int(TLoadModel::Load50) << true;
+        QTest::newRow("open") << int(TLoadModel::Open) << false;
+    }
+    void derivedResultsOfTheSweep() {
+        QFETCH(int, model);
+        QFETCH(bool, edges);
+        const auto sim = StartedSim(TLoadModel(model));
+        TSession session(Prefs(), {});
+        QCOMPARE(session.LowSWRIndex(), -1); // nothing before the first sweep
+        QVERIFY(session.BandEdgeLines().empty());
+        QVERIFY(TakeSweeps(session, *sim));
+
+        const std::vector<TVNAEntry> points = Points(session);
+        QCOMPARE(int(points.size()), kSteps);
+        int32_t low = -1;
+        double lowSWR = orvi::kLowSWRStart;
+        for (int32_t i = 0; i < kSteps; ++i)
+            if (points[size_t(i)].FSWR <= lowSWR) {
+                lowSWR = points[size_t(i)].FSWR;
+                low = i;
+            }
+        QCOMPARE(session.LowSWRIndex(), low);
+        if (TLoadModel(model) == TLoadModel::Resonant) {
+            const double stepMHz = (kEndKHz - kStartKHz) / 1000.0 / kSteps;
+            QVERIFY2(std::abs(points[size_t(low)].FFrequency - orvi::sim::kResonantHz / 1e6) <= stepMHz,
+                     qPrintable(QString::number(points[size_t(low)].FFrequency)));
+        }
+        QCOMPARE(session.BandEdgeLines(), orvi::BandEdgeLines(points));
+        QCOMPARE(!session.BandEdgeLines().empty(), edges);
+        QCOMPARE(session.Signs().Signs.size(), size_t(kSteps));
+        QCOMPARE(session.SignReadings().size(), size_t(kSteps));
+        QCOMPARE(session.Signs().Signs, orvi::TellSigns(orvi::SignReadings(points)));
+    }
+
+    // Each sweep taken is told once, as new points and nothing else; the run's start and end once each.
+    void eachSweepTakenToldOnce() {
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        TChangeLog log(session);
+        QVERIFY(TakeSweeps(session, *sim, 3));
+        const uint64_t taken = session.Measurement().SweepsTaken();
+        QVERIFY(taken >= 3);
+        QCOMPARE(log.All.size(), size_t(taken + 2));
+        QCOMPARE(log.All.front(), TSession::TChanges(TSession::chRun));
+        QCOMPARE(log.All.back(), TSession::TChanges(TSession::chRun));
+        for (size_t i = 1; i + 1 < log.All.size(); ++i)
+            QCOMPARE(log.All[i], TSession::TChanges(TSession::chPoints));
+        QCOMPARE(session.Revision(), taken);
+    }
+
+    // Opening a calibration and switching it off each convert the sweep on screen again, told once
+    // as both; switching it off twice tells nothing the second time.
+    void calibrationChangesToldOnce() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ideal.cal");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(CalibrationText()) > 0);
+        }
+        const auto sim = StartedSim(orvi::sim::TImpedance{{100.0, 0.0}});
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        const std::vector<TVNAEntry> uncorrected = Points(session);
+        const TSession::TChanges both = TSession::chCalibration | TSession::chPoints;
+
+        TChangeLog log(session);
+        QCOMPARE(session.Calibration().Open(file), QString());
+        QVERIFY2(log.All == std::vector<TSession::TChanges>{both}, qPrintable(log.Text()));
+        QVERIFY(session.Measurement().Corrected());
+        // 100 ohms, corrected by the ideal standards: SWR 2 at every point.
+        for (const TVNAEntry& e : Points(session))
+            QVERIFY2(std::abs(e.FSWR - 2.0) < 0.05, qPrintable(QString::number(e.FSWR)));
+
+        log.All.clear();
+        session.Calibration().SetUse(false);
+        QVERIFY2(log.All == std::vector<TSession::TChanges>{both}, qPrintable(log.Text()));
+        QVERIFY(!session.Measurement().Corrected());
+        const std::vector<TVNAEntry> again = Points(session);
+        QCOMPARE(again.size(), uncorrected.size());
+        for (size_t i = 0; i < again.size(); ++i)
+            QCOMPARE(again[i].FSWR, uncorrected[i].FSWR);
+
+        log.All.clear();
+        session.Calibration().SetUse(false);
+        QVERIFY2(log.All.empty(), qPrintable(log.Text()));
+    }
+
+    // A part in series decides the signs with the next sweep: told once, with that sweep's points;
+    // the signs it was sure of are the model's.
+    void probeDecidesWithTheNextSweep() {
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        const orvi::TProbe part{orvi::TProbe::TKind::Capacitor, 100e-12};
+        TChangeLog log(session);
+        QCOMPARE(session.Probe().Arm(part), QString());
+        QVERIFY(log.All.empty());
+        QVERIFY(!session.Signs().Probed);
+
+        sim->SetLoad(ResonantWith(part));
+        QVERIFY(TakeSweeps(session, *sim, 2));
+        QCOMPARE(log.Carrying(TSession::chSigns), 1);
+        const auto decided = std::find_if(log.All.begin(), log.All.end(),
+                                          [](auto C) { return (C & TSession::chPoints) != 0; });
+        QVERIFY(decided != log.All.end());
+        QCOMPARE(*decided, TSession::TChanges(TSession::chPoints | TSession::chSigns));
+
+        const TScreenSigns& signs = session.Signs();
+        QVERIFY(signs.Probed);
+        const std::vector<TVNAEntry> points = Points(session);
+        QCOMPARE(signs.Signs.size(), points.size());
+        int sure = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::vector<orvi::TToldSign>& probed =
+                session.Probe().SignsFor(session.Measurement().Request());
+            if (i >= probed.size() || probed[i].Grade != orvi::TSignGrade::Sure) continue;
+            ++sure;
+            QCOMPARE(signs.Signs[i], probed[i]);
+            // The series RLC is capacitive below its resonance, inductive above.
+            QCOMPARE(probed[i].Sign, points[i].FFrequency < orvi::sim::kResonantHz / 1e6
+                                         ? orvi::TSign::Negative
+                                         : orvi::TSign::Positive);
+        }
+        QVERIFY2(sure > kSteps / 2, qPrintable(QString::number(sure)));
+    }
+
+    // Storing the reference and moving a marker are told once each; a marker put where it is tells
+    // nothing. Neither moves what follows from the points: it is not worked out again.
+    void referenceAndMarkersToldOnce() {
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        const std::vector<std::string> edges = session.BandEdgeLines();
+        QVERIFY(!edges.empty());
+        // Worked out once: asked again, the very same buffers.
+        const std::string* edgesAt = session.BandEdgeLines().data();
+        const orvi::TToldSign* signsAt = session.Signs().Signs.data();
+        const orvi::TSignReading* readingsAt = session.SignReadings().data();
+        QCOMPARE(session.BandEdgeLines().data(), edgesAt);
+        QCOMPARE(session.Signs().Signs.data(), signsAt);
+
+        TChangeLog log(session);
+        const uint64_t revision = session.Revision();
+        struct TStep {
+            const char* What;
+            std::function<void()> Do;
+            std::vector<TSession::TChanges> Told;
+        };
+        const std::vector<TStep> steps{
+            {"marker 1 placed", [&] { session.PlaceMarker(1, 40); }, {TSession::chMarkers}},
+            {"marker 1 on the same point", [&] { session.PlaceMarker(1, 40); }, {}},
+            {"marker 2 placed", [&] { session.PlaceMarker(2, 120); }, {TSession::chMarkers}},
+            {"marker 2 on the same point", [&] { session.PlaceMarker(2, 120); }, {}},
+            {"marker 1 moved", [&] { session.PlaceMarker(1, 41); }, {TSession::chMarkers}},
+        };
+        for (const TStep& step : steps) {
+            log.All.clear();
+            step.Do();
+            QVERIFY2(log.All == step.Told, qPrintable(QString("%1: %2").arg(step.What, log.Text())));
+            QCOMPARE(session.Revision(), revision);
+            QCOMPARE(session.BandEdgeLines().data(), edgesAt);
+            QCOMPARE(session.Signs().Signs.data(), signsAt);
+            QCOMPARE(session.SignReadings().data(), readingsAt);
+        }
+        QCOMPARE(session.Markers().Index(1), 41);
+        QCOMPARE(session.Markers().Index(2), 120);
+        QCOMPARE(session.Markers().Active(), 1);
+
+        log.All.clear();
+        QVERIFY(session.Reference().Store(session.Measurement().Points()).Error.isEmpty());
+        QVERIFY2(log.All == std::vector<TSession::TChanges>{TSession::chReference}, qPrintable(log.Text()));
+        QCOMPARE(session.Revision(), revision + 1);
+        QCOMPARE(session.Reference().Points().size(), size_t(kSteps));
+        // The reference counts as a change: the edges are worked out again, to the same lines.
+        QCOMPARE(session.BandEdgeLines(), edges);
+        // A new sweep is new points: new results.
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(session.Signs().Signs.data() != signsAt);
+    }
+
+    // A setting is checked, then stored: a refusal says why, stores nothing and tells nothing.
+    void settingCheckedThenStored_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("tuning"); // a band of 20 to 21 MHz swept in place of the range
+        QTest::addColumn<QString>("refusal");
+        const int clock = int(TRequestField::DDSClock);
+        QTest::newRow("clock below the end") << clock << 15000000 << false << "the end frequency 20";
+        QTest::newRow("clock below the band")
+            << clock << 20500000 << true << "Narrowed for tuning (View > Tune): ";
+        QTest::newRow("end above the clock")
+            << int(TRequestField::End) << 400001 << false << "end frequency 400.001";
+        QTest::newRow("a good clock") << clock << 300000000 << true << "";
+        QTest::newRow("a good end") << int(TRequestField::End) << 25000 << false << "";
+    }
+    void settingCheckedThenStored() {
+        QFETCH(int, field);
+        QFETCH(int, value);
+        QFETCH(bool, tuning);
+        QFETCH(QString, refusal);
+        TSession session(Prefs(), {});
+        if (tuning) QCOMPARE(session.RequestBand(TBandOwner::Tune, {20000, 21000, 100}), std::string());
+        const TRequestField f = TRequestField(field);
+        const int32_t before = session.Setting(f);
+        const orvi::TSweepRequest requestBefore = session.Link().CheckingNewScanParameters();
+        TChangeLog log(session);
+        const QString said = QString::fromStdString(session.SetSetting(f, value));
+        if (refusal.isEmpty()) {
+            QCOMPARE(said, QString());
+            QCOMPARE(session.Setting(f), value);
+            QVERIFY2(log.All == std::vector<TSession::TChanges>{TSession::chRequest}, qPrintable(log.Text()));
+            return;
+        }
+        QVERIFY2(said.contains(refusal), qPrintable(said));
+        QCOMPARE(session.Setting(f), before);
+        QVERIFY2(log.All.empty(), qPrintable(log.Text()));
+        const orvi::TSweepRequest request = session.Link().CheckingNewScanParameters();
+        QCOMPARE(request.EndKHz, requestBefore.EndKHz);
+        QCOMPARE(request.ClockHz, requestBefore.ClockHz);
+    }
+
+    // The band swept in place of the range changes hands: the one that loses it is told once, with
+    // why; the next request is the band while it has the place, then the range as set.
+    void bandChangesHands() {
+        TSession session(Prefs(), {});
+        std::vector<std::pair<TBandOwner, QString>> lost;
+        connect(&session, &TSession::BandTakenOver, this,
+                [&](TBandOwner Owner, const QString& Why) { lost.emplace_back(Owner, Why); });
+        const auto request = [&] {
+            const orvi::TSweepRequest r = session.Link().CheckingNewScanParameters();
+            return orvi::TNarrowBand{r.StartKHz, r.EndKHz, r.Steps};
+        };
+        const orvi::TNarrowBand range{kStartKHz, kEndKHz, kSteps};
+        const orvi::TNarrowBand tune{14000, 14400, 100};
+        const orvi::TNarrowBand dtf{100, 30000, 1000};
+
+        QCOMPARE(session.RequestBand(TBandOwner::Tune, tune), std::string());
+        QVERIFY(lost.empty());
+        QCOMPARE(request(), tune);
+        QCOMPARE(session.BandOwner(), std::optional(TBandOwner::Tune));
+
+        QCOMPARE(session.RequestBand(TBandOwner::Dtf, dtf), std::string());
+        QCOMPARE(lost.size(), size_t(1));
+        QCOMPARE(lost[0].first, TBandOwner::Tune);
+        QVERIFY2(lost[0].second.contains("distance to fault"), qPrintable(lost[0].second));
+        QCOMPARE(request(), dtf);
+
+        // A band beyond the clock is refused: the one that has the place keeps it.
+        QVERIFY(!session.RequestBand(TBandOwner::Tune, {390000, 410000, 100}).empty());
+        QCOMPARE(lost.size(), size_t(1));
+        QCOMPARE(request(), dtf);
+
+        session.SweepRangeAsSet("why");
+        QCOMPARE(lost.size(), size_t(2));
+        QCOMPARE(lost[1].first, TBandOwner::Dtf);
+        QCOMPARE(lost[1].second, QStringLiteral("why"));
+        QCOMPARE(request(), range);
+        QCOMPARE(session.BandOwner(), std::nullopt);
+        // Nothing has the place: nobody to tell.
+        session.SweepRangeAsSet("again");
+        QCOMPARE(lost.size(), size_t(2));
+        // The settings as set were never touched by the bands.
+        QCOMPARE(session.Setting(TRequestField::Start), kStartKHz);
+        QCOMPARE(session.Setting(TRequestField::Steps), kSteps);
+    }
+
+    // The session's Touchstone export of a sweep is the file the command line writes for the same
+    // sweep of the same load, byte for byte but for the moment it was written.
+    void exportEqualsTheCommandLine() {
+        QTemporaryDir dir;
+        const auto fixed = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours{10};
+        // An ideal bridge adds no noise: every reply of the load is the same, whoever asks.
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        const orvi::TExportText text = session.ExportSweep(orvi::TExportKind::Touchstone, false, fixed);
+        QVERIFY2(text.Ok(), text.Message.c_str());
+        const QString exported = QString::fromStdString(text.Text);
+        QVERIFY(exported.contains("\n! Date: 2026-12-17T10:00:00Z\n"));
+
+        // The command line on the same port, the session's run over.
+        const QString file = dir.filePath("sweep.s1p");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        const QString port = QString::fromStdString(sim->SlavePath());
+        p.start(ORVIVNA_BINARY, {"--port", port, "--export", file, "--start", "10", "--end", "20", "--steps",
+                                 QString::number(kSteps)});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(f.readAll());
+
+        const QStringList mine = WithoutDate(exported);
+        const QStringList theirs = WithoutDate(written);
+        QStringList differ;
+        for (qsizetype i = 0; i < std::max(mine.size(), theirs.size()); ++i) {
+            const QString a = i < mine.size() ? mine[i] : QStringLiteral("(none)");
+            const QString b = i < theirs.size() ? theirs[i] : QStringLiteral("(none)");
+            if (a != b)
+                differ << QString("line %1: session \"%2\", command line \"%3\"").arg(i + 1).arg(a, b);
+        }
+        QVERIFY2(mine[1] == "! Date: TIME" && theirs[1] == "! Date: TIME",
+                 qPrintable(mine[1] + " / " + theirs[1]));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.mid(0, 12).join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "test_session.moc"
