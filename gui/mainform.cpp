@@ -6,7 +6,6 @@
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
-#include "panelplus.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -134,7 +133,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     FormCreate();
     CreateScrollBars();
     CreateBandEdges();
-    CreateMarkerHandling();
+    FPlotView->CreateDeltaLine(FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
     CreateGuides();
     // Told only once every control is there to show it.
     connect(FSession, &TSession::Changed, this, [this](TSession::TChanges What) { SessionChanged(What); });
@@ -322,16 +321,16 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::FormCreate() {
-    Panel = new TPanelPlus(FDesign);
-    Panel->setObjectName("Panel");
-    Panel->setGeometry(DesignRect(orvi::mvPanel));
-    FMovable[orvi::mvPanel] = Panel;
-    Panel->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-        PanelMouseDown(b, s, x, y);
-    };
-    Panel->OnResize = [this] { PanelResize(); };
-    Panel->SetPicture(&FPlot.Picture());
-    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
+    FPlotView = new TPlotView(*FSession, FDesign);
+    FPlotView->setGeometry(DesignRect(orvi::mvPanel));
+    FMovable[orvi::mvPanel] = FPlotView;
+    connect(FPlotView, &TPlotView::PassWanted, this, [this] { InternalProcessData(); });
+    connect(FPlotView, &TPlotView::MarkerPlaced, this, [this](int32_t Index) {
+        // A marker placed: how they are worked is known, and the hover no longer says it.
+        if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)
+            FRemembered->Set([](orvi::TPreferences& P) { P.MarkerHintSeen = true; },
+                             {orvi::TPrefField::MarkerHintSeen});
+    });
 
     // The point is the decimal separator of every number text, whatever the user's locale.
     QLocale::setDefault(QLocale::c());
@@ -493,7 +492,7 @@ void TMainForm::moveEvent(QMoveEvent* Event) {
 }
 
 void TMainForm::CreateScrollBars() {
-    QWidget* area = Panel->parentWidget();
+    QWidget* area = FPlotView->parentWidget();
     for (QObject* child : area->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget && !widget->isWindow() &&
@@ -514,7 +513,7 @@ void TMainForm::CreateScrollBars() {
 void TMainForm::AnchorControls() {
     if (!FScrollX) return;
     // Laid out for the widget that holds the controls, whatever lies above it.
-    const QWidget* area = Panel->parentWidget();
+    const QWidget* area = FPlotView->parentWidget();
     const orvi::TSize least = orvi::MinimumContentSize();
     // Smaller than every control needs, the area keeps the places of the smallest size and scroll
     // bars at its right and bottom edges move them.
@@ -568,7 +567,7 @@ void TMainForm::PlaceOnScreen(const QScreen* Screen) {
 
 void TMainForm::ApplyMinimumSize(QSize Room) {
     // What lies above the controls' own area (nothing, or a menu bar) comes on top of their needs.
-    const QSize above = size() - Panel->parentWidget()->size();
+    const QSize above = size() - FPlotView->parentWidget()->size();
     const orvi::TSize least =
         orvi::MinimumSizeFor({Room.width() - above.width(), Room.height() - above.height()});
     setMinimumSize(least.Width + above.width(), least.Height + above.height());

@@ -8,7 +8,7 @@
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
 #include "fileactions.h"
-#include "plotrenderer.h"
+#include "plotview.h"
 #include "session/session.h"
 
 #include <QImage>
@@ -36,11 +36,8 @@ class QScreen;
 class TBandMenu;
 class TCalibrationMenu;
 class TCalibrationState;
-class TDeltaLine;
 class TDtfView;
 class TMeasurement;
-class TPanelPlus;
-class TPlotHover;
 class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
@@ -60,10 +57,11 @@ struct TStartOptions {
 };
 
 // The program's one window: its controls and their layout, the edit handlers, the processing pass of
-// each sweep, the markers, zoom, the L/C calculator and the status line. Handlers carry the names of
-// the controls and events they serve. What is not a widget lives in parts of its own: the sweep link
-// (the sweep thread and its hand-over), the measurement (the sweep on screen, converted), the
-// reference trace, the band menu, the remembered values and the File menu's actions.
+// each sweep, zoom, the L/C calculator and the status line. Handlers carry the names of the controls
+// and events they serve. The plot with its markers by hand is a widget of its own (TPlotView). What
+// is not a widget lives in parts of its own: the sweep link (the sweep thread and its hand-over), the
+// measurement (the sweep on screen, converted), the reference trace, the band menu, the remembered
+// values and the File menu's actions.
 //
 // Its controls are found by object name (the control's name, e.g. "btnStart", "eFstart", "cbSWR",
 // "lblStatus", "Panel") and driven with input events; what it shows is read through the methods
@@ -120,11 +118,11 @@ public:
     // The whole status text; the label may show it elided.
     QString StatusText() const { return FStatusText; }
     // Pixel columns of the marker lines; -1 for a marker that is off.
-    int Marker1Column() const { return MarkerColumn(FSession->Markers().Index(1)); }
-    int Marker2Column() const { return MarkerColumn(FSession->Markers().Index(2)); }
-    int MarkerLowSWRColumn() const { return MarkerColumn(FSession->LowSWRIndex()); }
+    int Marker1Column() const { return FPlotView->MarkerColumn(FSession->Markers().Index(1)); }
+    int Marker2Column() const { return FPlotView->MarkerColumn(FSession->Markers().Index(2)); }
+    int MarkerLowSWRColumn() const { return FPlotView->MarkerColumn(FSession->LowSWRIndex()); }
     // The plot with the marker lines, as the panel shows it.
-    QImage ComposedPicture() const { return FPlot.Picture(); }
+    QImage ComposedPicture() const { return FPlotView->Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
     orvi::TSweepRequest ShownSweep() const;
     // The reference trace, ascending in frequency; empty when there is none.
@@ -216,8 +214,6 @@ private:
     void CreateAnnotations(QMenu* View);
     // The read-out of the band edges, placed by the arrangement rather than moved as a fixed control.
     void CreateBandEdges();
-    // The frequency axis and the legend as the plot is to show them.
-    TPlotAnnotations PlotAnnotations() const;
     void FillBandEdges();
     // Puts the band edges' read-out where the window's arrangement leaves room for it.
     void PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset);
@@ -257,39 +253,17 @@ private:
     void InternalProcessData();
     // The plot and the read-outs drawn from the session as it is.
     void ShowSession();
-    // True when the plot layer must be drawn again for what is to be shown, which is then noted.
-    bool PlotLayerStale();
     void FillValueRows();
     // The reference's values at the markers, as hints on the marker rows.
     void ShowReferenceAtMarkers();
     void cbPlotClick();
     void rbCalcLClick();
 
-    // ---- the plot, markers and zoom (mainform_plot.cpp) ----
-    void PanelResize();
-    void InternalPaint();
-    void PaintScale();
-    void PaintReference();
-    void PaintCurves();
+    // ---- the plot's choices and zoom (mainform_plot.cpp) ----
     TCurveSelection TickedCurves() const;
-    void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void btnZoomClick();
     // Returns to the range before the last Zoom.
     void ZoomBack();
-    int MarkerColumn(int32_t Index) const;
-
-    // ---- markers by hand: dragging, stepping, the hover and the delta line (mainform_markers.cpp) ----
-    void CreateMarkerHandling();
-    // Puts marker Which (1 or 2) on point Index of the sweep on screen (-1: off); it becomes the one
-    // the keys move.
-    void PlaceMarker(int Which, int32_t Index);
-    void PanelMouseMove(int X, int Y);
-    void PanelMouseDrag(Qt::MouseButtons Held, int X, int Y);
-    // The note under the mouse at (X, Y) for the sweep on screen; Drag: a marker is held, on the end
-    // point past the plot's sides.
-    void ShowHover(int X, int Y, bool Drag);
-    bool PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers);
-    void ShowMarkerDelta();
 
     // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
     void btnStartClick();
@@ -316,7 +290,7 @@ private:
     QLineEdit* eCalRL = nullptr;
     QLineEdit* eDDSFreq = nullptr;
     QPushButton* btnZoom = nullptr;
-    TPanelPlus* Panel = nullptr;
+    TPlotView* FPlotView = nullptr; // the plot, "Panel"
     QLineEdit* eFstart = nullptr;
     QLineEdit* eFend = nullptr;
     std::array<QCheckBox*, cvCount> FCurveBoxes{}; // in the order of the curve table
@@ -366,25 +340,7 @@ private:
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 
     // ---- window state ----
-    TPlotRenderer FPlot;
     double FCalcCorL;
-    // What the plot layer (scales, reference, curves) was last drawn from. A pass that changes none of
-    // it (a marker click, a tick) only composes the markers over the layer as it is.
-    struct TPlotLayerKey {
-        TCurveSelection Curves{};
-        QSize Size;
-        qreal Ratio = 0;
-        bool Data = false;
-        bool Axis = false;
-        uint64_t Revision = 0; // the session's
-        bool operator==(const TPlotLayerKey&) const = default;
-    };
-    std::optional<TPlotLayerKey> FPlotLayer;
-    Qt::MouseButton FDragButton = Qt::NoButton; // the button whose marker a move with it held drags
-    TPlotHover* FHover = nullptr;
-    QPoint FHoverAt;         // where the note was last shown for, to read the next sweep there
-    bool FHoverDrag = false; // ... and whether a marker was held then
-    TDeltaLine* FDeltaLine = nullptr;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;
     int FDemoIndex = -1; // the entry of the simulated instrument, started when first swept

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the plot and the read-outs add to the curves: the frequency axis and the legend around the
-// plot (drawn by TPlotRenderer), the band edges of the SWR dip, and the status line's notices.
+// What the plot and the read-outs add to the curves: the View menu's frequency axis (drawn by the
+// plot), the band edges of the SWR dip, and the status line's notices.
 #include "core/bandedges.h"
 #include "core/preferences.h"
 #include "mainform.h"
 #include "remembered.h"
-#include "session/measurement.h"
-#include "session/referencetrace.h"
 
 #include <QAction>
 #include <QLabel>
@@ -30,38 +28,6 @@ void TMainForm::CreateBandEdges() {
     lblBandEdges->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     lblBandEdges->setWordWrap(true);
     AnchorControls();
-}
-
-TPlotAnnotations TMainForm::PlotAnnotations() const {
-    TPlotAnnotations annotations;
-    const std::vector<TVNAEntry>& reference = FReference->Points();
-    const bool live = FMeasure->DataAvailable();
-    // The axis of what the curves are drawn on: the sweep on screen, or a reference alone over its own
-    // range.
-    if (actFrequencyAxis->isChecked()) {
-        if (live) {
-            annotations.Axis = true;
-            annotations.AxisStartMHz = FMeasure->Request().StartKHz / 1000.0;
-            annotations.AxisEndMHz = FMeasure->Request().EndKHz / 1000.0;
-        } else if (reference.size() >= 2) {
-            annotations.Axis = true;
-            annotations.AxisStartMHz = reference.front().FFrequency;
-            annotations.AxisEndMHz = reference.back().FFrequency;
-        }
-    }
-    // The legend goes with a reference only: without one the live curves need no naming.
-    if (reference.size() >= 2) {
-        annotations.Reference = FReference->Name();
-        // A saved sweep on screen is named by its file, as the reference is.
-        if (live)
-            annotations.Live = FMeasure->SavedName().isEmpty()
-                                   ? QStringLiteral("live sweep")
-                                   : QStringLiteral("sweep: ") + FMeasure->SavedName();
-        const TCurveSelection ticked = TickedCurves();
-        for (int c = 0; c < cvCount && annotations.SampleCurve < 0; ++c)
-            if (ticked[static_cast<size_t>(c)]) annotations.SampleCurve = c;
-    }
-    return annotations;
 }
 
 void TMainForm::FillBandEdges() {

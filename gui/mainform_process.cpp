@@ -5,7 +5,6 @@
 #include "core/readouts.h"
 #include "core/settings.h"
 #include "mainform.h"
-#include "panelplus.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -67,27 +66,10 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 }
 
 void TMainForm::ShowSession() {
-    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
-    const bool measured = FMeasure->DataAvailable();
-    if (PlotLayerStale()) {
-        PaintScale();
-        PaintReference();
-        if (measured) PaintCurves();
-    }
-    if (measured) FillValueRows();
-    InternalPaint();
-}
-
-bool TMainForm::PlotLayerStale() {
-    const TPlotLayerKey key{TickedCurves(),
-                            Panel->size(),
-                            Panel->devicePixelRatio(),
-                            FMeasure->DataAvailable(),
-                            FRemembered->Values().FrequencyAxis,
-                            FSession->Revision()};
-    if (FPlotLayer == key) return false;
-    FPlotLayer = key;
-    return true;
+    FPlotView->SetChoices(
+        {TickedCurves(), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+    FPlotView->Refresh();
+    if (FMeasure->DataAvailable()) FillValueRows();
 }
 
 void TMainForm::FillValueRows() {
