@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/preferences.h"
 #include "core/settings.h"
+#include "dialogs.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/session.h"
@@ -25,9 +26,10 @@ const QString kCalibrationFilter = QStringLiteral("Calibrations (*.cal *.txt);;A
 
 } // namespace
 
-TCalibrationMenu::TCalibrationMenu(QMenuBar& Bar, TSession& Session, TRemembered& Remembered, TWindow Window,
-                                   QObject* Parent)
-    : QObject(Parent), FSession(Session), FRemembered(Remembered), FWindow(std::move(Window)) {
+TCalibrationMenu::TCalibrationMenu(QMenuBar& Bar, TSession& Session, TRemembered& Remembered,
+                                   const TDialogs& Dialogs, TWindow Window, QObject* Parent)
+    : QObject(Parent), FSession(Session), FRemembered(Remembered), FDialogs(Dialogs),
+      FWindow(std::move(Window)) {
     TCalibrationState& calibration = FSession.Calibration();
     QMenu* menu = Bar.addMenu(QStringLiteral("&Calibration"));
     menu->setObjectName("mnuCalibration");
@@ -78,7 +80,7 @@ void TCalibrationMenu::MeasureStandard(orvi::TStandard Which) {
             .arg(Str(orvi::FormatMHz(FSession.Setting(TRequestField::Start))),
                  Str(orvi::FormatMHz(FSession.Setting(TRequestField::End))))
             .arg(FSession.Setting(TRequestField::Steps));
-    if (!FWindow.AskConnected(QStringLiteral("Measure the %1").arg(name), prompt)) return;
+    if (!FDialogs.AskStandardConnected(QStringLiteral("Measure the %1").arg(name), prompt)) return;
     // A standard is taken over the range as set, which a sweep in its place would never reach.
     FSession.SweepRangeAsSet(QStringLiteral("A calibration standard is measured over the range as set"));
     // A sweep on the way began before the standard was connected: the sweeping starts afresh.
@@ -93,19 +95,19 @@ void TCalibrationMenu::MeasureStandard(orvi::TStandard Which) {
 }
 
 void TCalibrationMenu::Open() {
-    const QString path = FWindow.AskOpenFileName(QStringLiteral("Open calibration"), kCalibrationFilter);
+    const QString path = FDialogs.AskOpenFileName(QStringLiteral("Open calibration"), kCalibrationFilter);
     if (path.isEmpty()) return;
     const QString refused = FSession.Calibration().Open(path);
-    if (!refused.isEmpty()) FWindow.ShowError(refused);
+    if (!refused.isEmpty()) FDialogs.Error(refused);
 }
 
 void TCalibrationMenu::Save() {
     TCalibrationState& calibration = FSession.Calibration();
-    const QString path = FWindow.AskSaveFileName(QStringLiteral("Save calibration"), calibration.FileName(),
-                                                 kCalibrationFilter);
+    const QString path = FDialogs.AskSaveFileName(QStringLiteral("Save calibration"), calibration.FileName(),
+                                                  kCalibrationFilter);
     if (path.isEmpty()) return;
     const QString failure = calibration.Save(path);
-    if (!failure.isEmpty()) FWindow.ShowError(failure);
+    if (!failure.isEmpty()) FDialogs.Error(failure);
 }
 
 void TCalibrationMenu::CalibrationChanged() {

@@ -9,6 +9,7 @@
 
 class QAction;
 class QMenuBar;
+class TDialogs;
 class TRemembered;
 class TSession;
 
@@ -21,21 +22,14 @@ class TCalibrationMenu : public QObject {
 public:
     // What the menu asks of the window it sits in.
     struct TWindow {
-        // The open and save dialogs (or the hooks that answer them); empty when cancelled.
-        std::function<QString(const QString& Caption, const QString& Filter)> AskOpenFileName;
-        std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
-            AskSaveFileName;
-        std::function<void(const QString& Message)> ShowError;
-        // Asks the user to connect the standard: true for Measure.
-        std::function<bool(const QString& Title, const QString& Prompt)> AskConnected;
         // Stops a run and starts one afresh, as Start does (its refusal said there).
         std::function<void()> StartAfresh;
         // A standard is being taken: the status line says so.
         std::function<void()> Measuring;
     };
 
-    TCalibrationMenu(QMenuBar& Bar, TSession& Session, TRemembered& Remembered, TWindow Window,
-                     QObject* Parent = nullptr);
+    TCalibrationMenu(QMenuBar& Bar, TSession& Session, TRemembered& Remembered, const TDialogs& Dialogs,
+                     TWindow Window, QObject* Parent = nullptr);
 
 private:
     // Asks the user to connect the standard, then takes it from the next sweeps (starting them).
@@ -47,6 +41,7 @@ private:
 
     TSession& FSession;
     TRemembered& FRemembered;
+    const TDialogs& FDialogs;
     TWindow FWindow;
     QAction* actUseCalibration;
 };

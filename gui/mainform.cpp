@@ -81,10 +81,6 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Title, QR
 }
 } // namespace
 
-std::function<void(const QString&)> TMainForm::ErrorBoxHook;
-std::function<void(const QString&)> TMainForm::WarningBoxHook;
-std::function<QString(const QString&)> TMainForm::OpenFileNameHook;
-
 TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     : QWidget(Parent), FOptions(Options), FRemembered(new TRemembered(Options.SettingsFile, this)),
       // Standards measured here are kept beside the settings, when there are settings to keep.
@@ -99,15 +95,15 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
       FFiles(new TFileActions(
           *FRemembered,
           [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
-              return AskSaveFileName(Caption, Proposed, Filter);
+              return FDialogs.AskSaveFileName(Caption, Proposed, Filter);
           },
-          [this](const QString& Message) { ShowErrorBox(Message); }, this)),
+          [this](const QString& Message) { FDialogs.Error(Message); }, this)),
       FCalcCorL(orvi::kDefaultCalcValue) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FSession, &TSession::Tick, this, [this] { UpdateSweepStatus(); });
-    connect(FSession, &TSession::Told, this, [this](const QString& M) { ShowInfoBox(M); });
-    connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { ShowWarningBox(M); });
+    connect(FSession, &TSession::Told, this, [this](const QString& M) { FDialogs.Info(M); });
+    connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { FDialogs.Warning(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
         if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;
         // A size the screen forced stays the screen's; the user's own size is kept until they choose
@@ -343,9 +339,9 @@ void TMainForm::FormShow() {
     RestoreGeometry();
     BuildPortList();
     InternalProcessData();
-    if (!FBands->Issues().isEmpty()) ShowWarningBox(FBands->Issues());
-    if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) ShowWarningBox(problems);
-    if (!FCalibrationProblem.isEmpty()) ShowWarningBox(FCalibrationProblem);
+    if (!FBands->Issues().isEmpty()) FDialogs.Warning(FBands->Issues());
+    if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) FDialogs.Warning(problems);
+    if (!FCalibrationProblem.isEmpty()) FDialogs.Warning(FCalibrationProblem);
     if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
     if (!FOptions.SweepPath.empty()) OpenSweepFile(QString::fromStdString(FOptions.SweepPath));
 }
@@ -429,30 +425,6 @@ void TMainForm::BuildPortList() {
 void TMainForm::FormCloseQuery(bool& CanClose) {
     CloseComPort();
     CanClose = true;
-}
-
-void TMainForm::ShowErrorBox(const QString& Message) {
-    if (ErrorBoxHook) {
-        ErrorBoxHook(Message);
-        return;
-    }
-    QMessageBox::critical(this, QStringLiteral("Error"), Message, QMessageBox::Ok);
-}
-
-void TMainForm::ShowInfoBox(const QString& Message) {
-    if (WarningBoxHook) {
-        WarningBoxHook(Message);
-        return;
-    }
-    QMessageBox::information(this, QStringLiteral("Orvi VNA"), Message, QMessageBox::Ok);
-}
-
-void TMainForm::ShowWarningBox(const QString& Message) {
-    if (WarningBoxHook) {
-        WarningBoxHook(Message);
-        return;
-    }
-    QMessageBox::warning(this, QStringLiteral("Warning"), Message, QMessageBox::Ok);
 }
 
 void TMainForm::showEvent(QShowEvent* Event) {

@@ -7,6 +7,7 @@
 #include "core/readouts.h"
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
+#include "dialogs.h"
 #include "fileactions.h"
 #include "plotview.h"
 #include "session/session.h"
@@ -76,29 +77,6 @@ public:
     explicit TMainForm(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
     ~TMainForm() override;
 
-    // Every error box goes through here, so that tests can answer it. The hook, when set, replaces
-    // the modal box; it gets the message text.
-    static std::function<void(const QString&)> ErrorBoxHook;
-    // The same for the boxes that tell something without refusing it (a value that was changed to be
-    // shown, lines left out of the band list, a calibration standard taken).
-    static std::function<void(const QString&)> WarningBoxHook;
-    // When set, replaces the dialog that picks a file to open (a reference, a saved sweep, a
-    // calibration); it gets the dialog's title and gives the chosen path, empty for none.
-    static std::function<QString(const QString&)> OpenFileNameHook;
-    // Every save dialog goes through here, so that tests can answer it. The hook, when set, replaces
-    // the dialog: it gets the caption, the proposed path and the file types, and returns the chosen
-    // path (empty: cancelled).
-    static std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
-        SaveFileNameHook;
-    // The same for the About box and Help > Mouse and keys; each gets the box's text.
-    static std::function<void(const QString&)> AboutBoxHook;
-    static std::function<void(const QString&)> MouseAndKeysBoxHook;
-    // When set, replaces the box that asks to connect a calibration standard: it gets the box's text
-    // and answers true for Measure, false for Cancel.
-    static std::function<bool(const QString&)> StandardPromptHook;
-    // When set, replaces the dialogs that ask for the part of the sign probe: it gets the instructions
-    // and gives the part, none for Cancel.
-    static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
     // What the About box says: the version, the licence, where the settings are kept and the
     // calibration in use.
     QString AboutText() const;
@@ -167,10 +145,6 @@ private:
     void ApplyMinimumSize(QSize Room);
     // The stored size and place, kept inside the visible screen.
     void RestoreGeometry();
-    void ShowErrorBox(const QString& Message);
-    void ShowWarningBox(const QString& Message);
-    // A box that tells how something went (through the warning box's hook in tests).
-    void ShowInfoBox(const QString& Message);
 
     // ---- menus (mainform_menu.cpp) ----
     void CreateMenus();
@@ -181,10 +155,6 @@ private:
     TScreenSnapshot Snapshot() const;
     // The file types a saved sweep is read from, as a reference or as the sweep on screen.
     static const QString kSavedSweepFilter;
-    // The open dialog, or the hook that answers it; empty when cancelled.
-    QString AskOpenFileName(const QString& Caption, const QString& Filter);
-    // The save dialog, or the hook that answers it; empty when cancelled.
-    QString AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter);
     void StoreReference();
     void OpenReference();
     // Reads the file as the reference; a refused file leaves the reference as it was.
@@ -318,6 +288,7 @@ private:
     QScrollBar* FScrollY = nullptr;
 
     // ---- the parts that are not widgets ----
+    TDialogs FDialogs{*this};
     TStartOptions FOptions;
     TRemembered* FRemembered;
     TSession* FSession;

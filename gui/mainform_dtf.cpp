@@ -18,7 +18,7 @@ void TMainForm::ShowDistanceToFault() {
         FDtf = new TDtfView(*FSession, QFileInfo(settingsFile).absolutePath() + QStringLiteral("/cables.txt"),
                             this);
         FDtf->setWindowFlag(Qt::Tool);
-        if (!FDtf->CableIssues().isEmpty()) ShowWarningBox(FDtf->CableIssues());
+        if (!FDtf->CableIssues().isEmpty()) FDialogs.Warning(FDtf->CableIssues());
     }
     FDtf->show();
     FDtf->raise();

@@ -19,9 +19,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
-std::function<void(const QString&)> TMainForm::AboutBoxHook;
-std::function<void(const QString&)> TMainForm::MouseAndKeysBoxHook;
-
 namespace {
 
 // The tooltips of the controls that carry an object name.
@@ -75,20 +72,12 @@ constexpr TTip kHeaderTips[] = {
 void TMainForm::CreateHelpMenu() {
     QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName("mnuHelp");
-    QAction* keys = help->addAction(QStringLiteral("&Mouse and keys"), this, [this] {
-        if (MouseAndKeysBoxHook)
-            MouseAndKeysBoxHook(MouseAndKeysText());
-        else
-            QMessageBox::information(this, QStringLiteral("Mouse and keys"), MouseAndKeysText());
-    });
+    QAction* keys = help->addAction(QStringLiteral("&Mouse and keys"), this,
+                                    [this] { FDialogs.MouseAndKeys(MouseAndKeysText()); });
     keys->setObjectName("actMouseAndKeys");
     keys->setShortcut(QKeySequence::HelpContents);
-    QAction* about = help->addAction(QStringLiteral("&About Orvi VNA"), this, [this] {
-        if (AboutBoxHook)
-            AboutBoxHook(AboutText());
-        else
-            QMessageBox::about(this, QStringLiteral("About Orvi VNA"), AboutText());
-    });
+    QAction* about =
+        help->addAction(QStringLiteral("&About Orvi VNA"), this, [this] { FDialogs.About(AboutText()); });
     about->setObjectName("actAbout");
 }
 

@@ -15,13 +15,9 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -36,10 +32,6 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequenc
 
 const QString TMainForm::kSavedSweepFilter =
     QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;All files (*)");
-
-std::function<QString(const QString&, const QString&, const QString&)> TMainForm::SaveFileNameHook;
-std::function<std::optional<orvi::TProbe>(const QString&)> TMainForm::ProbePromptHook;
-std::function<bool(const QString&)> TMainForm::StandardPromptHook;
 
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
@@ -115,27 +107,13 @@ void TMainForm::CreateMenus() {
         depths->addAction(action);
     }
 
-    FCalibrationMenu = new TCalibrationMenu(
-        *FMenuBar, *FSession, *FRemembered,
-        {[this](const QString& Caption, const QString& Filter) { return AskOpenFileName(Caption, Filter); },
-         [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
-             return AskSaveFileName(Caption, Proposed, Filter);
-         },
-         [this](const QString& Message) { ShowErrorBox(Message); },
-         [this](const QString& Title, const QString& Prompt) {
-             if (StandardPromptHook) return StandardPromptHook(Prompt);
-             QMessageBox box(QMessageBox::Question, Title, Prompt, QMessageBox::Cancel, this);
-             QPushButton* go = box.addButton(QStringLiteral("Measure"), QMessageBox::AcceptRole);
-             box.setDefaultButton(go);
-             box.exec();
-             return box.clickedButton() == go;
-         },
-         [this] {
-             CloseComPort();
-             btnStartClick();
-         },
-         [this] { UpdateSweepStatus(); }},
-        this);
+    FCalibrationMenu = new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
+                                            {[this] {
+                                                 CloseComPort();
+                                                 btnStartClick();
+                                             },
+                                             [this] { UpdateSweepStatus(); }},
+                                            this);
 
     // The user's own band list lies in the settings folder, also when this window keeps nothing.
     const QString settingsFile =
@@ -173,30 +151,10 @@ TScreenSnapshot TMainForm::Snapshot() const {
             ComposedPicture()};
 }
 
-QString TMainForm::AskOpenFileName(const QString& Caption, const QString& Filter) {
-    return OpenFileNameHook ? OpenFileNameHook(Caption)
-                            : QFileDialog::getOpenFileName(this, Caption, {}, Filter);
-}
-
-QString TMainForm::AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter) {
-    if (SaveFileNameHook) return SaveFileNameHook(Caption, Proposed, Filter);
-    QFileDialog dialog(this, Caption, Proposed, Filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without an ending takes the one of the chosen file type.
-    const auto suffixOf = [](const QString& NameFilter) {
-        return NameFilter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0);
-    };
-    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&](const QString& NameFilter) { dialog.setDefaultSuffix(suffixOf(NameFilter)); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
-}
-
 void TMainForm::StoreReference() {
     const TReferenceTrace::TOutcome outcome = FReference->Store(FMeasure->Points());
     if (!outcome.Error.isEmpty())
-        ShowErrorBox(outcome.Error);
+        FDialogs.Error(outcome.Error);
     else
         ShowNotice(QStringLiteral("Reference stored: %1 points, %2\u2013%3 MHz")
                        .arg(FReference->Points().size())
@@ -206,17 +164,17 @@ void TMainForm::StoreReference() {
 
 void TMainForm::OpenReference() {
     const QString title = QStringLiteral("Open reference");
-    const QString path = AskOpenFileName(title, kSavedSweepFilter);
+    const QString path = FDialogs.AskOpenFileName(title, kSavedSweepFilter);
     if (!path.isEmpty()) OpenReferenceFile(path);
 }
 
 void TMainForm::OpenReferenceFile(const QString& Path) {
     const TReferenceTrace::TOutcome outcome = FReference->Open(Path);
     if (!outcome.Error.isEmpty())
-        ShowErrorBox(outcome.Error);
+        FDialogs.Error(outcome.Error);
     else
         ShowNotice(QStringLiteral("Reference opened: %1, %2").arg(FReference->Name(), FReference->Summary()));
-    if (!outcome.Warning.isEmpty()) ShowWarningBox(outcome.Warning);
+    if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
 }
 
 void TMainForm::ClearReference() {
@@ -229,27 +187,10 @@ void TMainForm::ProbeSign() {
         "Put a capacitor or an inductor in series at the instrument's port; the next sweep tells the sign "
         "of X where the part's reactance is large enough to tell it. The sweep on screen is the one "
         "without the part: keep the range and steps as they are.");
-    std::optional<orvi::TProbe> part;
-    if (ProbePromptHook) {
-        part = ProbePromptHook(text);
-    } else {
-        bool ok = false;
-        const QStringList kinds{QStringLiteral("Capacitor (pF)"), QStringLiteral("Inductor (µH)")};
-        const QString kind =
-            QInputDialog::getItem(this, QStringLiteral("Tell the sign"), text, kinds, 0, false, &ok);
-        if (!ok) return;
-        const bool capacitor = kind == kinds[0];
-        const double value = QInputDialog::getDouble(this, QStringLiteral("Tell the sign"),
-                                                     capacitor ? QStringLiteral("Capacitance in pF:")
-                                                               : QStringLiteral("Inductance in µH:"),
-                                                     capacitor ? 220.0 : 1.0, 0.001, 1e6, 3, &ok);
-        if (!ok) return;
-        part = orvi::TProbe{capacitor ? orvi::TProbe::TKind::Capacitor : orvi::TProbe::TKind::Inductor,
-                            value * (capacitor ? 1e-12 : 1e-6)};
-    }
+    const std::optional<orvi::TProbe> part = FDialogs.AskProbe(text);
     if (!part) return;
     const QString refused = FSession->Probe().Arm(*part);
-    if (!refused.isEmpty()) ShowErrorBox(refused);
+    if (!refused.isEmpty()) FDialogs.Error(refused);
 }
 
 void TMainForm::ShowSmithChart() {

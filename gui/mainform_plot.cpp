@@ -21,7 +21,7 @@ void TMainForm::btnZoomClick() {
                                            FSession->Setting(TRequestField::End)};
     std::string refusal;
     if (!FSession->ZoomToMarkers(refusal)) {
-        if (!refusal.empty()) ShowErrorBox(QString::fromStdString(refusal));
+        if (!refusal.empty()) FDialogs.Error(QString::fromStdString(refusal));
         return;
     }
     FZoomedFrom.push_back(from);

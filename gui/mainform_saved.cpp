@@ -13,14 +13,14 @@
 
 void TMainForm::OpenSweep() {
     const QString title = QStringLiteral("Open sweep");
-    const QString path = AskOpenFileName(title, kSavedSweepFilter);
+    const QString path = FDialogs.AskOpenFileName(title, kSavedSweepFilter);
     if (!path.isEmpty()) OpenSweepFile(path);
 }
 
 void TMainForm::OpenSweepFile(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
     const auto refuse = [&](const std::string& Why) {
-        ShowErrorBox(
+        FDialogs.Error(
             QStringLiteral("The sweep \"%1\" was not opened.\n%2").arg(name, QString::fromStdString(Why)));
     };
     // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
@@ -57,7 +57,7 @@ void TMainForm::OpenSweepFile(const QString& Path) {
             .arg(QString::fromStdString(orvi::FormatFixed(points.front().FFrequency, 3)),
                  QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3))));
     if (!read.Trace->Warning.empty())
-        ShowWarningBox(
+        FDialogs.Warning(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(read.Trace->Warning)));
 }
 

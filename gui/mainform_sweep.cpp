@@ -19,7 +19,7 @@ void TMainForm::btnStartClick() {
     if (!FSession->Running()) {
         if (cbComPort->currentIndex() < 0 ||
             cbComPort->currentIndex() >= static_cast<int>(FPorts.Entries.size())) {
-            ShowErrorBox(
+            FDialogs.Error(
                 QStringLiteral("No serial port is selected. Attach the instrument, or name its device "
                                "with --port PATH, or try the simulated instrument with --demo."));
             ShowSweepState();
@@ -30,7 +30,7 @@ void TMainForm::btnStartClick() {
                                                             FSession->Setting(TRequestField::End),
                                                             FSession->Setting(TRequestField::DDSClock));
         if (!words.empty()) {
-            ShowErrorBox(QString::fromStdString(words));
+            FDialogs.Error(QString::fromStdString(words));
             ShowSweepState();
             return;
         }
@@ -57,7 +57,7 @@ void TMainForm::OpenComPort() {
         try {
             entry.DevicePath = FOptions.StartDemo();
         } catch (const std::exception& e) {
-            ShowErrorBox(QStringLiteral("The simulated instrument cannot be started: %1").arg(e.what()));
+            FDialogs.Error(QStringLiteral("The simulated instrument cannot be started: %1").arg(e.what()));
             return;
         }
     } else {
@@ -77,7 +77,7 @@ void TMainForm::CloseComPort() {
 void TMainForm::EventSweepEnded(const QString& Message) {
     ShowSweepState();
     ShowStatus(QStringLiteral("Stopped: ") + Message.section(QLatin1Char('\n'), 0, 0));
-    ShowErrorBox(Message);
+    FDialogs.Error(Message);
 }
 
 void TMainForm::UpdateSweepStatus() {

@@ -7,7 +7,7 @@ void TMainForm::ShowTuneView() {
     if (!FTune) {
         FTune = new TTuneView(*FSession, this);
         FTune->setWindowFlag(Qt::Tool);
-        connect(FTune, &TSessionView::Refused, this, [this](const QString& M) { ShowErrorBox(M); });
+        connect(FTune, &TSessionView::Refused, this, [this](const QString& M) { FDialogs.Error(M); });
     }
     FTune->show();
     FTune->raise();
