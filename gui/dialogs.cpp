@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QStringList>
 
+const QString TDialogs::kSavedSweepFilter =
+    QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;All files (*)");
+
 std::function<void(const QString&)> TDialogs::ErrorBoxHook;
 std::function<void(const QString&)> TDialogs::WarningBoxHook;
 std::function<QString(const QString&)> TDialogs::OpenFileNameHook;

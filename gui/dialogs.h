@@ -16,6 +16,9 @@ class TDialogs {
 public:
     explicit TDialogs(QWidget& Parent) : FParent(Parent) {}
 
+    // The file types a saved sweep is read from, as a reference or as the sweep on screen.
+    static const QString kSavedSweepFilter;
+
     // An error box; the hook gets the message text.
     static std::function<void(const QString&)> ErrorBoxHook;
     // The boxes that tell something without refusing it (a value that was changed to be shown, lines

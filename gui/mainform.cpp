@@ -11,6 +11,7 @@
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/signprobe.h"
+#include "tracemenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -342,7 +343,8 @@ void TMainForm::FormShow() {
     if (!FBands->Issues().isEmpty()) FDialogs.Warning(FBands->Issues());
     if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) FDialogs.Warning(problems);
     if (!FCalibrationProblem.isEmpty()) FDialogs.Warning(FCalibrationProblem);
-    if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
+    if (!FOptions.ReferencePath.empty())
+        FTraceMenu->OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
     if (!FOptions.SweepPath.empty()) OpenSweepFile(QString::fromStdString(FOptions.SweepPath));
 }
 

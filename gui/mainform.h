@@ -43,6 +43,7 @@ class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
 class TSmithView;
+class TTraceMenu;
 class TTuneView;
 
 // What the command line adds to the port list.
@@ -153,17 +154,8 @@ private:
     void EnableExport();
     // The sweep on screen and its picture, for the File menu.
     TScreenSnapshot Snapshot() const;
-    // The file types a saved sweep is read from, as a reference or as the sweep on screen.
-    static const QString kSavedSweepFilter;
-    void StoreReference();
-    void OpenReference();
-    // Reads the file as the reference; a refused file leaves the reference as it was.
-    void OpenReferenceFile(const QString& Path);
-    void ClearReference();
     // View > Smith chart: the chart's tool window, made when first asked for.
     void ShowSmithChart();
-    // Asks for the part of the sign probe and keeps the sweep on screen for it.
-    void ProbeSign();
     // View > Distance to fault: its tool window, made when first asked for (mainform_dtf.cpp).
     void ShowDistanceToFault();
 
@@ -299,6 +291,7 @@ private:
     TBandMenu* FBands = nullptr;
     TFileActions* FFiles;
     TCalibrationMenu* FCalibrationMenu = nullptr;
+    TTraceMenu* FTraceMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     TSmithView* FSmith = nullptr;

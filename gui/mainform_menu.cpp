@@ -12,6 +12,7 @@
 #include "session/settingsstore.h"
 #include "session/signprobe.h"
 #include "smithview.h"
+#include "tracemenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,9 +30,6 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequenc
 }
 
 } // namespace
-
-const QString TMainForm::kSavedSweepFilter =
-    QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;All files (*)");
 
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
@@ -79,33 +77,8 @@ void TMainForm::CreateMenus() {
     actZoomBack->setEnabled(false);
     CreateAnnotations(view);
 
-    QMenu* trace = FMenuBar->addMenu(QStringLiteral("&Trace"));
-    trace->setObjectName("mnuTrace");
-    QAction* store =
-        trace->addAction(QStringLiteral("&Store as reference"), this, [this] { StoreReference(); });
-    store->setObjectName("actStoreReference");
-    store->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    QAction* open = trace->addAction(QStringLiteral("&Open reference…"), this, [this] { OpenReference(); });
-    open->setObjectName("actOpenReference");
-    QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
-    clear->setObjectName("actClearReference");
-    trace->addSeparator();
-    QAction* probe =
-        trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
-    probe->setObjectName("actProbeSign");
-    // For noisy loads: the sweep shown is the average of the last ones of the same request.
-    trace->addSeparator();
-    QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
-    average->setObjectName("mnuAverage");
-    auto* depths = new QActionGroup(average);
-    for (const int32_t n : {1, 2, 4, 8, 16}) {
-        QAction* action =
-            average->addAction(n == 1 ? QStringLiteral("Off") : QStringLiteral("%1 sweeps").arg(n), this,
-                               [this, n] { FMeasure->SetAveraging(n); });
-        action->setCheckable(true);
-        action->setChecked(n == FMeasure->Averaging());
-        depths->addAction(action);
-    }
+    FTraceMenu = new TTraceMenu(
+        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { ShowNotice(Text); }, this);
 
     FCalibrationMenu = new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                                             {[this] {
@@ -149,48 +122,6 @@ TScreenSnapshot TMainForm::Snapshot() const {
                 return FSession->ExportSweep(Kind, signedAngles, orvi::ExportTime());
             },
             ComposedPicture()};
-}
-
-void TMainForm::StoreReference() {
-    const TReferenceTrace::TOutcome outcome = FReference->Store(FMeasure->Points());
-    if (!outcome.Error.isEmpty())
-        FDialogs.Error(outcome.Error);
-    else
-        ShowNotice(QStringLiteral("Reference stored: %1 points, %2\u2013%3 MHz")
-                       .arg(FReference->Points().size())
-                       .arg(QString::fromStdString(orvi::FormatMHz(FMeasure->Request().StartKHz)),
-                            QString::fromStdString(orvi::FormatMHz(FMeasure->Request().EndKHz))));
-}
-
-void TMainForm::OpenReference() {
-    const QString title = QStringLiteral("Open reference");
-    const QString path = FDialogs.AskOpenFileName(title, kSavedSweepFilter);
-    if (!path.isEmpty()) OpenReferenceFile(path);
-}
-
-void TMainForm::OpenReferenceFile(const QString& Path) {
-    const TReferenceTrace::TOutcome outcome = FReference->Open(Path);
-    if (!outcome.Error.isEmpty())
-        FDialogs.Error(outcome.Error);
-    else
-        ShowNotice(QStringLiteral("Reference opened: %1, %2").arg(FReference->Name(), FReference->Summary()));
-    if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
-}
-
-void TMainForm::ClearReference() {
-    FReference->Clear();
-    ShowNotice(QStringLiteral("Reference cleared"));
-}
-
-void TMainForm::ProbeSign() {
-    const QString text = QStringLiteral(
-        "Put a capacitor or an inductor in series at the instrument's port; the next sweep tells the sign "
-        "of X where the part's reactance is large enough to tell it. The sweep on screen is the one "
-        "without the part: keep the range and steps as they are.");
-    const std::optional<orvi::TProbe> part = FDialogs.AskProbe(text);
-    if (!part) return;
-    const QString refused = FSession->Probe().Arm(*part);
-    if (!refused.isEmpty()) FDialogs.Error(refused);
 }
 
 void TMainForm::ShowSmithChart() {

@@ -13,7 +13,7 @@
 
 void TMainForm::OpenSweep() {
     const QString title = QStringLiteral("Open sweep");
-    const QString path = FDialogs.AskOpenFileName(title, kSavedSweepFilter);
+    const QString path = FDialogs.AskOpenFileName(title, TDialogs::kSavedSweepFilter);
     if (!path.isEmpty()) OpenSweepFile(path);
 }
 
