@@ -37,14 +37,11 @@ class QScreen;
 class TBandMenu;
 class TCalibrationMenu;
 class TCalibrationState;
-class TDtfView;
 class TMeasurement;
 class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
-class TSmithView;
 class TTraceMenu;
-class TTuneView;
 
 // What the command line adds to the port list.
 struct TStartOptions {
@@ -154,10 +151,6 @@ private:
     void EnableExport();
     // The sweep on screen and its picture, for the File menu.
     TScreenSnapshot Snapshot() const;
-    // View > Smith chart: the chart's tool window, made when first asked for.
-    void ShowSmithChart();
-    // View > Distance to fault: its tool window, made when first asked for (mainform_dtf.cpp).
-    void ShowDistanceToFault();
 
     // ---- a saved sweep as the sweep on screen (mainform_saved.cpp) ----
     void OpenSweep();
@@ -166,10 +159,6 @@ private:
     void OpenSweepFile(const QString& Path);
     // The window's title: with the saved sweep's name while one is on screen.
     void ShowTitle();
-
-    // ---- the tuning view (mainform_tune.cpp) ----
-    // View > Tune: the view's tool window, made when first asked for.
-    void ShowTuneView();
 
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
@@ -294,9 +283,6 @@ private:
     TTraceMenu* FTraceMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
-    TSmithView* FSmith = nullptr;
-    TTuneView* FTune = nullptr;
-    TDtfView* FDtf = nullptr;
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;
     QLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot

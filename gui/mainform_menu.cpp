@@ -11,7 +11,7 @@
 #include "session/referencetrace.h"
 #include "session/settingsstore.h"
 #include "session/signprobe.h"
-#include "smithview.h"
+#include "toolviews.h"
 #include "tracemenu.h"
 
 #include <QAction>
@@ -62,14 +62,12 @@ void TMainForm::CreateMenus() {
 
     QMenu* view = FMenuBar->addMenu(QStringLiteral("&View"));
     view->setObjectName("mnuView");
-    QAction* smith = view->addAction(QStringLiteral("&Smith chart"), this, [this] { ShowSmithChart(); });
-    smith->setObjectName("actSmithChart");
-    smith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    QAction* tune = view->addAction(QStringLiteral("&Tune"), this, [this] { ShowTuneView(); });
-    tune->setObjectName("actTune");
-    tune->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    view->addAction(QStringLiteral("&Distance to fault"), this, [this] { ShowDistanceToFault(); })
-        ->setObjectName("actDistanceToFault");
+    // The user's own cable list lies in the settings folder, as the band list does.
+    const QString settingsFolder =
+        QFileInfo(FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName())
+            .absolutePath();
+    (new TToolViews(*this, *FSession, FDialogs, settingsFolder + QStringLiteral("/cables.txt")))
+        ->AddTo(*view);
     // Zoom's way back, a step per Zoom taken.
     actZoomBack = view->addAction(QStringLiteral("Zoom &back"), this, [this] { ZoomBack(); });
     actZoomBack->setObjectName("actZoomBack");
@@ -116,20 +114,9 @@ void TMainForm::EnableExport() {
 
 TScreenSnapshot TMainForm::Snapshot() const {
     if (!FMeasure->DataAvailable()) return {};
-    // A saved sweep came from its file, not from the port, and had no calibration applied here.
     const bool signedAngles = actToldSignTouchstone->isChecked();
     return {[this, signedAngles](orvi::TExportKind Kind) {
                 return FSession->ExportSweep(Kind, signedAngles, orvi::ExportTime());
             },
             ComposedPicture()};
-}
-
-void TMainForm::ShowSmithChart() {
-    if (!FSmith) {
-        FSmith = new TSmithView(*FSession, this);
-        FSmith->setWindowFlag(Qt::Tool);
-    }
-    FSmith->show();
-    FSmith->raise();
-    FSmith->activateWindow();
 }
