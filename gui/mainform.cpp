@@ -6,6 +6,7 @@
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
+#include "guides.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -131,7 +132,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     CreateScrollBars();
     CreateBandEdges();
     FPlotView->CreateDeltaLine(FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
-    CreateGuides();
+    TGuides::Apply(*this);
     // Told only once every control is there to show it.
     connect(FSession, &TSession::Changed, this, [this](TSession::TChanges What) { SessionChanged(What); });
 }

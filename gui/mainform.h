@@ -75,12 +75,6 @@ public:
     explicit TMainForm(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
     ~TMainForm() override;
 
-    // What the About box says: the version, the licence, where the settings are kept and the
-    // calibration in use.
-    QString AboutText() const;
-    // What Help > Mouse and keys says.
-    static QString MouseAndKeysText();
-
     // The measuring session the window shows.
     TSession& Session() { return *FSession; }
     const TSession& Session() const { return *FSession; }
@@ -171,11 +165,6 @@ private:
     // A notice that the status line keeps before what else it says until a run starts, or the notice
     // is replaced.
     void ShowNotice(const QString& Text);
-
-    // ---- help (mainform_help.cpp) ----
-    void CreateHelpMenu();
-    // Tooltips on the controls, the window's icon.
-    void CreateGuides();
 
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();

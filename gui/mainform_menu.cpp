@@ -4,6 +4,7 @@
 #include "bandmenu.h"
 #include "calibrationmenu.h"
 #include "core/numtext.h"
+#include "guides.h"
 #include "mainform.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
@@ -99,7 +100,7 @@ void TMainForm::CreateMenus() {
                          {orvi::TPrefField::IaruRegion});
     });
 
-    CreateHelpMenu();
+    new TGuides(*FMenuBar, *FSession, *FRemembered, FDialogs, this);
 }
 
 int TMainForm::MenuHeight(int Width) const {
