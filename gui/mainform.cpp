@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainform.h"
 
+#include "bandedgeslabel.h"
 #include "bandmenu.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
@@ -130,7 +131,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
     FormCreate();
     CreateScrollBars();
-    CreateBandEdges();
+    lblBandEdges = new TBandEdgesLabel(FDesign);
+    AnchorControls();
     FPlotView->CreateDeltaLine(FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
     TGuides::Apply(*this);
     // Told only once every control is there to show it.
@@ -517,7 +519,7 @@ void TMainForm::AnchorControls() {
             Rect(layout[static_cast<size_t>(m)]).translated(offset));
     for (const auto& [widget, place] : FFixed)
         widget->move(place + offset);
-    PlaceBandEdges(layout, offset);
+    if (lblBandEdges) lblBandEdges->Place(layout, offset);
 }
 
 void TMainForm::PlaceOnScreen(const QScreen* Screen) {

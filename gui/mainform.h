@@ -34,6 +34,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QScreen;
+class TBandEdgesLabel;
 class TBandMenu;
 class TCalibrationMenu;
 class TCalibrationState;
@@ -157,11 +158,6 @@ private:
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
     void CreateAnnotations(QMenu* View);
-    // The read-out of the band edges, placed by the arrangement rather than moved as a fixed control.
-    void CreateBandEdges();
-    void FillBandEdges();
-    // Puts the band edges' read-out where the window's arrangement leaves room for it.
-    void PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset);
     // A notice that the status line keeps before what else it says until a run starts, or the notice
     // is replaced.
     void ShowNotice(const QString& Text);
@@ -274,7 +270,7 @@ private:
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;
-    QLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot
+    TBandEdgesLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot
     QString FStatusNotice;
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the plot and the read-outs add to the curves: the View menu's frequency axis (drawn by the
-// plot), the band edges of the SWR dip, and the status line's notices.
-#include "core/bandedges.h"
+// What the plot and the status line add: the View menu's frequency axis (drawn by the plot) and the
+// status line's notices.
 #include "core/preferences.h"
 #include "mainform.h"
 #include "remembered.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 
 void TMainForm::CreateAnnotations(QMenu* View) {
@@ -20,32 +18,6 @@ void TMainForm::CreateAnnotations(QMenu* View) {
                          {orvi::TPrefField::FrequencyAxis});
         InternalProcessData();
     });
-}
-
-void TMainForm::CreateBandEdges() {
-    lblBandEdges = new QLabel(FDesign);
-    lblBandEdges->setObjectName("lblBandEdges");
-    lblBandEdges->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    lblBandEdges->setWordWrap(true);
-    AnchorControls();
-}
-
-void TMainForm::FillBandEdges() {
-    const std::vector<std::string>& lines = FSession->BandEdgeLines();
-    QStringList texts;
-    // A line too long for the narrow arrangement breaks after the band, never inside a quantity.
-    for (const std::string& line : lines)
-        texts << QString::fromStdString(line)
-                     .replace(QStringLiteral(" MHz"), QStringLiteral("\u00A0MHz"))
-                     .replace(QStringLiteral(" kHz"), QStringLiteral("\u00A0kHz"));
-    lblBandEdges->setText(texts.join(QLatin1Char('\n')));
-}
-
-void TMainForm::PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset) {
-    if (!lblBandEdges) return;
-    const orvi::TRect place = orvi::BandEdgesPlace(Layout);
-    lblBandEdges->setGeometry(QRect(place.Left, place.Top, place.Width, place.Height).translated(Offset));
-    lblBandEdges->setVisible(place.Height > 0);
 }
 
 void TMainForm::ShowNotice(const QString& Text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
+#include "bandedgeslabel.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
@@ -76,7 +77,7 @@ void TMainForm::FillValueRows() {
     const TVNAList& points = FMeasure->Points();
     const TMarkerSet& markers = FSession->Markers();
     ShowRow(lowswr_, points, FSession->LowSWRIndex());
-    FillBandEdges();
+    lblBandEdges->Show(FSession->BandEdgeLines());
 
     const double marker1MHz = markers.Marker(1).FreqMHz;
     lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(marker1MHz, 3)));
