@@ -94,14 +94,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                       QStringLiteral("/calibration.txt"),
                             this)),
       FMeasure(&FSession->Measurement()), FReference(&FSession->Reference()),
-      FCalibration(&FSession->Calibration()),
-      FFiles(new TFileActions(
-          *FRemembered,
-          [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
-              return FDialogs.AskSaveFileName(Caption, Proposed, Filter);
-          },
-          [this](const QString& Message) { FDialogs.Error(Message); }, this)),
-      FCalcCorL(orvi::kDefaultCalcValue) {
+      FCalibration(&FSession->Calibration()), FCalcCorL(orvi::kDefaultCalcValue) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FSession, &TSession::Tick, this, [this] { UpdateSweepStatus(); });

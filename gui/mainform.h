@@ -8,7 +8,6 @@
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
 #include "dialogs.h"
-#include "fileactions.h"
 #include "plotview.h"
 #include "session/session.h"
 
@@ -143,12 +142,7 @@ private:
     void CreateMenus();
     // The menu bar's height in a window of that width.
     int MenuHeight(int Width) const;
-    void EnableExport();
-    // The sweep on screen and its picture, for the File menu.
-    TScreenSnapshot Snapshot() const;
 
-    // ---- a saved sweep as the sweep on screen (mainform_saved.cpp) ----
-    void OpenSweep();
     // Shows the file's sweep as if it had just been measured, until Start; a refused file leaves
     // everything as it was.
     void OpenSweepFile(const QString& Path);
@@ -216,10 +210,6 @@ private:
     // ---- controls used after building ----
     QMenuBar* FMenuBar = nullptr;
     QWidget* FDesign = nullptr; // the design area below the menu bar, parent of every control
-    QAction* actExportSweep = nullptr;
-    QAction* actToldSignTouchstone = nullptr;
-    QAction* actSavePlotImage = nullptr;
-    QAction* actCopyPlot = nullptr;
     QPushButton* btnStart = nullptr;
     QComboBox* cbComPort = nullptr;
     QLineEdit* eSteps = nullptr;
@@ -263,7 +253,6 @@ private:
     TReferenceTrace* FReference;
     TCalibrationState* FCalibration;
     TBandMenu* FBands = nullptr;
-    TFileActions* FFiles;
     TCalibrationMenu* FCalibrationMenu = nullptr;
     TTraceMenu* FTraceMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu bar: File (fed by a snapshot of the screen), View (the Smith chart), Trace (the reference
-// trace) and Band (its presets go through the same checks as typed values); Help is mainform_help.cpp's.
+// The menu bar: File, View (the tool views, Zoom back, the frequency axis), Trace, Calibration, Band (its
+// presets go through the same checks as typed values) and Help, most of them classes of their own.
 #include "bandmenu.h"
 #include "calibrationmenu.h"
 #include "core/numtext.h"
+#include "filemenu.h"
 #include "guides.h"
 #include "mainform.h"
 #include "remembered.h"
@@ -21,45 +22,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
-namespace {
-
-QAction* AddItem(QMenu* Menu, const char* Name, const QString& Text, QKeySequence::StandardKey Key) {
-    QAction* action = Menu->addAction(Text);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (Key != QKeySequence::UnknownKey) action->setShortcut(Key);
-    return action;
-}
-
-} // namespace
-
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
     FMenuBar->setObjectName("MenuBar");
 
-    QMenu* file = FMenuBar->addMenu(QStringLiteral("&File"));
-    file->setObjectName("menuFile");
-    // A saved sweep shown as if just measured: read-outs, markers, export.
-    QAction* openSweep = AddItem(file, "actOpenSweep", QStringLiteral("&Open sweep…"), QKeySequence::Open);
-    connect(openSweep, &QAction::triggered, this, [this] { OpenSweep(); });
-    actExportSweep = AddItem(file, "actExportSweep", QStringLiteral("&Export sweep…"), QKeySequence::Save);
-    actSavePlotImage =
-        AddItem(file, "actSavePlotImage", QStringLiteral("Save plot &image…"), QKeySequence::UnknownKey);
-    actCopyPlot = AddItem(file, "actCopyPlot", QStringLiteral("&Copy plot"), QKeySequence::Copy);
-    file->addSeparator();
-    // Off: a Touchstone file holds what the instrument read, unsigned angles.
-    actToldSignTouchstone =
-        AddItem(file, "actToldSignTouchstone", QStringLiteral("Write the told &sign in Touchstone exports"),
-                QKeySequence::UnknownKey);
-    actToldSignTouchstone->setCheckable(true);
-    file->addSeparator();
-    QAction* quit = AddItem(file, "actQuit", QStringLiteral("&Quit"), QKeySequence::Quit);
-    // Nothing to export before the first sweep.
-    for (QAction* action : {actExportSweep, actSavePlotImage, actCopyPlot})
-        action->setEnabled(false);
-    connect(actExportSweep, &QAction::triggered, this, [this] { FFiles->ExportSweep(Snapshot()); });
-    connect(actSavePlotImage, &QAction::triggered, this, [this] { FFiles->SavePlotImage(Snapshot()); });
-    connect(actCopyPlot, &QAction::triggered, this, [this] { FFiles->CopyPlot(Snapshot()); });
-    connect(quit, &QAction::triggered, this, [this] { close(); });
+    new TFileMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
+                  {[this] { return ComposedPicture(); }, [this](const QString& Path) { OpenSweepFile(Path); },
+                   [this] { close(); }},
+                  this);
 
     QMenu* view = FMenuBar->addMenu(QStringLiteral("&View"));
     view->setObjectName("mnuView");
@@ -106,18 +76,4 @@ void TMainForm::CreateMenus() {
 int TMainForm::MenuHeight(int Width) const {
     // A menu bar the platform shows outside the window takes no room in it.
     return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(Width);
-}
-
-void TMainForm::EnableExport() {
-    for (QAction* action : {actExportSweep, actSavePlotImage, actCopyPlot})
-        action->setEnabled(FMeasure->DataAvailable());
-}
-
-TScreenSnapshot TMainForm::Snapshot() const {
-    if (!FMeasure->DataAvailable()) return {};
-    const bool signedAngles = actToldSignTouchstone->isChecked();
-    return {[this, signedAngles](orvi::TExportKind Kind) {
-                return FSession->ExportSweep(Kind, signedAngles, orvi::ExportTime());
-            },
-            ComposedPicture()};
 }

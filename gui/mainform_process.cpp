@@ -58,7 +58,6 @@ void TMainForm::InternalProcessData() {
 
 void TMainForm::SessionChanged(TSession::TChanges What) {
     if (What & (TSession::chPoints | TSession::chCalibration)) {
-        EnableExport();
         ShowTitle();
     }
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) UpdateSweepStatus();

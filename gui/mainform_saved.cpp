@@ -11,12 +11,6 @@
 #include <QFileInfo>
 #include <vector>
 
-void TMainForm::OpenSweep() {
-    const QString title = QStringLiteral("Open sweep");
-    const QString path = FDialogs.AskOpenFileName(title, TDialogs::kSavedSweepFilter);
-    if (!path.isEmpty()) OpenSweepFile(path);
-}
-
 void TMainForm::OpenSweepFile(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
     const auto refuse = [&](const std::string& Why) {
