@@ -13,6 +13,7 @@
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/signprobe.h"
+#include "statusline.h"
 #include "tracemenu.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
       FCalibration(&FSession->Calibration()), FCalcCorL(orvi::kDefaultCalcValue) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
-    connect(FSession, &TSession::Tick, this, [this] { UpdateSweepStatus(); });
+    connect(FSession, &TSession::Tick, this, [this] { FStatus->Update(); });
     connect(FSession, &TSession::Told, this, [this](const QString& M) { FDialogs.Info(M); });
     connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { FDialogs.Warning(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
@@ -186,16 +187,7 @@ void TMainForm::CreateControls() {
     btnZoom->setEnabled(false);
 
     // Sweep status, in the free space right of Zoom.
-    pbSweep = new QProgressBar(FDesign);
-    pbSweep->setObjectName("pbSweep");
-    pbSweep->setGeometry(DesignRect(orvi::mvProgress));
-    pbSweep->setRange(0, 1);
-    pbSweep->setValue(0);
-    pbSweep->setTextVisible(false);
-    pbSweep->setVisible(false);
-    lblStatus = new QLabel(FDesign);
-    lblStatus->setObjectName("lblStatus");
-    lblStatus->setGeometry(DesignRect(orvi::mvStatus));
+    FStatus = new TStatusLine(*FDesign, *FSession);
 
     // Settings frame.
     QGroupBox* settings =
@@ -293,7 +285,7 @@ void TMainForm::CreateControls() {
          {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
         label->setObjectName(QString::fromLatin1(name));
 
-    FMovable = {nullptr, settings, values, plot, calc, pbSweep, lblStatus};
+    FMovable = {nullptr, settings, values, plot, calc, FStatus->Progress(), FStatus->Label()};
 
     // Each settings edit with its key filter and its check on leaving it.
     FEdits = {{eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit},
@@ -412,7 +404,7 @@ void TMainForm::BuildPortList() {
         cbComPort->addItem(Str(entry.Text));
     cbComPort->setCurrentIndex(FPorts.Selected);
     if (!usb && FOptions.ExtraPorts.empty())
-        ShowStatus(
+        FStatus->Show(
             FOptions.StartDemo
                 ? QStringLiteral("No USB serial device found: attach the instrument, or choose \"Demo "
                                  "(sim)\" to try the program.")

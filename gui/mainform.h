@@ -10,6 +10,7 @@
 #include "dialogs.h"
 #include "plotview.h"
 #include "session/session.h"
+#include "statusline.h"
 
 #include <QImage>
 #include <QWidget>
@@ -86,7 +87,7 @@ public:
     // Sweeps the running sweep thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const { return FSession->Link().SweepsDelivered(); }
     // The whole status text; the label may show it elided.
-    QString StatusText() const { return FStatusText; }
+    QString StatusText() const { return FStatus->Text(); }
     // Pixel columns of the marker lines; -1 for a marker that is off.
     int Marker1Column() const { return FPlotView->MarkerColumn(FSession->Markers().Index(1)); }
     int Marker2Column() const { return FPlotView->MarkerColumn(FSession->Markers().Index(2)); }
@@ -152,9 +153,6 @@ private:
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
     void CreateAnnotations(QMenu* View);
-    // A notice that the status line keeps before what else it says until a run starts, or the notice
-    // is replaced.
-    void ShowNotice(const QString& Text);
 
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
@@ -203,9 +201,6 @@ private:
     void EventSweepEnded(const QString& Message);
     // Button, port list and Zoom as they belong to the current state (idle or sweeping).
     void ShowSweepState();
-    // Sweep status right of Zoom, refreshed by the link's tick while sweeping.
-    void UpdateSweepStatus();
-    void ShowStatus(const QString& Text);
 
     // ---- controls used after building ----
     QMenuBar* FMenuBar = nullptr;
@@ -233,8 +228,7 @@ private:
     QLabel* lblResultCalcLorC = nullptr;
     QLabel* Label27 = nullptr;
     // Sweep status right of Zoom: progress of the reply in flight and one line of text.
-    QProgressBar* pbSweep = nullptr;
-    QLabel* lblStatus = nullptr;
+    TStatusLine* FStatus = nullptr;
     std::vector<TEditBinding> FEdits;
     // The controls that anchoring moves, in the order of orvi::TMovable.
     std::array<QWidget*, orvi::mvCount> FMovable{};
@@ -259,8 +253,7 @@ private:
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;
-    TBandEdgesLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot
-    QString FStatusNotice;
+    TBandEdgesLabel* lblBandEdges = nullptr;              // the band of the SWR dip, below the plot
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 
     // ---- window state ----
@@ -270,7 +263,6 @@ private:
     int FDemoIndex = -1; // the entry of the simulated instrument, started when first swept
     // A size the screen forced on the window (smaller than the user's); not kept as the user's.
     std::optional<QSize> FForcedSize;
-    QString FStatusText;
     bool FWasShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
 };

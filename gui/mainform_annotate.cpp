@@ -19,18 +19,3 @@ void TMainForm::CreateAnnotations(QMenu* View) {
         InternalProcessData();
     });
 }
-
-void TMainForm::ShowNotice(const QString& Text) {
-    // What the status line said besides the notice before: idle, it stays after the new one.
-    const QString separator = QStringLiteral("; ");
-    QString rest = FStatusText;
-    if (!FStatusNotice.isEmpty() && rest.startsWith(FStatusNotice)) {
-        rest.remove(0, FStatusNotice.size());
-        if (rest.startsWith(separator)) rest.remove(0, separator.size());
-    }
-    FStatusNotice = Text;
-    if (FSession->Running())
-        UpdateSweepStatus();
-    else
-        ShowStatus(rest.isEmpty() ? Text : Text + separator + rest);
-}

@@ -47,14 +47,14 @@ void TMainForm::CreateMenus() {
     CreateAnnotations(view);
 
     FTraceMenu = new TTraceMenu(
-        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { ShowNotice(Text); }, this);
+        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); }, this);
 
     FCalibrationMenu = new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                                             {[this] {
                                                  CloseComPort();
                                                  btnStartClick();
                                              },
-                                             [this] { UpdateSweepStatus(); }},
+                                             [this] { FStatus->Update(); }},
                                             this);
 
     // The user's own band list lies in the settings folder, also when this window keeps nothing.

@@ -43,7 +43,7 @@ void TMainForm::OpenSweepFile(const QString& Path) {
         {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, FSession->Setting(TRequestField::DDSClock)},
         fileName);
     InternalProcessData();
-    ShowStatus(
+    FStatus->Show(
         QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
                        "holds them; Start measures again.")
             .arg(fileName)
