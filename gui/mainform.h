@@ -168,6 +168,8 @@ private:
     // checked as the field's edit checks it; a refused value is answered and the edit shows the value
     // in use again; an accepted one goes into the request and is remembered.
     bool AcceptSetting(TRequestField Field, const std::string& Text);
+    // The request changed: it is remembered, and the edits follow.
+    void RequestChanged();
     // A band preset: Start and End through the same checks as typed values; true when both were taken.
     bool ApplyBand(int32_t StartKHz, int32_t EndKHz);
     // A refused value: the message first, then the edit shows what is stored and keeps the focus.

@@ -46,6 +46,7 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
     if (What & (TSession::chPoints | TSession::chCalibration)) {
         ShowTitle();
     }
+    if (What & TSession::chRequest) RequestChanged();
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) FStatus->Update();
     // The request and the run show in the status line; the plot waits for the sweep they bring.
     if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();
