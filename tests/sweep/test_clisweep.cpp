@@ -382,6 +382,12 @@ private slots:
         QTest::newRow("start refused")
             << QStringList{"--port", "PORT", "--export", file, "--start", "181"} << "" << clisweep::kExitUsage
             << "Frequency can not be higher than 180 MHz.";
+        QTest::newRow("calibration beyond its range")
+            << QStringList{"--port", "PORT", "--export", file, "--cal", "1e300"} << "" << clisweep::kExitUsage
+            << "--cal 1e300: R.L. calibration must be between -20 and 20 dB.";
+        QTest::newRow("calibration below its range")
+            << QStringList{"--port", "PORT", "--export", file, "--cal", "-300"} << "" << clisweep::kExitUsage
+            << "--cal -300: R.L. calibration must be between -20 and 20 dB.";
         QTest::newRow("clock not a number")
             << QStringList{"--port", "PORT", "--export", file, "--clock", "4e8x"} << ""
             << clisweep::kExitUsage << "The value is not a number.";
