@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a saved sweep back: this program's export in both formats, and foreign one-port Touchstone.
+#include "core/readouts.h"
 #include "core/reference.h"
 #include "core/sweepexport.h"
 #include "sim/model.h"
@@ -333,6 +334,28 @@ private slots:
         QCOMPARE(warning.isEmpty(), warnLine == 0);
         if (warnLine)
             QVERIFY2(warning.contains(QStringLiteral("line %1)").arg(warnLine)), qPrintable(warning));
+    }
+
+    // Absurd values a file may hold are read, and every read-out of them fits its cell.
+    void absurdValuesFitTheirCells_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("R.L. of 1e308") << kHeader + "\n" + CsvRow("1", "1e308", "0") + "\n"
+                                       << int(orvi::vcRL) << "1e+308";
+        QTest::newRow("frequency of 1e302 MHz") << kHeader + "\n" + CsvRow("1e302", "10", "0") + "\n"
+                                                << int(orvi::vcF) << "1e+302";
+    }
+    void absurdValuesFitTheirCells() {
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QFETCH(QString, shown);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const orvi::TRowTexts texts = orvi::FormatValueRow(read.Trace->Points.front());
+        QCOMPARE(QString::fromStdString(texts[size_t(column)]), shown);
+        for (const std::string& t : texts)
+            QVERIFY2(QString::fromStdString(t).size() <= int(orvi::kReadoutMaxChars), t.c_str());
     }
 
     void csvRefused_data() {
