@@ -444,6 +444,29 @@ private slots:
             QVERIFY2(message.contains(QString(20, '7')), qPrintable(message));
     }
 
+    // A file saved as UTF-16 is refused with a message that holds no NUL, which would end it where it is
+    // printed: its NULs are shown.
+    void utf16FileSaidWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Touchstone") << "# MHz S MA R 50\n14 0.5 30\n"
+                                    << int(orvi::TReferenceKind::Touchstone);
+        QTest::newRow("CSV") << kHeader + "\n" + CsvRow("1", "10", "0") + "\n"
+                             << int(orvi::TReferenceKind::Csv);
+    }
+    void utf16FileSaidWhole() {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        const QByteArray utf16 =
+            QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const orvi::TReferenceRead read = orvi::ReadReference(
+            std::string(utf16.constData(), size_t(utf16.size())), orvi::TReferenceKind(kind));
+        QVERIFY(!read.Trace);
+        QVERIFY(!read.Message.empty());
+        QCOMPARE(read.Message.find('\0'), std::string::npos);
+        QCOMPARE(QString::fromStdString(read.Message).indexOf(QChar(0)), -1);
+    }
+
     // More points than a sweep can have are thinned evenly on reading, keeping the first and the last,
     // and the warning says so; as many as a sweep can have are kept all.
     void thinnedToTheLargestSweep_data() {
