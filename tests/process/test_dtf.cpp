@@ -139,6 +139,9 @@ private slots:
         QTest::newRow("no clock") << 100.0 << 0.66 << 0 << kEndMaxKHz << 0 << 0;
         QTest::newRow("a distance of 1e-20 m") << 1e-20 << 0.66 << kClock << kEndMaxKHz << 0 << 0;
         // 12367 m / 369.2 m: steps of 33 kHz, whose third ends at 99 kHz, below the lowest end.
+        // 3 steps of 123 kHz: a resolution of 268 m, beyond the 100 m asked.
+        QTest::newRow("a top that resolves less than the distance")
+            << 100.0 << 0.66 << kClock << 500 << 0 << 0;
         QTest::newRow("an end below the lowest") << 369.2 << 0.66 << kClock << 100 << 0 << 0;
     }
     void plans() {
