@@ -297,6 +297,11 @@ double OpenLineLossDb(double ReturnLossDb) {
     return 0.5 * ReturnLossDb;
 }
 
+std::string LossText(double LossDb) {
+    if (LossDb < 0.0) return "below the readings' resolution";
+    return FormatFixed(LossDb, 2) + " dB";
+}
+
 void OpenLineLosses(const TVNAList& Points, std::vector<double>& Out) {
     Out.resize(static_cast<size_t>(Points.Count()));
     for (int32_t i = 0; i < Points.Count(); ++i)

@@ -189,5 +189,8 @@ double ElectricalDegrees(double Metres, double VelocityFactor, double Hz);
 double OpenLineLossDb(double ReturnLossDb);
 // The same for every point, into Out (resized; its capacity is reused).
 void OpenLineLosses(const TVNAList& Points, std::vector<double>& Out);
+// A loss as read out: "0.75 dB"; below zero, which no line loses and only the readings' noise gives,
+// "below the readings' resolution" rather than a number.
+std::string LossText(double LossDb);
 
 } // namespace orvi

@@ -475,8 +475,9 @@ void TDtfView::ShowReadouts() {
 
 QString TDtfView::LossText(const QString& Name, int32_t Index) const {
     const double mhz = FMeasure.Points().Get(Index)->FFrequency;
-    QString text = QStringLiteral("%1: %2 MHz, loss %3 dB (far end open)")
-                       .arg(Name, Fixed(mhz, 3), Fixed(FPlanner.Losses()[static_cast<size_t>(Index)], 2));
+    QString text =
+        QStringLiteral("%1: %2 MHz, loss %3 (far end open)")
+            .arg(Name, Fixed(mhz, 3), Str(orvi::LossText(FPlanner.Losses()[static_cast<size_t>(Index)])));
     const std::optional<orvi::TDistancePeak>& end = FPlanner.FarEnd();
     if (const std::optional<double> listed = end ? FCables.ListedLossDb(end->Metres, mhz) : std::nullopt)
         text += QStringLiteral("; %1 of %2 by the cable list: %3 dB")

@@ -272,6 +272,21 @@ private slots:
         QCOMPARE(OpenLineLossDb(6.0), 3.0);
     }
 
+    // A loss below zero is the readings' noise, not a number of the line.
+    void lossText_data() {
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a loss") << 0.754 << "0.75 dB";
+        QTest::newRow("none") << 0.0 << "0.00 dB";
+        QTest::newRow("just below zero") << -0.004 << "below the readings' resolution";
+        QTest::newRow("below zero") << -0.01 << "below the readings' resolution";
+    }
+    void lossText() {
+        QFETCH(double, loss);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(LossText(loss)), text);
+    }
+
     void refusals() {
         TDistanceSettings s;
         s.StepHz = 100e3;
