@@ -95,7 +95,12 @@ void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
 }
 
 void TMainForm::eCalRLExit() {
-    const double calRL = orvi::ReadCalibration(Text(eCalRL));
+    const orvi::SettingCheck<double> check = orvi::CheckCalRL(Text(eCalRL));
+    if (!check.Accepted()) {
+        Refuse(eCalRL, check.Message, orvi::FormatShortest(FSession->CalRL()));
+        return;
+    }
+    const double calRL = check.Value;
     FSession->SetCalRL(calRL);
     FRemembered->Set([calRL](orvi::TPreferences& P) { P.CalRL = calRL; }, {orvi::TPrefField::CalRL});
 }
