@@ -371,13 +371,13 @@ void TMainForm::BuildPortList() {
         records.push_back({{}, path, path});
         preferred = path;
     }
-    FPorts = orvi::BuildPortList(records, preferred);
     // The simulated instrument is always offered last; its port exists once it is first swept.
     FDemoIndex = -1;
     if (FOptions.StartDemo) {
-        FDemoIndex = static_cast<int>(FPorts.Entries.size());
-        FPorts.Entries.push_back({"Demo (sim)", -1, {}});
-        if (FOptions.PreferDemo || FPorts.Selected < 0) FPorts.Selected = FDemoIndex;
+        FPorts = orvi::BuildPortListWithDemo(records, preferred, "Demo (sim)", FOptions.PreferDemo);
+        FDemoIndex = static_cast<int>(FPorts.Entries.size()) - 1;
+    } else {
+        FPorts = orvi::BuildPortList(records, preferred);
     }
     cbComPort->clear();
     for (const orvi::PortEntry& entry : FPorts.Entries)
