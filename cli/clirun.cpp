@@ -164,6 +164,20 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     return kExitOk;
 }
 
+int Convert(const TRun& Run, const std::string& SweepFile, const std::string& File, orvi::TExportKind Kind) {
+    TSession session(Run.Prefs, QString());
+    const TSession::TFileOutcome opened = session.OpenSweepFile(QString::fromStdString(SweepFile));
+    if (!opened.Refusal.empty())
+        return Fail(kExitUsage, "The sweep '" + SweepFile + "' was not converted: " + opened.Refusal);
+    const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
+    if (!text.Ok()) return Fail(kExitWrite, text.Message);
+    const QString failure =
+        WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
+    if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
+    if (!opened.Warning.empty()) Say("The sweep '" + SweepFile + "': " + opened.Warning);
+    return kExitOk;
+}
+
 int Calibrate(const TRun& Run, orvi::TStandard Standard) {
     const std::string& path = Run.CalibrationPath;
     const std::string name(orvi::StandardName(Standard));
