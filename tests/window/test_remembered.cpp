@@ -239,6 +239,9 @@ private slots:
                                 << "' is not used: it is a FIFO, not a regular file.";
         QTest::newRow("a directory") << "dir"
                                      << "' is not used: it is a directory, not a regular file.";
+        QTest::newRow("binary junk") << "junk"
+                                     << "' is not used: it is not a settings file (lines of name=value under "
+                                        "[section] headings).";
         QTest::newRow("a folder that can't be made") << "blocked"
                                                      << "': Not a directory. The change is not "
                                                         "remembered.";
@@ -251,6 +254,12 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("Orvi")));
         if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         if (kind == "dir") QVERIFY(QDir().mkdir(file));
+        if (kind == "junk") {
+            QFile junk(file);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 4096; ++i)
+                junk.putChar(static_cast<char>((i * 7919 + 13) & 0xFF));
+        }
         TMainForm form(WithSettings(file));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
