@@ -151,11 +151,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(Text(again, "eFstart"), QString("1.5"));
         QCOMPARE(Text(again, "eFend"), QString("29.25"));
-        // The stored place and size, kept inside the screen (the off-screen one may be smaller).
+        // The stored place and size, kept inside the screen with the window's frame (the off-screen
+        // one may be smaller).
         const QRect screen = again.screen()->availableGeometry();
+        const QSize frame = again.frameGeometry().size() - again.size();
         QVERIFY(screen.contains(again.geometry().topLeft()));
-        QCOMPARE(again.size(), QSize(std::max(900, std::min(closedAt.width(), screen.width())),
-                                     std::max(600, std::min(closedAt.height(), screen.height()))));
+        QCOMPARE(again.size(),
+                 QSize(std::max(900, std::min(closedAt.width(), screen.width() - frame.width())),
+                       std::max(600, std::min(closedAt.height(), screen.height() - frame.height()))));
     }
 
     // Hand-edited or broken files: every value that fails its check is the start value; none is sent,
