@@ -26,9 +26,9 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
         Process();
     });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
-        FCalibration->CancelMeasure();
+        const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
-        emit RunEnded(Message);
+        emit RunEnded(cancelled.isEmpty() ? Message : Message + QStringLiteral("\n\n") + cancelled);
     });
     connect(FLink, &TSweepLink::Tick, this, &TSession::Tick);
     connect(FMeasure, &TMeasurement::Changed, this, [this] {
@@ -139,8 +139,9 @@ bool TSession::Start(const orvi::PortEntry& Port) {
 void TSession::Stop() {
     if (!FLink->Running()) return;
     FLink->Stop();
-    FCalibration->CancelMeasure();
+    const QString cancelled = FCalibration->CancelMeasure();
     Tell(chRun);
+    if (!cancelled.isEmpty()) emit Told(cancelled);
 }
 
 void TSession::PlaceMarker(int Which, int32_t Index) {
