@@ -5,8 +5,11 @@
 #include "core/settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace orvi {
 
@@ -117,6 +120,27 @@ std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time) {
                   static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                   static_cast<int>(time.seconds().count()));
     return buf;
+}
+
+std::chrono::system_clock::time_point StampTime(const char* SourceDateEpoch,
+                                                std::chrono::system_clock::time_point Now) {
+    if (SourceDateEpoch == nullptr) return Now;
+    const char* end = SourceDateEpoch + std::strlen(SourceDateEpoch);
+    int64_t seconds = 0;
+    // Digits only: from_chars alone would take a sign, and leave what follows unread.
+    const auto [stop, failure] = std::from_chars(SourceDateEpoch, end, seconds);
+    if (SourceDateEpoch == end || *SourceDateEpoch == '-' || failure != std::errc() || stop != end)
+        return Now;
+    // Beyond what the clock counts the stamp would wrap.
+    if (seconds > std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::time_point::max().time_since_epoch())
+                      .count())
+        return Now;
+    return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+}
+
+std::chrono::system_clock::time_point ExportTime() {
+    return StampTime(std::getenv("SOURCE_DATE_EPOCH"), std::chrono::system_clock::now());
 }
 
 bool IsIsoDateTimeUtc(std::string_view Text) {

@@ -63,6 +63,14 @@ std::string IsoDateTimeUtc(std::chrono::system_clock::time_point Time);
 // Text of that form: digits and separators where IsoDateTimeUtc puts them (the values are not checked).
 bool IsIsoDateTimeUtc(std::string_view Text);
 
+// The time an export is stamped with: Now, or the time SourceDateEpoch (the text of the variable
+// SOURCE_DATE_EPOCH, null when unset) gives in whole seconds since 1970, so that the same sweep makes
+// the same bytes; a text that is no such number is not taken.
+std::chrono::system_clock::time_point StampTime(const char* SourceDateEpoch,
+                                                std::chrono::system_clock::time_point Now);
+// StampTime of the environment's SOURCE_DATE_EPOCH and the clock's now.
+std::chrono::system_clock::time_point ExportTime();
+
 // A copy of the points of a list, in sweep order, for the writers.
 std::vector<TVNAEntry> CopyPoints(const TVNAList& List);
 

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainform.h"
 
+#include "bandedgeslabel.h"
 #include "bandmenu.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
-#include "panelplus.h"
+#include "guides.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/signprobe.h"
+#include "statusline.h"
+#include "tracemenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,10 +85,6 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Title, QR
 }
 } // namespace
 
-std::function<void(const QString&)> TMainForm::ErrorBoxHook;
-std::function<void(const QString&)> TMainForm::WarningBoxHook;
-std::function<QString(const QString&)> TMainForm::OpenFileNameHook;
-
 TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     : QWidget(Parent), FOptions(Options), FRemembered(new TRemembered(Options.SettingsFile, this)),
       // Standards measured here are kept beside the settings, when there are settings to keep.
@@ -96,19 +95,12 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                       QStringLiteral("/calibration.txt"),
                             this)),
       FMeasure(&FSession->Measurement()), FReference(&FSession->Reference()),
-      FCalibration(&FSession->Calibration()),
-      FFiles(new TFileActions(
-          *FRemembered,
-          [this](const QString& Caption, const QString& Proposed, const QString& Filter) {
-              return AskSaveFileName(Caption, Proposed, Filter);
-          },
-          [this](const QString& Message) { ShowErrorBox(Message); }, this)),
-      FCalcCorL(orvi::kDefaultCalcValue) {
+      FCalibration(&FSession->Calibration()), FCalcCorL(orvi::kDefaultCalcValue) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
-    connect(FSession, &TSession::Tick, this, [this] { UpdateSweepStatus(); });
-    connect(FSession, &TSession::Told, this, [this](const QString& M) { ShowInfoBox(M); });
-    connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { ShowWarningBox(M); });
+    connect(FSession, &TSession::Tick, this, [this] { FStatus->Update(); });
+    connect(FSession, &TSession::Told, this, [this](const QString& M) { FDialogs.Info(M); });
+    connect(FRemembered, &TRemembered::SaveFailed, this, [this](const QString& M) { FDialogs.Warning(M); });
     FRemembered->SetGeometrySource([this]() -> std::optional<orvi::TWindowGeometry> {
         if (!FWasShown || isMaximized() || isFullScreen() || isMinimized()) return std::nullopt;
         // A size the screen forced stays the screen's; the user's own size is kept until they choose
@@ -124,7 +116,6 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     FCalibration->SetUse(FRemembered->Values().UseCalibration);
     if (const std::string& file = FRemembered->Values().CalibrationFile; !file.empty())
         FCalibrationProblem = FCalibration->Open(QString::fromStdString(file));
-    connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);
@@ -134,9 +125,10 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     setMinimumSize(orvi::kDesignMinimumSize.Width, orvi::kDesignMinimumSize.Height + menu);
     FormCreate();
     CreateScrollBars();
-    CreateBandEdges();
-    CreateMarkerHandling();
-    CreateGuides();
+    lblBandEdges = new TBandEdgesLabel(FDesign);
+    AnchorControls();
+    FPlotView->CreateDeltaLine(FMovable[orvi::mvValues], FMovable[orvi::mvCalc], lblBandEdges);
+    TGuides::Apply(*this);
     // Told only once every control is there to show it.
     connect(FSession, &TSession::Changed, this, [this](TSession::TChanges What) { SessionChanged(What); });
 }
@@ -195,16 +187,7 @@ void TMainForm::CreateControls() {
     btnZoom->setEnabled(false);
 
     // Sweep status, in the free space right of Zoom.
-    pbSweep = new QProgressBar(FDesign);
-    pbSweep->setObjectName("pbSweep");
-    pbSweep->setGeometry(DesignRect(orvi::mvProgress));
-    pbSweep->setRange(0, 1);
-    pbSweep->setValue(0);
-    pbSweep->setTextVisible(false);
-    pbSweep->setVisible(false);
-    lblStatus = new QLabel(FDesign);
-    lblStatus->setObjectName("lblStatus");
-    lblStatus->setGeometry(DesignRect(orvi::mvStatus));
+    FStatus = new TStatusLine(*FDesign, *FSession);
 
     // Settings frame.
     QGroupBox* settings =
@@ -302,7 +285,7 @@ void TMainForm::CreateControls() {
          {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
         label->setObjectName(QString::fromLatin1(name));
 
-    FMovable = {nullptr, settings, values, plot, calc, pbSweep, lblStatus};
+    FMovable = {nullptr, settings, values, plot, calc, FStatus->Progress(), FStatus->Label()};
 
     // Each settings edit with its key filter and its check on leaving it.
     FEdits = {{eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit},
@@ -323,16 +306,16 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::FormCreate() {
-    Panel = new TPanelPlus(FDesign);
-    Panel->setObjectName("Panel");
-    Panel->setGeometry(DesignRect(orvi::mvPanel));
-    FMovable[orvi::mvPanel] = Panel;
-    Panel->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-        PanelMouseDown(b, s, x, y);
-    };
-    Panel->OnResize = [this] { PanelResize(); };
-    Panel->SetPicture(&FPlot.Picture());
-    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
+    FPlotView = new TPlotView(*FSession, FDesign);
+    FPlotView->setGeometry(DesignRect(orvi::mvPanel));
+    FMovable[orvi::mvPanel] = FPlotView;
+    connect(FPlotView, &TPlotView::PassWanted, this, [this] { InternalProcessData(); });
+    connect(FPlotView, &TPlotView::MarkerPlaced, this, [this](int32_t Index) {
+        // A marker placed: how they are worked is known, and the hover no longer says it.
+        if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)
+            FRemembered->Set([](orvi::TPreferences& P) { P.MarkerHintSeen = true; },
+                             {orvi::TPrefField::MarkerHintSeen});
+    });
 
     // The point is the decimal separator of every number text, whatever the user's locale.
     QLocale::setDefault(QLocale::c());
@@ -345,10 +328,11 @@ void TMainForm::FormShow() {
     RestoreGeometry();
     BuildPortList();
     InternalProcessData();
-    if (!FBands->Issues().isEmpty()) ShowWarningBox(FBands->Issues());
-    if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) ShowWarningBox(problems);
-    if (!FCalibrationProblem.isEmpty()) ShowWarningBox(FCalibrationProblem);
-    if (!FOptions.ReferencePath.empty()) OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
+    if (!FBands->Issues().isEmpty()) FDialogs.Warning(FBands->Issues());
+    if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) FDialogs.Warning(problems);
+    if (!FCalibrationProblem.isEmpty()) FDialogs.Warning(FCalibrationProblem);
+    if (!FOptions.ReferencePath.empty())
+        FTraceMenu->OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
     if (!FOptions.SweepPath.empty()) OpenSweepFile(QString::fromStdString(FOptions.SweepPath));
 }
 
@@ -428,7 +412,7 @@ void TMainForm::BuildPortList() {
         cbComPort->addItem(Str(entry.Text));
     cbComPort->setCurrentIndex(FPorts.Selected);
     if (!usb && FOptions.ExtraPorts.empty())
-        ShowStatus(
+        FStatus->Show(
             FOptions.StartDemo
                 ? QStringLiteral("No USB serial device found: attach the instrument, or choose \"Demo "
                                  "(sim)\" to try the program.")
@@ -439,30 +423,6 @@ void TMainForm::BuildPortList() {
 void TMainForm::FormCloseQuery(bool& CanClose) {
     CloseComPort();
     CanClose = true;
-}
-
-void TMainForm::ShowErrorBox(const QString& Message) {
-    if (ErrorBoxHook) {
-        ErrorBoxHook(Message);
-        return;
-    }
-    QMessageBox::critical(this, QStringLiteral("Error"), Message, QMessageBox::Ok);
-}
-
-void TMainForm::ShowInfoBox(const QString& Message) {
-    if (WarningBoxHook) {
-        WarningBoxHook(Message);
-        return;
-    }
-    QMessageBox::information(this, QStringLiteral("Orvi VNA"), Message, QMessageBox::Ok);
-}
-
-void TMainForm::ShowWarningBox(const QString& Message) {
-    if (WarningBoxHook) {
-        WarningBoxHook(Message);
-        return;
-    }
-    QMessageBox::warning(this, QStringLiteral("Warning"), Message, QMessageBox::Ok);
 }
 
 void TMainForm::showEvent(QShowEvent* Event) {
@@ -502,7 +462,7 @@ void TMainForm::moveEvent(QMoveEvent* Event) {
 }
 
 void TMainForm::CreateScrollBars() {
-    QWidget* area = Panel->parentWidget();
+    QWidget* area = FPlotView->parentWidget();
     for (QObject* child : area->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget && !widget->isWindow() &&
@@ -523,7 +483,7 @@ void TMainForm::CreateScrollBars() {
 void TMainForm::AnchorControls() {
     if (!FScrollX) return;
     // Laid out for the widget that holds the controls, whatever lies above it.
-    const QWidget* area = Panel->parentWidget();
+    const QWidget* area = FPlotView->parentWidget();
     const orvi::TSize least = orvi::MinimumContentSize();
     // Smaller than every control needs, the area keeps the places of the smallest size and scroll
     // bars at its right and bottom edges move them.
@@ -552,7 +512,7 @@ void TMainForm::AnchorControls() {
             Rect(layout[static_cast<size_t>(m)]).translated(offset));
     for (const auto& [widget, place] : FFixed)
         widget->move(place + offset);
-    PlaceBandEdges(layout, offset);
+    if (lblBandEdges) lblBandEdges->Place(layout, offset);
 }
 
 void TMainForm::PlaceOnScreen(const QScreen* Screen) {
@@ -577,7 +537,7 @@ void TMainForm::PlaceOnScreen(const QScreen* Screen) {
 
 void TMainForm::ApplyMinimumSize(QSize Room) {
     // What lies above the controls' own area (nothing, or a menu bar) comes on top of their needs.
-    const QSize above = size() - Panel->parentWidget()->size();
+    const QSize above = size() - FPlotView->parentWidget()->size();
     const orvi::TSize least =
         orvi::MinimumSizeFor({Room.width() - above.width(), Room.height() - above.height()});
     setMinimumSize(least.Width + above.width(), least.Height + above.height());

@@ -7,9 +7,10 @@
 #include "core/readouts.h"
 #include "core/vnalist.h"
 #include "core/windowlayout.h"
-#include "fileactions.h"
-#include "plotrenderer.h"
+#include "dialogs.h"
+#include "plotview.h"
 #include "session/session.h"
+#include "statusline.h"
 
 #include <QImage>
 #include <QWidget>
@@ -33,18 +34,15 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QScreen;
+class TBandEdgesLabel;
 class TBandMenu;
+class TCalibrationMenu;
 class TCalibrationState;
-class TDeltaLine;
-class TDtfView;
 class TMeasurement;
-class TPanelPlus;
-class TPlotHover;
 class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
-class TSmithView;
-class TTuneView;
+class TTraceMenu;
 
 // What the command line adds to the port list.
 struct TStartOptions {
@@ -59,10 +57,11 @@ struct TStartOptions {
 };
 
 // The program's one window: its controls and their layout, the edit handlers, the processing pass of
-// each sweep, the markers, zoom, the L/C calculator and the status line. Handlers carry the names of
-// the controls and events they serve. What is not a widget lives in parts of its own: the sweep link
-// (the sweep thread and its hand-over), the measurement (the sweep on screen, converted), the
-// reference trace, the band menu, the remembered values and the File menu's actions.
+// each sweep, zoom, the L/C calculator and the status line. Handlers carry the names of the controls
+// and events they serve. The plot with its markers by hand is a widget of its own (TPlotView). What
+// is not a widget lives in parts of its own: the sweep link (the sweep thread and its hand-over), the
+// measurement (the sweep on screen, converted), the reference trace, the band menu, the remembered
+// values and the File menu's actions.
 //
 // Its controls are found by object name (the control's name, e.g. "btnStart", "eFstart", "cbSWR",
 // "lblStatus", "Panel") and driven with input events; what it shows is read through the methods
@@ -77,35 +76,6 @@ public:
     explicit TMainForm(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
     ~TMainForm() override;
 
-    // Every error box goes through here, so that tests can answer it. The hook, when set, replaces
-    // the modal box; it gets the message text.
-    static std::function<void(const QString&)> ErrorBoxHook;
-    // The same for the boxes that tell something without refusing it (a value that was changed to be
-    // shown, lines left out of the band list, a calibration standard taken).
-    static std::function<void(const QString&)> WarningBoxHook;
-    // When set, replaces the dialog that picks a file to open (a reference, a saved sweep, a
-    // calibration); it gets the dialog's title and gives the chosen path, empty for none.
-    static std::function<QString(const QString&)> OpenFileNameHook;
-    // Every save dialog goes through here, so that tests can answer it. The hook, when set, replaces
-    // the dialog: it gets the caption, the proposed path and the file types, and returns the chosen
-    // path (empty: cancelled).
-    static std::function<QString(const QString& Caption, const QString& Proposed, const QString& Filter)>
-        SaveFileNameHook;
-    // The same for the About box and Help > Mouse and keys; each gets the box's text.
-    static std::function<void(const QString&)> AboutBoxHook;
-    static std::function<void(const QString&)> MouseAndKeysBoxHook;
-    // When set, replaces the box that asks to connect a calibration standard: it gets the box's text
-    // and answers true for Measure, false for Cancel.
-    static std::function<bool(const QString&)> StandardPromptHook;
-    // When set, replaces the dialogs that ask for the part of the sign probe: it gets the instructions
-    // and gives the part, none for Cancel.
-    static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
-    // What the About box says: the version, the licence, where the settings are kept and the
-    // calibration in use.
-    QString AboutText() const;
-    // What Help > Mouse and keys says.
-    static QString MouseAndKeysText();
-
     // The measuring session the window shows.
     TSession& Session() { return *FSession; }
     const TSession& Session() const { return *FSession; }
@@ -117,13 +87,13 @@ public:
     // Sweeps the running sweep thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const { return FSession->Link().SweepsDelivered(); }
     // The whole status text; the label may show it elided.
-    QString StatusText() const { return FStatusText; }
+    QString StatusText() const { return FStatus->Text(); }
     // Pixel columns of the marker lines; -1 for a marker that is off.
-    int Marker1Column() const { return MarkerColumn(FSession->Markers().Index(1)); }
-    int Marker2Column() const { return MarkerColumn(FSession->Markers().Index(2)); }
-    int MarkerLowSWRColumn() const { return MarkerColumn(FSession->LowSWRIndex()); }
+    int Marker1Column() const { return FPlotView->MarkerColumn(FSession->Markers().Index(1)); }
+    int Marker2Column() const { return FPlotView->MarkerColumn(FSession->Markers().Index(2)); }
+    int MarkerLowSWRColumn() const { return FPlotView->MarkerColumn(FSession->LowSWRIndex()); }
     // The plot with the marker lines, as the panel shows it.
-    QImage ComposedPicture() const { return FPlot.Picture(); }
+    QImage ComposedPicture() const { return FPlotView->Picture(); }
     // Start, end, steps and DDS step of the sweep on screen.
     orvi::TSweepRequest ShownSweep() const;
     // The reference trace, ascending in frequency; empty when there is none.
@@ -168,78 +138,21 @@ private:
     void ApplyMinimumSize(QSize Room);
     // The stored size and place, kept inside the visible screen.
     void RestoreGeometry();
-    void ShowErrorBox(const QString& Message);
-    void ShowWarningBox(const QString& Message);
-    // A box that tells how something went (through the warning box's hook in tests).
-    void ShowInfoBox(const QString& Message);
 
     // ---- menus (mainform_menu.cpp) ----
     void CreateMenus();
     // The menu bar's height in a window of that width.
     int MenuHeight(int Width) const;
-    void EnableExport();
-    // The sweep on screen and its picture, for the File menu.
-    TScreenSnapshot Snapshot() const;
-    // The file types a saved sweep is read from, as a reference or as the sweep on screen.
-    static const QString kSavedSweepFilter;
-    // The open dialog, or the hook that answers it; empty when cancelled.
-    QString AskOpenFileName(const QString& Caption, const QString& Filter);
-    // The save dialog, or the hook that answers it; empty when cancelled.
-    QString AskSaveFileName(const QString& Caption, const QString& Proposed, const QString& Filter);
-    void StoreReference();
-    void OpenReference();
-    // Reads the file as the reference; a refused file leaves the reference as it was.
-    void OpenReferenceFile(const QString& Path);
-    void ClearReference();
-    // View > Smith chart: the chart's tool window, made when first asked for.
-    void ShowSmithChart();
-    // Asks for the part of the sign probe and keeps the sweep on screen for it.
-    void ProbeSign();
-    // View > Distance to fault: its tool window, made when first asked for (mainform_dtf.cpp).
-    void ShowDistanceToFault();
 
-    // ---- a saved sweep as the sweep on screen (mainform_saved.cpp) ----
-    void OpenSweep();
     // Shows the file's sweep as if it had just been measured, until Start; a refused file leaves
     // everything as it was.
     void OpenSweepFile(const QString& Path);
     // The window's title: with the saved sweep's name while one is on screen.
     void ShowTitle();
 
-    // ---- the tuning view (mainform_tune.cpp) ----
-    // View > Tune: the view's tool window, made when first asked for.
-    void ShowTuneView();
-
     // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
     // The View menu's frequency axis.
     void CreateAnnotations(QMenu* View);
-    // The read-out of the band edges, placed by the arrangement rather than moved as a fixed control.
-    void CreateBandEdges();
-    // The frequency axis and the legend as the plot is to show them.
-    TPlotAnnotations PlotAnnotations() const;
-    void FillBandEdges();
-    // Puts the band edges' read-out where the window's arrangement leaves room for it.
-    void PlaceBandEdges(const orvi::TWindowLayout& Layout, QPoint Offset);
-    // A notice that the status line keeps before what else it says until a run starts, or the notice
-    // is replaced.
-    void ShowNotice(const QString& Text);
-
-    // ---- help (mainform_help.cpp) ----
-    void CreateHelpMenu();
-    // Tooltips on the controls, the window's icon.
-    void CreateGuides();
-
-    // ---- the open/short/load calibration (mainform_calibration.cpp) ----
-    void CreateCalibrationMenu();
-    // Asks the user to connect the standard, then takes it from the next sweeps (starting them).
-    void MeasureStandard(orvi::TStandard Which);
-    void OpenCalibration();
-    void SaveCalibration();
-    // The calibration or its use changed: the menu shows it, the choice is remembered.
-    void CalibrationChanged();
-    // What the status line adds about the calibration: a standard being taken, or whether the sweep
-    // on screen is corrected; empty with no calibration in use.
-    QString CalibrationStatus() const;
 
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
@@ -268,39 +181,17 @@ private:
     void InternalProcessData();
     // The plot and the read-outs drawn from the session as it is.
     void ShowSession();
-    // True when the plot layer must be drawn again for what is to be shown, which is then noted.
-    bool PlotLayerStale();
     void FillValueRows();
     // The reference's values at the markers, as hints on the marker rows.
     void ShowReferenceAtMarkers();
     void cbPlotClick();
     void rbCalcLClick();
 
-    // ---- the plot, markers and zoom (mainform_plot.cpp) ----
-    void PanelResize();
-    void InternalPaint();
-    void PaintScale();
-    void PaintReference();
-    void PaintCurves();
+    // ---- the plot's choices and zoom (mainform_plot.cpp) ----
     TCurveSelection TickedCurves() const;
-    void PanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void btnZoomClick();
     // Returns to the range before the last Zoom.
     void ZoomBack();
-    int MarkerColumn(int32_t Index) const;
-
-    // ---- markers by hand: dragging, stepping, the hover and the delta line (mainform_markers.cpp) ----
-    void CreateMarkerHandling();
-    // Puts marker Which (1 or 2) on point Index of the sweep on screen (-1: off); it becomes the one
-    // the keys move.
-    void PlaceMarker(int Which, int32_t Index);
-    void PanelMouseMove(int X, int Y);
-    void PanelMouseDrag(Qt::MouseButtons Held, int X, int Y);
-    // The note under the mouse at (X, Y) for the sweep on screen; Drag: a marker is held, on the end
-    // point past the plot's sides.
-    void ShowHover(int X, int Y, bool Drag);
-    bool PanelKeyPress(int Key, Qt::KeyboardModifiers Modifiers);
-    void ShowMarkerDelta();
 
     // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
     void btnStartClick();
@@ -310,24 +201,17 @@ private:
     void EventSweepEnded(const QString& Message);
     // Button, port list and Zoom as they belong to the current state (idle or sweeping).
     void ShowSweepState();
-    // Sweep status right of Zoom, refreshed by the link's tick while sweeping.
-    void UpdateSweepStatus();
-    void ShowStatus(const QString& Text);
 
     // ---- controls used after building ----
     QMenuBar* FMenuBar = nullptr;
     QWidget* FDesign = nullptr; // the design area below the menu bar, parent of every control
-    QAction* actExportSweep = nullptr;
-    QAction* actToldSignTouchstone = nullptr;
-    QAction* actSavePlotImage = nullptr;
-    QAction* actCopyPlot = nullptr;
     QPushButton* btnStart = nullptr;
     QComboBox* cbComPort = nullptr;
     QLineEdit* eSteps = nullptr;
     QLineEdit* eCalRL = nullptr;
     QLineEdit* eDDSFreq = nullptr;
     QPushButton* btnZoom = nullptr;
-    TPanelPlus* Panel = nullptr;
+    TPlotView* FPlotView = nullptr; // the plot, "Panel"
     QLineEdit* eFstart = nullptr;
     QLineEdit* eFend = nullptr;
     std::array<QCheckBox*, cvCount> FCurveBoxes{}; // in the order of the curve table
@@ -344,8 +228,7 @@ private:
     QLabel* lblResultCalcLorC = nullptr;
     QLabel* Label27 = nullptr;
     // Sweep status right of Zoom: progress of the reply in flight and one line of text.
-    QProgressBar* pbSweep = nullptr;
-    QLabel* lblStatus = nullptr;
+    TStatusLine* FStatus = nullptr;
     std::vector<TEditBinding> FEdits;
     // The controls that anchoring moves, in the order of orvi::TMovable.
     std::array<QWidget*, orvi::mvCount> FMovable{};
@@ -355,6 +238,7 @@ private:
     QScrollBar* FScrollY = nullptr;
 
     // ---- the parts that are not widgets ----
+    TDialogs FDialogs{*this};
     TStartOptions FOptions;
     TRemembered* FRemembered;
     TSession* FSession;
@@ -363,46 +247,22 @@ private:
     TReferenceTrace* FReference;
     TCalibrationState* FCalibration;
     TBandMenu* FBands = nullptr;
-    TFileActions* FFiles;
-    QMenu* FCalibrationMenu = nullptr;
-    QAction* actUseCalibration = nullptr;
+    TCalibrationMenu* FCalibrationMenu = nullptr;
+    TTraceMenu* FTraceMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
-    TSmithView* FSmith = nullptr;
-    TTuneView* FTune = nullptr;
-    TDtfView* FDtf = nullptr;
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;
-    QLabel* lblBandEdges = nullptr; // the band of the SWR dip, below the plot
-    QString FStatusNotice;
+    TBandEdgesLabel* lblBandEdges = nullptr;              // the band of the SWR dip, below the plot
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 
     // ---- window state ----
-    TPlotRenderer FPlot;
     double FCalcCorL;
-    // What the plot layer (scales, reference, curves) was last drawn from. A pass that changes none of
-    // it (a marker click, a tick) only composes the markers over the layer as it is.
-    struct TPlotLayerKey {
-        TCurveSelection Curves{};
-        QSize Size;
-        qreal Ratio = 0;
-        bool Data = false;
-        bool Axis = false;
-        uint64_t Revision = 0; // the session's
-        bool operator==(const TPlotLayerKey&) const = default;
-    };
-    std::optional<TPlotLayerKey> FPlotLayer;
-    Qt::MouseButton FDragButton = Qt::NoButton; // the button whose marker a move with it held drags
-    TPlotHover* FHover = nullptr;
-    QPoint FHoverAt;         // where the note was last shown for, to read the next sweep there
-    bool FHoverDrag = false; // ... and whether a marker was held then
-    TDeltaLine* FDeltaLine = nullptr;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;
     int FDemoIndex = -1; // the entry of the simulated instrument, started when first swept
     // A size the screen forced on the window (smaller than the user's); not kept as the user's.
     std::optional<QSize> FForcedSize;
-    QString FStatusText;
     bool FWasShown = false;
     bool FInExit = false; // an exit handler runs: its error box must not start another
 };

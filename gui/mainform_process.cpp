@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
+#include "bandedgeslabel.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
 #include "mainform.h"
-#include "panelplus.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -58,43 +58,25 @@ void TMainForm::InternalProcessData() {
 
 void TMainForm::SessionChanged(TSession::TChanges What) {
     if (What & (TSession::chPoints | TSession::chCalibration)) {
-        EnableExport();
         ShowTitle();
     }
-    if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) UpdateSweepStatus();
+    if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) FStatus->Update();
     // The request and the run show in the status line; the plot waits for the sweep they bring.
     if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();
 }
 
 void TMainForm::ShowSession() {
-    FPlot.SetPanelSize(Panel->size(), Panel->devicePixelRatio());
-    const bool measured = FMeasure->DataAvailable();
-    if (PlotLayerStale()) {
-        PaintScale();
-        PaintReference();
-        if (measured) PaintCurves();
-    }
-    if (measured) FillValueRows();
-    InternalPaint();
-}
-
-bool TMainForm::PlotLayerStale() {
-    const TPlotLayerKey key{TickedCurves(),
-                            Panel->size(),
-                            Panel->devicePixelRatio(),
-                            FMeasure->DataAvailable(),
-                            FRemembered->Values().FrequencyAxis,
-                            FSession->Revision()};
-    if (FPlotLayer == key) return false;
-    FPlotLayer = key;
-    return true;
+    FPlotView->SetChoices(
+        {TickedCurves(), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+    FPlotView->Refresh();
+    if (FMeasure->DataAvailable()) FillValueRows();
 }
 
 void TMainForm::FillValueRows() {
     const TVNAList& points = FMeasure->Points();
     const TMarkerSet& markers = FSession->Markers();
     ShowRow(lowswr_, points, FSession->LowSWRIndex());
-    FillBandEdges();
+    lblBandEdges->Show(FSession->BandEdgeLines());
 
     const double marker1MHz = markers.Marker(1).FreqMHz;
     lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(marker1MHz, 3)));

@@ -11,16 +11,10 @@
 #include <QFileInfo>
 #include <vector>
 
-void TMainForm::OpenSweep() {
-    const QString title = QStringLiteral("Open sweep");
-    const QString path = AskOpenFileName(title, kSavedSweepFilter);
-    if (!path.isEmpty()) OpenSweepFile(path);
-}
-
 void TMainForm::OpenSweepFile(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
     const auto refuse = [&](const std::string& Why) {
-        ShowErrorBox(
+        FDialogs.Error(
             QStringLiteral("The sweep \"%1\" was not opened.\n%2").arg(name, QString::fromStdString(Why)));
     };
     // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
@@ -49,7 +43,7 @@ void TMainForm::OpenSweepFile(const QString& Path) {
         {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, FSession->Setting(TRequestField::DDSClock)},
         fileName);
     InternalProcessData();
-    ShowStatus(
+    FStatus->Show(
         QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
                        "holds them; Start measures again.")
             .arg(fileName)
@@ -57,7 +51,7 @@ void TMainForm::OpenSweepFile(const QString& Path) {
             .arg(QString::fromStdString(orvi::FormatFixed(points.front().FFrequency, 3)),
                  QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3))));
     if (!read.Trace->Warning.empty())
-        ShowWarningBox(
+        FDialogs.Warning(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(read.Trace->Warning)));
 }
 

@@ -40,7 +40,7 @@ const TRequestRule& RuleOf(TRequestField Field) {
 } // namespace
 
 void TMainForm::Refuse(QLineEdit* Edit, const std::string& Message, const std::string& Stored) {
-    ShowErrorBox(QString::fromStdString(Message));
+    FDialogs.Error(QString::fromStdString(Message));
     Edit->setText(QString::fromStdString(Stored));
     Edit->setFocus();
 }

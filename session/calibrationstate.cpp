@@ -31,10 +31,14 @@ QString TCalibrationState::Open(const QString& Path) {
     if (!read.Calibration)
         return QStringLiteral("The calibration \"%1\" was not opened.\n%2")
             .arg(QDir::toNativeSeparators(Path), Str(read.Message));
-    FCal = std::move(read.Calibration);
-    FFileName = Path;
-    emit Changed();
+    Hold(std::move(*read.Calibration), Path);
     return {};
+}
+
+void TCalibrationState::Hold(orvi::TCalibration Cal, const QString& FileName) {
+    FCal = std::move(Cal);
+    FFileName = FileName;
+    emit Changed();
 }
 
 QString TCalibrationState::Save(const QString& Path) {
@@ -70,8 +74,12 @@ QString TCalibrationState::CancelMeasure() {
 
 void TCalibrationState::OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply) {
     if (!FMeasuring) return;
-    // A sweep of other settings (the range changed meanwhile) is not of this standard's sweep.
-    if (!FMeasuring->Sweeps.Add(Sweep, Reply).empty()) return;
+    // A sweep of other settings (the range changed meanwhile) is not of this standard's sweep, and a
+    // damaged sample would spoil every sweep it corrects.
+    if (const std::string refused = FMeasuring->Sweeps.Add(Sweep, Reply); !refused.empty()) {
+        emit SweepRefused(Str(refused));
+        return;
+    }
     if (!FMeasuring->Sweeps.Done()) return;
     const TMeasuring done = std::move(*FMeasuring);
     FMeasuring.reset();

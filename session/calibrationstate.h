@@ -29,6 +29,8 @@ public:
 
     // Reads the file as the calibration at hand; the message when it is refused (nothing changes).
     QString Open(const QString& Path);
+    // Cal, read from the file FileName by the caller, is the calibration at hand.
+    void Hold(orvi::TCalibration Cal, const QString& FileName);
     // Writes the calibration at hand whole to Path, which then is its file; the message when it can't.
     QString Save(const QString& Path);
 
@@ -50,6 +52,8 @@ signals:
     void Changed();
     // A standard was taken: what the user should know (what is still missing, a failed write).
     void StandardTaken(const QString& Message);
+    // A sweep offered while a standard is taken was not counted: why (other settings, a damaged sample).
+    void SweepRefused(const QString& Why);
 
 private:
     struct TMeasuring {

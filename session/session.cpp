@@ -240,6 +240,20 @@ QString TSession::Source() const {
     return saved.isEmpty() ? FLink->PortText() : QStringLiteral("saved sweep ") + saved;
 }
 
+QString TSession::CalibrationStatus() const {
+    if (FCalibration->Measuring()) return FCalibration->MeasureText();
+    if (!FCalibration->InUse() || !FMeasure->DataAvailable()) return {};
+    return QString::fromStdString(FMeasure->CorrectionText());
+}
+
+std::string TSession::SweepWarning() const {
+    if (!FMeasure->SavedName().isEmpty()) return {};
+    const int32_t bad = orvi::CountOutOfRange(FMeasure->Raw(), FMeasure->Points().Count());
+    if (bad <= 0) return {};
+    return std::to_string(bad) + " of " + std::to_string(FMeasure->Points().Count()) +
+           " samples out of range: their points are not to be trusted";
+}
+
 std::string TSession::CalibrationNote() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};
@@ -261,10 +275,7 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     info.ClockHz = request.ClockHz;
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
-    if (FMeasure->SavedName().isEmpty())
-        if (const int32_t bad = orvi::CountOutOfRange(FMeasure->Raw(), FMeasure->Points().Count()); bad > 0)
-            info.Warning = std::to_string(bad) + " of " + std::to_string(FMeasure->Points().Count()) +
-                           " samples out of range: their points are not to be trusted";
+    info.Warning = SweepWarning();
     const TScreenSigns& signs = Signs();
     if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;

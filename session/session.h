@@ -127,6 +127,12 @@ public:
     uint64_t Revision() const { return FRevision; }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
+    // What the status line says of the calibration: a standard being taken, or whether the sweep on
+    // screen is corrected; empty with no calibration in use.
+    QString CalibrationStatus() const;
+    // What is wrong with the sweep on screen (samples out of range, within the tolerance); empty when
+    // nothing is, and for a saved sweep.
+    std::string SweepWarning() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
     // The sweep on screen as a file of that kind, stamped with Time.

@@ -29,6 +29,7 @@ bool TSweepLink::Start(const orvi::PortEntry& Port) {
     FThread->FCom = Port.ComNumber;
     FThread->FDevicePath = Port.DevicePath;
     FPortText = QString::fromStdString(Port.Text);
+    FLastFailure = TComThread::TFailure::None;
     FStatusTimer->start();
     FThread->Start();
     return true;
@@ -40,6 +41,7 @@ void TSweepLink::Stop() {
     const std::unique_ptr<TComThread> thread = std::move(FThread);
     thread->Terminate();
     thread->WaitFor();
+    FLastFailure = TComThread::TFailure::None;
     Ended();
 }
 
@@ -49,6 +51,7 @@ void TSweepLink::EventSweepEnded(const TComThread* Thread) {
     const std::unique_ptr<TComThread> thread = std::move(FThread);
     thread->Terminate();
     thread->WaitFor();
+    FLastFailure = thread->Failure();
     Ended();
     emit RunEnded(QString::fromStdString(thread->FailureMessage()));
 }

@@ -46,6 +46,8 @@ public:
     // What the port list showed for the port of the run, or of the last one.
     const QString& PortText() const { return FPortText; }
     TComThread::TProgress Progress() const;
+    // Why the last run ended on its own; None while one runs, and after one was stopped.
+    TComThread::TFailure LastFailure() const { return FLastFailure; }
     // Sweeps the running thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const;
 
@@ -98,6 +100,7 @@ private:
     QObject* FReceiver;
     std::unique_ptr<TComThread> FThread;
     QString FPortText;
+    TComThread::TFailure FLastFailure = TComThread::TFailure::None;
     QTimer* FStatusTimer;
 
     // ---- shared with the sweep thread, guarded by CS ----

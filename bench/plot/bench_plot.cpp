@@ -94,7 +94,7 @@ void BM_MarkerClick(benchmark::State& State) {
 }
 BENCHMARK(BM_MarkerClick)->Unit(benchmark::kMillisecond);
 
-// The composition with the marker lines alone (what InternalPaint adds to a pass), marker 1 moving.
+// The composition with the marker lines alone (what a plot's refresh adds to a pass), marker 1 moving.
 void BM_Paint(benchmark::State& State) {
     TPlotRenderer renderer;
     renderer.SetPanelSize(QSize(1168, 550));

@@ -151,12 +151,12 @@ public:
         QCoreApplication::sendEvent(steps, &leave);
         TickAllCurves(*FForm);
         FForm->installEventFilter(&Clock);
-        TMainForm::ErrorBoxHook = [this](const QString& Message) { Error = Message.toStdString(); };
+        TDialogs::ErrorBoxHook = [this](const QString& Message) { Error = Message.toStdString(); };
         StartButton()->click();
     }
     ~TSweeping() {
         if (FForm->IsSweeping()) StartButton()->click();
-        TMainForm::ErrorBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
     }
     // Waits for sweep number Count (from 1) to arrive.
     bool WaitForSweeps(size_t Count, int TimeoutMs) {

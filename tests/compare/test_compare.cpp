@@ -121,14 +121,14 @@ private slots:
         errors.clear();
         warnings.clear();
         nextFile.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        TMainForm::WarningBoxHook = [this](const QString& m) { warnings << m; };
-        TMainForm::OpenFileNameHook = [this](const QString&) { return nextFile; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::WarningBoxHook = [this](const QString& m) { warnings << m; };
+        TDialogs::OpenFileNameHook = [this](const QString&) { return nextFile; };
     }
     void cleanup() {
-        TMainForm::ErrorBoxHook = nullptr;
-        TMainForm::WarningBoxHook = nullptr;
-        TMainForm::OpenFileNameHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
+        TDialogs::OpenFileNameHook = nullptr;
         QDir(SettingsFolder()).removeRecursively();
     }
 

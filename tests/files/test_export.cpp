@@ -59,6 +59,30 @@ class TestExport : public QObject {
     Q_OBJECT
 
 private slots:
+    // SOURCE_DATE_EPOCH, when it is a whole number of seconds, is the stamp; otherwise the time now.
+    void stampTime_data() {
+        QTest::addColumn<QByteArray>("epoch");
+        QTest::addColumn<QString>("stamp");
+        const QString now = QStringLiteral("2026-12-16T08:42:21Z");
+        QTest::newRow("unset") << QByteArray() << now;
+        QTest::newRow("seconds") << QByteArray("1766000000") << QStringLiteral("2025-12-17T19:33:20Z");
+        QTest::newRow("the epoch") << QByteArray("0") << QStringLiteral("1970-01-01T00:00:00Z");
+        QTest::newRow("empty") << QByteArray("") << now;
+        QTest::newRow("negative") << QByteArray("-1") << now;
+        QTest::newRow("a sign") << QByteArray("+1") << now;
+        QTest::newRow("trailing text") << QByteArray("1766000000s") << now;
+        QTest::newRow("a fraction") << QByteArray("1766000000.5") << now;
+        QTest::newRow("beyond the clock") << QByteArray("99999999999999999") << now;
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999") << now;
+    }
+    void stampTime() {
+        QFETCH(QByteArray, epoch);
+        QFETCH(QString, stamp);
+        using namespace std::chrono;
+        const system_clock::time_point now = sys_days{2026y / 12 / 16} + 8h + 42min + 21s;
+        const system_clock::time_point t = orvi::StampTime(epoch.isNull() ? nullptr : epoch.constData(), now);
+        QCOMPARE(QString::fromStdString(orvi::IsoDateTimeUtc(t)), stamp);
+    }
     void touchstoneHead() {
         const auto points = MakeSweep(1800, 30000, 500);
         const auto out = orvi::WriteTouchstone(Info(1800, 30000, 500), points);

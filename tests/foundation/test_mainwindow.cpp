@@ -182,10 +182,10 @@ private slots:
         QCOMPARE(Control<QLabel>(form, "lowswr_F")->text(), QString());
         // The selected entry carries its device: Start opens exactly that path.
         QStringList errors;
-        TMainForm::ErrorBoxHook = [&](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [&](const QString& m) { errors << m; };
         Control<QPushButton>(form, "btnStart")->click();
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
-        TMainForm::ErrorBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
         QVERIFY2(errors.front().startsWith("Cannot open port '/dev/orvi-no-such-port-99'"),
                  qPrintable(errors.front()));
     }
@@ -236,9 +236,9 @@ private slots:
     void aboutNamesVersionAndLicence() {
         TMainForm form;
         QStringList shown;
-        TMainForm::AboutBoxHook = [&](const QString& Text) { shown << Text; };
+        TDialogs::AboutBoxHook = [&](const QString& Text) { shown << Text; };
         Control<QAction>(form, "actAbout")->trigger();
-        TMainForm::AboutBoxHook = nullptr;
+        TDialogs::AboutBoxHook = nullptr;
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.front().startsWith("Orvi VNA " ORVI_VERSION "\n"));
         QVERIFY(shown.front().contains("GNU General Public License"));

@@ -215,12 +215,12 @@ private slots:
     // The saved picture is the one on screen, axis and all.
     void savedPictureHasTheAxis() {
         const QString path = dir.filePath("plot.png");
-        TMainForm::SaveFileNameHook = [&](const QString&, const QString&, const QString&) { return path; };
+        TDialogs::SaveFileNameHook = [&](const QString&, const QString&, const QString&) { return path; };
         TMainForm form;
         QVERIFY(ShowActive(form));
         Deliver(form);
         Act(form, "actSavePlotImage")->trigger();
-        TMainForm::SaveFileNameHook = nullptr;
+        TDialogs::SaveFileNameHook = nullptr;
         const QImage saved(path);
         QVERIFY(!saved.isNull());
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),

@@ -256,8 +256,8 @@ private slots:
     // 220 pF in series the next sweep tells it, and the chart shows it while the range and steps stay.
     void probeTellsTheSign() {
         QStringList told;
-        TMainForm::WarningBoxHook = [&](const QString& M) { told << M; };
-        TMainForm::ProbePromptHook = [](const QString&) {
+        TDialogs::WarningBoxHook = [&](const QString& M) { told << M; };
+        TDialogs::ProbePromptHook = [](const QString&) {
             return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
         };
         TMainForm form;
@@ -292,8 +292,8 @@ private slots:
         DeliverSweep(form, Request(form, 200),
                      LoadSweep(200, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
         QCOMPARE(sure(orvi::TSign::Positive), 0);
-        TMainForm::WarningBoxHook = nullptr;
-        TMainForm::ProbePromptHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
+        TDialogs::ProbePromptHook = nullptr;
     }
 
     // A click in the plot moves the marker on the chart too: marker 1 with the left button, marker 2

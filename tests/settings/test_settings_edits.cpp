@@ -37,7 +37,7 @@ class TestSettingsEdits : public QObject {
 private slots:
     void init() {
         FMessages.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& Message) { FMessages << Message; };
+        TDialogs::ErrorBoxHook = [this](const QString& Message) { FMessages << Message; };
         FForm = std::make_unique<TMainForm>();
         FForm->show();
         QApplication::setActiveWindow(FForm.get());
@@ -46,7 +46,7 @@ private slots:
 
     void cleanup() {
         FForm.reset();
-        TMainForm::ErrorBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
     }
 
     // keys: typed after the edit has been emptied with Backspace; pasted: put in as a paste would,

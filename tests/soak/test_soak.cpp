@@ -216,7 +216,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         link = dir.filePath("port");
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
         sim.SetLoad(orvi::sim::TLoadModel::Load50); // paced at the line rate, in USB packets
         sim.Start();
         Relink();
@@ -233,7 +233,7 @@ private slots:
     void cleanupTestCase() {
         form.reset();
         sim.Stop();
-        TMainForm::ErrorBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
     }
 
     void startStopWithFaults() {

@@ -287,6 +287,27 @@ private slots:
         }
     }
 
+    // With SOURCE_DATE_EPOCH set the head's date is that time, and the same sweep twice is the same bytes.
+    void sourceDateEpochStampsTheExport() {
+        QByteArray files[2];
+        qputenv("SOURCE_DATE_EPOCH", "1766000000");
+        const auto unset = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
+        for (QByteArray& bytes : files) {
+            TSimulator sim(Fast(TLoadModel::Resonant));
+            sim.Start();
+            const QString file = out.filePath("stamped.s1p");
+            const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file,
+                                  "--start", "10", "--end", "20", "--steps", "100"});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            bytes = FileBytes(file);
+            // Each run names its own pseudo-terminal.
+            bytes.replace(QByteArray::fromStdString(sim.SlavePath()), "PORT");
+            QFile::remove(file);
+        }
+        QVERIFY2(files[0].contains("\n! Date: 2025-12-17T19:33:20Z\n"), files[0].left(400).constData());
+        QCOMPARE(files[1], files[0]);
+    }
+
     // The built-in simulated instrument sweeps without any port: its resonant antenna's dip is there.
     void demoWithoutAPort() {
         const QString file = out.filePath("demo.s1p");

@@ -106,9 +106,9 @@ class TestLineFaults : public QObject {
 private slots:
     void init() {
         errors.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
     }
-    void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+    void cleanup() { TDialogs::ErrorBoxHook = nullptr; }
 
     // Replies that are not the instrument's sweep: none is shown, the status line says why (the
     // whole line, %1 standing for the port), and the sweep goes on.

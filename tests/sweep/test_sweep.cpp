@@ -115,9 +115,9 @@ class TestSweep : public QObject {
 private slots:
     void init() {
         errors.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
     }
-    void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+    void cleanup() { TDialogs::ErrorBoxHook = nullptr; }
 
     void defaultRequestAndDelivery() {
         TSimulator sim(Fast());

@@ -112,10 +112,10 @@ class TestSweepLink : public QObject {
 private slots:
     void init() {
         errors.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
     }
     void cleanup() {
-        TMainForm::ErrorBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
         TComThread::EndHook = nullptr;
     }
 

@@ -55,9 +55,9 @@ private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
     void init() {
         errors.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& M) { errors << M; };
+        TDialogs::ErrorBoxHook = [this](const QString& M) { errors << M; };
     }
-    void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+    void cleanup() { TDialogs::ErrorBoxHook = nullptr; }
 
     // The resonant antenna swept from 13 to 15.5 MHz: the read-out gives where its SWR crosses 2 and
     // 1.5, as the model has it, within the reading's resolution, and the bandwidth between.
@@ -148,13 +148,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("# MHz S MA R 50\n13 0.5 90\n14 0.1 90\n15 0.5 90\n");
         file.close();
-        TMainForm::OpenFileNameHook = [&](const QString&) { return path; };
+        TDialogs::OpenFileNameHook = [&](const QString&) { return path; };
         TMainForm form;
         QVERIFY(ShowActive(form));
         const QString before = form.StatusText();
         const QString after = before.isEmpty() ? QString() : "; " + before;
         Act(form, "actOpenReference")->trigger();
-        TMainForm::OpenFileNameHook = nullptr;
+        TDialogs::OpenFileNameHook = nullptr;
         QCOMPARE(form.StatusText(),
                  QString::fromUtf8("Reference opened: dipole.s1p, 3 points, 13–15 MHz") + after);
         Act(form, "actClearReference")->trigger();
@@ -166,9 +166,9 @@ private slots:
         TMainForm form;
         QVERIFY(ShowActive(form));
         QStringList shown;
-        TMainForm::MouseAndKeysBoxHook = [&](const QString& Text) { shown << Text; };
+        TDialogs::MouseAndKeysBoxHook = [&](const QString& Text) { shown << Text; };
         QTest::keyClick(form.windowHandle(), Qt::Key_F1);
-        TMainForm::MouseAndKeysBoxHook = nullptr;
+        TDialogs::MouseAndKeysBoxHook = nullptr;
         QCOMPARE(shown.size(), 1);
         for (const char* item :
              {"Left click: marker 1", "Right click: marker 2", "Drag a marker's line", "by one point",
@@ -193,7 +193,7 @@ private slots:
         TMainForm form(WithSettings(conf));
         QVERIFY(ShowActive(form));
         QStringList shown;
-        TMainForm::AboutBoxHook = [&](const QString& Text) { shown << Text; };
+        TDialogs::AboutBoxHook = [&](const QString& Text) { shown << Text; };
         Act(form, "actAbout")->trigger();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].startsWith("Orvi VNA " ORVI_VERSION "\n"));
@@ -215,9 +215,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(orvi::CalibrationFileText(cal)));
         file.close();
-        TMainForm::OpenFileNameHook = [&](const QString&) { return calPath; };
+        TDialogs::OpenFileNameHook = [&](const QString&) { return calPath; };
         Act(form, "actOpenCalibration")->trigger();
-        TMainForm::OpenFileNameHook = nullptr;
+        TDialogs::OpenFileNameHook = nullptr;
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         Act(form, "actAbout")->trigger();
         QVERIFY2(shown[1].endsWith(
@@ -231,7 +231,7 @@ private slots:
             shown[2].contains("Calibration in use: none (calibrated: open/short/load of 2026-12-17 10:00, "
                               "1\u201330 MHz; switched off)"),
             qPrintable(shown[2]));
-        TMainForm::AboutBoxHook = nullptr;
+        TDialogs::AboutBoxHook = nullptr;
     }
 
     // Every control says what it does, and the value rows' headers what they hold and in which unit.

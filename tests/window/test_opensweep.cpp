@@ -107,18 +107,18 @@ private slots:
         warnings.clear();
         nextFile.clear();
         saveAs.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        TMainForm::WarningBoxHook = [this](const QString& m) { warnings << m; };
-        TMainForm::OpenFileNameHook = [this](const QString&) { return nextFile; };
-        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) {
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::WarningBoxHook = [this](const QString& m) { warnings << m; };
+        TDialogs::OpenFileNameHook = [this](const QString&) { return nextFile; };
+        TDialogs::SaveFileNameHook = [this](const QString&, const QString&, const QString&) {
             return saveAs;
         };
     }
     void cleanup() {
-        TMainForm::ErrorBoxHook = nullptr;
-        TMainForm::WarningBoxHook = nullptr;
-        TMainForm::OpenFileNameHook = nullptr;
-        TMainForm::SaveFileNameHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
+        TDialogs::OpenFileNameHook = nullptr;
+        TDialogs::SaveFileNameHook = nullptr;
     }
 
     // Ctrl+O: the file's points on screen with the request they answer, the lowest SWR and the markers

@@ -63,12 +63,12 @@ private slots:
     void init() {
         errors.clear();
         warnings.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        TMainForm::WarningBoxHook = [this](const QString& m) { warnings << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::WarningBoxHook = [this](const QString& m) { warnings << m; };
     }
     void cleanup() {
-        TMainForm::ErrorBoxHook = nullptr;
-        TMainForm::WarningBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
     }
 
     // The user's file lives in the configuration folder the environment names.

@@ -101,9 +101,9 @@ class TestTuneView : public QObject {
 private slots:
     void init() {
         errors.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
     }
-    void cleanup() { TMainForm::ErrorBoxHook = nullptr; }
+    void cleanup() { TDialogs::ErrorBoxHook = nullptr; }
 
     // Every control of the view, and its trend bar, says what it does.
     void everyControlHasATooltip() {

@@ -87,20 +87,20 @@ private slots:
         stored.setValue("sweep/end", "30");
         stored.setValue("sweep/steps", "100");
         stored.sync();
-        TMainForm::StandardPromptHook = [](const QString&) { return true; };
-        TMainForm::WarningBoxHook = [this](const QString& m) { told << m; };
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        TMainForm::SaveFileNameHook = [this](const QString&, const QString&, const QString&) {
+        TDialogs::StandardPromptHook = [](const QString&) { return true; };
+        TDialogs::WarningBoxHook = [this](const QString& m) { told << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::SaveFileNameHook = [this](const QString&, const QString&, const QString&) {
             return saveAs;
         };
-        TMainForm::OpenFileNameHook = [this](const QString&) { return openPath; };
+        TDialogs::OpenFileNameHook = [this](const QString&) { return openPath; };
     }
     void cleanup() {
-        TMainForm::StandardPromptHook = nullptr;
-        TMainForm::WarningBoxHook = nullptr;
-        TMainForm::ErrorBoxHook = nullptr;
-        TMainForm::SaveFileNameHook = nullptr;
-        TMainForm::OpenFileNameHook = nullptr;
+        TDialogs::StandardPromptHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+        TDialogs::SaveFileNameHook = nullptr;
+        TDialogs::OpenFileNameHook = nullptr;
     }
 
     // A run that ends while the open is measured (here the instrument hangs up after one of the four

@@ -120,11 +120,11 @@ private slots:
         stored.setValue("sweep/end", "30");
         stored.setValue("sweep/steps", "100");
         stored.sync();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
     }
     void cleanup() {
-        TMainForm::ErrorBoxHook = nullptr;
-        TMainForm::WarningBoxHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
@@ -319,9 +319,9 @@ private slots:
         auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QVERIFY(view && view->Sweeping());
         Control<QPushButton>(*form, "btnStart")->click();
-        TMainForm::StandardPromptHook = [](const QString&) { return true; };
+        TDialogs::StandardPromptHook = [](const QString&) { return true; };
         form->findChild<QAction*>(QStringLiteral("actMeasureOpen"))->trigger();
-        TMainForm::StandardPromptHook = nullptr;
+        TDialogs::StandardPromptHook = nullptr;
         QVERIFY(!view->Sweeping());
         QVERIFY2(Text(*view, "lblDtfSweep")
                      .startsWith("A calibration standard is measured over the range as set: press Sweep for "
@@ -542,7 +542,7 @@ private slots:
         file.write("# mine\nShack coax | 0.8 | 50 | 10:3 100:10\nBroken | 1.5 | 50 | 10:3\n");
         file.close();
         QStringList told;
-        TMainForm::WarningBoxHook = [&](const QString& m) { told << m; };
+        TDialogs::WarningBoxHook = [&](const QString& m) { told << m; };
         auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
         QFile::remove(dir.filePath("cables.txt"));
         QVERIFY(view);
@@ -563,7 +563,7 @@ private slots:
         QVERIFY(In<QLineEdit>(*view, "eDtfVF")->isReadOnly());
         QVERIFY(Open(*form));
         QCOMPARE(told.size(), 1);
-        TMainForm::WarningBoxHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
     }
 
     // An open 30 m line: half the return loss at every point within 0.3 dB of the model's loss, read

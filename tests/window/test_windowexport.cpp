@@ -89,15 +89,15 @@ private slots:
     void init() {
         errors.clear();
         proposed.clear();
-        TMainForm::ErrorBoxHook = [this](const QString& m) { errors << m; };
-        TMainForm::SaveFileNameHook = [this](const QString&, const QString& Proposed, const QString&) {
+        TDialogs::ErrorBoxHook = [this](const QString& m) { errors << m; };
+        TDialogs::SaveFileNameHook = [this](const QString&, const QString& Proposed, const QString&) {
             proposed << Proposed;
             return answer;
         };
     }
     void cleanup() {
-        TMainForm::ErrorBoxHook = nullptr;
-        TMainForm::SaveFileNameHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+        TDialogs::SaveFileNameHook = nullptr;
     }
 
     // Both formats read back give the points the window converted, value for value.
@@ -223,8 +223,8 @@ private slots:
     // export carries the probe's decisions and says so in its head.
     void probeSignsInExports() {
         QStringList boxes;
-        TMainForm::WarningBoxHook = [&](const QString& M) { boxes << M; };
-        TMainForm::ProbePromptHook = [](const QString&) {
+        TDialogs::WarningBoxHook = [&](const QString& M) { boxes << M; };
+        TDialogs::ProbePromptHook = [](const QString&) {
             return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
         };
         QTemporaryDir dir;
@@ -282,8 +282,8 @@ private slots:
         QCOMPARE(minus, signedAngles);
         QCOMPARE(plus, 0);
         QCOMPARE(negative(csv, 1, ',', 12), signedAngles);
-        TMainForm::WarningBoxHook = nullptr;
-        TMainForm::ProbePromptHook = nullptr;
+        TDialogs::WarningBoxHook = nullptr;
+        TDialogs::ProbePromptHook = nullptr;
     }
 
     // Refusals and a cancelled dialog write nothing.

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Help for the user: the Help menu (Mouse and keys, About), a tooltip on every control that says what
-// it does and in which unit, and the window's icon.
+#include "guides.h"
+
 #include "core/calibration.h"
 #include "core/curves.h"
-#include "mainform.h"
+#include "dialogs.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
+#include "session/session.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,11 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
-
-std::function<void(const QString&)> TMainForm::AboutBoxHook;
-std::function<void(const QString&)> TMainForm::MouseAndKeysBoxHook;
 
 namespace {
 
@@ -72,27 +69,21 @@ constexpr TTip kHeaderTips[] = {
 
 } // namespace
 
-void TMainForm::CreateHelpMenu() {
-    QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
+TGuides::TGuides(QMenuBar& Bar, const TSession& Session, const TRemembered& Remembered,
+                 const TDialogs& Dialogs, QObject* Parent)
+    : QObject(Parent), FSession(Session), FRemembered(Remembered) {
+    QMenu* help = Bar.addMenu(QStringLiteral("&Help"));
     help->setObjectName("mnuHelp");
-    QAction* keys = help->addAction(QStringLiteral("&Mouse and keys"), this, [this] {
-        if (MouseAndKeysBoxHook)
-            MouseAndKeysBoxHook(MouseAndKeysText());
-        else
-            QMessageBox::information(this, QStringLiteral("Mouse and keys"), MouseAndKeysText());
-    });
+    QAction* keys = help->addAction(QStringLiteral("&Mouse and keys"), this,
+                                    [&Dialogs] { Dialogs.MouseAndKeys(MouseAndKeysText()); });
     keys->setObjectName("actMouseAndKeys");
     keys->setShortcut(QKeySequence::HelpContents);
-    QAction* about = help->addAction(QStringLiteral("&About Orvi VNA"), this, [this] {
-        if (AboutBoxHook)
-            AboutBoxHook(AboutText());
-        else
-            QMessageBox::about(this, QStringLiteral("About Orvi VNA"), AboutText());
-    });
+    QAction* about = help->addAction(QStringLiteral("&About Orvi VNA"), this,
+                                     [this, &Dialogs] { Dialogs.About(AboutText()); });
     about->setObjectName("actAbout");
 }
 
-QString TMainForm::MouseAndKeysText() {
+QString TGuides::MouseAndKeysText() {
     return QStringLiteral(
         "On the plot:\n"
         "  Left click: marker 1 on the point under the pointer.\n"
@@ -115,16 +106,17 @@ QString TMainForm::MouseAndKeysText() {
         "and calibration edits a typed comma is taken as the point.");
 }
 
-QString TMainForm::AboutText() const {
-    const QString settings = FRemembered->FileName();
+QString TGuides::AboutText() const {
+    const QString settings = FRemembered.FileName();
+    const TCalibrationState& state = FSession.Calibration();
     QString calibration = QStringLiteral("none");
-    if (const std::optional<orvi::TCalibration>& cal = FCalibration->Calibration(); cal) {
-        const std::string file = FCalibration->FileName().toStdString();
-        calibration = FCalibration->InUse() ? QString::fromStdString(orvi::CalibratedNote(*cal, file))
-                                            : QStringLiteral("none (%1; %2)")
-                                                  .arg(QString::fromStdString(orvi::CalibrationSummary(*cal)),
-                                                       FCalibration->Use() ? QStringLiteral("incomplete")
-                                                                           : QStringLiteral("switched off"));
+    if (const std::optional<orvi::TCalibration>& cal = state.Calibration(); cal) {
+        const std::string file = state.FileName().toStdString();
+        calibration = state.InUse() ? QString::fromStdString(orvi::CalibratedNote(*cal, file))
+                                    : QStringLiteral("none (%1; %2)")
+                                          .arg(QString::fromStdString(orvi::CalibrationSummary(*cal)),
+                                               state.Use() ? QStringLiteral("incomplete")
+                                                           : QStringLiteral("switched off"));
     }
     return QStringLiteral("Orvi VNA %1\n\n"
                           "A front-end for a one-port antenna analyser on a serial port.\n\n"
@@ -139,11 +131,11 @@ QString TMainForm::AboutText() const {
              settings.isEmpty() ? QStringLiteral("none (nothing is kept)") : settings, calibration);
 }
 
-void TMainForm::CreateGuides() {
+void TGuides::Apply(QWidget& Window) {
     for (const TTip& tip : kControlTips)
-        if (auto* control = findChild<QWidget*>(QString::fromLatin1(tip.Control)))
+        if (auto* control = Window.findChild<QWidget*>(QString::fromLatin1(tip.Control)))
             control->setToolTip(QString::fromUtf8(tip.Text));
-    const auto* values = findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    const auto* values = Window.findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
     for (QLabel* label : values->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (!label->objectName().isEmpty()) continue; // a value, not a header
         for (const TTip& tip : kHeaderTips)
@@ -153,5 +145,5 @@ void TMainForm::CreateGuides() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/orvivna-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    Window.setWindowIcon(icon);
 }

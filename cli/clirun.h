@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/calibration.h"
+#include "core/dtf.h"
+#include "core/preferences.h"
+#include "core/sweepexport.h"
+
+#include <string>
+
+// The runs of a sweep from the command line, each on a session of its own without a display; the
+// options are checked before (clisweep.cpp).
+namespace clisweep {
+
+// Says Message on stderr as one line.
+void Say(const std::string& Message);
+// Says Message and gives Code.
+int Fail(int Code, const std::string& Message);
+
+// What the command line asks for, its options checked.
+struct TRun {
+    std::string Instrument; // the port's path
+    orvi::TPreferences Prefs;
+    orvi::TSweepRequest Sweep;   // what is swept: the settings, or the harmonic grid of --dtf
+    std::string CalibrationPath; // --calibration, empty when not given
+    bool ToldSign = false;       // --told-sign: a Touchstone file's sure points get a signed angle
+};
+
+// What --dtf asks for besides the sweep.
+struct TDtfAsk {
+    double VelocityFactor = orvi::kDefaultVelocityFactor;
+    double MaxMetres = orvi::kDefaultMaxDistanceMetres;
+    orvi::THarmonicPlan Plan;
+};
+
+// Each gives the exit code.
+int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind);
+int Calibrate(const TRun& Run, orvi::TStandard Standard);
+int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask);
+
+} // namespace clisweep

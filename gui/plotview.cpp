@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plotview.h"
+
+#include "core/markers.h"
+#include "core/plotgeometry.h"
+#include "deltaline.h"
+#include "plothover.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/session.h"
+#include "sessionview.h"
+
+#include <algorithm>
+
+namespace {
+
+// The note under the mouse: the point there (none: -1), and how markers are worked until one was
+// placed.
+QString HoverText(const TVNAList& Points, int32_t Index, bool HintSeen) {
+    QString text;
+    if (Index >= 0 && Index < Points.Count())
+        text = QString::fromStdString(orvi::HoverText(*Points.Get(Index)));
+    if (!HintSeen)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(orvi::kMarkerHint);
+    return text;
+}
+
+} // namespace
+
+TPlotView::TPlotView(TSession& Session, QWidget* Parent)
+    : TPanelPlus(Parent), FSession(Session), FHover(new TPlotHover(this)) {
+    setObjectName("Panel");
+    // Focus from a click only: the keys reach the plot once it was clicked, the tab order stays.
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    SetPicture(&FPlot.Picture());
+    OnResize = [this] { emit PassWanted(); };
+    OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        MouseDown(Button, X, Y);
+    };
+    OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) { ShowHover(X, Y, false); };
+    OnMouseDrag = [this](Qt::MouseButtons Held, int X, int Y) { MouseDrag(Held, X, Y); };
+    OnMouseLeave = [this] { FHover->hide(); };
+    OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return KeyPress(Key, Modifiers); };
+}
+
+void TPlotView::CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges) {
+    FDeltaLine = new TDeltaLine(this, Values, Calc, Edges);
+}
+
+void TPlotView::Refresh() {
+    const TMeasurement& measure = FSession.Measurement();
+    FPlot.SetPanelSize(size(), devicePixelRatio());
+    if (LayerStale()) {
+        FPlot.SetAnnotations(Annotations());
+        FPlot.PaintScale();
+        PaintReference();
+        if (measure.DataAvailable())
+            FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
+    }
+    FPlot.Compose(MarkerLinesOf(FSession), measure.Request().Steps, measure.DataAvailable());
+    // Shown with the next paint of the panel; nothing here needs it on screen sooner.
+    update();
+    ShowMarkerDelta();
+    // A resting mouse is over another point, or the same with other values, once a sweep came.
+    if (FHover->isVisible()) ShowHover(FHoverAt.x(), FHoverAt.y(), FHoverDrag);
+}
+
+bool TPlotView::LayerStale() {
+    const TLayerKey key{FChoices.Curves,        size(),
+                        devicePixelRatio(),     FSession.Measurement().DataAvailable(),
+                        FChoices.FrequencyAxis, FSession.Revision()};
+    if (FLayer == key) return false;
+    FLayer = key;
+    return true;
+}
+
+TPlotAnnotations TPlotView::Annotations() const {
+    TPlotAnnotations annotations;
+    const TMeasurement& measure = FSession.Measurement();
+    const TReferenceTrace& reference = FSession.Reference();
+    const std::vector<TVNAEntry>& points = reference.Points();
+    const bool live = measure.DataAvailable();
+    // The axis of what the curves are drawn on: the sweep on screen, or a reference alone over its own
+    // range.
+    if (FChoices.FrequencyAxis) {
+        if (live) {
+            annotations.Axis = true;
+            annotations.AxisStartMHz = measure.Request().StartKHz / 1000.0;
+            annotations.AxisEndMHz = measure.Request().EndKHz / 1000.0;
+        } else if (points.size() >= 2) {
+            annotations.Axis = true;
+            annotations.AxisStartMHz = points.front().FFrequency;
+            annotations.AxisEndMHz = points.back().FFrequency;
+        }
+    }
+    // The legend goes with a reference only: without one the live curves need no naming.
+    if (points.size() >= 2) {
+        annotations.Reference = reference.Name();
+        // A saved sweep on screen is named by its file, as the reference is.
+        if (live)
+            annotations.Live = measure.SavedName().isEmpty()
+                                   ? QStringLiteral("live sweep")
+                                   : QStringLiteral("sweep: ") + measure.SavedName();
+        for (int c = 0; c < cvCount && annotations.SampleCurve < 0; ++c)
+            if (FChoices.Curves[static_cast<size_t>(c)]) annotations.SampleCurve = c;
+    }
+    return annotations;
+}
+
+void TPlotView::PaintReference() {
+    const TMeasurement& measure = FSession.Measurement();
+    const std::vector<TVNAEntry>& points = FSession.Reference().Points();
+    if (points.empty()) return;
+    // On the axis of the sweep on screen; with none yet, over the reference's own range, so that a
+    // saved sweep can be looked at without the instrument.
+    const bool live = measure.DataAvailable();
+    const double start = live ? measure.Request().StartKHz / 1000.0 : points.front().FFrequency;
+    const double end = live ? measure.Request().EndKHz / 1000.0 : points.back().FFrequency;
+    FPlot.PaintReference(points, start, end, FChoices.Curves);
+}
+
+int TPlotView::MarkerColumn(int32_t Index) const {
+    return Index < 0 ? -1 : orvi::MarkerLineX(Index, FSession.Measurement().Request().Steps, FPlot.Frame());
+}
+
+void TPlotView::ShowMarkerDelta() {
+    const TVNAList& points = FSession.Measurement().Points();
+    const auto on = [&](int32_t Index) { return Index >= 0 && Index < points.Count(); };
+    const int32_t m1 = FSession.Markers().Index(1);
+    const int32_t m2 = FSession.Markers().Index(2);
+    if (!on(m1) || !on(m2)) {
+        FDeltaLine->SetDelta({});
+        return;
+    }
+    FDeltaLine->SetDelta(
+        QString::fromStdString(orvi::DeltaText(orvi::MarkerDelta(*points.Get(m1), *points.Get(m2)))));
+}
+
+void TPlotView::MouseDown(Qt::MouseButton Button, int X, int Y) {
+    const TMeasurement& measure = FSession.Measurement();
+    if (!measure.DataAvailable()) return;
+    // A move with this button held drags the marker it placed.
+    FDragButton = Button;
+    const int32_t index =
+        orvi::ClickIndex(X, measure.Request().Steps, measure.Points().Count(), FPlot.Frame());
+    if (Button == Qt::LeftButton)
+        PlaceMarker(1, index);
+    else if (Button == Qt::RightButton)
+        PlaceMarker(2, index);
+    else
+        emit PassWanted();
+    // A note under the mouse reads the point just marked (and no longer how to mark one).
+    if (FHover->isVisible()) ShowHover(X, Y, false);
+}
+
+void TPlotView::MouseDrag(Qt::MouseButtons Held, int X, int Y) {
+    const TMeasurement& measure = FSession.Measurement();
+    const int which = FDragButton == Qt::LeftButton ? 1 : FDragButton == Qt::RightButton ? 2 : 0;
+    if (!measure.DataAvailable() || which == 0 || !(Held & FDragButton)) return;
+    const int32_t index =
+        orvi::DragIndex(X, measure.Request().Steps, measure.Points().Count(), FPlot.Frame());
+    // Moves within one point's columns change nothing.
+    if (index != FSession.Markers().Index(which)) PlaceMarker(which, index);
+    ShowHover(X, Y, true);
+}
+
+void TPlotView::ShowHover(int X, int Y, bool Drag) {
+    const TMeasurement& measure = FSession.Measurement();
+    FHoverAt = QPoint(X, Y);
+    FHoverDrag = Drag;
+    const auto pointAt = Drag ? orvi::DragIndex : orvi::ClickIndex;
+    const int32_t index = measure.DataAvailable()
+                              ? pointAt(X, measure.Request().Steps, measure.Points().Count(), FPlot.Frame())
+                              : -1;
+    FHover->ShowAt(HoverText(measure.Points(), index, FChoices.MarkerHintSeen), X, Y);
+}
+
+bool TPlotView::KeyPress(int Key, Qt::KeyboardModifiers Modifiers) {
+    const TMeasurement& measure = FSession.Measurement();
+    const Qt::KeyboardModifiers held = Modifiers & ~Qt::KeypadModifier;
+    const bool step = (Key == Qt::Key_Left || Key == Qt::Key_Right) &&
+                      (held == Qt::NoModifier || held == Qt::ShiftModifier);
+    const bool clear = Key == Qt::Key_Escape && held == Qt::NoModifier;
+    if (!step && !clear) return false;
+    if (!measure.DataAvailable()) return true;
+    const int active = FSession.Markers().Active();
+    const int32_t current = FSession.Markers().Index(active);
+    if (clear) {
+        if (current >= 0) PlaceMarker(active, -1);
+        return true;
+    }
+    const int32_t by =
+        (Key == Qt::Key_Left ? -1 : 1) * (held == Qt::ShiftModifier ? orvi::kMarkerBigStep : 1);
+    const int32_t last = std::min(measure.Request().Steps, measure.Points().Count()) - 1;
+    const int32_t next = orvi::StepIndex(current, by, last);
+    if (next != current) PlaceMarker(active, next);
+    return true;
+}
+
+void TPlotView::PlaceMarker(int Which, int32_t Index) {
+    FSession.PlaceMarker(Which, Index);
+    emit MarkerPlaced(Index);
+    emit PassWanted();
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+class TSession;
+
+// The sweep status right of Zoom: the progress of the reply in flight and one line of text, which
+// says what the run and the session are doing, with a notice kept before it.
+class TStatusLine : public QObject {
+    Q_OBJECT
+
+public:
+    // The bar and the label are made in Parent, at the window's design places.
+    TStatusLine(QWidget& Parent, const TSession& Session);
+
+    QProgressBar* Progress() const { return pbSweep; }
+    QLabel* Label() const { return lblStatus; }
+    // The whole text; the label may show it shortened.
+    const QString& Text() const { return FText; }
+
+    void Show(const QString& Text);
+    // A notice that stays before what else the line says until a run starts, or another notice.
+    void Notice(const QString& Text);
+    // The run's progress and state, while it runs.
+    void Update();
+    // A run starts: the notice has been read.
+    void ClearNotice() { FNotice.clear(); }
+
+private:
+    const TSession& FSession;
+    QProgressBar* pbSweep;
+    QLabel* lblStatus;
+    QString FText;
+    QString FNotice;
+};

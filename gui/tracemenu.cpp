@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tracemenu.h"
+
+#include "core/numtext.h"
+#include "dialogs.h"
+#include "session/measurement.h"
+#include "session/referencetrace.h"
+#include "session/session.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+
+TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
+                       std::function<void(const QString&)> Notice, QObject* Parent)
+    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)) {
+    QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
+    trace->setObjectName("mnuTrace");
+    QAction* store =
+        trace->addAction(QStringLiteral("&Store as reference"), this, [this] { StoreReference(); });
+    store->setObjectName("actStoreReference");
+    store->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction* open = trace->addAction(QStringLiteral("&Open reference…"), this, [this] { OpenReference(); });
+    open->setObjectName("actOpenReference");
+    QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
+    clear->setObjectName("actClearReference");
+    trace->addSeparator();
+    QAction* probe =
+        trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
+    probe->setObjectName("actProbeSign");
+    // For noisy loads: the sweep shown is the average of the last ones of the same request.
+    trace->addSeparator();
+    QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
+    average->setObjectName("mnuAverage");
+    auto* depths = new QActionGroup(average);
+    TMeasurement& measure = FSession.Measurement();
+    for (const int32_t n : {1, 2, 4, 8, 16}) {
+        QAction* action =
+            average->addAction(n == 1 ? QStringLiteral("Off") : QStringLiteral("%1 sweeps").arg(n), this,
+                               [&measure, n] { measure.SetAveraging(n); });
+        action->setCheckable(true);
+        action->setChecked(n == measure.Averaging());
+        depths->addAction(action);
+    }
+}
+
+void TTraceMenu::StoreReference() {
+    const TMeasurement& measure = FSession.Measurement();
+    const TReferenceTrace::TOutcome outcome = FSession.Reference().Store(measure.Points());
+    if (!outcome.Error.isEmpty())
+        FDialogs.Error(outcome.Error);
+    else
+        FNotice(QStringLiteral("Reference stored: %1 points, %2\u2013%3 MHz")
+                    .arg(FSession.Reference().Points().size())
+                    .arg(QString::fromStdString(orvi::FormatMHz(measure.Request().StartKHz)),
+                         QString::fromStdString(orvi::FormatMHz(measure.Request().EndKHz))));
+}
+
+void TTraceMenu::OpenReference() {
+    const QString path =
+        FDialogs.AskOpenFileName(QStringLiteral("Open reference"), TDialogs::kSavedSweepFilter);
+    if (!path.isEmpty()) OpenReferenceFile(path);
+}
+
+void TTraceMenu::OpenReferenceFile(const QString& Path) {
+    TReferenceTrace& reference = FSession.Reference();
+    const TReferenceTrace::TOutcome outcome = reference.Open(Path);
+    if (!outcome.Error.isEmpty())
+        FDialogs.Error(outcome.Error);
+    else
+        FNotice(QStringLiteral("Reference opened: %1, %2").arg(reference.Name(), reference.Summary()));
+    if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
+}
+
+void TTraceMenu::ClearReference() {
+    FSession.Reference().Clear();
+    FNotice(QStringLiteral("Reference cleared"));
+}
+
+void TTraceMenu::ProbeSign() {
+    const QString text = QStringLiteral(
+        "Put a capacitor or an inductor in series at the instrument's port; the next sweep tells the sign "
+        "of X where the part's reactance is large enough to tell it. The sweep on screen is the one "
+        "without the part: keep the range and steps as they are.");
+    const std::optional<orvi::TProbe> part = FDialogs.AskProbe(text);
+    if (!part) return;
+    const QString refused = FSession.Probe().Arm(*part);
+    if (!refused.isEmpty()) FDialogs.Error(refused);
+}

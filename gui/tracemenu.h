@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QMenuBar;
+class TDialogs;
+class TSession;
+
+// The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sign
+// probe armed, and the running average chosen; each on the session.
+class TTraceMenu : public QObject {
+    Q_OBJECT
+
+public:
+    // Notice: tells the user how it went in the status line.
+    TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
+               std::function<void(const QString&)> Notice, QObject* Parent = nullptr);
+
+    // Reads the file as the reference; a refused file leaves the reference as it was.
+    void OpenReferenceFile(const QString& Path);
+
+private:
+    void StoreReference();
+    void OpenReference();
+    void ClearReference();
+    // Asks for the part of the sign probe and keeps the sweep on screen for it.
+    void ProbeSign();
+
+    TSession& FSession;
+    const TDialogs& FDialogs;
+    std::function<void(const QString&)> FNotice;
+};
