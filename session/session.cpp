@@ -136,12 +136,12 @@ bool TSession::Start(const orvi::PortEntry& Port) {
     return true;
 }
 
-void TSession::Stop() {
-    if (!FLink->Running()) return;
+QString TSession::Stop() {
+    if (!FLink->Running()) return {};
     FLink->Stop();
     const QString cancelled = FCalibration->CancelMeasure();
     Tell(chRun);
-    if (!cancelled.isEmpty()) emit Told(cancelled);
+    return cancelled;
 }
 
 void TSession::PlaceMarker(int Which, int32_t Index) {
