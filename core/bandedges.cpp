@@ -81,6 +81,8 @@ std::string BandEdgesText(const TBandEdges& Band, int Decimals) {
     const std::string low = FormatFixed(Band.LowMHz, Decimals);
     const std::string high = FormatFixed(Band.HighMHz, Decimals);
     std::string text = "SWR < " + FormatShortest(Band.Threshold) + ": ";
+    // One point below the threshold, its neighbours without a slope or beyond the sweep: no width.
+    if (low == high) return text + "at " + low + " MHz, its width not measured";
     if (Band.LowOpen || Band.HighOpen)
         text += "from " + std::string(Band.LowOpen ? "below " : "") + low + " to " +
                 (Band.HighOpen ? "above " : "") + high + " MHz, more than ";

@@ -39,7 +39,8 @@ std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32
                                     double Threshold);
 
 // "SWR < 2: 13.950–14.480 MHz, 530 kHz"; an open edge reads "from below 13.900" or "to above 14.500",
-// and its bandwidth "more than 580 kHz". Frequencies with Decimals places (MHz).
+// and its bandwidth "more than 580 kHz"; edges that read alike, "SWR < 2: at 14.100 MHz, its width not
+// measured". Frequencies with Decimals places (MHz).
 std::string BandEdgesText(const TBandEdges& Band, int Decimals);
 
 // Decimals that tell apart two points StepMHz apart: 3 (kHz) and more for finer steps, at most 6.

@@ -44,6 +44,14 @@ double Between(const TCableLoss& A, const TCableLoss& B, double MHz) {
     return A.DbPer100m + (B.DbPer100m - A.DbPer100m) * (MHz - A.MHz) / (B.MHz - A.MHz);
 }
 
+// Characters of UTF-8 text: the bytes that start one.
+size_t Utf8Chars(std::string_view Text) {
+    size_t n = 0;
+    for (const char c : Text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 } // namespace
 
 TCableList ReadCableList(std::string_view Text) {
@@ -63,6 +71,10 @@ TCableList ReadCableList(std::string_view Text) {
         }
         TCable cable;
         cable.Name = std::string(fields[0]);
+        if (Utf8Chars(cable.Name) > kMaxCableNameChars) {
+            issue("name too long: at most " + std::to_string(kMaxCableNameChars) + " characters.");
+            continue;
+        }
         const std::optional<double> vf = ReadDecimal(fields[1]);
         if (!vf || !CheckVelocityFactor(*vf).empty()) {
             issue("velocity factor " + QuotedExcerpt(fields[1]) + ": " + VelocityFactorBounds());
@@ -97,6 +109,12 @@ TCableList ReadCableList(std::string_view Text) {
             cable.Losses.push_back({mhz, db});
         }
         if (refusal.empty() && cable.Losses.empty()) refusal = "a cable needs at least one loss, MHz:dB.";
+        // Each stretch is monotone: the loss is at its largest at one end of the range asked.
+        for (const double mhz : {kLowestLossMHz, kHighestLossMHz})
+            if (refusal.empty() && !(CableLossDbPer100m(cable, mhz) < kMaxLossDb))
+                refusal = "the losses given reach " + FormatShortest(kMaxLossDb) +
+                          " dB per 100 m or more at " + FormatShortest(mhz) +
+                          " MHz: give figures nearer that frequency.";
         if (!refusal.empty()) {
             issue(refusal);
             continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/bands.h"
+#include "core/settings.h"
 
 #include <optional>
 #include <string>
@@ -38,11 +39,18 @@ struct TCableList {
 
 // The most loss figures one line may give.
 inline constexpr size_t kMaxCableLosses = 32;
+// The longest name of a cable, in characters: the window has room for about that many.
+inline constexpr size_t kMaxCableNameChars = 40;
+// Where a cable's loss is asked: the points of a distance sweep, from its finest step of 1 kHz to the
+// highest end of a sweep.
+inline constexpr double kLowestLossMHz = 0.001;
+inline constexpr double kHighestLossMHz = kEndMaxKHz / 1000.0;
 
 // Every good line of the file. A bad line is reported ("Line N: ...") and left out; the rest still
-// counts. The velocity factor passes CheckVelocityFactor; the impedance lies above 0 and at most
-// 1000 ohms; each loss is a frequency above 0 up to 100000 MHz and a loss of 0 or more below 10000
-// dB per 100 m; a name is listed once.
+// counts. The name has at most kMaxCableNameChars characters; the velocity factor passes
+// CheckVelocityFactor; the impedance lies above 0 and at most 1000 ohms; each loss is a frequency above
+// 0 up to 100000 MHz and a loss of 0 or more below 10000 dB per 100 m, and so is the loss they give
+// from kLowestLossMHz to kHighestLossMHz; a name is listed once.
 TCableList ReadCableList(std::string_view Text);
 
 // The warning about the lines left out of the list named ListName, as for the band list.

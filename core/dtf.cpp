@@ -87,9 +87,14 @@ THarmonicPlan PlanHarmonicSweep(double MaxDistanceMetres, double VelocityFactor,
     // Steps of 1 kHz from DC: the fewest steps need an end of kStepsMin + 1 kHz, and the end is
     // kEndMinKHz at least.
     if (top < std::max<int64_t>(kStepsMin + 1, kEndMinKHz)) {
-        plan.Message = "Below " + FormatMHz(static_cast<int32_t>(std::max<int64_t>(top, 0))) +
-                       " MHz there is no room for a sweep from DC: the end can't be lower than " +
-                       FormatMHz(kEndMinKHz) + " MHz.";
+        // Which bound leaves no room: a clock that low makes no frequency of a whole kHz at all.
+        plan.Message =
+            (clockTopKHz < std::min<int64_t>(TopKHz, kEndMaxKHz)
+                 ? "At a DDS clock of " + std::to_string(ClockHz) +
+                       " Hz every frequency must lie below the clock"
+                 : "Below " + FormatMHz(static_cast<int32_t>(std::max<int64_t>(top, 0))) + " MHz") +
+            ": there is no room for a sweep from DC, whose end can't be lower than " + FormatMHz(kEndMinKHz) +
+            " MHz.";
         return plan;
     }
     // The largest whole-kHz step whose range still reaches the distance with the margin; held to the
@@ -118,6 +123,14 @@ THarmonicPlan PlanHarmonicSweep(double MaxDistanceMetres, double VelocityFactor,
         // The two words are the same product rounded the same way; a difference would be a change
         // of the request's rounding.
         plan.Message = "The DDS can't make a step of " + FormatMHz(plan.StartKHz) + " MHz from DC.";
+        return plan;
+    }
+    // Fewer steps than the margin tell nothing apart within the distance asked.
+    if (const double resolution = ResolutionMetres(*hz, plan.Steps, VelocityFactor);
+        resolution > MaxDistanceMetres) {
+        plan.Message = "Up to " + FormatMHz(plan.EndKHz) + " MHz the resolution is " +
+                       FormatFixed(resolution, 0) + " m, coarser than the longest distance of " +
+                       FormatShortest(MaxDistanceMetres) + " m: give a higher end or a longer distance.";
         return plan;
     }
     plan.StepHz = *hz;
@@ -282,6 +295,11 @@ double ElectricalDegrees(double Metres, double VelocityFactor, double Hz) {
 
 double OpenLineLossDb(double ReturnLossDb) {
     return 0.5 * ReturnLossDb;
+}
+
+std::string LossText(double LossDb) {
+    if (LossDb < 0.0) return "below the readings' resolution";
+    return FormatFixed(LossDb, 2) + " dB";
 }
 
 void OpenLineLosses(const TVNAList& Points, std::vector<double>& Out) {

@@ -67,8 +67,9 @@ struct THarmonicPlan {
 // VelocityFactor; the steps as many as fit (at most kStepsMax) with the end at most TopKHz, kEndMaxKHz
 // and below the clock.
 // Refused for a velocity factor out of bounds, a distance not above 0, a distance that needs a step
-// below 1 kHz, a top (or clock) that leaves no room for a sweep from DC, or a distance so short that
-// fewer than kStepsMin steps fit or the end falls below kEndMinKHz.
+// below 1 kHz, a top (or clock) that leaves no room for a sweep from DC, a distance so short that
+// fewer than kStepsMin steps fit or the end falls below kEndMinKHz, or a top so low that the
+// resolution is coarser than the distance.
 THarmonicPlan PlanHarmonicSweep(double MaxDistanceMetres, double VelocityFactor, int32_t ClockHz,
                                 int32_t TopKHz);
 
@@ -188,5 +189,8 @@ double ElectricalDegrees(double Metres, double VelocityFactor, double Hz);
 double OpenLineLossDb(double ReturnLossDb);
 // The same for every point, into Out (resized; its capacity is reused).
 void OpenLineLosses(const TVNAList& Points, std::vector<double>& Out);
+// A loss as read out: "0.75 dB"; below zero, which no line loses and only the readings' noise gives,
+// "below the readings' resolution" rather than a number.
+std::string LossText(double LossDb);
 
 } // namespace orvi

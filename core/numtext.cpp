@@ -94,12 +94,28 @@ std::string LineMessage(int Line, const std::string& Message) {
 }
 
 std::string Excerpt(std::string_view Text) {
-    if (Text.size() <= kExcerptBytes) return std::string(Text);
-    size_t cut = kExcerptBytes;
-    // Back to the first byte of the character that would be split.
-    while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return std::string(Text.substr(0, cut)) + "\u2026";
+    size_t cut = Text.size();
+    if (cut > kExcerptBytes) {
+        cut = kExcerptBytes;
+        // Back to the first byte of the character that would be split.
+        while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    // A control character is shown by its picture: a NUL (as of UTF-16 text) would end the message
+    // where it is printed, a line end would break it.
+    std::string text;
+    for (const char c : Text.substr(0, cut)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            const char32_t picture = u == 0x7F ? 0x2421 : 0x2400 + u;
+            text += static_cast<char>(0xE0 | (picture >> 12));
+            text += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (picture & 0x3F));
+        } else {
+            text += c;
+        }
+    }
+    return cut < Text.size() ? text + "\u2026" : text;
 }
 
 std::vector<std::string_view> Words(std::string_view Text) {

@@ -48,7 +48,8 @@ std::string_view Trim(std::string_view Text);
 std::vector<std::string_view> SplitLines(std::string_view Text);
 // Text from a file or a user as a message quotes it: at most this many bytes, then "…".
 inline constexpr size_t kExcerptBytes = 40;
-// Text cut to kExcerptBytes (never inside a UTF-8 character) with "…" when it was longer.
+// Text cut to kExcerptBytes (never inside a UTF-8 character) with "…" when it was longer; a control
+// character shown by its picture, a NUL as "␀".
 std::string Excerpt(std::string_view Text);
 // A token from a file in a message: its excerpt in quotes.
 std::string QuotedExcerpt(std::string_view Text);

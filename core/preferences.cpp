@@ -132,7 +132,7 @@ const std::array<TPreference, 18> kTable{{
      [](const TPreferences& P) { return std::to_string(P.DDSClockHz); },
      [](std::string_view T, TPreferences& P) { return Take(T, CheckDDSClock, P.DDSClockHz); }},
     {TPrefField::CalRL, "sweep/calibration", [](const TPreferences& P) { return FormatRoundTrip(P.CalRL); },
-     [](std::string_view T, TPreferences& P) { return CheckFinite(T, P.CalRL); }},
+     [](std::string_view T, TPreferences& P) { return Take(T, CheckCalRL, P.CalRL); }},
     {TPrefField::Curves, "plot/curves", [](const TPreferences& P) { return CurvesText(P.Curves); },
      CheckCurves},
     {TPrefField::CalcMode, "calculator/mode",

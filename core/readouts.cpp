@@ -5,6 +5,8 @@
 #include "core/numtext.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace orvi {
@@ -25,7 +27,22 @@ TMarkerPos LookUpMarker(TMarkerPos Marker, int32_t Start, int32_t End, int32_t S
 std::string FormatReadout(double Value, int Decimals) {
     if (std::isnan(Value)) return {};
     if (std::isinf(Value)) return Value > 0 ? kInfinityText : std::string("-") + kInfinityText;
-    return FormatFixed(Value, Decimals);
+    std::string text = FormatFixed(Value, Decimals);
+    // The most significant digits that fit; six are as many as any read-out has.
+    for (int digits = 6; text.size() > kReadoutMaxChars && digits >= 1; --digits) {
+        std::array<char, 32> buf{};
+        const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), Value,
+                                       std::chars_format::scientific, digits - 1);
+        text.assign(buf.data(), res.ptr);
+        // Trailing zeros of the mantissa say nothing.
+        const size_t e = text.find('e');
+        size_t end = e;
+        while (end > 0 && text[end - 1] == '0')
+            --end;
+        if (end > 0 && text[end - 1] == '.') --end;
+        text.erase(end, e - end);
+    }
+    return text;
 }
 
 TRowTexts FormatValueRow(const TVNAEntry& E) {

@@ -53,9 +53,14 @@ using TRowTexts = std::array<std::string, vcCount>;
 // Text "∞" (UTF-8) that a read-out shows for a value without a finite result.
 inline constexpr const char* kInfinityText = "\u221E";
 
-// A read-out value in fixed format with Decimals places and a point as separator. A quantity whose
-// divisor was zero is stored as +infinity; it reads "∞" rather than a digit string nobody can use.
-// NaN, which the conversion never stores, reads as empty.
+// The longest text a read-out is written as: a value of more digits (a saved sweep's R.L. of 1e308)
+// is written in exponent form within it rather than cut by its cell.
+inline constexpr size_t kReadoutMaxChars = 10;
+
+// A read-out value in fixed format with Decimals places and a point as separator; beyond
+// kReadoutMaxChars characters in exponent form ("1.2346e+10"). A quantity whose divisor was zero is
+// stored as +infinity; it reads "∞" rather than a digit string nobody can use. NaN, which the
+// conversion never stores, reads as empty.
 std::string FormatReadout(double Value, int Decimals);
 
 // The ten texts of a value row for one point.

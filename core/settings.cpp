@@ -184,6 +184,14 @@ double ReadCalibration(std::string_view Text) {
     return ReadDecimal(Text).value_or(0.0);
 }
 
+SettingCheck<double> CheckCalRL(std::string_view Text) {
+    const double dB = ReadCalibration(Text);
+    if (!(std::fabs(dB) <= kCalRLLimitDB))
+        return Refuse<double>("R.L. calibration must be between " + FormatShortest(-kCalRLLimitDB) + " and " +
+                              FormatShortest(kCalRLLimitDB) + " dB.");
+    return {dB, {}};
+}
+
 double ReadGivenValue(std::string_view Text) {
     const std::optional<double> value = ParseDouble(Text);
     return value && std::isfinite(*value) ? *value : 0.0;

@@ -19,6 +19,9 @@ inline constexpr int32_t kStepsMin = 2;
 inline constexpr int32_t kStepsMax = 4000;
 inline constexpr int32_t kClockMinHz = 1;
 inline constexpr int32_t kClockMaxHz = 500000000;
+// The flat R.L. calibration, dB either side of zero: a cable or coupler's loss lies well inside, and
+// beyond it every return loss would read as a perfect match or none.
+inline constexpr double kCalRLLimitDB = 20.0;
 
 // The outcome of one check: the value to store, or the message to show (then Value is unused).
 template <typename T> struct SettingCheck {
@@ -51,6 +54,8 @@ double DDSStepPerKHz(int32_t ClockHz);
 
 // The calibration takes any number; no number gives 0 dB.
 double ReadCalibration(std::string_view Text);
+// The calibration as ReadCalibration reads it, refused beyond kCalRLLimitDB either side of zero.
+SettingCheck<double> CheckCalRL(std::string_view Text);
 
 // The calculator's given capacitance or inductance: a number with the point as separator and nothing
 // else; anything else (empty, two points, pasted letters, "inf") gives 0, which has no result.

@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Check(names.insert(cable.Name).second, "a name listed twice");
         const std::optional<orvi::TCable> found = orvi::FindCable(list, cable.Name);
         Check(found && *found == cable, "a cable not found by its name");
+        for (const double mhz : {orvi::kLowestLossMHz, orvi::kHighestLossMHz})
+            Check(orvi::CableLossDbPer100m(cable, mhz) < 10000, "a loss asked for beyond the list's bound");
         for (const double mhz : {0.001, 0.1, 1.0, 14.2, 146.0, 1000.0, 100000.0}) {
             const double loss = orvi::CableLossDbPer100m(cable, mhz);
             Check(!std::isnan(loss) && loss >= 0, "a loss that is no number of 0 or more");

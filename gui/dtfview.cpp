@@ -65,6 +65,10 @@ QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) 
     return QPen(ToQColor(Color), Width, Style, Qt::FlatCap, Qt::RoundJoin);
 }
 
+// The cable choice has room for an entry of the built-in list, its name and velocity factor.
+constexpr int kCableShownChars = 36;
+constexpr int kCableNameShownChars = 24;
+
 // The text of the list built into the program, whose lines are all good.
 std::string BuiltInCables() {
     QFile file(QStringLiteral(":/cables.txt"));
@@ -110,9 +114,16 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     lblDtfLoss->setObjectName("lblDtfLoss");
 
     cbDtfUnit->addItems({QStringLiteral("m"), QStringLiteral("ft")});
-    for (const orvi::TCable& cable : FCables.Cables())
-        cbDtfCable->addItem(Str(cable.Name) + QStringLiteral("  (VF ") +
-                            Str(orvi::FormatShortest(cable.VelocityFactor)) + QStringLiteral(")"));
+    // A long name is elided, in full in its tip, so that it can't widen the window.
+    cbDtfCable->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbDtfCable->setMinimumContentsLength(kCableShownChars);
+    const int nameWidth = cbDtfCable->fontMetrics().averageCharWidth() * kCableNameShownChars;
+    for (const orvi::TCable& cable : FCables.Cables()) {
+        cbDtfCable->addItem(cbDtfCable->fontMetrics().elidedText(Str(cable.Name), Qt::ElideRight, nameWidth) +
+                            QStringLiteral("  (VF ") + Str(orvi::FormatShortest(cable.VelocityFactor)) +
+                            QStringLiteral(")"));
+        cbDtfCable->setItemData(cbDtfCable->count() - 1, Str(cable.Name), Qt::ToolTipRole);
+    }
     cbDtfCable->addItem(QStringLiteral("Velocity factor as typed"));
     cbDtfCable->setCurrentIndex(FCables.FirstEntry());
     cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"),
@@ -464,8 +475,9 @@ void TDtfView::ShowReadouts() {
 
 QString TDtfView::LossText(const QString& Name, int32_t Index) const {
     const double mhz = FMeasure.Points().Get(Index)->FFrequency;
-    QString text = QStringLiteral("%1: %2 MHz, loss %3 dB (far end open)")
-                       .arg(Name, Fixed(mhz, 3), Fixed(FPlanner.Losses()[static_cast<size_t>(Index)], 2));
+    QString text =
+        QStringLiteral("%1: %2 MHz, loss %3 (far end open)")
+            .arg(Name, Fixed(mhz, 3), Str(orvi::LossText(FPlanner.Losses()[static_cast<size_t>(Index)])));
     const std::optional<orvi::TDistancePeak>& end = FPlanner.FarEnd();
     if (const std::optional<double> listed = end ? FCables.ListedLossDb(end->Metres, mhz) : std::nullopt)
         text += QStringLiteral("; %1 of %2 by the cable list: %3 dB")

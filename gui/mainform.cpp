@@ -15,6 +15,7 @@
 #include "session/signprobe.h"
 #include "statusline.h"
 #include "tracemenu.h"
+#include "valuerows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,16 +52,6 @@ QRect DesignRect(orvi::TMovable M) {
 QString Str(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-// Value label columns, in the order of orvi::TValueColumn: key, left, width.
-struct TColumn {
-    const char* Key;
-    int Left;
-    int Width;
-};
-constexpr TColumn kColumns[orvi::vcCount] = {
-    {"F", 72, 62},   {"SWR", 140, 36}, {"RL", 182, 34}, {"Phase", 222, 34}, {"Z", 262, 38},
-    {"Rs", 306, 38}, {"Xs", 350, 38},  {"L", 394, 43},  {"C", 438, 43},     {"Q", 482, 38}};
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned = false) {
     auto* label = new QLabel(Text, Parent);
@@ -219,18 +210,7 @@ void TMainForm::CreateControls() {
         header->setGeometry(left, 13, left == 482 ? 38 : 43, 13);
         header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    const std::pair<TValueRow*, const char*> rows[3] = {
-        {&lowswr_, "lowswr_"}, {&marker1_, "marker1_"}, {&marker2_, "marker2_"}};
-    const int rowTop[3] = {32, 51, 70};
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < orvi::vcCount; ++c) {
-            auto* label = new QLabel(values);
-            label->setObjectName(QString::fromLatin1(rows[r].second) + QString::fromLatin1(kColumns[c].Key));
-            label->setGeometry(kColumns[c].Left, rowTop[r], kColumns[c].Width, 13);
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            (*rows[r].first)[static_cast<size_t>(c)] = label;
-        }
-    }
+    FValueRows = std::make_unique<TValueRows>(*values);
 
     // Plot frame.
     QGroupBox* plot = MakeGroup(FDesign, "GroupBox3", QStringLiteral(" Plot "), DesignRect(orvi::mvPlot));

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
 class TTraceMenu;
+class TValueRows;
 
 // What the command line adds to the port list.
 struct TStartOptions {
@@ -120,9 +122,6 @@ private:
     // The edit's exit handler, as leaving the edit or Enter runs it.
     void RunExit(const TEditBinding& Binding);
 
-    // The ten value labels of one read-out row.
-    using TValueRow = std::array<QLabel*, orvi::vcCount>;
-
     // ---- building (mainform.cpp) ----
     void CreateControls();
     void FormCreate();
@@ -169,6 +168,8 @@ private:
     // checked as the field's edit checks it; a refused value is answered and the edit shows the value
     // in use again; an accepted one goes into the request and is remembered.
     bool AcceptSetting(TRequestField Field, const std::string& Text);
+    // The request changed: it is remembered, and the edits follow.
+    void RequestChanged();
     // A band preset: Start and End through the same checks as typed values; true when both were taken.
     bool ApplyBand(int32_t StartKHz, int32_t EndKHz);
     // A refused value: the message first, then the edit shows what is stored and keeps the focus.
@@ -181,9 +182,6 @@ private:
     void InternalProcessData();
     // The plot and the read-outs drawn from the session as it is.
     void ShowSession();
-    void FillValueRows();
-    // The reference's values at the markers, as hints on the marker rows.
-    void ShowReferenceAtMarkers();
     void cbPlotClick();
     void rbCalcLClick();
 
@@ -215,9 +213,7 @@ private:
     QLineEdit* eFstart = nullptr;
     QLineEdit* eFend = nullptr;
     std::array<QCheckBox*, cvCount> FCurveBoxes{}; // in the order of the curve table
-    TValueRow lowswr_{};
-    TValueRow marker1_{};
-    TValueRow marker2_{};
+    std::unique_ptr<TValueRows> FValueRows;
     QRadioButton* rbCalcL = nullptr;
     QRadioButton* rbCalcC = nullptr;
     QLabel* Label20 = nullptr;

@@ -26,16 +26,6 @@ void TMainForm::btnZoomClick() {
     }
     FZoomedFrom.push_back(from);
     actZoomBack->setEnabled(true);
-    const int32_t start = FSession->Setting(TRequestField::Start);
-    const int32_t end = FSession->Setting(TRequestField::End);
-    FRemembered->Set(
-        [&](orvi::TPreferences& P) {
-            P.StartKHz = start;
-            P.EndKHz = end;
-        },
-        {orvi::TPrefField::Start, orvi::TPrefField::End});
-    eFstart->setText(QString::fromStdString(orvi::FormatMHz(start)));
-    eFend->setText(QString::fromStdString(orvi::FormatMHz(end)));
 }
 
 void TMainForm::ZoomBack() {

@@ -10,26 +10,12 @@
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
+#include "valuerows.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
-
-namespace {
-
-void ShowRow(const std::array<QLabel*, orvi::vcCount>& Labels, const TVNAList& List, int32_t Index) {
-    if (Index < 0 || Index >= List.Count()) {
-        for (QLabel* label : Labels)
-            label->clear();
-        return;
-    }
-    const orvi::TRowTexts texts = orvi::FormatValueRow(*List.Get(Index));
-    for (size_t c = 0; c < Labels.size(); ++c)
-        Labels[c]->setText(QString::fromUtf8(texts[c].data(), static_cast<qsizetype>(texts[c].size())));
-}
-
-} // namespace
 
 void TMainForm::EventProcessData() {
     FMeasure->MarkDataAvailable();
@@ -60,6 +46,7 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
     if (What & (TSession::chPoints | TSession::chCalibration)) {
         ShowTitle();
     }
+    if (What & TSession::chRequest) RequestChanged();
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) FStatus->Update();
     // The request and the run show in the status line; the plot waits for the sweep they bring.
     if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();
@@ -69,36 +56,13 @@ void TMainForm::ShowSession() {
     FPlotView->SetChoices(
         {TickedCurves(), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
     FPlotView->Refresh();
-    if (FMeasure->DataAvailable()) FillValueRows();
-}
-
-void TMainForm::FillValueRows() {
-    const TVNAList& points = FMeasure->Points();
-    const TMarkerSet& markers = FSession->Markers();
-    ShowRow(lowswr_, points, FSession->LowSWRIndex());
+    if (!FMeasure->DataAvailable()) return;
+    FValueRows->Show(*FSession);
     lblBandEdges->Show(FSession->BandEdgeLines());
-
-    const double marker1MHz = markers.Marker(1).FreqMHz;
+    const double marker1MHz = FSession->Markers().Marker(1).FreqMHz;
     lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(marker1MHz, 3)));
     const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
     lblResultCalcLorC->setText(QString::fromStdString(orvi::CalcResultText(mode, FCalcCorL, marker1MHz)));
-
-    ShowRow(marker1_, points, markers.Index(1));
-    ShowRow(marker2_, points, markers.Index(2));
-    ShowReferenceAtMarkers();
-}
-
-void TMainForm::ShowReferenceAtMarkers() {
-    const auto hint = [this](int Which) {
-        const orvi::TMarkerPos& m = FSession->Markers().Marker(Which);
-        return m.Index < 0 ? QString() : FReference->TextAt(m.FreqMHz);
-    };
-    const QString first = hint(1);
-    const QString second = hint(2);
-    for (QLabel* label : marker1_)
-        label->setToolTip(first);
-    for (QLabel* label : marker2_)
-        label->setToolTip(second);
 }
 
 void TMainForm::rbCalcLClick() {

@@ -16,26 +16,17 @@ std::string Text(const QLineEdit* Edit) {
     return Edit->text().toStdString();
 }
 
-std::string IntegerText(int32_t Value) {
-    return std::to_string(Value);
-}
-
-// How each setting of the request is checked, shown and remembered.
-struct TRequestRule {
-    orvi::SettingCheck<int32_t> (*Check)(std::string_view Text);
-    std::string (*Format)(int32_t Value); // the text its edit shows
+// Where each setting of the request is remembered.
+struct TRememberedAs {
     orvi::TPrefField Pref;
     int32_t orvi::TPreferences::*Member;
 };
-
-const TRequestRule& RuleOf(TRequestField Field) {
-    static const TRequestRule rules[] = {
-        {orvi::CheckStartKHz, orvi::FormatMHz, orvi::TPrefField::Start, &orvi::TPreferences::StartKHz},
-        {orvi::CheckEndKHz, orvi::FormatMHz, orvi::TPrefField::End, &orvi::TPreferences::EndKHz},
-        {orvi::CheckSteps, IntegerText, orvi::TPrefField::Steps, &orvi::TPreferences::Steps},
-        {orvi::CheckDDSClock, IntegerText, orvi::TPrefField::DDSClock, &orvi::TPreferences::DDSClockHz}};
-    return rules[static_cast<size_t>(Field)];
-}
+constexpr TRememberedAs kRememberedAs[] = {{orvi::TPrefField::Start, &orvi::TPreferences::StartKHz},
+                                           {orvi::TPrefField::End, &orvi::TPreferences::EndKHz},
+                                           {orvi::TPrefField::Steps, &orvi::TPreferences::Steps},
+                                           {orvi::TPrefField::DDSClock, &orvi::TPreferences::DDSClockHz}};
+constexpr TRequestField kFields[] = {TRequestField::Start, TRequestField::End, TRequestField::Steps,
+                                     TRequestField::DDSClock};
 
 } // namespace
 
@@ -46,16 +37,27 @@ void TMainForm::Refuse(QLineEdit* Edit, const std::string& Message, const std::s
 }
 
 bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
-    const TRequestRule& rule = RuleOf(Field);
-    const orvi::SettingCheck<int32_t> check = rule.Check(Text);
-    const std::string refusal = check.Accepted() ? FSession->SetSetting(Field, check.Value) : check.Message;
-    if (!refusal.empty()) {
-        QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
-        Refuse(edits[static_cast<size_t>(Field)], refusal, rule.Format(FSession->Setting(Field)));
-        return false;
+    const std::string refusal = FSession->SetSettingText(Field, Text);
+    if (refusal.empty()) return true;
+    QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
+    Refuse(edits[static_cast<size_t>(Field)], refusal,
+           TSession::SettingText(Field, FSession->Setting(Field)));
+    return false;
+}
+
+void TMainForm::RequestChanged() {
+    // Whoever changed a setting (an edit, a band preset, Zoom), it is remembered, and an edit that
+    // does not show it follows.
+    QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
+    for (const TRequestField field : kFields) {
+        const TRememberedAs& as = kRememberedAs[static_cast<size_t>(field)];
+        const int32_t value = FSession->Setting(field);
+        if (FRemembered->Values().*as.Member == value) continue;
+        FRemembered->Set([&](orvi::TPreferences& P) { P.*as.Member = value; }, {as.Pref});
+        QLineEdit* edit = edits[static_cast<size_t>(field)];
+        if (TSession::ReadSetting(field, Text(edit)) != value)
+            edit->setText(QString::fromStdString(TSession::SettingText(field, value)));
     }
-    FRemembered->Set([&](orvi::TPreferences& P) { P.*rule.Member = check.Value; }, {rule.Pref});
-    return true;
 }
 
 bool TMainForm::ApplyBand(int32_t StartKHz, int32_t EndKHz) {
@@ -93,7 +95,12 @@ void TMainForm::eDDSFreqKeyPress(QLineEdit*, QChar& Key) {
 }
 
 void TMainForm::eCalRLExit() {
-    const double calRL = orvi::ReadCalibration(Text(eCalRL));
+    const orvi::SettingCheck<double> check = orvi::CheckCalRL(Text(eCalRL));
+    if (!check.Accepted()) {
+        Refuse(eCalRL, check.Message, orvi::FormatShortest(FSession->CalRL()));
+        return;
+    }
+    const double calRL = check.Value;
     FSession->SetCalRL(calRL);
     FRemembered->Set([calRL](orvi::TPreferences& P) { P.CalRL = calRL; }, {orvi::TPrefField::CalRL});
 }

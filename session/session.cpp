@@ -4,6 +4,7 @@
 #include "calibrationstate.h"
 #include "core/bandedges.h"
 #include "core/calibration.h"
+#include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "core/replycheck.h"
 #include "core/request.h"
@@ -87,6 +88,42 @@ std::string TSession::SetSetting(TRequestField Field, int32_t Value) {
     FLink->SetRequest(Field, Value);
     Tell(chRequest);
     return {};
+}
+
+namespace {
+
+std::string IntegerText(int32_t Value) {
+    return std::to_string(Value);
+}
+
+// How each setting of the request is read from its text and shown.
+struct TSettingRule {
+    orvi::SettingCheck<int32_t> (*Check)(std::string_view Text);
+    std::string (*Format)(int32_t Value);
+};
+
+const TSettingRule& RuleOf(TRequestField Field) {
+    static const TSettingRule rules[] = {{orvi::CheckStartKHz, orvi::FormatMHz},
+                                         {orvi::CheckEndKHz, orvi::FormatMHz},
+                                         {orvi::CheckSteps, IntegerText},
+                                         {orvi::CheckDDSClock, IntegerText}};
+    return rules[static_cast<size_t>(Field)];
+}
+
+} // namespace
+
+std::string TSession::SetSettingText(TRequestField Field, std::string_view Text) {
+    const orvi::SettingCheck<int32_t> check = RuleOf(Field).Check(Text);
+    return check.Accepted() ? SetSetting(Field, check.Value) : check.Message;
+}
+
+std::string TSession::SettingText(TRequestField Field, int32_t Value) {
+    return RuleOf(Field).Format(Value);
+}
+
+std::optional<int32_t> TSession::ReadSetting(TRequestField Field, std::string_view Text) {
+    const orvi::SettingCheck<int32_t> check = RuleOf(Field).Check(Text);
+    return check.Accepted() ? std::optional<int32_t>(check.Value) : std::nullopt;
 }
 
 std::string TSession::RequestBand(TBandOwner Owner, const orvi::TNarrowBand& Band) {

@@ -76,6 +76,11 @@ public:
     // The one way a setting is changed (typed, a band preset, Zoom, Zoom back): checked, then stored;
     // the refusal, and nothing stored, when it can't be.
     std::string SetSetting(TRequestField Field, int32_t Value);
+    // Text read as Field's edit reads it, then checked and stored as SetSetting does.
+    std::string SetSettingText(TRequestField Field, std::string_view Text);
+    // The text Field's edit shows for Value, and the value its text reads as (none when refused).
+    static std::string SettingText(TRequestField Field, int32_t Value);
+    static std::optional<int32_t> ReadSetting(TRequestField Field, std::string_view Text);
 
     // ---- the band swept in place of the range as set ----
     // Owner's band is swept from the next request on, checked against the clock; whoever had the

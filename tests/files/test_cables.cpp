@@ -89,6 +89,26 @@ private slots:
                                  << 0 << "Line 1: a cable needs at least one loss, MHz:dB.";
         QTest::newRow("twice, the second on line 3") << "X | 0.66 | 50 | 10:1\n\nX | 0.8 | 50 | 10:1\n"
                                                      << 1 << "Line 3: \"X\" is listed twice.";
+        QTest::newRow("name of 41 characters") << QString(41, 'N') + " | 0.66 | 50 | 10:1\n"
+                                               << 0 << "Line 1: name too long: at most 40 characters.";
+        QTest::newRow("name of 40 characters of two bytes")
+            << QString(40, QChar(0x00E9)) + " | 0.66 | 50 | 10:1\n"
+            << 1 << "";
+        QTest::newRow("losses that rise to infinity")
+            << "X | 0.66 | 50 | 1:0.0001 1.0001:9999\n"
+            << 0
+            << "Line 1: the losses given reach 10000 dB per 100 m or more at 200 MHz: give figures nearer "
+               "that frequency.";
+        QTest::newRow("losses that rise towards DC")
+            << "X | 0.66 | 50 | 1:9000 1.5:100\n"
+            << 0
+            << "Line 1: the losses given reach 10000 dB per 100 m or more at 0.001 MHz: give figures nearer "
+               "that frequency.";
+        QTest::newRow("a linear stretch that rises steeply")
+            << "X | 0.66 | 50 | 1:0 1.001:9999\n"
+            << 0
+            << "Line 1: the losses given reach 10000 dB per 100 m or more at 200 MHz: give figures nearer "
+               "that frequency.";
         QTest::newRow("a bad line among good ones")
             << "A | 0.66 | 50 | 10:1\nB | x | 50 | 10:1\nC | 0.8 | 75 | 10:2\n"
             << 2 << "Line 2: velocity factor \"x\": The velocity factor must lie between 0.1 and 1.";

@@ -158,6 +158,9 @@ private slots:
         QTest::newRow("calibration beyond double") << "sweep/calibration"
                                                    << "1e999"
                                                    << "The value is not a number.";
+        QTest::newRow("calibration 40 dB") << "sweep/calibration"
+                                           << "40"
+                                           << "R.L. calibration must be between -20 and 20 dB.";
         QTest::newRow("unknown curve") << "plot/curves"
                                        << "SWR Smith"
                                        << "Unknown curve \"Smith\".";

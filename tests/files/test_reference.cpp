@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a saved sweep back: this program's export in both formats, and foreign one-port Touchstone.
+#include "core/readouts.h"
 #include "core/reference.h"
 #include "core/sweepexport.h"
 #include "sim/model.h"
@@ -335,6 +336,28 @@ private slots:
             QVERIFY2(warning.contains(QStringLiteral("line %1)").arg(warnLine)), qPrintable(warning));
     }
 
+    // Absurd values a file may hold are read, and every read-out of them fits its cell.
+    void absurdValuesFitTheirCells_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("R.L. of 1e308") << kHeader + "\n" + CsvRow("1", "1e308", "0") + "\n"
+                                       << int(orvi::vcRL) << "1e+308";
+        QTest::newRow("frequency of 1e302 MHz") << kHeader + "\n" + CsvRow("1e302", "10", "0") + "\n"
+                                                << int(orvi::vcF) << "1e+302";
+    }
+    void absurdValuesFitTheirCells() {
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QFETCH(QString, shown);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Csv);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const orvi::TRowTexts texts = orvi::FormatValueRow(read.Trace->Points.front());
+        QCOMPARE(QString::fromStdString(texts[size_t(column)]), shown);
+        for (const std::string& t : texts)
+            QVERIFY2(QString::fromStdString(t).size() <= int(orvi::kReadoutMaxChars), t.c_str());
+    }
+
     void csvRefused_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("line");
@@ -419,6 +442,29 @@ private slots:
                      qPrintable(message));
         else
             QVERIFY2(message.contains(QString(20, '7')), qPrintable(message));
+    }
+
+    // A file saved as UTF-16 is refused with a message that holds no NUL, which would end it where it is
+    // printed: its NULs are shown.
+    void utf16FileSaidWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Touchstone") << "# MHz S MA R 50\n14 0.5 30\n"
+                                    << int(orvi::TReferenceKind::Touchstone);
+        QTest::newRow("CSV") << kHeader + "\n" + CsvRow("1", "10", "0") + "\n"
+                             << int(orvi::TReferenceKind::Csv);
+    }
+    void utf16FileSaidWhole() {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        const QByteArray utf16 =
+            QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const orvi::TReferenceRead read = orvi::ReadReference(
+            std::string(utf16.constData(), size_t(utf16.size())), orvi::TReferenceKind(kind));
+        QVERIFY(!read.Trace);
+        QVERIFY(!read.Message.empty());
+        QCOMPARE(read.Message.find('\0'), std::string::npos);
+        QCOMPARE(QString::fromStdString(read.Message).indexOf(QChar(0)), -1);
     }
 
     // More points than a sweep can have are thinned evenly on reading, keeping the first and the last,

@@ -123,6 +123,10 @@ private slots:
             << 2.0 << 3.5 << 5.2 << false << false << 3 << "SWR < 2: 3.500\u20135.200 MHz, 1.700 MHz";
         QTest::newRow("tens of kHz") << 1.5 << 14.2 << 14.2425 << false << false << 4
                                      << "SWR < 1.5: 14.2000\u201314.2425 MHz, 42.5 kHz";
+        QTest::newRow("one point, off the end") << 1.5 << 14.1 << 14.1 << false << true << 3
+                                                << "SWR < 1.5: at 14.100 MHz, its width not measured";
+        QTest::newRow("one point, inside")
+            << 2.0 << 14.1 << 14.1 << false << false << 3 << "SWR < 2: at 14.100 MHz, its width not measured";
         QTest::newRow("a few kHz") << 1.5 << 14.2 << 14.2055 << false << false << 4
                                    << "SWR < 1.5: 14.2000\u201314.2055 MHz, 5.50 kHz";
     }
@@ -167,6 +171,10 @@ private slots:
         QTest::newRow("2 only") << QList<double>{3, 1.6, 3}
                                 << QStringList{"SWR < 2: 10.071\u201310.129 MHz, 57.1 kHz"};
         QTest::newRow("no dip below 2") << QList<double>{3, 2.2, 3} << QStringList{};
+        QTest::newRow("two points, one of no slope")
+            << QList<double>{kInf, 1.2}
+            << QStringList{"SWR < 2: at 10.100 MHz, its width not measured",
+                           "SWR < 1.5: at 10.100 MHz, its width not measured"};
         QTest::newRow("nothing qualifies") << QList<double>{kInf, kNaN} << QStringList{};
     }
 

@@ -139,6 +139,9 @@ private slots:
         QTest::newRow("no clock") << 100.0 << 0.66 << 0 << kEndMaxKHz << 0 << 0;
         QTest::newRow("a distance of 1e-20 m") << 1e-20 << 0.66 << kClock << kEndMaxKHz << 0 << 0;
         // 12367 m / 369.2 m: steps of 33 kHz, whose third ends at 99 kHz, below the lowest end.
+        // 3 steps of 123 kHz: a resolution of 268 m, beyond the 100 m asked.
+        QTest::newRow("a top that resolves less than the distance")
+            << 100.0 << 0.66 << kClock << 500 << 0 << 0;
         QTest::newRow("an end below the lowest") << 369.2 << 0.66 << kClock << 100 << 0 << 0;
     }
     void plans() {
@@ -267,6 +270,21 @@ private slots:
         const double quarter = 0.66 * kSpeedOfLight / 7.1e6 / 4.0;
         QVERIFY(std::fabs(ElectricalDegrees(quarter, 0.66, 7.1e6) - 90.0) < 1e-9);
         QCOMPARE(OpenLineLossDb(6.0), 3.0);
+    }
+
+    // A loss below zero is the readings' noise, not a number of the line.
+    void lossText_data() {
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a loss") << 0.754 << "0.75 dB";
+        QTest::newRow("none") << 0.0 << "0.00 dB";
+        QTest::newRow("just below zero") << -0.004 << "below the readings' resolution";
+        QTest::newRow("below zero") << -0.01 << "below the readings' resolution";
+    }
+    void lossText() {
+        QFETCH(double, loss);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(LossText(loss)), text);
     }
 
     void refusals() {

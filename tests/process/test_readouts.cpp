@@ -92,6 +92,11 @@ private slots:
         QTest::newRow("negative") << -0.7 << 1 << "-0.7";
         QTest::newRow("Q unbounded by resistance") << 9999.0 << 1 << "9999.0";
         QTest::newRow("no thousands separator") << 1234567.891 << 2 << "1234567.89";
+        QTest::newRow("widest fixed") << 9999999.994 << 2 << "9999999.99";
+        QTest::newRow("a digit more") << 12345678.9 << 2 << "1.2346e+07";
+        QTest::newRow("saved R.L. of 1e308") << 1e308 << 1 << "1e+308";
+        QTest::newRow("below zero, far") << -1.5e300 << 1 << "-1.5e+300";
+        QTest::newRow("frequency of 1e302 MHz") << 1e302 << 3 << "1e+302";
         QTest::newRow("zero divisor") << kInf << 2 << kInfText;
         QTest::newRow("negative infinity") << -kInf << 1 << QString("-" + kInfText);
         QTest::newRow("NaN is not shown") << kNaN << 1 << "";

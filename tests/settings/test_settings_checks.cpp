@@ -195,6 +195,31 @@ private slots:
         QCOMPARE(orvi::ReadCalibration(text.toStdString()), value);
     }
 
+    // Within the stated range either side of zero, its ends included; beyond it refused.
+    void calibrationBounds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("-0.7") << "-0.7" << true;
+        QTest::newRow("lowest") << "-20" << true;
+        QTest::newRow("highest") << "20" << true;
+        QTest::newRow("no number as 0 dB") << "x" << true;
+        QTest::newRow("just above") << "20.001" << false;
+        QTest::newRow("40") << "40" << false;
+        QTest::newRow("-300") << "-300" << false;
+        QTest::newRow("1e300") << "1e300" << false;
+    }
+    void calibrationBounds() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const orvi::SettingCheck<double> check = orvi::CheckCalRL(text.toStdString());
+        QCOMPARE(check.Accepted(), accepted);
+        if (accepted)
+            QCOMPARE(check.Value, orvi::ReadCalibration(text.toStdString()));
+        else
+            QCOMPARE(QString::fromStdString(check.Message),
+                     QString("R.L. calibration must be between -20 and 20 dB."));
+    }
+
     // The messages and the hint carry the bounds the checks use.
     void messagesNameTheBounds() {
         QCOMPARE(QString::fromStdString(orvi::CheckStartKHz("-1").Message),

@@ -119,6 +119,12 @@ private slots:
                                      << "2x" << false << "2" << 2.0 << "";
         QTest::newRow("cal pasted text") << "eCalRL"
                                          << "two dB" << true << "two dB" << 0.0 << "";
+        QTest::newRow("cal 21") << "eCalRL"
+                                << "21" << false << "-0.7" << -0.7
+                                << "R.L. calibration must be between -20 and 20 dB.";
+        QTest::newRow("cal pasted 1e300")
+            << "eCalRL"
+            << "1e300" << true << "-0.7" << -0.7 << "R.L. calibration must be between -20 and 20 dB.";
     }
 
     void typeAndLeave() {

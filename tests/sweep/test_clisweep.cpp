@@ -403,6 +403,12 @@ private slots:
         QTest::newRow("start refused")
             << QStringList{"--port", "PORT", "--export", file, "--start", "181"} << "" << clisweep::kExitUsage
             << "Frequency can not be higher than 180 MHz.";
+        QTest::newRow("calibration beyond its range")
+            << QStringList{"--port", "PORT", "--export", file, "--cal", "1e300"} << "" << clisweep::kExitUsage
+            << "--cal 1e300: R.L. calibration must be between -20 and 20 dB.";
+        QTest::newRow("calibration below its range")
+            << QStringList{"--port", "PORT", "--export", file, "--cal", "-300"} << "" << clisweep::kExitUsage
+            << "--cal -300: R.L. calibration must be between -20 and 20 dB.";
         QTest::newRow("clock not a number")
             << QStringList{"--port", "PORT", "--export", file, "--clock", "4e8x"} << ""
             << clisweep::kExitUsage << "The value is not a number.";
@@ -467,8 +473,12 @@ private slots:
             << "--dtf: A step of 12.366 MHz leaves fewer than 2 steps below 20 MHz: give a longer distance.";
         QTest::newRow("a clock that makes no word")
             << dtf + QStringList{"--clock", "1000"} << "" << clisweep::kExitUsage
-            << "--dtf: Below 0 MHz there is no room for a sweep from DC: the end can't be lower than 0.1 "
-               "MHz.";
+            << "--dtf: At a DDS clock of 1000 Hz every frequency must lie below the clock: there is no room "
+               "for a sweep from DC, whose end can't be lower than 0.1 MHz.";
+        QTest::newRow("a top that resolves less than the distance")
+            << dtf + QStringList{"--end", "0.5"} << "" << clisweep::kExitUsage
+            << "--dtf: Up to 0.492 MHz the resolution is 268 m, coarser than the longest distance of 100 m: "
+               "give a higher end or a longer distance.";
         QTest::newRow("a distance of 1e-20 m")
             << dtf + QStringList{"--max-distance", "1e-20"} << "" << clisweep::kExitUsage
             << "--dtf: A step of 200 MHz leaves fewer than 2 steps below 200 MHz: give a longer distance.";

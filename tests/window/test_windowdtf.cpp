@@ -4,6 +4,7 @@
 // line's edges, the cable length, and the loss of an open line read over frequency and at the markers.
 #include "../formdriver.h"
 #include "../simwindow.h"
+#include "core/cables.h"
 #include "core/dtf.h"
 #include "core/numtext.h"
 #include "gui/dtfview.h"
@@ -567,6 +568,35 @@ private slots:
         QVERIFY(Open(*form));
         QCOMPARE(told.size(), 1);
         TDialogs::WarningBoxHook = nullptr;
+    }
+
+    // A name as long as the list takes is elided in the choice, in full in its tip, and widens the
+    // view no more than the built-in list, none of whose names is elided.
+    void longCableNameIsElided() {
+        int builtInWidth = 0;
+        {
+            auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
+            QVERIFY(view);
+            auto* cables = In<QComboBox>(*view, "cbDtfCable");
+            for (int i = 0; i < cables->count(); ++i)
+                QVERIFY2(!cables->itemText(i).contains(QChar(0x2026)), qPrintable(cables->itemText(i)));
+            builtInWidth = view->sizeHint().width();
+        }
+        const QString name(int(orvi::kMaxCableNameChars), 'W');
+        QFile file(dir.filePath("cables.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((name + " | 0.66 | 50 | 10:3\n").toUtf8());
+        file.close();
+        auto [sim, form, view] = Opened(Line({{10, 50}}, 0.66, TLineEnd::Open));
+        QFile::remove(dir.filePath("cables.txt"));
+        QVERIFY(view);
+        auto* cables = In<QComboBox>(*view, "cbDtfCable");
+        QVERIFY2(cables->itemText(0).startsWith("WW") && cables->itemText(0).contains(QChar(0x2026)) &&
+                     cables->itemText(0).endsWith("  (VF 0.66)"),
+                 qPrintable(cables->itemText(0)));
+        QCOMPARE(cables->itemData(0, Qt::ToolTipRole).toString(), name);
+        QVERIFY2(view->sizeHint().width() <= builtInWidth,
+                 qPrintable(QString("%1 against %2").arg(view->sizeHint().width()).arg(builtInWidth)));
     }
 
     // An open 30 m line: half the return loss at every point within 0.3 dB of the model's loss, read
