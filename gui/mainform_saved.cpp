@@ -24,7 +24,8 @@ void TMainForm::OpenSweepFile(const QString& Path) {
             .arg(FMeasure->SavedName())
             .arg(points.Count())
             .arg(QString::fromStdString(orvi::FormatFixed(points.Get(0)->FFrequency, 3)),
-                 QString::fromStdString(orvi::FormatFixed(points.Get(points.Count() - 1)->FFrequency, 3))));
+                 QString::fromStdString(orvi::FormatFixed(points.Get(points.Count() - 1)->FFrequency, 3))) +
+        (opened.Cancelled.isEmpty() ? QString() : QStringLiteral(" ") + opened.Cancelled));
     if (!opened.Warning.empty())
         FDialogs.Warning(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(opened.Warning)));

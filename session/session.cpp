@@ -189,11 +189,11 @@ QString TSession::Stop() {
 TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
     // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
     const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
-    if (!file.Ok()) return {file.Message, {}};
+    if (!file.Ok()) return {file.Message, {}, {}};
     const QString name = QFileInfo(Path).fileName();
     const orvi::TReferenceRead read =
         orvi::ReadReference(file.Bytes, orvi::ReferenceKindOf(name.toStdString()));
-    if (!read.Trace) return {read.Message, {}};
+    if (!read.Trace) return {read.Message, {}, {}};
     const std::vector<TVNAEntry>& points = read.Trace->Points;
     std::vector<double> frequencies;
     frequencies.reserve(points.size());
@@ -201,16 +201,16 @@ TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
         frequencies.push_back(e.FFrequency);
     // Markers, clicks and the plot place the points of a sweep on its request's grid.
     const orvi::TGridFit fit = orvi::FitSweepGrid(frequencies);
-    if (!fit.Grid) return {fit.Message, {}};
+    if (!fit.Grid) return {fit.Message, {}, {}};
 
     // The file's sweep stays on screen until the next run: this one stops, and a sweep it delivered
     // before, its message still queued, is taken now rather than over the file's.
-    Stop();
+    const QString cancelled = Stop();
     FMeasure->Take(*FLink);
     FMeasure->ShowSaved(
         points, {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, Setting(TRequestField::DDSClock)},
         name);
-    return {{}, read.Trace->Warning};
+    return {{}, read.Trace->Warning, cancelled};
 }
 
 void TSession::PlaceMarker(int Which, int32_t Index) {

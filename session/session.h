@@ -110,6 +110,7 @@ public:
     struct TFileOutcome {
         std::string Refusal;
         std::string Warning;
+        QString Cancelled; // a standard being taken that stopping the run cancelled, as Stop tells it
     };
     // Reads the saved sweep at Path (CSV or one-port Touchstone, read as a reference is) and shows it
     // as the sweep on screen, on the grid its frequencies lie on and the clock as set; a run going is
