@@ -5,6 +5,7 @@
 #include "core/reference.h"
 #include "core/sweepgrid.h"
 #include "mainform.h"
+#include "plaintext.h"
 #include "session/measurement.h"
 
 #include <QDir>
@@ -57,5 +58,6 @@ void TMainForm::OpenSweepFile(const QString& Path) {
 
 void TMainForm::ShowTitle() {
     const QString& saved = FMeasure->SavedName();
-    setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA") : saved + QStringLiteral(" \u2014 Orvi VNA"));
+    setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA")
+                                   : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
 }
