@@ -93,14 +93,14 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     });
     Session.Start({Run.Instrument, -1, Run.Instrument});
     loop.exec();
-    const TComThread::TFailure failure = Session.Link().LastFailure();
+    const TSweepLink::TFailure failure = Session.Link().LastFailure();
     Session.Stop();
 
     if (Wait.Refusal) return Wait.Refusal;
     if (done) return std::nullopt;
-    if (failure == TComThread::TFailure::OpenFailed) return Fail(kExitPort, endMessage.toStdString());
+    if (failure == TSweepLink::TFailure::OpenFailed) return Fail(kExitPort, endMessage.toStdString());
     // The device went away or takes no request.
-    if (failure != TComThread::TFailure::None) return Fail(kExitRejected, endMessage.toStdString());
+    if (failure != TSweepLink::TFailure::None) return Fail(kExitRejected, endMessage.toStdString());
     if (rejected) return Fail(kExitRejected, orvi::SweepStatusText(p, Run.Instrument));
     // Of several sweeps, how far it got.
     const std::string after =

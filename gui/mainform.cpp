@@ -338,11 +338,19 @@ void TMainForm::RestoreGeometry() {
     const QScreen* screen = this->screen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
+    // The whole window goes on the screen: its frame, and the least size it takes whatever is asked
+    // (a stored 1 x 1 in the far corner would grow off the screen).
+    const QSize frame = frameGeometry().size() - size();
+    const QPoint inset = geometry().topLeft() - frameGeometry().topLeft();
     const orvi::TWindowGeometry placed =
-        orvi::PlaceInside(*stored, {area.x(), area.y(), area.width(), area.height()});
-    setGeometry(placed.Left, placed.Top, placed.Width, placed.Height);
+        orvi::PlaceInside({stored->Left - inset.x(), stored->Top - inset.y(),
+                           std::max(stored->Width, minimumWidth()) + frame.width(),
+                           std::max(stored->Height, minimumHeight()) + frame.height()},
+                          {area.x(), area.y(), area.width(), area.height()});
+    setGeometry(placed.Left + inset.x(), placed.Top + inset.y(), placed.Width - frame.width(),
+                placed.Height - frame.height());
     FForcedSize.reset();
-    if (placed.Width != stored->Width || placed.Height != stored->Height) FForcedSize = size();
+    if (size() != QSize(stored->Width, stored->Height)) FForcedSize = size();
 }
 
 void TMainForm::BuildPortList() {

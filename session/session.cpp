@@ -27,9 +27,9 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
         Process();
     });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
-        FCalibration->CancelMeasure();
+        const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
-        emit RunEnded(Message);
+        emit RunEnded(cancelled.isEmpty() ? Message : Message + QStringLiteral("\n\n") + cancelled);
     });
     connect(FLink, &TSweepLink::Tick, this, &TSession::Tick);
     connect(FMeasure, &TMeasurement::Changed, this, [this] {
@@ -173,11 +173,12 @@ bool TSession::Start(const orvi::PortEntry& Port) {
     return true;
 }
 
-void TSession::Stop() {
-    if (!FLink->Running()) return;
+QString TSession::Stop() {
+    if (!FLink->Running()) return {};
     FLink->Stop();
-    FCalibration->CancelMeasure();
+    const QString cancelled = FCalibration->CancelMeasure();
     Tell(chRun);
+    return cancelled;
 }
 
 void TSession::PlaceMarker(int Which, int32_t Index) {

@@ -101,8 +101,8 @@ public:
 
     // ---- runs ----
     bool Start(const orvi::PortEntry& Port);
-    // Ends the run and any standard being taken.
-    void Stop();
+    // Ends the run and any standard being taken; what to tell of a standard cancelled, or empty.
+    QString Stop();
     bool Running() const { return FLink->Running(); }
 
     // ---- the markers ----

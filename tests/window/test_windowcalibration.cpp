@@ -103,6 +103,23 @@ private slots:
         TDialogs::OpenFileNameHook = nullptr;
     }
 
+    // A run that ends while the open is measured (here the instrument hangs up after one of the four
+    // sweeps) cancels it and says so.
+    void standardCancelledWhenTheRunEnds() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "4");
+        orvi::sim::TSimOptions o;
+        o.Bridge = TBridge::Typical;
+        o.Faults.HangUpAfter = 1;
+        const auto sim = StartedSim(o);
+        auto form = Window(*sim);
+        QVERIFY(form);
+        sim->SetLoad(TLoadModel::Open);
+        Act(*form, "actMeasureOpen")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+        QVERIFY2(errors.last().contains("The measurement of the open is cancelled"),
+                 qPrintable(errors.last()));
+    }
+
     // Open, short and load taken one after the other; a 100-ohm load then reads SWR 2 where the bridge
     // alone reads it far off, and the status line says the sweep is corrected. Switched off, the
     // bridge's own error is back; the next window has the calibration again.
