@@ -2,6 +2,7 @@
 // File > Open sweep: a saved sweep shown as the sweep on screen, as if it had just been measured.
 #include "core/numtext.h"
 #include "mainform.h"
+#include "plaintext.h"
 #include "session/measurement.h"
 
 #include <QDir>
@@ -33,5 +34,6 @@ void TMainForm::OpenSweepFile(const QString& Path) {
 
 void TMainForm::ShowTitle() {
     const QString& saved = FMeasure->SavedName();
-    setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA") : saved + QStringLiteral(" \u2014 Orvi VNA"));
+    setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA")
+                                   : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
 }
