@@ -4,6 +4,7 @@
 // message boxes, the status line and its tip, the window title, the port list, the distance-to-fault
 // view; and no label or tip anywhere takes a piece of them for markup.
 #include "../formdriver.h"
+#include "../idealcalibration.h"
 #include "../simwindow.h"
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
@@ -47,29 +48,6 @@ void Write(const QString& Path, const QByteArray& Text) {
     QFile file(Path);
     if (!file.open(QIODevice::WriteOnly) || file.write(Text) != Text.size())
         qFatal("can't write %s", qPrintable(Path));
-}
-
-// A complete calibration of 1-30 MHz whose standards read as an ideal bridge reads them.
-QByteArray CalibrationText() {
-    const orvi::TSweepRequest sweep{1000, 30000, 20, 400000000};
-    orvi::TCalibration cal =
-        orvi::TStandardSweeps(sweep).Calibration(orvi::TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
-    for (const auto& [standard, model] : {std::pair{orvi::TStandard::Open, orvi::sim::TLoadModel::Open},
-                                          std::pair{orvi::TStandard::Short, orvi::sim::TLoadModel::Short},
-                                          std::pair{orvi::TStandard::Load, orvi::sim::TLoadModel::Load50}}) {
-        orvi::TStandardSweeps one(sweep, 1);
-        std::vector<uint8_t> reply(size_t(sweep.Steps) * orvi::kBytesPerSample);
-        for (int32_t i = 0; i < sweep.Steps; ++i)
-            orvi::sim::EncodeSample(
-                orvi::sim::ReflectionToWords(orvi::sim::Reflection(
-                    model, 1e6 * orvi::PointFrequencyMHz(sweep.StartKHz, sweep.EndKHz, sweep.Steps, i))),
-                reply.data() + size_t(i) * orvi::kBytesPerSample);
-        if (!one.Add(sweep, reply.data()).empty() ||
-            !orvi::ReplaceStandard(cal, one.Calibration(standard, "0.1.0", "2026-12-17T10:00:00Z"), standard)
-                 .empty())
-            qFatal("calibration not made");
-    }
-    return QByteArray::fromStdString(orvi::CalibrationFileText(cal));
 }
 
 // The texts the program shows while Act runs: every message box, answered with OK.
@@ -214,7 +192,7 @@ class TestPlainText : public QObject {
     }
 
     QList<TPlace> RememberedCalibration() {
-        Write(Named("cal.txt"), CalibrationText());
+        Write(Named("cal.txt"), IdealCalibrationText({1000, 30000, 20, 400000000}));
         QSettings(Conf(), QSettings::IniFormat).setValue("calibration/file", Named("cal.txt"));
         QStringList boxes;
         const auto form = Started({}, boxes);
