@@ -220,8 +220,9 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
 void TComThread::Judge(const TScanParameters& Request, const uint8_t* Reply, uint32_t Surplus) {
     const orvi::TReplyCheck check = orvi::CheckReply(Reply, Request.Steps, Surplus);
     if (check.Shown()) {
-        Owner->ProcessData(Request, Reply);
+        // Counted before the hand-over announces it: whoever is told of a sweep finds it counted.
         FSweeps.fetch_add(1, std::memory_order_relaxed);
+        Owner->ProcessData(Request, Reply);
     }
     Update([&](TProgress& p) {
         switch (check.Verdict) {
