@@ -39,6 +39,9 @@ protected:
     void Synchronize(const std::function<void()>& Fn);
     // Sleeps, waking early when Terminate is called; returns false if woken by Terminate.
     bool Sleep(std::chrono::milliseconds Duration);
+    // Names the calling thread where the system shows thread names (Linux: top -H, ps -L, a debugger);
+    // at most 15 characters. A thread started from it is called the same until it names itself.
+    static void NameThisThread(const char* Name);
 
 private:
     void Run();

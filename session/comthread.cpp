@@ -80,6 +80,7 @@ uint32_t TComThread::Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room) {
 }
 
 void TComThread::Execute() {
+    NameThisThread(kThreadName);
     auto ComPort = std::make_unique<TVokComPort>();
     auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize + kEchoRoom);
 
