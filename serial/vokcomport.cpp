@@ -69,17 +69,6 @@ void TFlowCtrl::SetXonOff(bool Value) {
     SetBit(fOutX | fInX, Value);
 }
 
-void TFlowCtrl::Assign(const TFlowCtrl& Source) {
-    FFlags = Source.FFlags;
-    FRxDtrControl = Source.FRxDtrControl;
-    FRxRtsControl = Source.FRxRtsControl;
-    FRxDsrSensivity = Source.FRxDsrSensivity;
-    FTxContinueXoff = Source.FTxContinueXoff;
-    FTxCtsFlow = Source.FTxCtsFlow;
-    FTxDsrFlow = Source.FTxDsrFlow;
-    FXonOff = Source.FXonOff;
-}
-
 void TFlowCtrl::ChangeCommState() {
     if (FComPort && FComPort->Open())
         FComPort->ChangeState([this](TCommState& s) { s.Flags = static_cast<std::uint32_t>(FFlags); });

@@ -31,8 +31,6 @@ public:
     // The system's handle of the running thread, e.g. for its CPU clock; only while Started().
     std::thread::native_handle_type NativeHandle() { return FThread.native_handle(); }
 
-    TGuiDispatcher* Dispatcher() const { return FDispatcher; }
-
 protected:
     virtual void Execute() = 0;
     // Runs Fn on the GUI thread and waits until it has run.
