@@ -120,8 +120,7 @@ void TVokComPort::OpenPort() {
         throw EVokComPort("Cannot open port '" + path + "'", error.Code, error.Reason);
 
     FDeviceLost.store(false);
-    FCommThread = std::make_unique<TVokCommThread>(this, std::move(device),
-                                                   FDispatcher ? FDispatcher : TGuiDispatcher::Main());
+    FCommThread = std::make_unique<TVokCommThread>(this, std::move(device), FDispatcher);
     // Open before the first event, so that a handler may already write.
     FOpen.store(true);
     try {

@@ -158,7 +158,7 @@ public:
     // True from the loss of the device until the next open; readable from any thread.
     bool DeviceLost() const { return FDeviceLost.load(); }
 
-    // The dispatcher that runs port events on the GUI thread; null takes TGuiDispatcher::Main().
+    // The dispatcher that runs port events on the GUI thread; with none, they run on the event thread.
     // Used from the next open on.
     void SetDispatcher(TGuiDispatcher* Value) { FDispatcher = Value; }
 

@@ -9,8 +9,7 @@
 #include <pthread.h>
 #endif
 
-TThread::TThread(TGuiDispatcher* Dispatcher)
-    : FDispatcher(Dispatcher ? Dispatcher : TGuiDispatcher::Main()) {}
+TThread::TThread(TGuiDispatcher* Dispatcher) : FDispatcher(Dispatcher) {}
 
 TThread::~TThread() {
     if (FThread.joinable()) {

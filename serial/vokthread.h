@@ -14,7 +14,8 @@ class TGuiDispatcher;
 // tests Terminated and ends by itself. Sleep wakes early on Terminate so that a stop is seen at once.
 class TThread {
 public:
-    // Dispatcher: the GUI thread's dispatcher for Synchronize and WaitFor; null takes TGuiDispatcher::Main().
+    // Dispatcher: the GUI thread's dispatcher for Synchronize and WaitFor; with none, Synchronize runs
+    // the call on this thread and WaitFor only joins.
     explicit TThread(TGuiDispatcher* Dispatcher = nullptr);
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
