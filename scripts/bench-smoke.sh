@@ -3,7 +3,7 @@
 # Builds the benchmarks and runs every one once, briefly, so that a benchmark that no longer works
 # fails here: by its exit code, or by an error it reports (a benchmark that gives up with
 # SkipWithError leaves the exit code at 0, so each program's JSON report is read for it). The
-# figures of such a run mean nothing; BENCHMARKS.md says how to measure.
+# figures of such a run mean nothing; docs/benchmarks.md says how to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
