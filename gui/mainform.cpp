@@ -112,7 +112,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateControls() {
-    ShowTitle();
+    setWindowTitle(QStringLiteral("Orvi VNA"));
     // Every control lives in the design area at its design place; the menu bar sits above it.
     FDesign = new QWidget(this);
     FDesign->setObjectName("DesignArea");

@@ -86,9 +86,6 @@ public:
     // ---- what the window shows (GUI thread) ----
     // The points of the sweep on screen.
     const TVNAList& Points() const;
-    bool IsSweeping() const { return FSession->Running(); }
-    // Sweeps the running sweep thread has delivered; 0 while idle.
-    uint64_t SweepsDelivered() const { return FSession->Link().SweepsDelivered(); }
     // The whole status text; the label may show it elided.
     QString StatusText() const { return FStatus->Text(); }
     // Pixel columns of the marker lines; -1 for a marker that is off.
@@ -97,10 +94,6 @@ public:
     int MarkerLowSWRColumn() const { return FPlotView->MarkerColumn(FSession->LowSWRIndex()); }
     // The plot with the marker lines, as the panel shows it.
     QImage ComposedPicture() const { return FPlotView->Picture(); }
-    // Start, end, steps and DDS step of the sweep on screen.
-    orvi::TSweepRequest ShownSweep() const;
-    // The reference trace, ascending in frequency; empty when there is none.
-    const std::vector<TVNAEntry>& ReferencePoints() const;
 
     // Fits the window into the available area of that screen: no larger than the area, centred in
     // it, never beyond its edges, and asking for no more than the area as its minimum size.
@@ -147,12 +140,6 @@ private:
     // Shows the file's sweep as if it had just been measured, until Start; a refused file leaves
     // everything as it was.
     void OpenSweepFile(const QString& Path);
-    // The window's title: with the saved sweep's name while one is on screen.
-    void ShowTitle();
-
-    // ---- what the plot and the read-outs add to the curves (mainform_annotate.cpp) ----
-    // The View menu's frequency axis.
-    void CreateAnnotations(QMenu* View);
 
     // ---- settings edits (mainform_settings.cpp) ----
     void eFstartExit();
@@ -179,7 +166,6 @@ private:
     // ---- the processing pass and read-outs (mainform_process.cpp) ----
     // What the session changed, shown.
     void SessionChanged(TSession::TChanges What);
-    void EventProcessData();
     void InternalProcessData();
     // The plot and the read-outs drawn from the session as it is.
     void ShowSession();

@@ -44,7 +44,16 @@ void TMainForm::CreateMenus() {
     actZoomBack->setObjectName("actZoomBack");
     actZoomBack->setShortcut(QKeySequence::Back);
     actZoomBack->setEnabled(false);
-    CreateAnnotations(view);
+    // Under the plot; off, the plot is as it was without it.
+    actFrequencyAxis = view->addAction(QStringLiteral("&Frequency axis"));
+    actFrequencyAxis->setObjectName("actFrequencyAxis");
+    actFrequencyAxis->setCheckable(true);
+    actFrequencyAxis->setChecked(FRemembered->Values().FrequencyAxis);
+    connect(actFrequencyAxis, &QAction::toggled, this, [this](bool On) {
+        FRemembered->Set([&](orvi::TPreferences& P) { P.FrequencyAxis = On; },
+                         {orvi::TPrefField::FrequencyAxis});
+        InternalProcessData();
+    });
 
     FTraceMenu = new TTraceMenu(
         *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); }, this);

@@ -36,7 +36,3 @@ void TMainForm::ZoomBack() {
     FZoomedFrom.pop_back();
     actZoomBack->setEnabled(!FZoomedFrom.empty());
 }
-
-const std::vector<TVNAEntry>& TMainForm::ReferencePoints() const {
-    return FReference->Points();
-}

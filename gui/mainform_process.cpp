@@ -7,6 +7,7 @@
 #include "core/readouts.h"
 #include "core/settings.h"
 #include "mainform.h"
+#include "plaintext.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -18,21 +19,12 @@
 #include <QRadioButton>
 #include <algorithm>
 
-void TMainForm::EventProcessData() {
-    FMeasure->MarkDataAvailable();
-    InternalProcessData();
-}
-
 void TMainForm::cbPlotClick() {
     InternalProcessData();
 }
 
 const TVNAList& TMainForm::Points() const {
     return FMeasure->Points();
-}
-
-orvi::TSweepRequest TMainForm::ShownSweep() const {
-    return FMeasure->Request();
 }
 
 void TMainForm::InternalProcessData() {
@@ -44,8 +36,11 @@ void TMainForm::InternalProcessData() {
 }
 
 void TMainForm::SessionChanged(TSession::TChanges What) {
-    if (What & (TSession::chPoints | TSession::chCalibration)) {
-        ShowTitle();
+    // With the saved sweep's name while one is on screen.
+    if (What & TSession::chPoints) {
+        const QString& saved = FMeasure->SavedName();
+        setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA")
+                                       : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
     }
     if (What & TSession::chRequest) RequestChanged();
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) FStatus->Update();

@@ -2,7 +2,6 @@
 // File > Open sweep: a saved sweep shown as the sweep on screen, as if it had just been measured.
 #include "core/numtext.h"
 #include "mainform.h"
-#include "plaintext.h"
 #include "session/measurement.h"
 
 #include <QDir>
@@ -30,10 +29,4 @@ void TMainForm::OpenSweepFile(const QString& Path) {
     if (!opened.Warning.empty())
         FDialogs.Warning(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(opened.Warning)));
-}
-
-void TMainForm::ShowTitle() {
-    const QString& saved = FMeasure->SavedName();
-    setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA")
-                                   : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
 }

@@ -27,10 +27,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     FLink->SetRequest(TRequestField::End, Values.EndKHz);
     FLink->SetRequest(TRequestField::Steps, Values.Steps);
     FLink->SetRequest(TRequestField::DDSClock, Values.DDSClockHz);
-    connect(FLink, &TSweepLink::SweepArrived, this, [this] {
-        FMeasure->MarkDataAvailable();
-        Process();
-    });
+    connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
         const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
@@ -59,6 +56,11 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
 TSession::~TSession() {
     // The thread ends before the parts it hands its sweeps to.
     FLink->Stop();
+}
+
+void TSession::EventProcessData() {
+    FMeasure->MarkDataAvailable();
+    Process();
 }
 
 void TSession::Tell(TChanges What) {

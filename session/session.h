@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "calibrationstate.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/reactancesign.h"
 #include "core/sweepexport.h"
 #include "core/tuning.h"
 #include "markers.h"
+#include "measurement.h"
+#include "referencetrace.h"
 #include "signprobe.h"
 #include "sweeplink.h"
 
@@ -17,10 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class TCalibrationState;
-class TMeasurement;
-class TReferenceTrace;
 
 // Who sweeps a band of its own in place of the range as set.
 enum class TBandOwner { Tune, Dtf };
@@ -168,6 +167,8 @@ signals:
     void Told(const QString& Message);
 
 private:
+    // A sweep was delivered: from now on there is data, and the pass takes it.
+    void EventProcessData();
     void CalibrationChanged();
     void Tell(TChanges What);
 

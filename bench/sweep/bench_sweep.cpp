@@ -152,7 +152,7 @@ public:
         StartButton()->click();
     }
     ~TSweeping() {
-        if (FForm->IsSweeping()) StartButton()->click();
+        if (FForm->Session().Running()) StartButton()->click();
         TDialogs::ErrorBoxHook = nullptr;
     }
     // Waits for sweep number Count (from 1) to arrive.

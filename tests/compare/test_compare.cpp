@@ -142,8 +142,8 @@ private slots:
                      }));
         // The shortcut, as the user stores it.
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(form.ReferencePoints().size(), size_t{500});
-        const QList<QList<double>> stored = Values(form.ReferencePoints());
+        QCOMPARE(form.Session().Reference().Points().size(), size_t{500});
+        const QList<QList<double>> stored = Values(form.Session().Reference().Points());
         for (int i = 0; i < 500; ++i) {
             QCOMPARE(stored[i][0], form.Points().Get(i)->FFrequency);
             QCOMPARE(stored[i][1], form.Points().Get(i)->FSWR);
@@ -154,10 +154,10 @@ private slots:
         QVERIFY(EnterSetting(form, "eCalRL", "-3"));
         DeliverFlat(form, {1000, 10000, 200, kClockHz}, 300, 400);
         QCOMPARE(form.Points().Count(), 200);
-        QCOMPARE(Values(form.ReferencePoints()), stored);
+        QCOMPARE(Values(form.Session().Reference().Points()), stored);
 
         Act(form, "actClearReference")->trigger();
-        QVERIFY(form.ReferencePoints().empty());
+        QVERIFY(form.Session().Reference().Points().empty());
         QVERIFY(errors.isEmpty() && warnings.isEmpty());
     }
 
@@ -165,7 +165,7 @@ private slots:
         TMainForm form;
         QVERIFY(ShowActive(form));
         Act(form, "actStoreReference")->trigger();
-        QVERIFY(form.ReferencePoints().empty());
+        QVERIFY(form.Session().Reference().Points().empty());
         QCOMPARE(errors, QStringList{"There is no sweep on screen to store as the reference."});
     }
 
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(ShowActive(form));
         DeliverFlat(form, {100, 30000, 500, kClockHz}, 200, 600);
         Act(form, "actStoreReference")->trigger();
-        const TVNAEntry ref = form.ReferencePoints().front();
+        const TVNAEntry ref = form.Session().Reference().Points().front();
         DeliverFlat(form, {10000, 20000, 500, kClockHz}, 700, 300);
         const TVNAEntry live = *form.Points().Get(0);
         const QImage with = form.ComposedPicture().copy();
@@ -248,7 +248,7 @@ private slots:
         TMainForm form(options);
         QVERIFY(ShowActive(form));
         QVERIFY(errors.isEmpty());
-        QCOMPARE(form.ReferencePoints().size(), size_t{3});
+        QCOMPARE(form.Session().Reference().Points().size(), size_t{3});
         // SWR 3 at 1 MHz, the first column of the reference's own range.
         QCOMPARE(At(form.ComposedPicture(), kFrame.Left + 1, orvi::CurveY(orvi::PlotScale::SWR, 3.0, kFrame)),
                  Tone(cvSWR));
@@ -282,13 +282,13 @@ private slots:
         nextFile = good;
         Act(form, "actOpenReference")->trigger();
         QVERIFY(errors.isEmpty());
-        QCOMPARE(form.ReferencePoints().size(), size_t{3});
-        QCOMPARE(form.ReferencePoints()[2].FFrequency, 3.0);
+        QCOMPARE(form.Session().Reference().Points().size(), size_t{3});
+        QCOMPARE(form.Session().Reference().Points()[2].FFrequency, 3.0);
         // The negative angles were taken as their magnitude, and said so once.
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings[0].contains(QDir::toNativeSeparators(good)));
         QVERIFY(warnings[0].contains("Negative phase angles (the first on line 3)"));
-        const QList<QList<double>> opened = Values(form.ReferencePoints());
+        const QList<QList<double>> opened = Values(form.Session().Reference().Points());
 
         // A refused file names itself and its line; nothing of it is shown, the reference stays.
         nextFile = bad;
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QDir::toNativeSeparators(bad)));
         QVERIFY2(errors[0].contains("Line 5: too few values"), qPrintable(errors[0]));
-        QCOMPARE(Values(form.ReferencePoints()), opened);
+        QCOMPARE(Values(form.Session().Reference().Points()), opened);
 
         // A file that is not there; and the dialog cancelled.
         nextFile = files.filePath(QStringLiteral("missing.csv"));
@@ -307,7 +307,7 @@ private slots:
         Act(form, "actOpenReference")->trigger();
         QCOMPARE(errors.size(), 2);
         QCOMPARE(warnings.size(), 1);
-        QCOMPARE(Values(form.ReferencePoints()), opened);
+        QCOMPARE(Values(form.Session().Reference().Points()), opened);
     }
 
     // A file that is no sweep, or no regular file, or one that never ends: refused with its name and
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QDir::toNativeSeparators(bad)));
         QVERIFY2(errors[0].contains(why), qPrintable(errors[0]));
-        QVERIFY(form.ReferencePoints().empty());
+        QVERIFY(form.Session().Reference().Points().empty());
     }
 
     // A band list that is no regular file or is far too long is not read: said once, and the list
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(StartSweeping(form, 500));
         auto* start = Control<QPushButton>(form, "btnStart");
         Act(form, "actStoreReference")->trigger();
-        const QList<QList<double>> stored = Values(form.ReferencePoints());
+        const QList<QList<double>> stored = Values(form.Session().Reference().Points());
         QCOMPARE(stored.size(), 500);
 
         MenuAction(form, "mnuBand", "20 m")->trigger();
@@ -518,16 +518,17 @@ private slots:
             return false;
         };
         QVERIFY(QTest::qWaitFor(sent, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return form.ShownSweep().StartKHz == 14000; }, 10000));
-        QCOMPARE(form.ShownSweep().EndKHz, 14350);
-        QCOMPARE(Values(form.ReferencePoints()), stored);
+        QVERIFY(
+            QTest::qWaitFor([&] { return form.Session().Measurement().Request().StartKHz == 14000; }, 10000));
+        QCOMPARE(form.Session().Measurement().Request().EndKHz, 14350);
+        QCOMPARE(Values(form.Session().Reference().Points()), stored);
 
         start->click();
-        QVERIFY(!form.IsSweeping());
+        QVERIFY(!form.Session().Running());
         start->click();
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() >= 1; }, 10000));
         start->click();
-        QCOMPARE(Values(form.ReferencePoints()), stored);
+        QCOMPARE(Values(form.Session().Reference().Points()), stored);
         QVERIFY(errors.isEmpty());
     }
 };

@@ -121,7 +121,7 @@ private slots:
     // The start values as the window shows and uses them.
     void startValues() {
         TMainForm form;
-        const orvi::TSweepRequest shown = form.ShownSweep();
+        const orvi::TSweepRequest shown = form.Session().Measurement().Request();
         QCOMPARE(shown.StartKHz, 100);
         QCOMPARE(shown.EndKHz, 30000);
         QCOMPARE(shown.Steps, 500);
@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(form.Marker1Column(), -1);
         QCOMPARE(form.Marker2Column(), -1);
         QCOMPARE(form.MarkerLowSWRColumn(), -1);
-        QVERIFY(!form.IsSweeping());
-        QCOMPARE(form.SweepsDelivered(), uint64_t{0});
+        QVERIFY(!form.Session().Running());
+        QCOMPARE(form.Session().Link().SweepsDelivered(), uint64_t{0});
         QCOMPARE(form.Points().Count(), 0);
         QCOMPARE(TPlotRenderer::kBackgroundColor, 0xDCDCDCu);
         const std::array<TGraphicsColor, cvCount> curves = {0x3030E0, 0xFF6060, 0xCB00E1,
@@ -223,7 +223,8 @@ private slots:
         QCOMPARE(file->title(), QString("&File"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        DeliverSweep(form, {100, 30000, 2, form.ShownSweep().ClockHz}, SweepBytes(2, [](int32_t) {
+        DeliverSweep(form, {100, 30000, 2, form.Session().Measurement().Request().ClockHz},
+                     SweepBytes(2, [](int32_t) {
                          return std::pair{512, 600};
                      }));
         for (const auto& [name, key, needsSweep] : items)

@@ -166,7 +166,7 @@ private slots:
         options.ReferencePath = path.toStdString();
         TMainForm form(options);
         QVERIFY(ShowActive(form));
-        QCOMPARE(form.ReferencePoints().size(), size_t{3});
+        QCOMPARE(form.Session().Reference().Points().size(), size_t{3});
         std::set<int> expected;
         for (int k = 0; k <= 20; ++k)
             expected.insert(*orvi::FrequencyX(1.0 + 0.1 * k, 1.0, 3.0, kFrame));
@@ -184,7 +184,7 @@ private slots:
         Deliver(form);
         const QImage before = form.ComposedPicture().copy();
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier); // Trace > Store as reference
-        QCOMPARE(form.ReferencePoints().size(), size_t{500});
+        QCOMPARE(form.Session().Reference().Points().size(), size_t{500});
         const QImage with = form.ComposedPicture().copy();
         const QRect band(QPoint(kFrame.Left + 10, 0), QPoint(kFrame.RightEdge() - 10, kFrame.Top - 6));
         int live = 0, tone = 0, ink = 0;

@@ -44,7 +44,7 @@ orvi::PlotFrame Frame(const TMainForm& Form) {
 // The column of the marker line of point I of the sweep on screen; -1 for none, as the window says
 // for a marker that is off.
 int Column(const TMainForm& Form, int I) {
-    return I < 0 ? -1 : orvi::MarkerLineX(I, Form.ShownSweep().Steps, Frame(Form));
+    return I < 0 ? -1 : orvi::MarkerLineX(I, Form.Session().Measurement().Request().Steps, Frame(Form));
 }
 
 // The point a click at X finds with the window at its design size and 500 points.
@@ -54,7 +54,8 @@ int PointAtDesign(int X) {
 
 // The point under panel column X, as a click finds it.
 int PointAt(const TMainForm& Form, int X) {
-    return orvi::ClickIndex(X, Form.ShownSweep().Steps, Form.Points().Count(), Frame(Form));
+    return orvi::ClickIndex(X, Form.Session().Measurement().Request().Steps, Form.Points().Count(),
+                            Frame(Form));
 }
 
 QString Text(const TMainForm& Form, const char* Name) {
@@ -74,7 +75,7 @@ std::unique_ptr<TMainForm> SweptForm(const TStartOptions& Options = {}, bool Sta
     if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
     if (Start) {
         Control<QPushButton>(*form, "btnStart")->click();
-        if (!form->IsSweeping()) return nullptr;
+        if (!form->Session().Running()) return nullptr;
     }
     DeliverSweep(*form, kSweep, Dip(kSweep.Steps));
     return form;

@@ -650,7 +650,7 @@ private slots:
         const std::vector<uint8_t> newer = SweepBytes(4000, [](int32_t) { return std::pair{512, 600}; });
         HandOverSweep(form, {100, 30000, 4000, 400000000}, newer);
         ClickPlot(form, Qt::LeftButton, 1078, 0);
-        QCOMPARE(form.ShownSweep().Steps, 4000);
+        QCOMPARE(form.Session().Measurement().Request().Steps, 4000);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940")); // point 499 of the older
         QCoreApplication::sendPostedEvents(&form.Session(), TMainForm::VNA_PROCESSDATA);
         QCOMPARE(Control<QLabel>(form, "marker1_F")->text(), QString("29.940"));
@@ -690,7 +690,7 @@ private slots:
         TSimWindow form(NeverAnswers());
         QVERIFY(Show(form));
         Control<QPushButton>(form, "btnStart")->click();
-        QVERIFY(form.IsSweeping());
+        QVERIFY(form.Session().Running());
         DeliverSweep(form);
         if (x1 >= 0) ClickPlot(form, Qt::LeftButton, x1, 0);
         if (x2 >= 0) ClickPlot(form, Qt::RightButton, x2, 0);
@@ -703,9 +703,9 @@ private slots:
         QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), start);
         QCOMPARE(Control<QLineEdit>(form, "eFend")->text(), end);
         QCOMPARE(CountColour(form.ComposedPicture(), kPlotInside, kRLColor), 0); // no rebuild
-        QCOMPARE(form.ShownSweep().StartKHz, 100); // the sweep on screen is untouched
-        QCOMPARE(form.ShownSweep().Steps, 500);
-        QVERIFY(form.IsSweeping());
+        QCOMPARE(form.Session().Measurement().Request().StartKHz, 100); // the sweep on screen is untouched
+        QCOMPARE(form.Session().Measurement().Request().Steps, 500);
+        QVERIFY(form.Session().Running());
         const bool zoomed = x1 >= 0 && x2 >= 0;
         if (!zoomed) {
             QCOMPARE(form.Marker1Column(), m1);

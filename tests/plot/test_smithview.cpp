@@ -52,7 +52,7 @@ template <typename TReflection> std::vector<uint8_t> LoadSweep(int32_t Steps, TR
 }
 
 orvi::TSweepRequest Request(const TMainForm& Form, int32_t Steps) {
-    return {1000, 30000, Steps, Form.ShownSweep().ClockHz};
+    return {1000, 30000, Steps, Form.Session().Measurement().Request().ClockHz};
 }
 
 // A sweep of the simulator's model of that load.
@@ -404,7 +404,7 @@ private slots:
         TSmithView* view = ChartOfParallel(form);
         QVERIFY(view);
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(form.ReferencePoints().size(), size_t(500));
+        QCOMPARE(form.Session().Reference().Points().size(), size_t(500));
         DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Coax));
         // The parallel RLC at 8 MHz lies far outside the coax's circle.
         const QPointF far = [&] {

@@ -94,12 +94,12 @@ class TestSoak : public QObject {
     void SetSteps(int Steps) { QVERIFY(EnterSetting(*form, "eSteps", QString::number(Steps))); }
 
     bool Idle() const {
-        return !form->IsSweeping() && Control<QPushButton>(*form, "btnStart")->text() == "Start" &&
+        return !form->Session().Running() && Control<QPushButton>(*form, "btnStart")->text() == "Start" &&
                Control<QComboBox>(*form, "cbComPort")->isEnabled();
     }
 
     void Stop() {
-        if (form->IsSweeping()) Control<QPushButton>(*form, "btnStart")->click();
+        if (form->Session().Running()) Control<QPushButton>(*form, "btnStart")->click();
         QVERIFY(Idle());
     }
 
@@ -107,7 +107,7 @@ class TestSoak : public QObject {
     // wrong byte, or carrying garbage, does not.
     bool LastSweepClean() const {
         const TVNAList& list = form->Points();
-        if (list.Count() != form->ShownSweep().Steps || list.Count() == 0) return false;
+        if (list.Count() != form->Session().Measurement().Request().Steps || list.Count() == 0) return false;
         const TVNAEntry& first = *list.Get(0);
         for (int i = 0; i < list.Count(); ++i) {
             const TVNAEntry& e = *list.Get(i);
@@ -155,7 +155,7 @@ class TestSoak : public QObject {
         if (Kind == TKind::StopMidReply) SetSteps(4000);
 
         Control<QPushButton>(*form, "btnStart")->click();
-        QVERIFY(form->IsSweeping());
+        QVERIFY(form->Session().Running());
         switch (Kind) {
         case TKind::Clean:
         case TKind::Slow:
@@ -184,7 +184,7 @@ class TestSoak : public QObject {
         case TKind::StopMidReply:
             QVERIFY2(QTest::qWaitFor(
                          [&] {
-                             return form->IsSweeping() &&
+                             return form->Session().Running() &&
                                     Control<QProgressBar>(*form, "pbSweep")->value() > 0;
                          },
                          10000),
@@ -195,7 +195,7 @@ class TestSoak : public QObject {
             break;
         case TKind::HangUp:
             // The window goes idle by itself and says why, once.
-            QVERIFY(QTest::qWaitFor([&] { return !form->IsSweeping(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !form->Session().Running(); }, 10000));
             QVERIFY(Idle());
             QCOMPARE(errors.size(), errorsBefore + 1);
             QVERIFY2(errors.back().contains("went away"), qPrintable(errors.back()));

@@ -78,7 +78,7 @@ class TestLineFaults : public QObject {
         t.start();
         QTest::mouseClick(StartButton(Form), Qt::LeftButton);
         QVERIFY2(t.elapsed() < 1000, qPrintable(QString("Stop took %1 ms").arg(t.elapsed())));
-        QVERIFY(!Form.IsSweeping());
+        QVERIFY(!Form.Session().Running());
         QCOMPARE(StartButton(Form)->text(), QString("Start"));
     }
 
@@ -177,7 +177,7 @@ private slots:
         } else {
             QCOMPARE(simulator.RequestCount(), size_t(0));
         }
-        QCOMPARE(form->SweepsDelivered(), uint64_t(0));
+        QCOMPARE(form->Session().Link().SweepsDelivered(), uint64_t(0));
         QCOMPARE(form->Points().Count(), 0);
         CheckStatusLabel(*form);
         StopPromptly(*form);
@@ -192,20 +192,20 @@ private slots:
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() >= 1; }, 10000));
         TFaults faults;
         faults.GarbageBefore = 3;
         sim.SetFaults(faults);
         QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("The reply does not look like"); },
                                 10000));
-        const uint64_t delivered = form->SweepsDelivered();
+        const uint64_t delivered = form->Session().Link().SweepsDelivered();
         const size_t requests = sim.RequestCount();
         QVERIFY(QTest::qWaitFor([&] { return sim.RequestCount() >= requests + 2; }, 10000));
-        QCOMPARE(form->SweepsDelivered(), delivered);
+        QCOMPARE(form->Session().Link().SweepsDelivered(), delivered);
         // Every request is the same, so the last good sweep is the true answer to the last one too.
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
         sim.SetFaults({});
-        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() > delivered; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() > delivered; }, 10000));
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
         QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("Sweeping on "); }, 5000));
         StopPromptly(*form);
@@ -219,15 +219,15 @@ private slots:
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() >= 2; }, 10000));
         TFaults faults;
         faults.DropNext = 2;
         sim.SetFaults(faults);
         const QRegularExpression askedAgain("^No answer from the instrument for \\d+ s; asked again once$");
         QVERIFY2(QTest::qWaitFor([&] { return askedAgain.match(form->StatusText()).hasMatch(); }, 10000),
                  qPrintable(form->StatusText()));
-        const uint64_t delivered = form->SweepsDelivered();
-        QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() > delivered; }, 15000),
+        const uint64_t delivered = form->Session().Link().SweepsDelivered();
+        QVERIFY2(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() > delivered; }, 15000),
                  qPrintable(form->StatusText()));
         QCOMPARE(sim.Options().Faults.DropNext, size_t(0));
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
@@ -244,7 +244,7 @@ private slots:
         auto form = MakeForm(sim.SlavePath());
         QVERIFY(form);
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() >= 1; }, 10000));
         QVERIFY2(QTest::qWaitFor([&] { return form->StatusText().contains("out of range"); }, 5000),
                  qPrintable(form->StatusText()));
         const QString shown = Control<QLabel>(*form, "lblStatus")->text();
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(form);
         const QRegularExpression expected("^" + status.arg(Quoted(simulator.SlavePath())) + "$");
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY2(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 2; }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() >= 2; }, 15000),
                  qPrintable(form->StatusText()));
         QVERIFY(TrueSweep(*form, simulator, sim.Load));
         QVERIFY2(QTest::qWaitFor([&] { return expected.match(form->StatusText()).hasMatch(); }, 5000),
@@ -298,7 +298,7 @@ private slots:
         sim.SetLoad(TLoadModel::Short);
         QTest::qWait(60);
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() >= 1; }, 10000));
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Short));
         // Shown from the new run's first request: at most the next one is out, sent as it was shown.
         QVERIFY2(sim.RequestCount() <= 3, qPrintable(QString::number(sim.RequestCount())));
@@ -340,9 +340,9 @@ private slots:
             "' takes no request: nothing could be written for 2 s. The sweep has stopped. Is the "
             "right port selected, and is the instrument switched on?";
         QCOMPARE(errors, QStringList{message});
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
         QCOMPARE(form->StatusText(), "Stopped: " + message);
-        QCOMPARE(form->SweepsDelivered(), uint64_t(0));
+        QCOMPARE(form->Session().Link().SweepsDelivered(), uint64_t(0));
 
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QTest::qWait(800);
@@ -350,7 +350,7 @@ private slots:
         t.start();
         QVERIFY(form->close());
         QVERIFY2(t.elapsed() < 1000, qPrintable(QString("close took %1 ms").arg(t.elapsed())));
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
     }
 
     // Closing the window while the line never goes quiet, and while a reply is half in.
@@ -377,12 +377,12 @@ private slots:
         SetSteps(*form, steps);
         QTest::mouseClick(StartButton(*form), Qt::LeftButton);
         QTest::qWait(1000);
-        QVERIFY(form->IsSweeping());
+        QVERIFY(form->Session().Running());
         QElapsedTimer t;
         t.start();
         QVERIFY(form->close());
         QVERIFY2(t.elapsed() < 1000, qPrintable(QString("close took %1 ms").arg(t.elapsed())));
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
         QVERIFY(errors.isEmpty());
     }
 };

@@ -37,13 +37,13 @@ TSimOptions Fast(TLoadModel model = TLoadModel::Load50) {
 
 // The window as it is between sweeps: no thread, "Start", the port list enabled, Zoom disabled.
 bool Idle(const TMainForm& form) {
-    return !form.IsSweeping() && Control<QPushButton>(form, "btnStart")->text() == "Start" &&
+    return !form.Session().Running() && Control<QPushButton>(form, "btnStart")->text() == "Start" &&
            Control<QComboBox>(form, "cbComPort")->isEnabled() &&
            !Control<QPushButton>(form, "btnZoom")->isEnabled();
 }
 
 uint64_t Delivered(const TMainForm& form) {
-    return form.SweepsDelivered();
+    return form.Session().Link().SweepsDelivered();
 }
 
 QPushButton* StartButton(const TMainForm& form) {
@@ -138,9 +138,9 @@ private slots:
         const QByteArray first21(reinterpret_cast<const char*>(wire.data()), 21);
         QCOMPARE(first21.toHex(' ').toUpper(),
                  QByteArray("30 0D 31 30 37 33 37 34 32 0D 35 30 30 0D 36 34 32 30 39 38 0D"));
-        QCOMPARE(form->ShownSweep().StartKHz, 100);
-        QCOMPARE(form->ShownSweep().EndKHz, 30000);
-        QCOMPARE(form->ShownSweep().Steps, 500);
+        QCOMPARE(form->Session().Measurement().Request().StartKHz, 100);
+        QCOMPARE(form->Session().Measurement().Request().EndKHz, 30000);
+        QCOMPARE(form->Session().Measurement().Request().Steps, 500);
         QVERIFY(AllPointsMatch(*form, 500));
         QVERIFY(errors.isEmpty());
 
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(sim.WaitForRequests(before + 1, 5000ms));
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
         StartButton(*form)->click();
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
     }
 
     void settingsReachTheNextRequest() {
@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(NextRequest(*form).Steps, 200);
         const uint64_t seen = Delivered(*form);
         QVERIFY(QTest::qWaitFor([&] { return form->Points().Count() == 200; }, 10000));
-        QCOMPARE(form->ShownSweep().Steps, 200);
+        QCOMPARE(form->Session().Measurement().Request().Steps, 200);
         QVERIFY(Delivered(*form) > seen);
         QVERIFY(AllPointsMatch(*form, 200));
         const auto requests = sim.Requests();
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(Delivered(*form), delivered);
         QCOMPARE(form->Points().Count(), 500);
         StartButton(*form)->click();
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
         QVERIFY(errors.isEmpty());
     }
 
@@ -332,7 +332,7 @@ private slots:
         auto form = StartSweeping(sim);
         QVERIFY(form);
         QVERIFY(form->close());
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
         form.reset();
         QVERIFY(errors.isEmpty());
     }

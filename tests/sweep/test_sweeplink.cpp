@@ -111,7 +111,7 @@ QPushButton* StartButton(const TMainForm& Form) {
 }
 
 bool Idle(const TMainForm& Form) {
-    return !Form.IsSweeping() && StartButton(Form)->text() == "Start" &&
+    return !Form.Session().Running() && StartButton(Form)->text() == "Start" &&
            Control<QComboBox>(Form, "cbComPort")->isEnabled();
 }
 
@@ -262,7 +262,7 @@ private slots:
         auto form = ShowWithPort(sim.SlavePath());
         QVERIFY(form);
         StartButton(*form)->click();
-        QVERIFY(QTest::qWaitFor([&] { return form->SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() >= 1; }, 10000));
         TSlowEnd slow(form->windowHandle(), [] { return new QCloseEvent; });
         StartButton(*form)->click();
         QVERIFY(Idle(*form));
@@ -301,7 +301,7 @@ private slots:
                 &probe, [] { return new QEvent(kProbe); }, 100ms);
             for (int i = 0; i < 2; ++i) {
                 StartButton(*form)->click();
-                QVERIFY(form->IsSweeping());
+                QVERIFY(form->Session().Running());
                 StartButton(*form)->click();
                 QVERIFY(Idle(*form));
             }
@@ -312,7 +312,7 @@ private slots:
 
         StartButton(*form)->click();
         QVERIFY(form->close());
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
         QVERIFY(PortIsFree(sim.SlavePath()));
         form.reset();
         QVERIFY(errors.isEmpty());

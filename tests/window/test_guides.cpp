@@ -71,17 +71,20 @@ private slots:
         QVERIFY(label && label->isVisible());
         QCOMPARE(label->text(), QString());
         QTest::mouseClick(Control<QPushButton>(form, "btnStart"), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1 && form.Points().Count() == 500; },
-                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form.Session().Link().SweepsDelivered() >= 1 && form.Points().Count() == 500; },
+            10000));
         QTest::mouseClick(Control<QPushButton>(form, "btnStart"), Qt::LeftButton);
-        QCOMPARE(form.ShownSweep().StartKHz, 13000);
+        QCOMPARE(form.Session().Measurement().Request().StartKHz, 13000);
 
         // Units stay with their numbers (no break space).
         const QStringList lines = label->text().replace(QChar(0xA0), ' ').split('\n');
         QVERIFY2(lines.size() == 2,
                  qPrintable(label->text() + "|" + Control<QLabel>(form, "lowswr_SWR")->text() + "|" +
                             Control<QLabel>(form, "lowswr_F")->text() +
-                            QString(" %1 %2").arg(form.ShownSweep().EndKHz).arg(form.Points().Count())));
+                            QString(" %1 %2")
+                                .arg(form.Session().Measurement().Request().EndKHz)
+                                .arg(form.Points().Count())));
         const double resonance = orvi::sim::kResonantHz / 1e6;
         const QRegularExpression form_(
             QString::fromUtf8(R"(^SWR < ([\d.]+): ([\d.]+)–([\d.]+) MHz, (\d+) kHz$)"));
@@ -113,13 +116,14 @@ private slots:
         QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         QTest::mouseClick(start, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() >= 1; }, 10000));
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
         const QString notice = QString::fromUtf8("Reference stored: 500 points, 0.1–30 MHz");
         QVERIFY2(form.StatusText().startsWith(notice), qPrintable(form.StatusText()));
         // Sweeps and ticks later, with the sweep status beside it.
-        const uint64_t stored = form.SweepsDelivered();
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= stored + 3; }, 10000));
+        const uint64_t stored = form.Session().Link().SweepsDelivered();
+        QVERIFY(
+            QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() >= stored + 3; }, 10000));
         QVERIFY(QTest::qWaitFor(
             [&] { return form.StatusText().contains(QString("%1 sweeps").arg(stored + 3)); }, 5000));
         QVERIFY2(form.StatusText().startsWith(notice + "; Sweeping on "), qPrintable(form.StatusText()));
@@ -133,8 +137,8 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton); // Stop
         QCOMPARE(form.StatusText(), QString("Stopped."));
         QTest::mouseClick(start, Qt::LeftButton); // Start
-        const uint64_t restarted = form.SweepsDelivered();
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() > restarted; }, 10000));
+        const uint64_t restarted = form.Session().Link().SweepsDelivered();
+        QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() > restarted; }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return form.StatusText().startsWith("Sweeping on "); }, 5000));
         QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(errors.isEmpty());

@@ -61,7 +61,7 @@ QStringList Row(const TMainForm& Form, const QString& Row) {
 // The plot column of point Index of the sweep on screen.
 int Column(const TMainForm& Form, int32_t Index) {
     const QWidget* panel = Control<QWidget>(Form, QStringLiteral("Panel"));
-    return orvi::MarkerLineX(Index, Form.ShownSweep().Steps,
+    return orvi::MarkerLineX(Index, Form.Session().Measurement().Request().Steps,
                              orvi::FrameForPanel(panel->width(), panel->height()));
 }
 
@@ -133,9 +133,9 @@ private slots:
         QCOMPARE(warnings, QStringList());
         QCOMPARE(form.windowTitle(), QStringLiteral("trap.s1p \u2014 Orvi VNA"));
         QCOMPARE(form.Points().Count(), 5);
-        QCOMPARE(form.ShownSweep().StartKHz, 10000);
-        QCOMPARE(form.ShownSweep().EndKHz, 15000);
-        QCOMPARE(form.ShownSweep().Steps, 5);
+        QCOMPARE(form.Session().Measurement().Request().StartKHz, 10000);
+        QCOMPARE(form.Session().Measurement().Request().EndKHz, 15000);
+        QCOMPARE(form.Session().Measurement().Request().Steps, 5);
         QVERIFY2(form.StatusText().contains("no calibration applied"), qPrintable(form.StatusText()));
         QCOMPARE(Row(form, "lowswr_"), Expected(kSaved[kLowest]));
         QCOMPARE(form.MarkerLowSWRColumn(), Column(form, kLowest));
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(ShowActive(form));
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(errors, QStringList());
-        QCOMPARE(form.ShownSweep().StartKHz, 14000);
+        QCOMPARE(form.Session().Measurement().Request().StartKHz, 14000);
         const auto marker1Reads = [&](int I) {
             return form.Marker1Column() == Column(form, I) &&
                    Control<QLabel>(form, "marker1_F")->text() ==
@@ -253,11 +253,11 @@ private slots:
         QVERIFY(ShowActive(form));
         auto* start = Control<QPushButton>(form, "btnStart");
         start->click();
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() >= 1; }, 10000));
 
         nextFile = WriteFile(files, QStringLiteral("trap.s1p"), kSavedText);
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
-        QVERIFY(!form.IsSweeping());
+        QVERIFY(!form.Session().Running());
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QCOMPARE(form.Points().Count(), 5);
         QCOMPARE(form.windowTitle(), QStringLiteral("trap.s1p \u2014 Orvi VNA"));
@@ -270,8 +270,8 @@ private slots:
         start->click();
         QVERIFY(QTest::qWaitFor([&] { return form.windowTitle() == kTitle; }, 10000));
         QCOMPARE(form.Points().Count(), set.Steps);
-        QCOMPARE(form.ShownSweep().StartKHz, set.StartKHz);
-        QCOMPARE(form.ShownSweep().EndKHz, set.EndKHz);
+        QCOMPARE(form.Session().Measurement().Request().StartKHz, set.StartKHz);
+        QCOMPARE(form.Session().Measurement().Request().EndKHz, set.EndKHz);
         QVERIFY(!form.StatusText().contains("saved sweep"));
         start->click();
         QCOMPARE(errors, QStringList());
@@ -282,7 +282,8 @@ private slots:
     void aSweepDeliveredBeforeNeverReplacesIt() {
         TMainForm form;
         QVERIFY(ShowActive(form));
-        HandOverSweep(form, {1000, 30000, 100, form.ShownSweep().ClockHz}, SweepBytes(100, [](int32_t) {
+        HandOverSweep(form, {1000, 30000, 100, form.Session().Measurement().Request().ClockHz},
+                      SweepBytes(100, [](int32_t) {
                           return std::pair{512, 700};
                       }));
         nextFile = WriteFile(files, QStringLiteral("trap.s1p"), kSavedText);

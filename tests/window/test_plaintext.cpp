@@ -226,8 +226,11 @@ class TestPlainText : public QObject {
         // The loss read at a point of the picture names the cable whose figure it is compared with.
         Control<QPushButton>(*form, "btnStart")->click();
         const orvi::THarmonicPlan& plan = view->Plan();
-        if (!QTest::qWaitFor([&] { return view->Transformed() && form->ShownSweep().Steps == plan.Steps; },
-                             20000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return view->Transformed() && form->Session().Measurement().Request().Steps == plan.Steps;
+                },
+                20000))
             return places;
         auto* show = view->findChild<QComboBox*>(QStringLiteral("cbDtfShow"));
         show->setCurrentIndex(show->count() - 1);

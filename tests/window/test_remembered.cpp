@@ -38,7 +38,7 @@ void VerifyStartValues(TMainForm& Form) {
     QCOMPARE(next.EndKHz, 30000);
     QCOMPARE(next.Steps, 500);
     QCOMPARE(next.ClockHz, 400000000);
-    QCOMPARE(Form.ShownSweep().Steps, 500);
+    QCOMPARE(Form.Session().Measurement().Request().Steps, 500);
     QCOMPARE(Text(Form, "eSteps"), QString("500"));
     QCOMPARE(Text(Form, "eDDSFreq"), QString("400000000"));
     QCOMPARE(Text(Form, "eCalRL"), QString("-0.7"));
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(next.EndKHz, 29250);
         QCOMPARE(next.Steps, 250);
         QCOMPARE(next.ClockHz, 399999000);
-        QCOMPARE(again.ShownSweep().Steps, 250);
+        QCOMPARE(again.Session().Measurement().Request().Steps, 250);
         QCOMPARE(Text(again, "eSteps"), QString("250"));
         QCOMPARE(Text(again, "eDDSFreq"), QString("399999000"));
         QCOMPARE(Text(again, "eCalRL"), QString("-1.25"));
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(ports->currentText(), QString("Demo (sim)"));
         Control<QPushButton>(form, "btnStart")->click();
         QCOMPARE(starts, 1);
-        QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() >= 1; }, 10000));
         Control<QPushButton>(form, "btnStart")->click();
         QVERIFY(errors.isEmpty());
         QSettings stored(file, QSettings::IniFormat);

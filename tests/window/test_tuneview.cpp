@@ -56,7 +56,7 @@ QStringList Marker1Row(const TMainForm& Form) {
 
 int Column(const TMainForm& Form, int32_t Index) {
     const QWidget* panel = Control<QWidget>(Form, QStringLiteral("Panel"));
-    return orvi::MarkerLineX(Index, Form.ShownSweep().Steps,
+    return orvi::MarkerLineX(Index, Form.Session().Measurement().Request().Steps,
                              orvi::FrameForPanel(panel->width(), panel->height()));
 }
 
@@ -137,8 +137,8 @@ private slots:
         TTuneView* view = OpenTune(form);
         QVERIFY(view);
         for (int sweeps = 0; sweeps < 3; ++sweeps) {
-            const uint64_t now = form.SweepsDelivered();
-            QVERIFY(QTest::qWaitFor([&] { return form.SweepsDelivered() > now; }, 10000));
+            const uint64_t now = form.Session().Link().SweepsDelivered();
+            QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() > now; }, 10000));
             QCOMPARE(TuneDigits(*view), Marker1Row(form));
         }
         QVERIFY(!TuneDigits(*view).contains(kNoValue));
@@ -216,21 +216,25 @@ private slots:
             return QTest::qWaitFor(
                 [&] {
                     return Sent(sim, band.StartKHz, band.EndKHz, band.Steps, From) &&
-                           form.ShownSweep().Steps == band.Steps;
+                           form.Session().Measurement().Request().Steps == band.Steps;
                 },
                 10000);
         };
         const auto back = [&](size_t From) {
             return QTest::qWaitFor(
-                [&] { return Sent(sim, 1000, 30000, 500, From) && form.ShownSweep().Steps == 500; }, 10000);
+                [&] {
+                    return Sent(sim, 1000, 30000, 500, From) &&
+                           form.Session().Measurement().Request().Steps == 500;
+                },
+                10000);
         };
         for (const bool close : {false, true}) {
             const size_t before = sim.RequestCount();
             Tick(narrow);
             QVERIFY(narrow->isChecked());
             QVERIFY(narrowed(before));
-            QCOMPARE(form.ShownSweep().StartKHz, band.StartKHz);
-            QCOMPARE(form.ShownSweep().EndKHz, band.EndKHz);
+            QCOMPARE(form.Session().Measurement().Request().StartKHz, band.StartKHz);
+            QCOMPARE(form.Session().Measurement().Request().EndKHz, band.EndKHz);
             // The settings are the user's still.
             QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), QStringLiteral("1"));
             QCOMPARE(Control<QLineEdit>(form, "eSteps")->text(), QStringLiteral("500"));

@@ -71,8 +71,8 @@ class TestWindowCalibration : public QObject {
 
     // Waits for sweeps of the load now connected, requested after it was.
     static bool FreshSweeps(TMainForm& Form) {
-        const uint64_t seen = Form.SweepsDelivered();
-        return QTest::qWaitFor([&] { return Form.SweepsDelivered() >= seen + 2; }, 10000);
+        const uint64_t seen = Form.Session().Link().SweepsDelivered();
+        return QTest::qWaitFor([&] { return Form.Session().Link().SweepsDelivered() >= seen + 2; }, 10000);
     }
 
 private slots:
@@ -134,10 +134,10 @@ private slots:
         QVERIFY(form);
         sim->SetLoad(TLoadModel::Open);
         Act(*form, "actMeasureOpen")->trigger();
-        QVERIFY(form->IsSweeping());
+        QVERIFY(form->Session().Running());
         openPath = saved;
         Act(*form, "actOpenSweep")->trigger();
-        QVERIFY(!form->IsSweeping());
+        QVERIFY(!form->Session().Running());
         QVERIFY2(form->StatusText().startsWith("Saved sweep saved.s1p") &&
                      form->StatusText().endsWith(" The measurement of the open is cancelled: its sweeps "
                                                  "must come from one run. Measure the open again."),
@@ -219,7 +219,8 @@ private slots:
 
         QVERIFY(EnterSetting(*form, "eFend", "50"));
         QVERIFY(FreshSweeps(*form));
-        QVERIFY(QTest::qWaitFor([&] { return form->ShownSweep().EndKHz == 50000; }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return form->Session().Measurement().Request().EndKHz == 50000; }, 5000));
         QVERIFY(FreshSweeps(*form));
         QVERIFY2(form->StatusText().startsWith("not corrected: "), qPrintable(form->StatusText()));
 

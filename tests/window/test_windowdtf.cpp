@@ -101,12 +101,12 @@ class TestWindowDtf : public QObject {
 
     // Start pressed; true once the view has transformed a sweep of the plan's request.
     static bool Transformed(TMainForm& Form, const TDtfView& View) {
-        if (!Form.IsSweeping()) Control<QPushButton>(Form, "btnStart")->click();
+        if (!Form.Session().Running()) Control<QPushButton>(Form, "btnStart")->click();
         const orvi::THarmonicPlan& plan = View.Plan();
         return QTest::qWaitFor(
             [&] {
-                return View.Transformed() &&
-                       SameRequest(Form.ShownSweep(), {plan.StartKHz, plan.EndKHz, plan.Steps, 0});
+                return View.Transformed() && SameRequest(Form.Session().Measurement().Request(),
+                                                         {plan.StartKHz, plan.EndKHz, plan.Steps, 0});
             },
             20000);
     }
