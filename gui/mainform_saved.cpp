@@ -43,13 +43,13 @@ void TMainForm::OpenSweepFile(const QString& Path) {
         {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, FSession->Setting(TRequestField::DDSClock)},
         fileName);
     InternalProcessData();
-    FStatus->Show(
+    FStatus->Show(FStatus->WithSweepNotes(
         QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
                        "holds them; Start measures again.")
             .arg(fileName)
             .arg(points.size())
             .arg(QString::fromStdString(orvi::FormatFixed(points.front().FFrequency, 3)),
-                 QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3))));
+                 QString::fromStdString(orvi::FormatFixed(points.back().FFrequency, 3)))));
     if (!read.Trace->Warning.empty())
         FDialogs.Warning(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(read.Trace->Warning)));

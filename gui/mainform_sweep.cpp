@@ -68,7 +68,8 @@ void TMainForm::OpenComPort() {
 void TMainForm::CloseComPort() {
     if (!FSession->Running()) return;
     FSession->Stop();
-    if (!FStatus->Text().startsWith(QStringLiteral("Stopped"))) FStatus->Show(QStringLiteral("Stopped."));
+    if (!FStatus->Text().startsWith(QStringLiteral("Stopped")))
+        FStatus->Show(FStatus->WithSweepNotes(QStringLiteral("Stopped.")));
 }
 
 void TMainForm::EventSweepEnded(const QString& Message) {

@@ -369,7 +369,8 @@ private slots:
     }
 
     // A sample out of range, within the tolerance: the sweep is written, and both stderr and the
-    // file's head say which share of it is not to be trusted.
+    // file's head say which share of it is not to be trusted, and that its point reads above full
+    // reflection.
     void toleratedSamplesAreTold() {
         TSimOptions options = Fast(TLoadModel::Load50);
         options.Faults.SpoilSamples = 1;
@@ -378,8 +379,10 @@ private slots:
         const QString file = out.filePath("sweep.s1p");
         const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file});
         QCOMPARE(run.ExitCode, clisweep::kExitOk);
-        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.count('\n') == 1 &&
-                     run.Stderr.contains("1 of 500 samples out of range"),
+        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.count('\n') == 2 &&
+                     run.Stderr.contains("1 of 500 samples out of range") &&
+                     run.Stderr.contains("\norvivna: 1 point reads above full reflection: calibrate, check "
+                                         "the bridge and the cable\n"),
                  qPrintable(run.Stderr));
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
