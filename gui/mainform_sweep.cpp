@@ -67,8 +67,10 @@ void TMainForm::OpenComPort() {
 
 void TMainForm::CloseComPort() {
     if (!FSession->Running()) return;
-    FSession->Stop();
-    if (!FStatus->Text().startsWith(QStringLiteral("Stopped")))
+    const QString cancelled = FSession->Stop();
+    if (!cancelled.isEmpty())
+        FStatus->Show(FStatus->WithSweepNotes(QStringLiteral("Stopped. ") + cancelled));
+    else if (!FStatus->Text().startsWith(QStringLiteral("Stopped")))
         FStatus->Show(FStatus->WithSweepNotes(QStringLiteral("Stopped.")));
 }
 
