@@ -161,6 +161,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
         WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
     return kExitOk;
 }
 
@@ -245,6 +246,7 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
         QString::fromStdString(File), QByteArray::fromStdString(orvi::DistanceCsv(transform, impulse, step)));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
     std::vector<orvi::TDistancePeak> peaks;
     orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, impulse.size(), peaks);
     // The port's own reflection is no reflection along the line.

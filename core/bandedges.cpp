@@ -19,6 +19,9 @@ double Edge(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, int32_t Directi
     int32_t inside = LowIndex;
     for (int32_t i = LowIndex + Direction; i >= 0 && i < Count; i += Direction) {
         const TVNAEntry& out = PointAt(i);
+        // A point that measured no load says nothing of where the band ends: it reaches at least to
+        // the last point that did.
+        if (PointKind(out) != TPointKind::Load) break;
         if (!(out.FSWR < Threshold)) {
             const TVNAEntry& in = PointAt(inside);
             // Infinite or NaN SWR outside gives no slope to follow: the edge is the last point below.
@@ -35,7 +38,8 @@ double Edge(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, int32_t Directi
 
 template <typename TPointAt>
 std::optional<TBandEdges> EdgesOf(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, double Threshold) {
-    if (Count < 2 || LowIndex < 0 || LowIndex >= Count || !(PointAt(LowIndex).FSWR < Threshold))
+    if (Count < 2 || LowIndex < 0 || LowIndex >= Count || !(PointAt(LowIndex).FSWR < Threshold) ||
+        PointKind(PointAt(LowIndex)) != TPointKind::Load)
         return std::nullopt;
     // A sweep whose start equals its end measures one frequency again and again: it has no band.
     if (PointAt(0).FFrequency == PointAt(Count - 1).FFrequency) return std::nullopt;
@@ -109,7 +113,7 @@ std::vector<std::string> BandEdgeLines(const TVNAList& Points, int32_t Count, in
 std::vector<std::string> BandEdgeLines(std::span<const TVNAEntry> Points) {
     TLowSWRSearch low;
     for (size_t i = 0; i < Points.size(); ++i)
-        low.Offer(static_cast<int32_t>(i), Points[i].FSWR);
+        low.Offer(static_cast<int32_t>(i), Points[i]);
     return BandEdgeLines(Points, low.Index());
 }
 

@@ -39,7 +39,8 @@ void Derive(TVNAEntry& E, double F, double G, double FrequencyMHz) {
     const double D = (1 - RR) * (1 - RR) + SS * SS;
     E.FXs = Bounded(std::fabs((2 * SS) / D * kReferenceOhms));
     E.FRs = Bounded(std::fabs((1 - RR * RR - SS * SS) / D * kReferenceOhms));
-    E.FSWR = Bounded(std::fabs((1 + E.FMagnitude) / (1 - E.FMagnitude)));
+    // Above full reflection the formula would turn positive again and read as a fair match.
+    E.FSWR = E.FMagnitude < 1 ? Bounded(std::fabs((1 + E.FMagnitude) / (1 - E.FMagnitude))) : kInf;
     E.FZ = Bounded(std::sqrt(E.FXs * E.FXs + E.FRs * E.FRs));
     E.FQ = E.FRs > 0 ? Bounded(std::fabs(E.FXs / E.FRs)) : kQUnbounded;
     E.FL = Bounded(E.FXs / (kTwoPi * FrequencyMHz));
@@ -53,6 +54,16 @@ void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double F
     E.FADCMagnitude = AdcMagnitude;
     E.FReturnLoss = AdcMagnitude * kDbPerCount - kDbOffset + CalRL;
     DeriveFromReflection(E, MagnitudeFromReturnLoss(E.FReturnLoss), AdcAngle * AdcToAngle, FrequencyMHz);
+}
+
+double AboveFullMagnitude() {
+    static const double kLimit = MagnitudeFromReturnLoss(-kDbPerCount);
+    return kLimit;
+}
+
+TPointKind PointKind(double FrequencyMHz, double Magnitude) {
+    if (FrequencyMHz == 0.0) return TPointKind::NoSignal;
+    return Magnitude > AboveFullMagnitude() ? TPointKind::AboveFullReflection : TPointKind::Load;
 }
 
 double MagnitudeFromReturnLoss(double ReturnLoss) {

@@ -34,9 +34,24 @@ TRawSample DecodeSample(const uint8_t* Sample);
 double PointFrequencyMHz(int32_t Start, int32_t End, int32_t Steps, int32_t I);
 
 // Fills every field of E from the two readings. A quantity whose divisor is zero (or that follows
-// from one) is stored as +infinity, never NaN; see IsUnbounded.
+// from one) is stored as +infinity, never NaN; see IsUnbounded. At full reflection and above
+// (|reflection| of 1 or more) the SWR has no finite value: +infinity.
 void ConvertPoint(TVNAEntry& E, int32_t AdcAngle, int32_t AdcMagnitude, double FrequencyMHz, double CalRL,
                   double AdcToAngle);
+
+// What a point's readings can tell of the load.
+enum class TPointKind : uint8_t {
+    Load,                // a reflection no larger than the wave sent out, within one magnitude count
+    AboveFullReflection, // more came back than went out, by more than one count: no load does that
+    NoSignal,            // at 0 Hz the instrument sends no signal: nothing was measured
+};
+// The |reflection| above which a point reads above full reflection: one count of the magnitude word
+// beyond 1, so that a full reflection rounded up by the words still reads as one.
+double AboveFullMagnitude();
+TPointKind PointKind(double FrequencyMHz, double Magnitude);
+inline TPointKind PointKind(const TVNAEntry& E) {
+    return PointKind(E.FFrequency, E.FMagnitude);
+}
 
 // |reflection coefficient| of a return loss in dB, as the conversion computes it.
 double MagnitudeFromReturnLoss(double ReturnLoss);

@@ -54,7 +54,16 @@ std::string DeltaText(const TMarkerDelta& Delta) {
 }
 
 std::string HoverText(const TVNAEntry& Point) {
-    return FormatReadout(Point.FFrequency, 3) + " MHz   SWR " + FormatReadout(Point.FSWR, 2);
+    const std::string frequency = FormatReadout(Point.FFrequency, 3) + " MHz   ";
+    switch (const TPointKind kind = PointKind(Point)) {
+    case TPointKind::NoSignal:
+        return frequency + PointKindText(kind);
+    case TPointKind::AboveFullReflection:
+        return frequency + "SWR " + FormatReadout(Point.FSWR, 2) + ", " + PointKindText(kind);
+    case TPointKind::Load:
+        break;
+    }
+    return frequency + "SWR " + FormatReadout(Point.FSWR, 2);
 }
 
 } // namespace orvi

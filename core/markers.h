@@ -47,7 +47,8 @@ TMarkerDelta MarkerDelta(const TVNAEntry& Marker1, const TVNAEntry& Marker2);
 // one of two infinities "?". The spaces inside each item are no-break spaces.
 std::string DeltaText(const TMarkerDelta& Delta);
 
-// "14.205 MHz   SWR 1.23": the point under the mouse.
+// "14.205 MHz   SWR 1.23": the point under the mouse; "SWR ∞, above full reflection" for a point above
+// full reflection, "no signal at 0 Hz" in place of the SWR at 0 Hz.
 std::string HoverText(const TVNAEntry& Point);
 
 } // namespace orvi

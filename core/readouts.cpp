@@ -45,11 +45,37 @@ std::string FormatReadout(double Value, int Decimals) {
     return text;
 }
 
+std::string PointKindText(TPointKind Kind) {
+    switch (Kind) {
+    case TPointKind::AboveFullReflection:
+        return "above full reflection";
+    case TPointKind::NoSignal:
+        return "no signal at 0 Hz";
+    case TPointKind::Load:
+        break;
+    }
+    return {};
+}
+
 TRowTexts FormatValueRow(const TVNAEntry& E) {
-    return {FormatReadout(E.FFrequency, 3), FormatReadout(E.FSWR, 2), FormatReadout(E.FReturnLoss, 1),
-            FormatReadout(E.FAngle, 1),     FormatReadout(E.FZ, 2),   FormatReadout(E.FRs, 2),
-            FormatReadout(E.FXs, 2),        FormatReadout(E.FL, 1),   FormatReadout(E.FC, 1),
-            FormatReadout(E.FQ, 1)};
+    TRowTexts texts = {FormatReadout(E.FFrequency, 3),  FormatReadout(E.FSWR, 2),
+                       FormatReadout(E.FReturnLoss, 1), FormatReadout(E.FAngle, 1),
+                       FormatReadout(E.FZ, 2),          FormatReadout(E.FRs, 2),
+                       FormatReadout(E.FXs, 2),         FormatReadout(E.FL, 1),
+                       FormatReadout(E.FC, 1),          FormatReadout(E.FQ, 1)};
+    switch (PointKind(E)) {
+    case TPointKind::NoSignal:
+        for (size_t c = vcF + 1; c < texts.size(); ++c)
+            texts[c] = kNoReadingText;
+        break;
+    case TPointKind::AboveFullReflection:
+        for (const TValueColumn c : {vcZ, vcRs, vcQ})
+            texts[c] = kNoReadingText;
+        break;
+    case TPointKind::Load:
+        break;
+    }
+    return texts;
 }
 
 std::optional<double> CalcLC(TCalcMode Mode, double Given, double FreqMHz) {

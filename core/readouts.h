@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/conversion.h"
 #include "core/vnalist.h"
 
 #include <array>
@@ -22,6 +23,11 @@ public:
             FLowSWR = SWR;
             FIndex = Index;
         }
+    }
+    // The same for a point: one that measured no load (above full reflection, or at 0 Hz) never
+    // qualifies, whatever its SWR.
+    void Offer(int32_t Index, const TVNAEntry& E) {
+        if (PointKind(E) == TPointKind::Load) Offer(Index, E.FSWR);
     }
     // -1 while no point has qualified.
     int32_t Index() const { return FIndex; }
@@ -52,6 +58,12 @@ using TRowTexts = std::array<std::string, vcCount>;
 
 // Text "∞" (UTF-8) that a read-out shows for a value without a finite result.
 inline constexpr const char* kInfinityText = "\u221E";
+// Text "–" (UTF-8) of a read-out that the point does not measure.
+inline constexpr const char* kNoReadingText = "\u2013";
+
+// What a point that measured no load is, for people: "above full reflection", "no signal at 0 Hz";
+// empty for a load.
+std::string PointKindText(TPointKind Kind);
 
 // The longest text a read-out is written as: a value of more digits (a saved sweep's R.L. of 1e308)
 // is written in exponent form within it rather than cut by its cell.
@@ -63,7 +75,8 @@ inline constexpr size_t kReadoutMaxChars = 10;
 // conversion never stores, reads as empty.
 std::string FormatReadout(double Value, int Decimals);
 
-// The ten texts of a value row for one point.
+// The ten texts of a value row for one point. A point above full reflection reads SWR "∞" and no
+// |Z|, Rs or Q (a load's resistance is never negative); a point at 0 Hz reads only its frequency.
 TRowTexts FormatValueRow(const TVNAEntry& E);
 
 // L/C calculator: the component that resonates with the given one at marker 1's frequency.

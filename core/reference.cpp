@@ -297,6 +297,9 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         for (size_t i = 0; i < v.size(); ++i) {
             const bool mayBeUnbounded = i != 0 && i != 2 && i != 3;
             if (mayBeUnbounded && fields[i] == "inf") continue;
+            // |Z|, Rs and Q, which a point above full reflection does not have.
+            const bool mayBeNone = i == 4 || i == 5 || i == 9;
+            if (mayBeNone && fields[i] == kCsvNoValue) continue;
             const auto value = ReadDecimal(fields[i]);
             if (!value)
                 return Refuse({line, QuotedExcerpt(fields[i]) + " in the column " + QuotedExcerpt(header[i]) +

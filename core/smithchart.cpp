@@ -61,6 +61,16 @@ TGamma SignedGamma(double Magnitude, double AngleDeg, TSign Sign) {
 }
 
 std::string PointText(const TVNAEntry& E, const TToldSign& Told) {
+    const std::string frequency = FormatReadout(E.FFrequency, 3) + " MHz   ";
+    switch (const TPointKind kind = PointKind(E)) {
+    case TPointKind::NoSignal:
+        return frequency + PointKindText(kind) + ": nothing measured";
+    case TPointKind::AboveFullReflection:
+        return frequency + "|\u0393| " + FormatReadout(E.FMagnitude, 2) + ", " + PointKindText(kind) +
+               ": not a load";
+    case TPointKind::Load:
+        break;
+    }
     const char* sign = Told.Sign == TSign::Positive   ? " + j"
                        : Told.Sign == TSign::Negative ? " \u2212 j"
                                                       : " \u00B1 j";
@@ -68,8 +78,8 @@ std::string PointText(const TVNAEntry& E, const TToldSign& Told) {
     if (Told.Sign != TSign::Negative) parts = "L " + PartText(E.FL) + " \u00B5H";
     if (Told.Sign == TSign::None) parts += " or ";
     if (Told.Sign != TSign::Positive) parts += "C " + PartText(E.FC) + " pF";
-    return FormatReadout(E.FFrequency, 3) + " MHz   " + FormatReadout(E.FRs, 2) + sign +
-           FormatReadout(E.FXs, 2) + " \u03A9   " + parts + "   " + GradeText(Told.Grade);
+    return frequency + FormatReadout(E.FRs, 2) + sign + FormatReadout(E.FXs, 2) + " \u03A9   " + parts +
+           "   " + GradeText(Told.Grade);
 }
 
 } // namespace orvi

@@ -63,7 +63,9 @@ TGamma SignedGamma(double Magnitude, double AngleDeg, TSign Sign);
 
 // A point for people: frequency, R and X with its sign ("±" when unknown), the L or C the sign
 // means (both when unknown), and the grade, e.g.
-// "14.200 MHz   55.00 + j12.30 Ω   L 0.138 µH   sure".
+// "14.200 MHz   55.00 + j12.30 Ω   L 0.138 µH   sure". A point that measured no load says what it is
+// instead: "14.200 MHz   |Γ| 3.00, above full reflection: not a load", "0.000 MHz   no signal at 0 Hz:
+// nothing measured".
 std::string PointText(const TVNAEntry& E, const TToldSign& Told);
 
 } // namespace orvi

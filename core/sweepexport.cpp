@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/sweepexport.h"
 
+#include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/settings.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace orvi {
 
@@ -237,8 +239,17 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSig
         const TSign sign = KnownSign(Signs, k);
         text += frequencies[k++];
         text += ',';
-        for (double v : {e.FSWR, e.FReturnLoss, e.FAngle, e.FZ, e.FRs, e.FXs, e.FL, e.FC, e.FQ}) {
-            text += FormatRoundTrip(v);
+        // A point above full reflection has no load's |Z|, Rs or Q: "nan", which a number reader takes
+        // as no value.
+        const bool noLoad = PointKind(e) == TPointKind::AboveFullReflection;
+        const std::pair<double, bool> values[] = {{e.FSWR, false}, {e.FReturnLoss, false}, {e.FAngle, false},
+                                                  {e.FZ, noLoad},  {e.FRs, noLoad},        {e.FXs, false},
+                                                  {e.FL, false},   {e.FC, false},          {e.FQ, noLoad}};
+        for (const auto& [value, blank] : values) {
+            if (blank)
+                text += kCsvNoValue;
+            else
+                text += FormatRoundTrip(value);
             text += ',';
         }
         text += std::to_string(e.FADCMagnitude);

@@ -87,8 +87,9 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 
 // A header row, then one row per point in sweep order: the frequency in MHz as its exact decimal to
 // the millihertz, every other value as the shortest text that reads back exactly; the point as decimal
-// separator, "inf" for a value without a finite result. The last two columns hold the told sign of X:
-// Xs with that sign where it is sure or probable and "+" or "-", |Xs| and "?" where it is unknown (a
+// separator, "inf" for a value without a finite result; a point above full reflection (PointKind in
+// core/conversion.h) has SWR "inf" and its |Z|, Rs and Q kCsvNoValue. The last two columns hold the told sign
+// of X: Xs with that sign where it is sure or probable and "+" or "-", |Xs| and "?" where it is unknown (a
 // point beyond Signs is unknown).
 TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {});
 
@@ -104,5 +105,7 @@ std::string_view CsvHeaderWithoutSigns();
 inline constexpr char kCsvPositive = '+';
 inline constexpr char kCsvNegative = '-';
 inline constexpr char kCsvUnknown = '?';
+// The field of a value the point does not have.
+inline constexpr std::string_view kCsvNoValue = "nan";
 
 } // namespace orvi

@@ -57,9 +57,10 @@ private:
     size_t FPos = 0;
 };
 
-// A read-out text is "∞" or a finite number written with a point.
+// A read-out text is "∞", "–" (a point that does not measure it) or a finite number written with a
+// point.
 bool ReadoutValid(const std::string& Text) {
-    if (Text == orvi::kInfinityText) return true;
+    if (Text == orvi::kInfinityText || Text == orvi::kNoReadingText) return true;
     const auto value = orvi::ParseDouble(Text);
     return value && std::isfinite(*value);
 }
@@ -72,8 +73,8 @@ void CheckRow(const TVNAEntry& E, int32_t Index) {
     Check(std::isfinite(E.FFrequency), "frequency not finite", Index, E.FFrequency);
     const orvi::TRowTexts texts = orvi::FormatValueRow(E);
     for (size_t c = 0; c < texts.size(); ++c)
-        Check(ReadoutValid(texts[c]), "read-out text neither a number nor the infinity sign", Index,
-              fields[c]);
+        Check(ReadoutValid(texts[c]), "read-out text neither a number nor the infinity sign nor a dash",
+              Index, fields[c]);
 }
 
 // Every curve vertex of a point. SWR is at least 1 and the phase and impedances are never negative,
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         orvi::ConvertPoint(*e, sample.Phase, sample.Magnitude,
                            orvi::PointFrequencyMHz(start.Value, end.Value, steps.Value, i), calRL,
                            orvi::kDegPerCount);
-        lowSWR.Offer(i, e->FSWR);
+        lowSWR.Offer(i, *e);
         CheckRow(*e, i);
         CheckVertices(*e, i, steps.Value, frame);
     }

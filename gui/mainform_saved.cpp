@@ -18,14 +18,14 @@ void TMainForm::OpenSweepFile(const QString& Path) {
     ShowSweepState();
     InternalProcessData();
     const TVNAList& points = FMeasure->Points();
-    FStatus->Show(
+    FStatus->Show(FStatus->WithSweepNotes(
         QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
                        "holds them; Start measures again.")
             .arg(FMeasure->SavedName())
             .arg(points.Count())
             .arg(QString::fromStdString(orvi::FormatFixed(points.Get(0)->FFrequency, 3)),
                  QString::fromStdString(orvi::FormatFixed(points.Get(points.Count() - 1)->FFrequency, 3))) +
-        (opened.Cancelled.isEmpty() ? QString() : QStringLiteral(" ") + opened.Cancelled));
+        (opened.Cancelled.isEmpty() ? QString() : QStringLiteral(" ") + opened.Cancelled)));
     if (!opened.Warning.empty())
         FDialogs.Warning(
             QStringLiteral("The sweep \"%1\": %2").arg(name, QString::fromStdString(opened.Warning)));

@@ -69,9 +69,9 @@ void TMainForm::CloseComPort() {
     if (!FSession->Running()) return;
     const QString cancelled = FSession->Stop();
     if (!cancelled.isEmpty())
-        FStatus->Show(QStringLiteral("Stopped. ") + cancelled);
+        FStatus->Show(FStatus->WithSweepNotes(QStringLiteral("Stopped. ") + cancelled));
     else if (!FStatus->Text().startsWith(QStringLiteral("Stopped")))
-        FStatus->Show(QStringLiteral("Stopped."));
+        FStatus->Show(FStatus->WithSweepNotes(QStringLiteral("Stopped.")));
 }
 
 void TMainForm::EventSweepEnded(const QString& Message) {

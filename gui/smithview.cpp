@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "smithview.h"
 
+#include "core/conversion.h"
 #include "panelplus.h"
 #include "plaintext.h"
 #include "session/measurement.h"
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -100,17 +102,37 @@ void DrawGrid(QPainter& P, const TSmithFrame& Frame) {
     }
 }
 
-// Where a point is drawn: at its told sign, or at both mirror points when its sign is unknown.
+// Pixels outside the unit circle at most that a point above full reflection is drawn, so that it stays
+// on the chart however far out it reads.
+constexpr double kAboveFullPixels = 7.0;
+
+orvi::TPointKind KindOf(const TSignReading& R) {
+    return orvi::PointKind(R.FrequencyMHz, R.Magnitude);
+}
+
+// Where a point is drawn: at its told sign, or at both mirror points when its sign is unknown; a
+// point above full reflection just outside the circle at its angle, one at 0 Hz nowhere.
 std::vector<QPointF> PlacesOf(const TSignReading& R, const TToldSign& Told, const TSmithFrame& Frame) {
+    const orvi::TPointKind kind = KindOf(R);
+    if (kind == orvi::TPointKind::NoSignal) return {};
+    const double magnitude = kind == orvi::TPointKind::AboveFullReflection
+                                 ? std::min(R.Magnitude, 1.0 + kAboveFullPixels / std::max(1.0, Frame.Radius))
+                                 : R.Magnitude;
     if (Told.Grade != TSignGrade::Unknown)
-        return {At(orvi::SignedGamma(R.Magnitude, R.AngleDeg, Told.Sign), Frame)};
-    const TGamma upper = orvi::SignedGamma(R.Magnitude, R.AngleDeg, orvi::TSign::Positive);
+        return {At(orvi::SignedGamma(magnitude, R.AngleDeg, Told.Sign), Frame)};
+    const TGamma upper = orvi::SignedGamma(magnitude, R.AngleDeg, orvi::TSign::Positive);
     return {At(upper, Frame), At(std::conj(upper), Frame)};
+}
+
+bool IsLoad(const TSignReading& R) {
+    return KindOf(R) == orvi::TPointKind::Load;
 }
 
 // A trace: sure solid, probable dashed, where both ends of a step are told the same sign; every
 // other step as both of its mirror images, thin, in the unknown colour. The sweep's first point gets a
-// dot, so that a load that stays in one place shows and the direction of the sweep can be read.
+// dot, so that a load that stays in one place shows and the direction of the sweep can be read. A
+// point that measured no load is no part of the trace: one above full reflection is a grey cross
+// outside the circle, one at 0 Hz is not drawn.
 void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<const TToldSign> Signs,
                const TSmithFrame& Frame, TGraphicsColor Known, TGraphicsColor Unknown) {
     if (Readings.empty() || Readings.size() != Signs.size()) return;
@@ -121,7 +143,18 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
         if (Path.elementCount() == 0 || Path.currentPosition() != A) Path.moveTo(A);
         Path.lineTo(B);
     };
+    QPainterPath crosses;
+    for (const TSignReading& r : Readings) {
+        if (KindOf(r) != orvi::TPointKind::AboveFullReflection) continue;
+        for (const QPointF& place : PlacesOf(r, TToldSign{}, Frame)) {
+            crosses.moveTo(place + QPointF(-3.0, -3.0));
+            crosses.lineTo(place + QPointF(3.0, 3.0));
+            crosses.moveTo(place + QPointF(-3.0, 3.0));
+            crosses.lineTo(place + QPointF(3.0, -3.0));
+        }
+    }
     for (size_t k = 1; k < Readings.size(); ++k) {
+        if (!IsLoad(Readings[k - 1]) || !IsLoad(Readings[k])) continue;
         const TToldSign& a = Signs[k - 1];
         const TToldSign& b = Signs[k];
         if (a.Grade != TSignGrade::Unknown && b.Grade != TSignGrade::Unknown && a.Sign == b.Sign) {
@@ -143,7 +176,10 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
     P.drawPath(sure);
     P.setPen(Pen(Known, 2.0, Qt::DashLine));
     P.drawPath(probable);
+    P.setPen(Pen(TSmithView::kAboveFullColor, 1.5));
+    P.drawPath(crosses);
 
+    if (!IsLoad(Readings[0])) return;
     const bool known = Signs[0].Grade != TSignGrade::Unknown;
     P.setPen(Qt::NoPen);
     P.setBrush(ToQColor(known ? Known : Unknown));

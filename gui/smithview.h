@@ -35,6 +35,7 @@ public:
     static constexpr TGraphicsColor kSwrColor = 0x808000;
     static constexpr TGraphicsColor kTraceColor = 0x0000C0;
     static constexpr TGraphicsColor kUnknownColor = 0x969696;
+    static constexpr TGraphicsColor kAboveFullColor = 0x707070; // the cross of a point that is no load
     static constexpr TGraphicsColor kReferenceColor = 0x78AAF0;
     static constexpr TGraphicsColor kReferenceUnknownColor = 0xD2D2D2;
     // The plot's marker colours, so that the same marker looks the same in both.

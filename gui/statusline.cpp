@@ -82,5 +82,11 @@ void TStatusLine::Update() {
                    : calibration + QStringLiteral("; ") + text;
     // A notice (a reference stored) stays readable through the ticks.
     if (!FNotice.isEmpty()) text = FNotice + QStringLiteral("; ") + text;
-    Show(text);
+    Show(WithSweepNotes(text));
+}
+
+QString TStatusLine::WithSweepNotes(const QString& Text) const {
+    const std::string reflection = FSession.ReflectionWarning();
+    if (reflection.empty()) return Text;
+    return Text + QStringLiteral("; ") + QString::fromStdString(reflection);
 }

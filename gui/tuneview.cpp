@@ -255,10 +255,12 @@ void TTuneView::Refresh() {
         FTrend = {};
     } else {
         const TVNAEntry& e = *FMeasure.Points().Get(index);
-        lblTuneFreq->setText(Str(orvi::FormatReadout(e.FFrequency, 3)));
-        lblTuneSWR->setText(Str(orvi::FormatReadout(e.FSWR, 2)));
-        lblTuneR->setText(Str(orvi::FormatReadout(e.FRs, 2)));
-        lblTuneX->setText(Str(orvi::FormatReadout(e.FXs, 2)));
+        // As the value rows read it: a point that measured no load shows no load's values.
+        const orvi::TRowTexts texts = orvi::FormatValueRow(e);
+        lblTuneFreq->setText(Str(texts[orvi::vcF]));
+        lblTuneSWR->setText(Str(texts[orvi::vcSWR]));
+        lblTuneR->setText(Str(texts[orvi::vcRs]));
+        lblTuneX->setText(Str(texts[orvi::vcXs]));
         const std::vector<orvi::TToldSign>& signs = Session().Signs().Signs;
         const auto k = static_cast<size_t>(index);
         lblTuneSignedX->setText(

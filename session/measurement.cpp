@@ -32,7 +32,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FPoints.ClearAndFree();
     orvi::TLowSWRSearch lowSWR;
     for (const TVNAEntry& e : Points)
-        lowSWR.Offer(FPoints.Add(e), e.FSWR);
+        lowSWR.Offer(FPoints.Add(e), e);
     FLowSWR = lowSWR.Index();
     FPointsCalRL = 0.0; // nothing added here
     FCorrected = false;
@@ -95,7 +95,7 @@ void TMeasurement::Convert(double CalRL) {
     if (FCorrected) {
         FCorrection.Correct(raw, FPoints);
         for (int32_t i = 0; i < FPoints.Count(); ++i)
-            lowSWR.Offer(i, FPoints.Get(i)->FSWR);
+            lowSWR.Offer(i, *FPoints.Get(i));
     } else {
         FPoints.ClearAndFree();
         FConversion.Prepare(CalRL, orvi::kDegPerCount);
@@ -104,7 +104,7 @@ void TMeasurement::Convert(double CalRL) {
             FConversion.ConvertSample(
                 *entry, raw + kBytesPerSample * i,
                 orvi::PointFrequencyMHz(FRequest.StartKHz, FRequest.EndKHz, FRequest.Steps, i));
-            lowSWR.Offer(i, entry->FSWR);
+            lowSWR.Offer(i, *entry);
         }
     }
     // No qualifying point means no lowest-SWR point.

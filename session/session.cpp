@@ -4,6 +4,7 @@
 #include "calibrationstate.h"
 #include "core/bandedges.h"
 #include "core/calibration.h"
+#include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
 #include "core/readfile.h"
@@ -278,6 +279,25 @@ const std::vector<std::string>& TSession::BandEdgeLines() const {
     return FEdges;
 }
 
+int32_t TSession::AboveFullReflectionCount() const {
+    if (FAboveFullAt != FRevision) {
+        FAboveFullAt = FRevision;
+        FAboveFull = 0;
+        const TVNAList& points = FMeasure->Points();
+        if (FMeasure->DataAvailable())
+            for (int32_t i = 0; i < points.Count(); ++i)
+                FAboveFull += orvi::PointKind(*points.Get(i)) == orvi::TPointKind::AboveFullReflection;
+    }
+    return FAboveFull;
+}
+
+std::string TSession::ReflectionWarning() const {
+    const int32_t count = AboveFullReflectionCount();
+    if (count <= 0) return {};
+    return std::to_string(count) + (count == 1 ? " point reads" : " points read") +
+           " above full reflection: calibrate, check the bridge and the cable";
+}
+
 const std::vector<orvi::TSignReading>& TSession::SignReadings() const {
     Signs();
     return FReadings;
@@ -347,6 +367,8 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
     info.Warning = SweepWarning();
+    if (const std::string reflection = ReflectionWarning(); !reflection.empty())
+        info.Warning += (info.Warning.empty() ? "" : "; ") + reflection;
     const TScreenSigns& signs = Signs();
     if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;

@@ -133,6 +133,10 @@ public:
     int32_t LowSWRIndex() const;
     // The band of the dip, one line per threshold it falls below.
     const std::vector<std::string>& BandEdgeLines() const;
+    // How many points of the sweep on screen read above full reflection (PointKind in
+    // core/conversion.h), and what the user should make of them; empty when none do.
+    int32_t AboveFullReflectionCount() const;
+    std::string ReflectionWarning() const;
     // The sign readings of the points on screen, and their told signs with the probe's decisions.
     const std::vector<orvi::TSignReading>& SignReadings() const;
     const TScreenSigns& Signs() const;
@@ -147,7 +151,7 @@ public:
     // screen is corrected; empty with no calibration in use.
     QString CalibrationStatus() const;
     // What is wrong with the sweep on screen (samples out of range, within the tolerance); empty when
-    // nothing is, and for a saved sweep.
+    // nothing is, and for a saved sweep. Points above full reflection are ReflectionWarning's.
     std::string SweepWarning() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
@@ -187,6 +191,8 @@ private:
     // Worked out when first asked for after a change.
     mutable uint64_t FEdgesAt = ~uint64_t{0};
     mutable std::vector<std::string> FEdges;
+    mutable uint64_t FAboveFullAt = ~uint64_t{0};
+    mutable int32_t FAboveFull = 0;
     mutable uint64_t FSignsAt = ~uint64_t{0};
     mutable std::vector<orvi::TSignReading> FReadings;
     mutable TScreenSigns FSigns;

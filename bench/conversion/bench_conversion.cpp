@@ -52,7 +52,7 @@ void BM_Conversion(benchmark::State& State) {
             TVNAEntry* entry = list.CreateAndAdd();
             tables.Convert(*entry, sample.Phase, sample.Magnitude,
                            orvi::PointFrequencyMHz(kStartKHz, kEndKHz, steps, i));
-            lowSWR.Offer(i, entry->FSWR);
+            lowSWR.Offer(i, *entry);
         }
         benchmark::DoNotOptimize(lowSWR.Index());
         benchmark::ClobberMemory();

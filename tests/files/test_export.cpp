@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text of an exported sweep: Touchstone one-port and CSV.
+#include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/reference.h"
 #include "core/sweepexport.h"
@@ -255,8 +256,12 @@ private slots:
             const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
                                        e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
             QCOMPARE(f[0], ExactFrequency(start, end, steps, i, 6));
+            // A point above full reflection has no load's |Z|, Rs or Q: "nan".
+            const bool noLoad = orvi::PointKind(e) == orvi::TPointKind::AboveFullReflection;
             for (int c = 1; c < 10; ++c) {
-                if (!std::isfinite(values[c])) {
+                if (noLoad && (c == 4 || c == 5 || c == 9)) {
+                    QCOMPARE(f[c], QStringLiteral("nan"));
+                } else if (!std::isfinite(values[c])) {
                     QCOMPARE(f[c], QStringLiteral("inf"));
                     ++unbounded;
                 } else {
@@ -312,9 +317,12 @@ print(json.dumps({"header": rows[0],
             const double values[10] = {e.FFrequency, e.FSWR, e.FReturnLoss, e.FAngle, e.FZ,
                                        e.FRs,        e.FXs,  e.FL,          e.FC,     e.FQ};
             QVERIFY_SAME_BITS(Number(r[0].toString()), Number(ExactFrequency(0, 2000, 1024, i, 6)));
+            const bool noLoad = orvi::PointKind(e) == orvi::TPointKind::AboveFullReflection;
             for (int c = 1; c < 10; ++c) {
                 const QString text = r[c].toString();
-                if (std::isfinite(values[c]))
+                if (noLoad && (c == 4 || c == 5 || c == 9))
+                    QCOMPARE(text, QStringLiteral("nan"));
+                else if (std::isfinite(values[c]))
                     QVERIFY_SAME_BITS(Number(text), values[c]);
                 else
                     QCOMPARE(text, QStringLiteral("inf"));

@@ -2,6 +2,8 @@
 // The band of the SWR dip: its edges either side of the lowest SWR, open edges at the sweep's ends,
 // and the read-out's text.
 #include "core/bandedges.h"
+#include "core/conversion.h"
+#include "core/readouts.h"
 
 #include <QtTest>
 #include <limits>
@@ -159,6 +161,57 @@ private slots:
         QFETCH(double, step);
         QFETCH(int, decimals);
         QCOMPARE(orvi::FrequencyDecimals(step), decimals);
+    }
+
+    // Replies as the instrument sends them, converted as a sweep is: a point at 0 Hz, where nothing is
+    // sent, or one above full reflection (a magnitude word of 0) is never the lowest SWR nor inside a
+    // band, whatever SWR its words would give.
+    void replies_data() {
+        QTest::addColumn<int>("startKHz");
+        QTest::addColumn<QList<int>>("words"); // magnitude words; phase 0 with a word of 0, else 300
+        QTest::addColumn<int>("low");
+        QTest::addColumn<QStringList>("lines");
+        // Words 400: SWR 6.4; 655: SWR 1.3.
+        QTest::newRow("full range: the 0 Hz point")
+            << 0 << QList<int>{0, 655, 600, 400, 400} << 1
+            << QStringList{"SWR < 2: from below 0.100 to 0.211 MHz, more than 111 kHz",
+                           "SWR < 1.5: from below 0.100 to 0.201 MHz, more than 101 kHz"};
+        QTest::newRow("a glitch sample in a bad antenna")
+            << 14000 << QList<int>{400, 400, 0, 400, 400} << 4 << QStringList{};
+        QTest::newRow("a glitch beside the dip")
+            << 14000 << QList<int>{400, 0, 655, 400, 400} << 2
+            << QStringList{"SWR < 2: from below 14.200 to 14.214 MHz, more than 13.7 kHz",
+                           "SWR < 1.5: from below 14.200 to 14.204 MHz, more than 3.91 kHz"};
+        QTest::newRow("the all-zero reply") << 14000 << QList<int>{0, 0, 0, 0, 0} << -1 << QStringList{};
+    }
+    void replies() {
+        QFETCH(int, startKHz);
+        QFETCH(QList<int>, words);
+        QFETCH(int, low);
+        QFETCH(QStringList, lines);
+        const auto steps = static_cast<int32_t>(words.size());
+        std::vector<uint8_t> reply;
+        for (const int w : words) {
+            const int phase = w == 0 ? 0 : 300;
+            for (const int word : {phase, w}) {
+                reply.push_back(static_cast<uint8_t>(word & 0xFF));
+                reply.push_back(static_cast<uint8_t>(word >> 8));
+            }
+        }
+        orvi::TConversionTables tables;
+        tables.Prepare(-0.7, orvi::kDegPerCount);
+        std::vector<TVNAEntry> points(words.size());
+        orvi::TLowSWRSearch search;
+        for (int32_t i = 0; i < steps; ++i) {
+            tables.ConvertSample(points[size_t(i)], reply.data() + size_t(i) * orvi::kBytesPerSample,
+                                 orvi::PointFrequencyMHz(startKHz, startKHz + 100 * steps, steps, i));
+            search.Offer(i, points[size_t(i)]);
+        }
+        QCOMPARE(search.Index(), low);
+        QStringList got;
+        for (const std::string& line : orvi::BandEdgeLines(points))
+            got << QString::fromStdString(line);
+        QCOMPARE(got, lines);
     }
 
     // One line per threshold the dip falls below, around the lowest point the window finds.

@@ -93,12 +93,13 @@ private slots:
         QCOMPARE_NEAR(e.FC, 608.59, 5e-3);
     }
 
-    // At 90 degrees the load is 50 ohms in magnitude whatever the reflection's size.
+    // At 90 degrees the load is 50 ohms in magnitude whatever the reflection's size; above full
+    // reflection there is no finite SWR.
     void ninetyDegrees_data() {
         QTest::addColumn<int>("magnitude");
         QTest::addColumn<double>("swr");
         QTest::newRow("word 500") << 500 << 2.1830;
-        QTest::newRow("word 0, negative return loss") << 0 << 1.2033;
+        QTest::newRow("word 0, negative return loss") << 0 << kInf;
         QTest::newRow("word 1023") << 1023 << 1.0221;
     }
     void ninetyDegrees() {
@@ -107,15 +108,54 @@ private slots:
         const TVNAEntry e = Convert(512, magnitude, 14.0);
         QCOMPARE(e.FAngle, 90.0);
         QCOMPARE_NEAR(e.FZ, 50.0, 1e-9);
-        QCOMPARE_NEAR(e.FSWR, swr, 5e-5);
+        if (std::isinf(swr))
+            QCOMPARE(e.FSWR, swr);
+        else
+            QCOMPARE_NEAR(e.FSWR, swr, 5e-5);
     }
 
-    void negativeReturnLossStillGivesSwrAboveOne() {
+    // A negative return loss is more reflected than sent: no finite SWR (the formula's 1.20 would read
+    // as a fair match), and the point is no load.
+    void negativeReturnLossHasNoFiniteSwr() {
         const TVNAEntry e = Convert(300, 0, 14.0);
         QCOMPARE_NEAR(e.FReturnLoss, -20.7, 1e-12);
         QCOMPARE_NEAR(e.FMagnitude, 10.839, 5e-4);
-        QCOMPARE_NEAR(e.FSWR, 1.2033, 5e-5);
+        QCOMPARE(e.FSWR, kInf);
         QVERIFY(e.FXs >= 0 && e.FRs >= 0 && e.FQ >= 0);
+        QVERIFY(orvi::PointKind(e) == orvi::TPointKind::AboveFullReflection);
+    }
+
+    // The SWR is finite below full reflection only; a point reads above full reflection from one
+    // magnitude count beyond it, and at 0 Hz, where the instrument sends nothing, as no measurement.
+    void pointKinds_data() {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<double>("magnitude");
+        QTest::addColumn<bool>("finiteSwr");
+        QTest::addColumn<int>("kind");
+        const double count = orvi::MagnitudeFromReturnLoss(-orvi::kDbPerCount);
+        const int load = int(orvi::TPointKind::Load);
+        const int above = int(orvi::TPointKind::AboveFullReflection);
+        const int none = int(orvi::TPointKind::NoSignal);
+        QTest::newRow("a match") << 14.0 << 0.0 << true << load;
+        QTest::newRow("just below full") << 14.0 << std::nextafter(1.0, 0.0) << true << load;
+        QTest::newRow("full reflection") << 14.0 << 1.0 << false << load;
+        QTest::newRow("within a count of full") << 14.0 << count << false << load;
+        QTest::newRow("beyond a count") << 14.0 << std::nextafter(count, 2.0) << false << above;
+        QTest::newRow("|S11| = 3") << 14.0 << 3.0 << false << above;
+        QTest::newRow("word 0") << 14.0 << 10.839 << false << above;
+        QTest::newRow("0 Hz, a match") << 0.0 << 0.0 << true << none;
+        QTest::newRow("0 Hz, word 0") << 0.0 << 10.839 << false << none;
+    }
+    void pointKinds() {
+        QFETCH(double, mhz);
+        QFETCH(double, magnitude);
+        QFETCH(bool, finiteSwr);
+        QFETCH(int, kind);
+        TVNAEntry e;
+        orvi::DeriveFromReflection(e, magnitude, 30.0, mhz);
+        QCOMPARE(std::isfinite(e.FSWR), finiteSwr);
+        QVERIFY(e.FSWR >= 1.0);
+        QCOMPARE(int(orvi::PointKind(e)), kind);
     }
 
     void pointFrequency_data() {

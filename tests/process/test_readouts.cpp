@@ -131,6 +131,41 @@ private slots:
         QCOMPARE(Texts(orvi::FormatValueRow(e)), texts);
     }
 
+    // A point that measured no load reads no load's values: above full reflection SWR "∞" and no |Z|,
+    // Rs or Q; at 0 Hz only its frequency. Neither is ever the lowest SWR.
+    void noLoadRow_data() {
+        QTest::addColumn<int>("magnitude");
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<QStringList>("texts");
+        const QString dash = QString::fromUtf8(orvi::kNoReadingText);
+        QTest::newRow("word 0: above full reflection")
+            << 0 << 14.0
+            << QStringList{"14.000", kInfText, "-20.7", "52.7", dash, dash, "8.19", "0.1", "1388.5", dash};
+        QTest::newRow("0 Hz") << 600 << 0.0
+                              << QStringList{"0.000", dash, dash, dash, dash, dash, dash, dash, dash, dash};
+        QTest::newRow("0 Hz, word 0")
+            << 0 << 0.0 << QStringList{"0.000", dash, dash, dash, dash, dash, dash, dash, dash, dash};
+    }
+    void noLoadRow() {
+        QFETCH(int, magnitude);
+        QFETCH(double, mhz);
+        QFETCH(QStringList, texts);
+        TVNAEntry e;
+        orvi::ConvertPoint(e, 300, magnitude, mhz, -0.7, orvi::kDegPerCount);
+        QCOMPARE(Texts(orvi::FormatValueRow(e)), texts);
+        // Against a fair load, it never wins.
+        TVNAEntry fair;
+        orvi::ConvertPoint(fair, 300, 400, 14.1, -0.7, orvi::kDegPerCount);
+        QVERIFY(fair.FSWR > 6.0);
+        orvi::TLowSWRSearch search;
+        search.Offer(0, fair);
+        search.Offer(1, e);
+        QCOMPARE(search.Index(), 0);
+        orvi::TLowSWRSearch alone;
+        alone.Offer(0, e);
+        QCOMPARE(alone.Index(), -1);
+    }
+
     void calcValue_data() {
         QTest::addColumn<bool>("calcL");
         QTest::addColumn<double>("given");

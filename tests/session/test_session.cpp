@@ -7,6 +7,7 @@
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
 #include "core/reactancesign.h"
+#include "core/reference.h"
 #include "core/sweepexport.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -156,6 +157,79 @@ private slots:
         QCOMPARE(session.Signs().Signs.size(), size_t(kSteps));
         QCOMPARE(session.SignReadings().size(), size_t(kSteps));
         QCOMPARE(session.Signs().Signs, orvi::TellSigns(orvi::SignReadings(points)));
+    }
+
+    // A load that reflects more than it is sent (a negative resistance; -60 ohms gives the all-zero
+    // reply, every word clamped to 0) has no finite SWR: no point is the lowest SWR, there is no band,
+    // the count and what to do are said, and the export writes "inf" and says it in its head. The CSV
+    // reads back as the same points.
+    void aboveFullReflectionIsNoLoad_data() {
+        QTest::addColumn<double>("ohms");
+        QTest::addColumn<bool>("allZero");
+        QTest::newRow("-25 ohms, |S11| = 3") << -25.0 << false;
+        QTest::newRow("-60 ohms: the all-zero reply") << -60.0 << true;
+    }
+    void aboveFullReflectionIsNoLoad() {
+        QFETCH(double, ohms);
+        QFETCH(bool, allZero);
+        const auto sim = StartedSim(orvi::sim::TImpedance{orvi::sim::TComplex(ohms, 0.0)});
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        const uint8_t* raw = session.Measurement().Raw();
+        QCOMPARE(
+            std::all_of(raw, raw + size_t(kSteps) * orvi::kBytesPerSample, [](uint8_t B) { return B == 0; }),
+            allZero);
+        for (const TVNAEntry& e : Points(session)) {
+            QVERIFY2(std::isinf(e.FSWR), qPrintable(QString::number(e.FSWR)));
+            QVERIFY(orvi::PointKind(e) == orvi::TPointKind::AboveFullReflection);
+        }
+        QCOMPARE(session.LowSWRIndex(), -1);
+        QCOMPARE(session.BandEdgeLines(), std::vector<std::string>{});
+        QCOMPARE(session.AboveFullReflectionCount(), kSteps);
+        const std::string warning =
+            "200 points read above full reflection: calibrate, check the bridge and the cable";
+        QCOMPARE(session.ReflectionWarning(), warning);
+
+        const auto fixed = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17};
+        const orvi::TExportText touchstone = session.ExportSweep(orvi::TExportKind::Touchstone, false, fixed);
+        QVERIFY2(touchstone.Ok(), touchstone.Message.c_str());
+        QVERIFY(QString::fromStdString(touchstone.Text)
+                    .contains("\n! Warning: " + QString::fromStdString(warning) + "\n"));
+        QVERIFY(!QString::fromStdString(touchstone.Text).contains("! SWR <"));
+
+        const orvi::TExportText csv = session.ExportSweep(orvi::TExportKind::Csv, false, fixed);
+        QVERIFY2(csv.Ok(), csv.Message.c_str());
+        const QStringList rows = QString::fromStdString(csv.Text).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), kSteps + 1);
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QStringList fields = rows[i].split(',');
+            // SWR "inf"; |Z|, Rs and Q, no load's, "nan".
+            QVERIFY2(fields[1] == "inf" && fields[4] == "nan" && fields[5] == "nan" && fields[9] == "nan",
+                     qPrintable(rows[i]));
+        }
+        const orvi::TReferenceRead back = orvi::ReadReference(csv.Text, orvi::TReferenceKind::Csv);
+        QVERIFY2(back.Trace, back.Message.c_str());
+        QCOMPARE(int(back.Trace->Points.size()), kSteps);
+        for (const TVNAEntry& e : back.Trace->Points) {
+            QVERIFY(std::isinf(e.FSWR));
+            QVERIFY(orvi::PointKind(e) == orvi::TPointKind::AboveFullReflection);
+        }
+    }
+
+    // A saved sweep is counted as a measured one: its |S11| = 3 points read above full reflection, and
+    // the one that is a load is the lowest SWR.
+    void savedPointsAboveFullReflectionCounted() {
+        const orvi::TReferenceRead read = orvi::ReadReference(
+            "# MHz S MA R 50\n10 3 0\n11 0.5 90\n12 3 180\n", orvi::TReferenceKind::Touchstone);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        TSession session(Prefs(), {});
+        session.Measurement().ShowSaved(read.Trace->Points, {10000, 13000, 3, kClock}, "saved.s1p");
+        QCOMPARE(session.AboveFullReflectionCount(), 2);
+        QCOMPARE(
+            session.ReflectionWarning(),
+            std::string("2 points read above full reflection: calibrate, check the bridge and the cable"));
+        QCOMPARE(session.LowSWRIndex(), 1);
+        QVERIFY(std::isinf(session.Measurement().Points().Get(0)->FSWR));
     }
 
     // Each sweep taken is told once, as new points and nothing else; the run's start and end once each.

@@ -368,8 +368,40 @@ private slots:
         QCOMPARE(requests.front().Steps, 500);
     }
 
+    // The all-zero reply (a load of -60 ohms reads every word 0): every point above full reflection,
+    // said on stderr and in the head, no band edges, SWR "inf" in the CSV.
+    void allZeroReplyIsNoLoad_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Touchstone") << "sweep.s1p";
+        QTest::newRow("CSV") << "sweep.csv";
+    }
+    void allZeroReplyIsNoLoad() {
+        QFETCH(QString, name);
+        TSimulator sim(Fast(orvi::sim::TImpedance{orvi::sim::TComplex(-60.0, 0.0)}));
+        sim.Start();
+        const QString file = out.filePath(name);
+        const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QString warning =
+            "500 points read above full reflection: calibrate, check the bridge and the cable";
+        QCOMPARE(run.Stderr, "orvivna: " + warning + "\n");
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        if (name.endsWith(".s1p")) {
+            QVERIFY2(text.contains("\n! Warning: " + warning + "\n"), qPrintable(text.left(600)));
+            QVERIFY2(!text.contains("! SWR <"), qPrintable(text.left(600)));
+        } else {
+            const QStringList rows = text.split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(rows.size(), 501);
+            for (qsizetype i = 1; i < rows.size(); ++i)
+                QVERIFY2(rows[i].split(',').value(1) == "inf", qPrintable(rows[i]));
+        }
+    }
+
     // A sample out of range, within the tolerance: the sweep is written, and both stderr and the
-    // file's head say which share of it is not to be trusted.
+    // file's head say which share of it is not to be trusted, and that its point reads above full
+    // reflection.
     void toleratedSamplesAreTold() {
         TSimOptions options = Fast(TLoadModel::Load50);
         options.Faults.SpoilSamples = 1;
@@ -378,8 +410,10 @@ private slots:
         const QString file = out.filePath("sweep.s1p");
         const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file});
         QCOMPARE(run.ExitCode, clisweep::kExitOk);
-        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.count('\n') == 1 &&
-                     run.Stderr.contains("1 of 500 samples out of range"),
+        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.count('\n') == 2 &&
+                     run.Stderr.contains("1 of 500 samples out of range") &&
+                     run.Stderr.contains("\norvivna: 1 point reads above full reflection: calibrate, check "
+                                         "the bridge and the cable\n"),
                  qPrintable(run.Stderr));
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));

@@ -121,6 +121,34 @@ private slots:
         TDialogs::SaveFileNameHook = nullptr;
     }
 
+    // A saved point of |S11| = 3 reflects more than it was sent: it reads SWR "∞" with no load's |Z| or
+    // Rs (not SWR 2.00 and 25 ohms), is never the lowest SWR, and the status line and the Smith chart
+    // say what it is.
+    void aboveFullReflectionIsNoLoad() {
+        nextFile = WriteFile(files, QStringLiteral("glitch.s1p"),
+                             "# MHz S MA R 50\n10 0.5 30\n11 3 180\n12 0.4 0\n13 0.6 120\n");
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(form.Points().Count(), 4);
+        QVERIFY2(form.StatusText().endsWith("; 1 point reads above full reflection: calibrate, check the "
+                                            "bridge and the cable"),
+                 qPrintable(form.StatusText()));
+        QCOMPARE(Row(form, "lowswr_"), Expected({12.0, 0.4, 0.0}));
+        ClickPlot(form, Qt::LeftButton, Column(form, 1));
+        const QString dash = QString::fromUtf8(orvi::kNoReadingText);
+        QCOMPARE(Row(form, "marker1_"), QStringList({"11.000", QString::fromUtf8(orvi::kInfinityText), "-9.5",
+                                                     "180.0", dash, dash, "0.00"}));
+        QCOMPARE(Control<QLabel>(form, "marker1_Q")->text(), dash);
+        QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        const auto* smith = Control<QLabel>(form, "lblSmithMarker1");
+        QVERIFY(smith);
+        QCOMPARE(smith->text(),
+                 QString::fromUtf8("Marker 1:   11.000 MHz   |\u0393| 3.00, above full reflection: "
+                                   "not a load"));
+    }
+
     // Ctrl+O: the file's points on screen with the request they answer, the lowest SWR and the markers
     // placed by clicks read out from the file's values, the Smith chart and the export of them.
     void openedSweepReadsOut() {
