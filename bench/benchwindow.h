@@ -55,7 +55,7 @@ inline int RunOnWindow(int argc, char** argv, const char* Name,
 
 // One sweep handed over as the sweep thread does it; its data message is served at once.
 inline void Deliver(TMainForm& Form, const orvi::TSweepRequest& Request, const uint8_t* Bytes) {
-    static_cast<TSweepOwner&>(Form).ProcessData(Request, Bytes);
+    static_cast<TSweepOwner&>(Form.Session().Link()).ProcessData(Request, Bytes);
     QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
 }
 
