@@ -49,7 +49,8 @@ struct TOptions {
         Parser.addPositionalArgument(
             QStringLiteral("FILE"),
             QStringLiteral("A saved sweep (CSV or one-port Touchstone) to show as the sweep on screen, as "
-                           "File > Open sweep does."),
+                           "File > Open sweep does; with --export, written in that file's format instead, "
+                           "without a window or an instrument."),
             QStringLiteral("[FILE]"));
         AddCommandLineSweepOptions(Parser);
     }

@@ -2,7 +2,7 @@
 #pragma once
 
 // The main window for the off-screen benchmarks: shown, exposed and at its design size, and the ways
-// a benchmark works it: sweeps handed over through its owner interface, clicks on the plot.
+// a benchmark works it: sweeps handed over through its session's link, clicks on the plot.
 
 #include "gui/mainform.h"
 
@@ -55,8 +55,8 @@ inline int RunOnWindow(int argc, char** argv, const char* Name,
 
 // One sweep handed over as the sweep thread does it; its data message is served at once.
 inline void Deliver(TMainForm& Form, const orvi::TSweepRequest& Request, const uint8_t* Bytes) {
-    static_cast<TSweepOwner&>(Form.Session().Link()).ProcessData(Request, Bytes);
-    QCoreApplication::sendPostedEvents(&Form, TMainForm::VNA_PROCESSDATA);
+    Form.Session().Link().ProcessData(Request, Bytes);
+    QCoreApplication::sendPostedEvents(&Form.Session(), TMainForm::VNA_PROCESSDATA);
 }
 
 // A mouse press on the plot panel at (X, 100): left places marker 1, right marker 2, middle only

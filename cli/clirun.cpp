@@ -93,14 +93,14 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     });
     Session.Start({Run.Instrument, -1, Run.Instrument});
     loop.exec();
-    const TComThread::TFailure failure = Session.Link().LastFailure();
+    const TSweepLink::TFailure failure = Session.Link().LastFailure();
     Session.Stop();
 
     if (Wait.Refusal) return Wait.Refusal;
     if (done) return std::nullopt;
-    if (failure == TComThread::TFailure::OpenFailed) return Fail(kExitPort, endMessage.toStdString());
+    if (failure == TSweepLink::TFailure::OpenFailed) return Fail(kExitPort, endMessage.toStdString());
     // The device went away or takes no request.
-    if (failure != TComThread::TFailure::None) return Fail(kExitRejected, endMessage.toStdString());
+    if (failure != TSweepLink::TFailure::None) return Fail(kExitRejected, endMessage.toStdString());
     if (rejected) return Fail(kExitRejected, orvi::SweepStatusText(p, Run.Instrument));
     // Of several sweeps, how far it got.
     const std::string after =
@@ -161,6 +161,20 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
         WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
+    return kExitOk;
+}
+
+int Convert(const TRun& Run, const std::string& SweepFile, const std::string& File, orvi::TExportKind Kind) {
+    TSession session(Run.Prefs, QString());
+    const TSession::TFileOutcome opened = session.OpenSweepFile(QString::fromStdString(SweepFile));
+    if (!opened.Refusal.empty())
+        return Fail(kExitUsage, "The sweep '" + SweepFile + "' was not converted: " + opened.Refusal);
+    const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
+    if (!text.Ok()) return Fail(kExitWrite, text.Message);
+    const QString failure =
+        WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
+    if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
+    if (!opened.Warning.empty()) Say("The sweep '" + SweepFile + "': " + opened.Warning);
     return kExitOk;
 }
 

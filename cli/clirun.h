@@ -37,5 +37,9 @@ struct TDtfAsk {
 int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind);
 int Calibrate(const TRun& Run, orvi::TStandard Standard);
 int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask);
+// Writes the saved sweep at SweepFile to File in Kind, read as the window's File > Open sweep reads it;
+// no instrument is swept. A file that can't be read or is refused ends with kExitUsage, as a refused
+// --calibration file does.
+int Convert(const TRun& Run, const std::string& SweepFile, const std::string& File, orvi::TExportKind Kind);
 
 } // namespace clisweep

@@ -81,7 +81,7 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
         Option(kExportOption, "FILE",
                "Sweep once on the port given with --port (or the simulated instrument with --demo) without a "
                "window, write FILE (.s1p Touchstone or .csv) and exit; with --calibration, its values "
-               "corrected."));
+               "corrected. With a saved sweep given, write it to FILE instead: nothing is swept."));
     Parser.addOption(Option(kCalibrateOption, "STANDARD",
                             "Sweep the standard on the port (open, short or load) without a window, take the "
                             "average of its sweeps into the file given with --calibration and exit."));
@@ -156,6 +156,13 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     if (tasks.size() > 1)
         return Fail(clisweep::kExitUsage, tasks[0] + " and " + tasks[1] + " ask for two runs: give one");
     const std::string task = calibrate ? "--calibrate" : dtf ? "--dtf" : "--export";
+    // A saved sweep given with --export is converted to OUT's format; nothing is swept.
+    const QStringList saved = parser.positionalArguments();
+    if (saved.size() > 1) return Fail(clisweep::kExitUsage, "give one saved sweep to convert");
+    const bool convert = !saved.isEmpty();
+    if (convert && task != "--export")
+        return Fail(clisweep::kExitUsage, "a saved sweep is converted with --export FILE; " + task +
+                                              " sweeps the instrument and takes no saved sweep");
     if (!dtf)
         for (const char* name : {kVfOption, kMaxDistanceOption})
             if (parser.isSet(QString::fromLatin1(name)))
@@ -214,11 +221,25 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
                                                   "Touchstone or .csv for CSV.");
     }
     const bool useDemo = parser.isSet(demo);
-    if (useDemo && !parser.value(port).isEmpty())
-        return Fail(clisweep::kExitUsage, "--demo and --port name two instruments: give one");
-    if (useDemo && !StartDemo) return Fail(clisweep::kExitUsage, "this build has no simulated instrument");
-    if (!useDemo && parser.value(port).isEmpty())
-        return Fail(clisweep::kExitUsage, task + " needs the instrument's port: --port PATH, or --demo");
+    if (convert) {
+        // What a sweep takes would be silently unused: each is refused.
+        std::vector<std::string> sweepOnly = {"port", "demo", kCalibrationOption};
+        for (const TSweepOption& o : kOverrides)
+            sweepOnly.emplace_back(o.Name);
+        for (const std::string& name : sweepOnly)
+            if (parser.isSet(QString::fromStdString(name)))
+                return Fail(clisweep::kExitUsage,
+                            "--" + name +
+                                " has no part in converting a saved sweep: no instrument is swept, and its "
+                                "points are written as its file holds them");
+    } else {
+        if (useDemo && !parser.value(port).isEmpty())
+            return Fail(clisweep::kExitUsage, "--demo and --port name two instruments: give one");
+        if (useDemo && !StartDemo)
+            return Fail(clisweep::kExitUsage, "this build has no simulated instrument");
+        if (!useDemo && parser.value(port).isEmpty())
+            return Fail(clisweep::kExitUsage, task + " needs the instrument's port: --port PATH, or --demo");
+    }
 
     // The remembered settings, each option checked as its edit checks it.
     TSettingsStore store(TSettingsStore::UserFile());
@@ -237,6 +258,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         if (!message.empty())
             return Fail(clisweep::kExitUsage, "--" + std::string(o.Name) + " " + text + ": " + message);
     }
+    if (convert) return clisweep::Convert(run, saved.front().toStdString(), file, *kind);
     const orvi::TPreferences& prefs = run.Prefs;
     run.Sweep = {prefs.StartKHz, prefs.EndKHz, prefs.Steps, prefs.DDSClockHz};
     if (dtf) {

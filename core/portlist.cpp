@@ -15,9 +15,9 @@ bool PortNumber(const std::string& PortName, int& Number) {
     const auto res = std::from_chars(first, last, Number);
     return res.ec == std::errc() && res.ptr == last;
 }
-} // namespace
 
-PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string& Preferred) {
+// The list with the entry Preferred names, else the last VCP, selected; -1 when neither is listed.
+PortList ListPorts(const std::vector<PortRecord>& Records, const std::string& Preferred) {
     PortList list;
     std::string remembered;
     for (const PortRecord& r : Records) {
@@ -37,7 +37,22 @@ PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string
     };
     list.Selected = indexOf(Preferred);
     if (list.Selected < 0) list.Selected = indexOf(remembered);
-    if (list.Selected < 0) list.Selected = 0;
+    return list;
+}
+
+} // namespace
+
+PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string& Preferred) {
+    PortList list = ListPorts(Records, Preferred);
+    if (list.Selected < 0 && !list.Entries.empty()) list.Selected = 0;
+    return list;
+}
+
+PortList BuildPortListWithDemo(const std::vector<PortRecord>& Records, const std::string& Preferred,
+                               const std::string& DemoText, bool PreferDemo) {
+    PortList list = ListPorts(Records, Preferred);
+    list.Entries.push_back({DemoText, -1, {}});
+    if (PreferDemo || list.Selected < 0) list.Selected = static_cast<int>(list.Entries.size()) - 1;
     return list;
 }
 

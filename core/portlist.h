@@ -30,6 +30,12 @@ struct PortList {
 // record whose device name holds "VCP" (case-sensitive), overridden by Preferred when that names a
 // listed entry's text, else index 0.
 PortList BuildPortList(const std::vector<PortRecord>& Records, const std::string& Preferred = {});
+// The same list with the simulated instrument offered last as DemoText. It is preselected with
+// PreferDemo, and whenever neither Preferred nor a USB serial device ("VCP") is listed: a legacy
+// on-board port (/dev/ttyS0, COM1), which nearly every PC lists, is offered but not taken for the
+// instrument.
+PortList BuildPortListWithDemo(const std::vector<PortRecord>& Records, const std::string& Preferred,
+                               const std::string& DemoText, bool PreferDemo);
 
 #ifdef _WIN32
 // The serial ports Windows lists under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, in the key's own order

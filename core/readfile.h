@@ -37,6 +37,15 @@ TFileRead ReadRegularFile(const std::string& Path, size_t MaxBytes);
 // otherwise why it is none to use, without the path: "it is a FIFO, not a regular file".
 std::string FileProblem(const std::string& Path, std::optional<size_t> MaxBytes = std::nullopt);
 
+#ifndef _WIN32
+// Replaces the regular file at Path with Bytes, or makes it: a temporary file in the same folder,
+// flushed to the disk and renamed over the entry that was checked. A symbolic link is read once and
+// what it named then is the file replaced (the link stays); a later change of the link does not
+// redirect the write. Empty, or the message naming the path: "Cannot write 'P': it is a FIFO, not a
+// regular file." or "Cannot write 'P': " and the system's reason.
+std::string WriteRegularFile(const std::string& Path, const std::string& Bytes);
+#endif
+
 // "4 MiB", "64 KiB", "100 bytes".
 std::string ByteSizeText(size_t Bytes);
 

@@ -22,8 +22,6 @@ public:
     double FC = 0.0;          // pF
     double FQ = 0.0;
 
-    int32_t ADCMagnitude() const { return FADCMagnitude; }
-    int32_t ADCAngle() const { return FADCAngle; }
     double Magnitude() const { return FMagnitude; }
     double Angle() const { return FAngle; }
     double ReturnLoss() const { return FReturnLoss; }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bandedgeslabel.h"
 
+#include "plaintext.h"
+
 #include <QStringList>
 
 TBandEdgesLabel::TBandEdgesLabel(QWidget* Parent) : QLabel(Parent) {
     setObjectName("lblBandEdges");
     setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     setWordWrap(true);
-    setTextFormat(Qt::PlainText);
+    PlainLabel(this);
 }
 
 void TBandEdgesLabel::Show(const std::vector<std::string>& Lines) {

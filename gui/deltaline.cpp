@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "deltaline.h"
 
+#include "plaintext.h"
+
 #include <QEvent>
 
 namespace {
@@ -13,6 +15,7 @@ constexpr int kInset = 8; // in from the values frame's edge, as its row caption
 TDeltaLine::TDeltaLine(QWidget* Plot, QWidget* Values, QWidget* Calc, QWidget* Edges)
     : QLabel(Values->parentWidget()), FPlot(Plot), FValues(Values), FCalc(Calc), FEdges(Edges) {
     setObjectName("lblMarkerDelta");
+    PlainLabel(this);
     setWordWrap(true);
     for (QWidget* watched : {FPlot, FValues, FCalc, FEdges})
         watched->installEventFilter(this);

@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "panelplus.h"
+#include "plaintext.h"
 #include "session/measurement.h"
 
 #include <QComboBox>
@@ -90,9 +91,9 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
       eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
-      eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(new QLabel(this)),
-      lblDtfMarker(new QLabel(this)), lblDtfPeaks(new QLabel(this)), lblDtfCable(new QLabel(this)),
-      lblDtfLoss(new QLabel(this)) {
+      eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(NewPlainLabel(this)),
+      lblDtfMarker(NewPlainLabel(this)), lblDtfPeaks(NewPlainLabel(this)), lblDtfCable(NewPlainLabel(this)),
+      lblDtfLoss(NewPlainLabel(this)) {
     setObjectName("DtfView");
     setWindowTitle(QStringLiteral("Distance to fault"));
 
@@ -122,7 +123,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
         cbDtfCable->addItem(cbDtfCable->fontMetrics().elidedText(Str(cable.Name), Qt::ElideRight, nameWidth) +
                             QStringLiteral("  (VF ") + Str(orvi::FormatShortest(cable.VelocityFactor)) +
                             QStringLiteral(")"));
-        cbDtfCable->setItemData(cbDtfCable->count() - 1, Str(cable.Name), Qt::ToolTipRole);
+        cbDtfCable->setItemData(cbDtfCable->count() - 1, PlainToolTip(Str(cable.Name)), Qt::ToolTipRole);
     }
     cbDtfCable->addItem(QStringLiteral("Velocity factor as typed"));
     cbDtfCable->setCurrentIndex(FCables.FirstEntry());
@@ -135,32 +136,35 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     eDtfBeta->setText(Str(orvi::FormatShortest(FPlanner.Beta())));
     eDtfDegreesMHz->setText(Str(orvi::FormatShortest(FPlanner.DegreesMHz())));
     eDtfDistance->setToolTip(
-        QStringLiteral("The longest distance along the line to look at: the sweep's step is "
-                       "chosen so that the line repeats only far beyond it."));
-    eDtfTop->setToolTip(QStringLiteral("The highest frequency of the sweep: the higher, the finer the "
-                                       "resolution, and the more steps."));
-    eDtfBeta->setToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
-                                        "peaks."));
+        PlainToolTip(QStringLiteral("The longest distance along the line to look at: the sweep's step is "
+                                    "chosen so that the line repeats only far beyond it.")));
+    eDtfTop->setToolTip(
+        PlainToolTip(QStringLiteral("The highest frequency of the sweep: the higher, the finer the "
+                                    "resolution, and the more steps.")));
+    eDtfBeta->setToolTip(
+        PlainToolTip(QStringLiteral("The Kaiser window's beta: larger gives lower side lobes and wider "
+                                    "peaks.")));
     btnDtfSweep->setToolTip(
-        QStringLiteral("Sweep the plan again, after the tuning view, Zoom or a calibration "
-                       "standard took the sweep's place."));
+        PlainToolTip(QStringLiteral("Sweep the plan again, after the tuning view, Zoom or a calibration "
+                                    "standard took the sweep's place.")));
     btnDtfSweep->setEnabled(false);
-    cbDtfUnit->setToolTip(QStringLiteral("Distances in metres or in feet."));
-    eDtfVF->setToolTip(
+    cbDtfUnit->setToolTip(PlainToolTip(QStringLiteral("Distances in metres or in feet.")));
+    eDtfVF->setToolTip(PlainToolTip(
         QStringLiteral("The cable's velocity factor, 0.1 to 1: typed when the cable is \"Velocity "
-                       "factor as typed\", else the cable list's."));
-    cbDtfShow->setToolTip(
+                       "factor as typed\", else the cable list's.")));
+    cbDtfShow->setToolTip(PlainToolTip(
         QStringLiteral("What the plot shows: the reflection over distance, the step response "
-                       "(the impedance's profile), or the loss of a line open at its far end."));
+                       "(the impedance's profile), or the loss of a line open at its far end.")));
     btnDtfCableLength->setToolTip(
-        QStringLiteral("With the far end open or shorted: the length from the first "
-                       "strong reflection, and its electrical length."));
-    eDtfDegreesMHz->setToolTip(QStringLiteral("The frequency, in MHz, of the electrical length in degrees."));
+        PlainToolTip(QStringLiteral("With the far end open or shorted: the length from the first "
+                                    "strong reflection, and its electrical length.")));
+    eDtfDegreesMHz->setToolTip(
+        PlainToolTip(QStringLiteral("The frequency, in MHz, of the electrical length in degrees.")));
     const QString cableTip =
         QStringLiteral("The cable: its velocity factor and loss per 100 m from the cable "
                        "list (cables.txt in the settings folder, when there is one).");
-    cbDtfCable->setToolTip(FCables.Issues().isEmpty() ? cableTip
-                                                      : cableTip + QStringLiteral("\n") + FCables.Issues());
+    cbDtfCable->setToolTip(PlainToolTip(
+        FCables.Issues().isEmpty() ? cableTip : cableTip + QStringLiteral("\n") + FCables.Issues()));
     lblDtfCable->setText(QStringLiteral("Cable length: with the far end open or shorted, press Measure cable "
                                         "length."));
     for (QLabel* label : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss}) {
@@ -172,7 +176,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     const auto row = [this](std::initializer_list<std::pair<const char*, QWidget*>> Items) {
         auto* line = new QHBoxLayout;
         for (const auto& [text, widget] : Items) {
-            if (text) line->addWidget(new QLabel(QString::fromUtf8(text), this));
+            if (text) line->addWidget(NewPlainLabel(QString::fromUtf8(text), this));
             line->addWidget(widget);
             line->addSpacing(8);
         }

@@ -4,6 +4,7 @@
 #include "core/calibration.h"
 #include "core/curves.h"
 #include "dialogs.h"
+#include "plaintext.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/session.h"
@@ -134,13 +135,13 @@ QString TGuides::AboutText() const {
 void TGuides::Apply(QWidget& Window) {
     for (const TTip& tip : kControlTips)
         if (auto* control = Window.findChild<QWidget*>(QString::fromLatin1(tip.Control)))
-            control->setToolTip(QString::fromUtf8(tip.Text));
+            control->setToolTip(PlainToolTip(QString::fromUtf8(tip.Text)));
     const auto* values = Window.findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
     for (QLabel* label : values->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (!label->objectName().isEmpty()) continue; // a value, not a header
         for (const TTip& tip : kHeaderTips)
             if (label->text() == QString::fromLatin1(tip.Control))
-                label->setToolTip(QString::fromUtf8(tip.Text));
+                label->setToolTip(PlainToolTip(QString::fromUtf8(tip.Text)));
     }
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})

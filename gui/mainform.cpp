@@ -8,6 +8,7 @@
 #include "core/preferences.h"
 #include "core/windowlayout.h"
 #include "guides.h"
+#include "plaintext.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
@@ -54,7 +55,7 @@ QString Str(const std::string& s) {
 }
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned = false) {
-    auto* label = new QLabel(Text, Parent);
+    auto* label = NewPlainLabel(Text, Parent);
     label->setAlignment((RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     label->adjustSize();
     label->move(Left, Top);
@@ -163,7 +164,7 @@ void TMainForm::CreateControls() {
     cbComPort->setGeometry(152, 8, 89, 21);
     MakeLabel(FDesign, QStringLiteral("Steps"), 278, 11, true);
     eSteps = MakeEdit(FDesign, "eSteps", QRect(311, 8, 61, 21), QString::number(orvi::kDefaultSteps));
-    eSteps->setToolTip(Str(orvi::StepsHint()));
+    eSteps->setToolTip(PlainToolTip(Str(orvi::StepsHint())));
     MakeLabel(FDesign, QStringLiteral("R.L. Cal"), 400, 11, true);
     eCalRL = MakeEdit(FDesign, "eCalRL", QRect(444, 8, 51, 21), Str(orvi::FormatShortest(FSession->CalRL())));
     MakeLabel(FDesign, QStringLiteral("dB"), 501, 11);
@@ -185,7 +186,7 @@ void TMainForm::CreateControls() {
         MakeGroup(FDesign, "GroupBox2", QStringLiteral(" Settings "), DesignRect(orvi::mvSettings));
     MakeLabel(settings, QStringLiteral("Frequency range"), 8, 17);
     for (const auto& [text, top] : {std::pair{"Start", 39}, {"End", 66}}) {
-        auto* caption = new QLabel(QString::fromLatin1(text), settings);
+        auto* caption = NewPlainLabel(QString::fromLatin1(text), settings);
         caption->setGeometry(9, top, 34, 13);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -206,7 +207,7 @@ void TMainForm::CreateControls() {
     MakeLabel(values, QStringLiteral("Rs"), 332, 13);
     MakeLabel(values, QStringLiteral("|Xs|"), 369, 13);
     for (const auto& [text, left] : {std::pair{"L(uH)", 394}, {"C(pF)", 438}, {"Q", 482}}) {
-        auto* header = new QLabel(QString::fromLatin1(text), values);
+        auto* header = NewPlainLabel(QString::fromLatin1(text), values);
         header->setGeometry(left, 13, left == 482 ? 38 : 43, 13);
         header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -252,12 +253,12 @@ void TMainForm::CreateControls() {
     eCorL = MakeEdit(calc, "eCorL", QRect(31, 35, 58, 21), Str(orvi::FormatShortest(FCalcCorL)));
     Label21 = MakeLabel(calc, QStringLiteral("pF"), 95, 38);
     MakeLabel(calc, QStringLiteral("f"), 12, 57);
-    lblCalcCorLfreq = new QLabel(calc);
+    lblCalcCorLfreq = NewPlainLabel(calc);
     lblCalcCorLfreq->setObjectName("lblCalcCorLfreq");
     lblCalcCorLfreq->setGeometry(31, 57, 62, 13);
     MakeLabel(calc, QStringLiteral("MHz."), 95, 57);
     Label25 = MakeLabel(calc, QStringLiteral("L"), 12, 76);
-    lblResultCalcLorC = new QLabel(calc);
+    lblResultCalcLorC = NewPlainLabel(calc);
     lblResultCalcLorC->setObjectName("lblResultCalcLorC");
     lblResultCalcLorC->setGeometry(31, 76, 62, 13);
     Label27 = MakeLabel(calc, QStringLiteral("uH"), 95, 76);
@@ -337,11 +338,19 @@ void TMainForm::RestoreGeometry() {
     const QScreen* screen = this->screen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
+    // The whole window goes on the screen: its frame, and the least size it takes whatever is asked
+    // (a stored 1 x 1 in the far corner would grow off the screen).
+    const QSize frame = frameGeometry().size() - size();
+    const QPoint inset = geometry().topLeft() - frameGeometry().topLeft();
     const orvi::TWindowGeometry placed =
-        orvi::PlaceInside(*stored, {area.x(), area.y(), area.width(), area.height()});
-    setGeometry(placed.Left, placed.Top, placed.Width, placed.Height);
+        orvi::PlaceInside({stored->Left - inset.x(), stored->Top - inset.y(),
+                           std::max(stored->Width, minimumWidth()) + frame.width(),
+                           std::max(stored->Height, minimumHeight()) + frame.height()},
+                          {area.x(), area.y(), area.width(), area.height()});
+    setGeometry(placed.Left + inset.x(), placed.Top + inset.y(), placed.Width - frame.width(),
+                placed.Height - frame.height());
     FForcedSize.reset();
-    if (placed.Width != stored->Width || placed.Height != stored->Height) FForcedSize = size();
+    if (size() != QSize(stored->Width, stored->Height)) FForcedSize = size();
 }
 
 void TMainForm::BuildPortList() {
@@ -371,13 +380,13 @@ void TMainForm::BuildPortList() {
         records.push_back({{}, path, path});
         preferred = path;
     }
-    FPorts = orvi::BuildPortList(records, preferred);
     // The simulated instrument is always offered last; its port exists once it is first swept.
     FDemoIndex = -1;
     if (FOptions.StartDemo) {
-        FDemoIndex = static_cast<int>(FPorts.Entries.size());
-        FPorts.Entries.push_back({"Demo (sim)", -1, {}});
-        if (FOptions.PreferDemo || FPorts.Selected < 0) FPorts.Selected = FDemoIndex;
+        FPorts = orvi::BuildPortListWithDemo(records, preferred, "Demo (sim)", FOptions.PreferDemo);
+        FDemoIndex = static_cast<int>(FPorts.Entries.size()) - 1;
+    } else {
+        FPorts = orvi::BuildPortList(records, preferred);
     }
     cbComPort->clear();
     for (const orvi::PortEntry& entry : FPorts.Entries)

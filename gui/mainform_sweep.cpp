@@ -67,8 +67,11 @@ void TMainForm::OpenComPort() {
 
 void TMainForm::CloseComPort() {
     if (!FSession->Running()) return;
-    FSession->Stop();
-    if (!FStatus->Text().startsWith(QStringLiteral("Stopped"))) FStatus->Show(QStringLiteral("Stopped."));
+    const QString cancelled = FSession->Stop();
+    if (!cancelled.isEmpty())
+        FStatus->Show(QStringLiteral("Stopped. ") + cancelled);
+    else if (!FStatus->Text().startsWith(QStringLiteral("Stopped")))
+        FStatus->Show(QStringLiteral("Stopped."));
 }
 
 void TMainForm::EventSweepEnded(const QString& Message) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plothover.h"
 
+#include "plaintext.h"
+
 #include <algorithm>
 
 namespace {
@@ -12,6 +14,7 @@ constexpr int kOffset = 14;
 
 TPlotHover::TPlotHover(QWidget* Surface) : QLabel(Surface) {
     setObjectName("PlotHover");
+    PlainLabel(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The colours of a tooltip, which is what it stands for.
     setAutoFillBackground(true);

@@ -2,6 +2,7 @@
 #include "smithview.h"
 
 #include "panelplus.h"
+#include "plaintext.h"
 #include "session/measurement.h"
 
 #include <QLabel>
@@ -154,9 +155,9 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
 } // namespace
 
 TSmithView::TSmithView(TSession& Session, QWidget* Parent)
-    : TSessionView(Session, Parent), FChart(new TPanelPlus(this)), lblSmithMarker1(new QLabel(this)),
-      lblSmithMarker2(new QLabel(this)), lblSmithLowSWR(new QLabel(this)),
-      lblSmithPoint(new QLabel(kLegend, this)) {
+    : TSessionView(Session, Parent), FChart(new TPanelPlus(this)), lblSmithMarker1(NewPlainLabel(this)),
+      lblSmithMarker2(NewPlainLabel(this)), lblSmithLowSWR(NewPlainLabel(this)),
+      lblSmithPoint(NewPlainLabel(kLegend, this)) {
     setObjectName("SmithView");
     setWindowTitle(QStringLiteral("Smith chart"));
     FChart->setObjectName("SmithChart");
@@ -270,5 +271,5 @@ void TSmithView::Hover(int X, int Y) {
     if (FPointText.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(FChart->mapToGlobal(QPoint(X, Y)), FPointText, FChart);
+        QToolTip::showText(FChart->mapToGlobal(QPoint(X, Y)), PlainToolTip(FPointText), FChart);
 }

@@ -3,6 +3,7 @@
 
 #include "core/sweepstatus.h"
 #include "core/windowlayout.h"
+#include "plaintext.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
 #include "session/session.h"
@@ -22,7 +23,7 @@ QRect DesignRect(orvi::TMovable M) {
 
 TStatusLine::TStatusLine(QWidget& Parent, const TSession& Session)
     : QObject(&Parent), FSession(Session), pbSweep(new QProgressBar(&Parent)),
-      lblStatus(new QLabel(&Parent)) {
+      lblStatus(NewPlainLabel(&Parent)) {
     pbSweep->setObjectName("pbSweep");
     pbSweep->setGeometry(DesignRect(orvi::mvProgress));
     pbSweep->setRange(0, 1);
@@ -31,8 +32,6 @@ TStatusLine::TStatusLine(QWidget& Parent, const TSession& Session)
     pbSweep->setVisible(false);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(DesignRect(orvi::mvStatus));
-    // Port and file names are said here.
-    lblStatus->setTextFormat(Qt::PlainText);
 }
 
 void TStatusLine::Show(const QString& Text) {
@@ -49,7 +48,7 @@ void TStatusLine::Show(const QString& Text) {
         if (cut > 0) shown = Text.left(cut) + QChar(0x2026);
     }
     lblStatus->setText(shown);
-    lblStatus->setToolTip(Text);
+    lblStatus->setToolTip(PlainToolTip(Text));
 }
 
 void TStatusLine::Notice(const QString& Text) {

@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
+#include "plaintext.h"
 #include "session/measurement.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ private:
 };
 
 QLabel* Digits(QWidget* Parent, const char* Name) {
-    auto* label = new QLabel(kNoValue, Parent);
+    auto* label = NewPlainLabel(kNoValue, Parent);
     label->setObjectName(QString::fromLatin1(Name));
     label->setProperty("digits", true);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -79,42 +80,43 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     rbTuneMarker1 = new QRadioButton(QStringLiteral("At marker 1"), this);
     rbTuneMarker1->setObjectName(QStringLiteral("rbTuneMarker1"));
     rbTuneMarker1->setChecked(true);
-    rbTuneMarker1->setToolTip(QStringLiteral("Reads out the point of marker 1 (left click on the plot)."));
+    rbTuneMarker1->setToolTip(
+        PlainToolTip(QStringLiteral("Reads out the point of marker 1 (left click on the plot).")));
     rbTuneTyped = new QRadioButton(QStringLiteral("At"), this);
     rbTuneTyped->setObjectName(QStringLiteral("rbTuneTyped"));
     rbTuneTyped->setToolTip(
-        QStringLiteral("Reads out the point nearest the frequency typed beside, in MHz."));
+        PlainToolTip(QStringLiteral("Reads out the point nearest the frequency typed beside, in MHz.")));
     eTuneFreq = new QLineEdit(this);
     eTuneFreq->setObjectName(QStringLiteral("eTuneFreq"));
     eTuneFreq->setToolTip(
-        QStringLiteral("A frequency in MHz to read out instead of marker 1; Enter takes it."));
+        PlainToolTip(QStringLiteral("A frequency in MHz to read out instead of marker 1; Enter takes it.")));
     lblTuneFreq = Digits(this, "lblTuneFreq");
     lblTuneSWR = Digits(this, "lblTuneSWR");
     lblTuneR = Digits(this, "lblTuneR");
     lblTuneX = Digits(this, "lblTuneX");
-    lblTuneSignedX = new QLabel(this);
+    lblTuneSignedX = NewPlainLabel(this);
     lblTuneSignedX->setObjectName(QStringLiteral("lblTuneSignedX"));
     FTrendBar = new TTrendBar(this);
     FTrendBar->setObjectName(QStringLiteral("TuneTrend"));
     FTrendBar->setToolTip(
-        QStringLiteral("The SWR against the sweep before: green to the left while it falls, red "
-                       "to the right while it rises."));
-    lblTuneTrend = new QLabel(this);
+        PlainToolTip(QStringLiteral("The SWR against the sweep before: green to the left while it falls, red "
+                                    "to the right while it rises.")));
+    lblTuneTrend = NewPlainLabel(this);
     lblTuneTrend->setObjectName(QStringLiteral("lblTuneTrend"));
     cbTuneNarrow = new QCheckBox(QStringLiteral("Narrow: %1 steps over \u00B1%2 %")
                                      .arg(orvi::kTuneSteps)
                                      .arg(orvi::kTuneHalfSpan * 100.0),
                                  this);
     cbTuneNarrow->setObjectName(QStringLiteral("cbTuneNarrow"));
-    cbTuneNarrow->setToolTip(QStringLiteral(
+    cbTuneNarrow->setToolTip(PlainToolTip(QStringLiteral(
         "Sweeps only about this frequency, so that the sweeps come back more often; untick it or close the "
-        "view to get your range and steps back."));
-    lblTuneStatus = new QLabel(this);
+        "view to get your range and steps back.")));
+    lblTuneStatus = NewPlainLabel(this);
     lblTuneStatus->setObjectName(QStringLiteral("lblTuneStatus"));
     lblTuneStatus->setWordWrap(true);
 
     const auto caption = [this](const QString& Text, bool Unit = false) {
-        auto* label = new QLabel(Text, this);
+        auto* label = NewPlainLabel(Text, this);
         if (Unit) label->setProperty("unit", true);
         return label;
     };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "valuerows.h"
 
+#include "plaintext.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
@@ -39,7 +40,7 @@ TValueRows::TValueRows(QWidget& Frame) {
     const int rowTop[3] = {32, 51, 70};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < orvi::vcCount; ++c) {
-            auto* label = new QLabel(&Frame);
+            auto* label = NewPlainLabel(&Frame);
             label->setObjectName(QString::fromLatin1(rows[r].second) + QString::fromLatin1(kColumns[c].Key));
             label->setGeometry(kColumns[c].Left, rowTop[r], kColumns[c].Width, 13);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,7 +63,7 @@ void TValueRows::Show(const TSession& Session) {
     const QString first = hint(1);
     const QString second = hint(2);
     for (QLabel* label : marker1_)
-        label->setToolTip(first);
+        label->setToolTip(PlainToolTip(first));
     for (QLabel* label : marker2_)
-        label->setToolTip(second);
+        label->setToolTip(PlainToolTip(second));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source differs from what clang-format-14 makes of it with the root .clang-format,
-# or when a source, CMake file or script does not carry the project's licence line.
+# or when a source, CMake file or script does not carry the project's licence line, or when a widget
+# source could show text from outside as markup (scripts/plaintext-check.sh).
 # With --fix, formats the sources in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +23,4 @@ if [ -n "$unlicensed" ]; then
   echo "$unlicensed" >&2
   exit 1
 fi
+scripts/plaintext-check.sh

@@ -1,19 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/dispatcher.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<TGuiDispatcher*> gMain{nullptr};
-}
-
-TGuiDispatcher* TGuiDispatcher::Main() {
-    return gMain.load();
-}
-void TGuiDispatcher::SetMain(TGuiDispatcher* Dispatcher) {
-    gMain.store(Dispatcher);
-}
-
 TQueueDispatcher::TQueueDispatcher() : FGuiThread(std::this_thread::get_id()) {}
 
 bool TQueueDispatcher::IsGuiThread() const {

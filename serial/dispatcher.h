@@ -11,8 +11,8 @@
 
 // Runs calls on the program's GUI thread. Worker threads hand calls over with Synchronize and block
 // until they have run; the GUI thread, when it must wait for a worker, waits with WaitServing so that
-// those calls keep being served meanwhile. The program installs a Qt implementation; tests and tools
-// use TQueueDispatcher.
+// those calls keep being served meanwhile. Tests and tools use TQueueDispatcher; a thread whose calls
+// need no particular thread uses TInlineDispatcher.
 class TGuiDispatcher {
 public:
     virtual ~TGuiDispatcher() = default;
@@ -27,10 +27,6 @@ public:
     virtual void WaitServing(const std::function<bool()>& Finished) = 0;
     // Any thread: makes a waiting WaitServing test its condition again.
     virtual void Wake() = 0;
-
-    // The dispatcher that components use when none is given to them.
-    static TGuiDispatcher* Main();
-    static void SetMain(TGuiDispatcher* Dispatcher);
 };
 
 // A queue of calls served by the thread that waits in WaitServing or calls ProcessPending.

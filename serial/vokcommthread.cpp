@@ -18,6 +18,7 @@ TVokCommThread::~TVokCommThread() {
 }
 
 void TVokCommThread::Execute() {
+    NameThisThread(kThreadName);
     // The device is closed by this thread as it ends, whatever ends it.
     struct TCloser {
         TSerialDevice& Device;

@@ -24,6 +24,9 @@ public:
     // Signals the close and waits for the thread, if it still runs.
     ~TVokCommThread() override;
 
+    // What the running thread is called where the system names threads.
+    static constexpr const char* kThreadName = "orvi-port";
+
     // Any thread: asks the thread to end; WaitFor then waits for it.
     void SignalClose() { ComHandle->SignalClose(); }
 

@@ -69,17 +69,6 @@ void TFlowCtrl::SetXonOff(bool Value) {
     SetBit(fOutX | fInX, Value);
 }
 
-void TFlowCtrl::Assign(const TFlowCtrl& Source) {
-    FFlags = Source.FFlags;
-    FRxDtrControl = Source.FRxDtrControl;
-    FRxRtsControl = Source.FRxRtsControl;
-    FRxDsrSensivity = Source.FRxDsrSensivity;
-    FTxContinueXoff = Source.FTxContinueXoff;
-    FTxCtsFlow = Source.FTxCtsFlow;
-    FTxDsrFlow = Source.FTxDsrFlow;
-    FXonOff = Source.FXonOff;
-}
-
 void TFlowCtrl::ChangeCommState() {
     if (FComPort && FComPort->Open())
         FComPort->ChangeState([this](TCommState& s) { s.Flags = static_cast<std::uint32_t>(FFlags); });
@@ -131,8 +120,7 @@ void TVokComPort::OpenPort() {
         throw EVokComPort("Cannot open port '" + path + "'", error.Code, error.Reason);
 
     FDeviceLost.store(false);
-    FCommThread = std::make_unique<TVokCommThread>(this, std::move(device),
-                                                   FDispatcher ? FDispatcher : TGuiDispatcher::Main());
+    FCommThread = std::make_unique<TVokCommThread>(this, std::move(device), FDispatcher);
     // Open before the first event, so that a handler may already write.
     FOpen.store(true);
     try {

@@ -49,7 +49,6 @@ public:
     std::int32_t Flags() const { return FFlags; }
     TVokComPort* ComPort() const { return FComPort; }
 
-    bool RxDsrSensivity() const { return FRxDsrSensivity; }
     TDtrControl RxDtrControl() const { return FRxDtrControl; }
     TRtsControl RxRtsControl() const { return FRxRtsControl; }
     bool TxContinueXoff() const { return FTxContinueXoff; }
@@ -64,9 +63,6 @@ public:
     void SetTxCtsFlow(bool Value);
     void SetTxDsrFlow(bool Value);
     void SetXonOff(bool Value);
-
-    // Takes the settings of Source; the back reference stays. Nothing is pushed into the port.
-    void Assign(const TFlowCtrl& Source);
 
 private:
     void SetBit(std::int32_t Mask, bool On);
@@ -115,7 +111,6 @@ public:
     // device; the owner moves what arrived into the count with FetchRx when it looks. OnDataAvailable
     // and OnDataSent are not raised, and bytes are counted, not lines. For an owner that looks at the
     // line on a schedule of its own, this saves a wake-up per arrival. Used from the next open on.
-    bool RxPolled() const { return FRxPolled; }
     void SetRxPolled(bool Value) { FRxPolled = Value; }
     // Polled, on the owner's thread: takes what the driver holds into the count; returns how many
     // bytes came. 0 while closed.
@@ -130,8 +125,6 @@ public:
     std::uint8_t ByteSize() const { return FByteSize; }
     void SetByteSize(std::uint8_t Value) { FByteSize = Value; }
     TFlowCtrl& FlowCtrl() { return *FFlowCtrl; }
-    const TFlowCtrl& FlowCtrl() const { return *FFlowCtrl; }
-    void SetFlowCtrl(const TFlowCtrl& Value) { FFlowCtrl->Assign(Value); }
     std::string LineEnd() const;
     void SetLineEnd(const std::string& Value);
     bool LineMode() const { return FLineMode.load(); }
@@ -145,7 +138,6 @@ public:
     TStopBits StopBits() const { return FStopBits; }
     void SetStopBits(TStopBits Value);
     std::uint32_t TxBuffer() const { return FTxBuffer; }
-    void SetTxBuffer(std::uint32_t Value) { FTxBuffer = Value; }
     const std::string& Version() const { return FVersion; }
     void SetVersion(const std::string& Value);
     std::uint32_t XoffLimit() const { return FXoffLimit; }
@@ -160,16 +152,14 @@ public:
     void SetOnDeviceLost(TNotifyEvent Value);
 
     // The device path to open; when empty, the platform's path of Port.
-    const std::string& DevicePath() const { return FDevicePath; }
     void SetDevicePath(const std::string& Value) { FDevicePath = Value; }
     // The path the next open tries.
     std::string PortPath() const;
     // True from the loss of the device until the next open; readable from any thread.
     bool DeviceLost() const { return FDeviceLost.load(); }
 
-    // The dispatcher that runs port events on the GUI thread; null takes TGuiDispatcher::Main().
+    // The dispatcher that runs port events on the GUI thread; with none, they run on the event thread.
     // Used from the next open on.
-    TGuiDispatcher* Dispatcher() const { return FDispatcher; }
     void SetDispatcher(TGuiDispatcher* Value) { FDispatcher = Value; }
 
     // The driver's settings record while open; false when closed.

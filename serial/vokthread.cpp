@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <exception>
+#ifdef __linux__
+#include <pthread.h>
+#endif
 
-TThread::TThread(TGuiDispatcher* Dispatcher)
-    : FDispatcher(Dispatcher ? Dispatcher : TGuiDispatcher::Main()) {}
+TThread::TThread(TGuiDispatcher* Dispatcher) : FDispatcher(Dispatcher) {}
 
 TThread::~TThread() {
     if (FThread.joinable()) {
@@ -55,6 +57,12 @@ void TThread::Synchronize(const std::function<void()>& Fn) {
 bool TThread::Sleep(std::chrono::milliseconds Duration) {
     std::unique_lock lock(FSleepMutex);
     return !FSleepCv.wait_for(lock, Duration, [this] { return Terminated(); });
+}
+
+void TThread::NameThisThread([[maybe_unused]] const char* Name) {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), Name);
+#endif
 }
 
 void ReportUnhandledException(const char* Where) {

@@ -14,7 +14,8 @@ class TGuiDispatcher;
 // tests Terminated and ends by itself. Sleep wakes early on Terminate so that a stop is seen at once.
 class TThread {
 public:
-    // Dispatcher: the GUI thread's dispatcher for Synchronize and WaitFor; null takes TGuiDispatcher::Main().
+    // Dispatcher: the GUI thread's dispatcher for Synchronize and WaitFor; with none, Synchronize runs
+    // the call on this thread and WaitFor only joins.
     explicit TThread(TGuiDispatcher* Dispatcher = nullptr);
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
@@ -31,14 +32,15 @@ public:
     // The system's handle of the running thread, e.g. for its CPU clock; only while Started().
     std::thread::native_handle_type NativeHandle() { return FThread.native_handle(); }
 
-    TGuiDispatcher* Dispatcher() const { return FDispatcher; }
-
 protected:
     virtual void Execute() = 0;
     // Runs Fn on the GUI thread and waits until it has run.
     void Synchronize(const std::function<void()>& Fn);
     // Sleeps, waking early when Terminate is called; returns false if woken by Terminate.
     bool Sleep(std::chrono::milliseconds Duration);
+    // Names the calling thread where the system shows thread names (Linux: top -H, ps -L, a debugger);
+    // at most 15 characters. A thread started from it is called the same until it names itself.
+    static void NameThisThread(const char* Name);
 
 private:
     void Run();

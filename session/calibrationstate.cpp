@@ -63,8 +63,13 @@ void TCalibrationState::BeginMeasure(orvi::TStandard Which, const orvi::TSweepRe
     FMeasuring.emplace(TMeasuring{Which, orvi::TStandardSweeps(Sweep, Wanted), Wanted});
 }
 
-void TCalibrationState::CancelMeasure() {
+QString TCalibrationState::CancelMeasure() {
+    if (!FMeasuring) return {};
+    const QString name = Str(orvi::StandardName(FMeasuring->Which));
     FMeasuring.reset();
+    return QStringLiteral("The measurement of the %1 is cancelled: its sweeps must come from one run. "
+                          "Measure the %1 again.")
+        .arg(name);
 }
 
 void TCalibrationState::OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply) {

@@ -38,7 +38,9 @@ public:
     // every one must have been asked for after the standard was connected.
     void BeginMeasure(orvi::TStandard Which, const orvi::TSweepRequest& Sweep, int32_t Wanted);
     bool Measuring() const { return FMeasuring.has_value(); }
-    void CancelMeasure();
+    // Ends the taking of a standard: its sweeps must all come from one run after it was connected.
+    // What to tell the user, or empty when nothing was being measured.
+    QString CancelMeasure();
     // A sweep arrived: while a standard is being taken, it counts. When the standard is complete it
     // goes into the calibration at hand (a calibration of another range or steps is started afresh),
     // which is kept in the working file, and StandardTaken says what was done.

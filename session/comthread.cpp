@@ -80,6 +80,7 @@ uint32_t TComThread::Drain(TVokComPort& Port, uint8_t* Scratch, uint32_t Room) {
 }
 
 void TComThread::Execute() {
+    NameThisThread(kThreadName);
     auto ComPort = std::make_unique<TVokComPort>();
     auto Buf = std::make_unique<uint8_t[]>(kWorkBufSize + kEchoRoom);
 
@@ -220,8 +221,9 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
 void TComThread::Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus) {
     const orvi::TReplyCheck check = orvi::CheckReply(Reply, Request.Steps, Surplus);
     if (check.Shown()) {
-        Owner->ProcessData(Request, Reply);
+        // Counted before the hand-over announces it: whoever is told of a sweep finds it counted.
         FSweeps.fetch_add(1, std::memory_order_relaxed);
+        Owner->ProcessData(Request, Reply);
     }
     Update([&](TProgress& p) {
         switch (check.Verdict) {

@@ -29,6 +29,10 @@ public:
     TComThread();
     ~TComThread() override;
 
+    // What the running thread is called where the system names threads, so that its share of the
+    // program's time can be told apart.
+    static constexpr const char* kThreadName = "orvi-sweep";
+
     // For tests: runs on the thread at the very end of a run, after its port is closed, so that a
     // test can make the end slow.
     static std::function<void()> EndHook;

@@ -3,6 +3,7 @@
 
 #include "core/readfile.h"
 
+#ifdef Q_OS_WIN
 #include <QSaveFile>
 
 namespace {
@@ -22,15 +23,24 @@ bool WriteAll(QSaveFile& File, const QByteArray& Bytes) {
 } // namespace
 
 QString WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
-    // The new file would be renamed over a device, a FIFO or a socket as over any file; a directory
-    // would fail later with a less telling reason.
+    // The new file would be renamed over a device or a pipe as over any file; a directory would fail
+    // later with a less telling reason.
     const std::string problem = orvi::FileProblem(Path.toStdString());
     if (!problem.empty())
         return QStringLiteral("Cannot write '%1': %2.").arg(Path, QString::fromStdString(problem));
-    // A symbolic link to a regular file stays; its target is replaced.
     QSaveFile file(Path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteAll(file, Bytes) && file.commit())
         return {};
     // The half-written temporary file goes with the QSaveFile; the file at Path is left as it was.
     return QStringLiteral("Cannot write '%1': %2").arg(Path, file.errorString());
 }
+
+#else
+#include <QFile>
+
+QString WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
+    const std::string message =
+        orvi::WriteRegularFile(QFile::encodeName(Path).toStdString(), Bytes.toStdString());
+    return message.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(message));
+}
+#endif

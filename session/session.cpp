@@ -6,11 +6,16 @@
 #include "core/calibration.h"
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
+#include "core/readfile.h"
+#include "core/reference.h"
 #include "core/replycheck.h"
 #include "core/request.h"
 #include "core/settings.h"
+#include "core/sweepgrid.h"
 #include "measurement.h"
 #include "referencetrace.h"
+
+#include <QFileInfo>
 
 TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile, QObject* Parent)
     : QObject(Parent), FLink(new TSweepLink(this)),
@@ -27,9 +32,9 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
         Process();
     });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
-        FCalibration->CancelMeasure();
+        const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
-        emit RunEnded(Message);
+        emit RunEnded(cancelled.isEmpty() ? Message : Message + QStringLiteral("\n\n") + cancelled);
     });
     connect(FLink, &TSweepLink::Tick, this, &TSession::Tick);
     connect(FMeasure, &TMeasurement::Changed, this, [this] {
@@ -173,11 +178,39 @@ bool TSession::Start(const orvi::PortEntry& Port) {
     return true;
 }
 
-void TSession::Stop() {
-    if (!FLink->Running()) return;
+QString TSession::Stop() {
+    if (!FLink->Running()) return {};
     FLink->Stop();
-    FCalibration->CancelMeasure();
+    const QString cancelled = FCalibration->CancelMeasure();
     Tell(chRun);
+    return cancelled;
+}
+
+TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
+    // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
+    const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
+    if (!file.Ok()) return {file.Message, {}, {}};
+    const QString name = QFileInfo(Path).fileName();
+    const orvi::TReferenceRead read =
+        orvi::ReadReference(file.Bytes, orvi::ReferenceKindOf(name.toStdString()));
+    if (!read.Trace) return {read.Message, {}, {}};
+    const std::vector<TVNAEntry>& points = read.Trace->Points;
+    std::vector<double> frequencies;
+    frequencies.reserve(points.size());
+    for (const TVNAEntry& e : points)
+        frequencies.push_back(e.FFrequency);
+    // Markers, clicks and the plot place the points of a sweep on its request's grid.
+    const orvi::TGridFit fit = orvi::FitSweepGrid(frequencies);
+    if (!fit.Grid) return {fit.Message, {}, {}};
+
+    // The file's sweep stays on screen until the next run: this one stops, and a sweep it delivered
+    // before, its message still queued, is taken now rather than over the file's.
+    const QString cancelled = Stop();
+    FMeasure->Take(*FLink);
+    FMeasure->ShowSaved(
+        points, {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, Setting(TRequestField::DDSClock)},
+        name);
+    return {{}, read.Trace->Warning, cancelled};
 }
 
 void TSession::PlaceMarker(int Which, int32_t Index) {

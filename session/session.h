@@ -101,9 +101,21 @@ public:
 
     // ---- runs ----
     bool Start(const orvi::PortEntry& Port);
-    // Ends the run and any standard being taken.
-    void Stop();
+    // Ends the run and any standard being taken; what to tell of a standard cancelled, or empty.
+    QString Stop();
     bool Running() const { return FLink->Running(); }
+
+    // ---- a saved sweep ----
+    // What opening one has to tell: with a Refusal nothing changed; a Warning goes with the sweep shown.
+    struct TFileOutcome {
+        std::string Refusal;
+        std::string Warning;
+        QString Cancelled; // a standard being taken that stopping the run cancelled, as Stop tells it
+    };
+    // Reads the saved sweep at Path (CSV or one-port Touchstone, read as a reference is) and shows it
+    // as the sweep on screen, on the grid its frequencies lie on and the clock as set; a run going is
+    // stopped first. The window's File > Open sweep and the command line's conversion both open it so.
+    TFileOutcome OpenSweepFile(const QString& Path);
 
     // ---- the markers ----
     // Puts marker Which (1 or 2) on point Index of the sweep on screen (-1: off); it becomes the one

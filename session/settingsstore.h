@@ -3,10 +3,10 @@
 
 #include "core/preferences.h"
 
-#include <QSettings>
+#include <QMap>
 #include <QString>
+#include <QVariant>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 // The remembered values in a settings file, every one checked through core's preference table on the
@@ -44,7 +44,9 @@ public:
 
 private:
     QString FFileName;
-    std::unique_ptr<QSettings> FSettings; // none while the file is not used
+    bool FUsed = false;
+    // What the file holds, as read at the start and changed since; the file is written from it.
+    QMap<QString, QVariant> FValues;
     QString FProblem;
     std::vector<orvi::TIgnoredPreference> FIgnored;
 };

@@ -47,7 +47,8 @@ public:
     const QString& PortText() const { return FPortText; }
     TComThread::TProgress Progress() const;
     // Why the last run ended on its own; None while one runs, and after one was stopped.
-    TComThread::TFailure LastFailure() const { return FLastFailure; }
+    using TFailure = TComThread::TFailure;
+    TFailure LastFailure() const { return FLastFailure; }
     // Sweeps the running thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const;
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,14 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// Set (scripts/bench-smoke.sh does) to run each benchmark once and briefly: to show that it still
+// works, not what it measures.
+const bool kOnce = std::getenv("ORVI_BENCH_ONCE") != nullptr;
+
+int Count(int Full) {
+    return kOnce ? 1 : Full;
+}
 
 orvi::sim::TSimulator* Sim = nullptr;
 
@@ -211,8 +220,16 @@ void BM_LastByteToSession(benchmark::State& State) {
     State.counters["median_ms"] = Median(told);
     State.counters["paint_median_ms"] = Median(painted);
 }
-BENCHMARK(BM_LastByteToSession)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LastByteToSession)->Arg(4000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LastByteToSession)
+    ->Arg(500)
+    ->Iterations(Count(10))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LastByteToSession)
+    ->Arg(4000)
+    ->Iterations(Count(6))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Start clicked -> the session told of the run's first sweep, 500 steps; then Stop, and the line
 // left to go quiet before the next Start.
@@ -244,7 +261,11 @@ void BM_StartToFirstSweep(benchmark::State& State) {
     }
     State.counters["median_ms"] = Median(first);
 }
-BENCHMARK(BM_StartToFirstSweep)->Arg(500)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstSweep)
+    ->Arg(500)
+    ->Iterations(Count(8))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The status line while sweeping 500 steps with no curve ticked, where it is most of the GUI
 // thread's work: its label's and progress bar's paints per second beside the changes of their text
@@ -276,8 +297,8 @@ void BM_StatusLine(benchmark::State& State) {
         State.SkipWithError(("no sweep arrived: " + window.Error).c_str());
         return;
     }
-    constexpr int kSweepingMs = 8000;
-    constexpr int kIdleMs = 3000;
+    const int kSweepingMs = kOnce ? 1000 : 8000;
+    const int kIdleMs = kOnce ? 500 : 3000;
     for (auto _ : State) {
         labelPaints.Count = barPaints.Count = ticks = texts = values = 0;
         Serve([] { return false; }, kSweepingMs);

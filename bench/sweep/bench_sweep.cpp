@@ -11,6 +11,7 @@
 // usb_floor is the same with the transfer as the USB serial chip delivers it (see UsbFloorSeconds).
 #include "../benchwindow.h"
 #include "gui/mainform.h"
+#include "session/comthread.h"
 #include "sim/pacing.h"
 
 #include <QApplication>
@@ -22,22 +23,30 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// Set (scripts/bench-smoke.sh does) to run each benchmark once and briefly: to show that it still
+// works, not what it measures.
+const bool kOnce = std::getenv("ORVI_BENCH_ONCE") != nullptr;
+
+int Count(int Full) {
+    return kOnce ? 1 : Full;
+}
 
 std::string SimPort; // the simulator's slave side
 
@@ -72,6 +81,21 @@ double CpuSeconds(clockid_t Clock) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The CPU time of the thread of this process that the system shows under Name, as the scheduler
+// counts it (the clock of CpuSeconds); negative when there is no such thread.
+double NamedThreadCpuSeconds(const std::string& Name) {
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", failed)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != Name) continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0; // its first field: time on the CPU
+        if (schedstat >> ns) return static_cast<double>(ns) * 1e-9;
+    }
+    return -1.0;
+}
+
 // A field of /proc/<pid>/status in MB ("VmHWM", "VmRSS"); 0 when it cannot be read.
 double StatusMB(const std::string& Pid, const std::string& Field) {
     std::ifstream in("/proc/" + Pid + "/status");
@@ -95,7 +119,7 @@ bool Serve(const std::function<bool()>& Done, int TimeoutMs) {
     return true;
 }
 
-// Notes when each sweep reaches the window.
+// Notes when each sweep reaches the session.
 class TDeliveryClock : public QObject {
 public:
     std::vector<TClock::time_point> Times;
@@ -108,40 +132,13 @@ protected:
     }
 };
 
-// The main window, noting the CPU clock of the sweep thread when that thread first asks it for
-// the settings of a request.
-class TClockedForm : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-    orvi::TSweepRequest CheckingNewScanParameters() override {
-        clockid_t clock{};
-        if (!FClockKnown.load() && pthread_getcpuclockid(pthread_self(), &clock) == 0) {
-            FSweepClock = clock;
-            FClockKnown.store(true);
-        }
-        return TMainForm::CheckingNewScanParameters();
-    }
-    // The sweep thread's CPU clock, once it has asked for its first request.
-    bool SweepClock(clockid_t& Clock) const {
-        if (!FClockKnown.load()) return false;
-        Clock = FSweepClock;
-        return true;
-    }
-
-private:
-    std::atomic<bool> FClockKnown{false};
-    clockid_t FSweepClock{};
-};
-
 // The main window on the simulator's port, all six curves ticked, sweeping Steps points.
 class TSweeping {
 public:
-    TClockedForm& Form() { return *FForm; }
-
     explicit TSweeping(int Steps) {
         TStartOptions options;
         options.ExtraPorts = {SimPort};
-        FForm = std::make_unique<TClockedForm>(options);
+        FForm = std::make_unique<TMainForm>(options);
         FForm->show();
         Serve([&] { return FForm->windowHandle() && FForm->windowHandle()->isExposed(); }, 5000);
         // The steps typed in, then the focus leaving the edit.
@@ -150,7 +147,7 @@ public:
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(steps, &leave);
         TickAllCurves(*FForm);
-        FForm->installEventFilter(&Clock);
+        FForm->Session().installEventFilter(&Clock);
         TDialogs::ErrorBoxHook = [this](const QString& Message) { Error = Message.toStdString(); };
         StartButton()->click();
     }
@@ -170,7 +167,7 @@ public:
 private:
     QPushButton* StartButton() const { return FForm->findChild<QPushButton*>(QStringLiteral("btnStart")); }
 
-    std::unique_ptr<TClockedForm> FForm;
+    std::unique_ptr<TMainForm> FForm;
 };
 
 // Time per sweep, end to end: each iteration is the interval between two sweeps reaching the window.
@@ -206,34 +203,36 @@ void BM_SweepCycle(benchmark::State& State) {
     State.counters["usb_ratio"] = median / UsbFloorSeconds(steps);
     if (steps == 4000) State.counters["peak_rss_MB"] = StatusMB("self", "VmHWM");
 }
-BENCHMARK(BM_SweepCycle)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SweepCycle)->Arg(4000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepCycle)->Arg(500)->Iterations(Count(10))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepCycle)->Arg(4000)->Iterations(Count(8))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU time of the whole program per second of continuous 500-step sweeping, over about 10 s, and
 // how it divides: the GUI thread (port events, processing pass, status line, painting), the sweep
-// thread, and the rest (the serial port's event thread). The simulator runs in its own process.
+// thread (found by its name), and the rest (the serial port's event thread). The simulator runs in
+// its own process.
 void BM_SweepCpu(benchmark::State& State) {
     TSweeping run(500);
     if (!run.WaitForSweeps(1, 5000)) {
         State.SkipWithError(("no sweep arrived: " + run.Error).c_str());
         return;
     }
-    clockid_t sweepClock{};
-    if (!run.Form().SweepClock(sweepClock)) {
-        State.SkipWithError("the sweep thread never asked for a request");
-        return;
-    }
+    const std::string sweepThread = TComThread::kThreadName;
     for (auto _ : State) {
         const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const double sweep0 = CpuSeconds(sweepClock);
+        const double sweep0 = NamedThreadCpuSeconds(sweepThread);
         const TClock::time_point t0 = TClock::now();
         const size_t sweeps0 = run.Clock.Times.size();
-        Serve([] { return false; }, 10000);
+        Serve([] { return false; }, kOnce ? 1000 : 10000);
         const double wall = Seconds(TClock::now() - t0);
         const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         const double gui = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui0;
-        const double sweep = CpuSeconds(sweepClock) - sweep0;
+        const double sweep1 = NamedThreadCpuSeconds(sweepThread);
+        if (sweep0 < 0 || sweep1 < 0) {
+            State.SkipWithError(("no thread of the program is named " + sweepThread).c_str());
+            return;
+        }
+        const double sweep = sweep1 - sweep0;
         State.SetIterationTime(wall);
         State.counters["cpu_percent"] = 100.0 * cpu / wall;
         State.counters["gui_percent"] = 100.0 * gui / wall;
@@ -243,7 +242,7 @@ void BM_SweepCpu(benchmark::State& State) {
     }
     if (!run.Error.empty()) State.SkipWithError(run.Error.c_str());
 }
-BENCHMARK(BM_SweepCpu)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepCpu)->Iterations(1)->Repetitions(Count(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From launching orvivna (offscreen) to the end of its first paint of the plot panel, as the
 // program reports it with ORVI_REPORT_FIRST_PAINT on the same steady clock.
@@ -282,7 +281,7 @@ void BM_StartToFirstPaint(benchmark::State& State) {
 }
 BENCHMARK(BM_StartToFirstPaint)
     ->Iterations(1)
-    ->Repetitions(10)
+    ->Repetitions(Count(10))
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

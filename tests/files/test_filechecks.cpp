@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +212,43 @@ private slots:
         QCOMPARE(Contents(Path("target.s1p")), QByteArray("new"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
                  2);
+    }
+
+    // A link flipped between a regular file and a FIFO while it is written: each write either replaces
+    // the file or is refused, and the FIFO is never replaced by a file.
+    void linkFlippedWhileWritten() {
+        constexpr int kWrites = 200;
+        constexpr int kMaxSeconds = 20; // a bound on a slow disk, not a measure
+        QString why;
+        QVERIFY2(Make("file.s1p", "file:5", why), qPrintable(why));
+        QVERIFY2(Make("fifo", "fifo", why), qPrintable(why));
+        QVERIFY2(Make("x.s1p", "link:file.s1p", why), qPrintable(why));
+        const QByteArray link = QFile::encodeName(Path("x.s1p"));
+        const QByteArray next = QFile::encodeName(Path("x.next"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> flips{0};
+        std::thread flipper([&] {
+            for (bool toFifo = true; !stop; toFifo = !toFifo, ++flips) {
+                if (::symlink(toFifo ? "fifo" : "file.s1p", next.constData()) != 0 ||
+                    ::rename(next.constData(), link.constData()) != 0)
+                    return;
+            }
+        });
+        const QString refused = "Cannot write '" + Path("x.s1p") + "': it is a FIFO, not a regular file.";
+        QDeadlineTimer deadline(kMaxSeconds * 1000);
+        int done = 0;
+        QStringList unexpected;
+        for (; done < kWrites && !deadline.hasExpired() && TypeAt(Path("fifo")) == 'p'; ++done) {
+            const QString message = WriteWholeFile(Path("x.s1p"), "written");
+            if (!message.isEmpty() && message != refused) unexpected << message;
+        }
+        stop = true;
+        flipper.join();
+        QVERIFY(flips > 0);
+        QCOMPARE(TypeAt(Path("fifo")), 'p');
+        QCOMPARE(unexpected, QStringList());
+        QCOMPARE(TypeAt(Path("x.s1p")), 'l');
+        QVERIFY(done > 0);
     }
 
     void sizeText_data() {

@@ -110,6 +110,42 @@ private slots:
         QCOMPARE(list.Selected, selected);
     }
 
+    // With the simulated instrument offered: preselected unless the list holds the instrument's USB
+    // serial device or the port asked for; a legacy on-board port is only offered.
+    void portListWithDemo_data() {
+        QTest::addColumn<std::vector<PortRecord>>("records");
+        QTest::addColumn<std::string>("preferred");
+        QTest::addColumn<bool>("preferDemo");
+        QTest::addColumn<QString>("selected");
+
+        const PortRecord legacy{"/dev/ttyS0", "ttyS0", "/dev/ttyS0"};
+        const PortRecord usb{"USB VCP /dev/ttyUSB0", "ttyUSB0", "/dev/ttyUSB0"};
+        QTest::newRow("nothing listed")
+            << std::vector<PortRecord>{} << std::string() << false << "Demo (sim)";
+        QTest::newRow("on-board port only")
+            << std::vector<PortRecord>{legacy} << std::string() << false << "Demo (sim)";
+        QTest::newRow("Windows COM1 only") << std::vector<PortRecord>{{"\\Device\\Serial0", "COM1", {}}}
+                                           << std::string() << false << "Demo (sim)";
+        QTest::newRow("USB adapter") << std::vector<PortRecord>{legacy, usb} << std::string() << false
+                                     << "ttyUSB0";
+        QTest::newRow("on-board port remembered")
+            << std::vector<PortRecord>{legacy} << std::string("ttyS0") << false << "ttyS0";
+        QTest::newRow("--demo over the USB adapter")
+            << std::vector<PortRecord>{legacy, usb} << std::string() << true << "Demo (sim)";
+    }
+
+    void portListWithDemo() {
+        QFETCH(std::vector<PortRecord>, records);
+        QFETCH(std::string, preferred);
+        QFETCH(bool, preferDemo);
+        QFETCH(QString, selected);
+        const orvi::PortList list = orvi::BuildPortListWithDemo(records, preferred, "Demo (sim)", preferDemo);
+        QCOMPARE(list.Entries.size(), records.size() + 1);
+        QCOMPARE(QString::fromStdString(list.Entries.back().Text), QString("Demo (sim)"));
+        QVERIFY(list.Selected >= 0 && size_t(list.Selected) < list.Entries.size());
+        QCOMPARE(QString::fromStdString(list.Entries[size_t(list.Selected)].Text), selected);
+    }
+
     void portListCarriesNumberOrPath() {
         const orvi::PortList list = orvi::BuildPortList(
             {{"\\Device\\Serial0", "COM12", {}}, {"x", "ttyACM0", "/dev/ttyACM0"}, {"y", "COM3", {}}});

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -49,6 +51,45 @@ private slots:
             QCOMPARE(form.size(), design.boundedTo(room));
             QCOMPARE(form.minimumSize(), least.boundedTo(room));
         }
+    }
+
+    // A remembered place and size, whatever they are, bring the window fully onto the screen, and
+    // what is kept at the close lies on it too.
+    void rememberedPlaceOnTheScreen_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a dot in the far corner") << "dot";
+        QTest::newRow("the far corner") << "corner";
+        QTest::newRow("far off") << "far";
+        QTest::newRow("larger than the screen, in the corner") << "huge";
+    }
+    void rememberedPlaceOnTheScreen() {
+        QFETCH(QString, kind);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect stored = kind == "dot"      ? QRect(area.right(), area.bottom(), 1, 1)
+                             : kind == "corner" ? QRect(area.right(), area.bottom(), 950, 640)
+                             : kind == "far"    ? QRect(-30000, 25000, 950, 640)
+                                                : QRect(area.right(), area.bottom(), 99999, 99999);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("orvivna.conf");
+        const QString text =
+            QString("%1 %2 %3 %4").arg(stored.x()).arg(stored.y()).arg(stored.width()).arg(stored.height());
+        QSettings(file, QSettings::IniFormat).setValue("window/geometry", text);
+        {
+            TMainForm form(WithSettings(file));
+            form.PlaceOnScreen(QGuiApplication::primaryScreen());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const QRect at = form.frameGeometry();
+            QVERIFY2(
+                area.contains(at),
+                qPrintable(QString("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+            QVERIFY(form.close());
+        }
+        const QStringList kept =
+            QSettings(file, QSettings::IniFormat).value("window/geometry").toString().split(' ');
+        QCOMPARE(kept.size(), 4);
+        const QRect keptRect(kept[0].toInt(), kept[1].toInt(), kept[2].toInt(), kept[3].toInt());
+        if (keptRect != stored) QVERIFY2(area.contains(keptRect), qPrintable(kept.join(' ')));
     }
 
     // Every control lies inside the window; the plot, the group boxes and the sweep status cover no

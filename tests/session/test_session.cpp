@@ -2,6 +2,7 @@
 // The measuring session with no window at all: what follows from the simulator's sweeps, each change
 // told once, the request checked before it is stored, the band swept in its place changing hands,
 // and an export equal to the command line's. Against the simulated instrument on a pseudo-terminal.
+#include "../idealcalibration.h"
 #include "core/bandedges.h"
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
@@ -86,29 +87,6 @@ bool TakeSweeps(TSession& Session, const TSimulator& Sim, uint64_t Count = 1) {
 
 std::vector<TVNAEntry> Points(const TSession& Session) {
     return orvi::CopyPoints(Session.Measurement().Points());
-}
-
-// A calibration of the session's sweep whose three standards read as an ideal bridge reads the
-// simulator's open, short and 50-ohm load.
-QByteArray CalibrationText() {
-    const orvi::TSweepRequest sweep{kStartKHz, kEndKHz, kSteps, kClock};
-    orvi::TCalibration cal =
-        orvi::TStandardSweeps(sweep).Calibration(orvi::TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
-    for (const auto& [standard, model] : {std::pair{orvi::TStandard::Open, TLoadModel::Open},
-                                          std::pair{orvi::TStandard::Short, TLoadModel::Short},
-                                          std::pair{orvi::TStandard::Load, TLoadModel::Load50}}) {
-        orvi::TStandardSweeps one(sweep, 1);
-        std::vector<uint8_t> reply(size_t(kSteps) * orvi::kBytesPerSample);
-        for (int32_t i = 0; i < kSteps; ++i)
-            orvi::sim::EncodeSample(orvi::sim::ReflectionToWords(orvi::sim::Reflection(
-                                        model, 1e6 * orvi::PointFrequencyMHz(kStartKHz, kEndKHz, kSteps, i))),
-                                    reply.data() + size_t(i) * orvi::kBytesPerSample);
-        if (!one.Add(sweep, reply.data()).empty() ||
-            !orvi::ReplaceStandard(cal, one.Calibration(standard, "0.1.0", "2026-12-17T10:00:00Z"), standard)
-                 .empty())
-            qFatal("calibration not made");
-    }
-    return QByteArray::fromStdString(orvi::CalibrationFileText(cal));
 }
 
 // The resonant antenna with a part in series, point by point.
@@ -204,7 +182,7 @@ private slots:
         {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.write(CalibrationText()) > 0);
+            QVERIFY(f.write(IdealCalibrationText({kStartKHz, kEndKHz, kSteps, kClock})) > 0);
         }
         const auto sim = StartedSim(orvi::sim::TImpedance{{100.0, 0.0}});
         TSession session(Prefs(), {});

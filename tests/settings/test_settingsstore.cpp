@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,11 @@ class TestSettingsStore : public QObject {
         QFile f(Conf());
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(Bytes), qint64(Bytes.size()));
+    }
+
+    QByteArray Contents() const {
+        QFile f(Conf());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private slots:
@@ -82,6 +89,9 @@ private slots:
                                                    << "it is a character device, not a regular file";
         QTest::newRow("past the cap") << "huge"
                                       << "it is larger than the 1 MiB allowed for it";
+        QTest::newRow("binary junk") << "junk"
+                                     << "it is not a settings file (lines of name=value under [section] "
+                                        "headings)";
     }
     void fileNotUsed() {
         QFETCH(QString, kind);
@@ -91,6 +101,10 @@ private slots:
         if (kind == "dir") QVERIFY(QDir().mkdir(Conf()));
         if (kind == "zero") QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
         if (kind == "huge") Write("[sweep]\nsteps=64\n" + QByteArray(int(orvi::kMaxSettingsFileBytes), '#'));
+        QByteArray junk(4096, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+        if (kind == "junk") Write(junk);
         TSettingsStore store(Conf());
         const QString problem = "The settings file '" + Conf() + "' is not used: " + why +
                                 ". The start values are used, and changes are not remembered.";
@@ -105,6 +119,7 @@ private slots:
         const bool same = kind == "fifo"   ? S_ISFIFO(st.st_mode)
                           : kind == "dir"  ? S_ISDIR(st.st_mode)
                           : kind == "zero" ? S_ISLNK(st.st_mode)
+                          : kind == "junk" ? Contents() == junk
                                            : QFileInfo(Conf()).size() > qint64(orvi::kMaxSettingsFileBytes);
         QVERIFY(same);
     }
@@ -125,6 +140,53 @@ private slots:
                  "Cannot save the settings to '" + file +
                      "': Not a directory. The change is not remembered.");
         QCOMPARE(QFileInfo(dir.filePath("Orvi")).size(), 0);
+    }
+
+    // The file the store writes reads back the same, through QSettings and through the store.
+    void textReadBack_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "/home/me/sweeps";
+        QTest::newRow("commas and signs") << "/a,b;c=d";
+        QTest::newRow("quotes and backslashes") << "/a\"b\\c\\\"";
+        QTest::newRow("an at sign first") << "@Variant(x)";
+        QTest::newRow("spaces at the ends") << "  /a b  ";
+        QTest::newRow("not ASCII") << QString::fromUtf8("/m\u00fcnchen/\u6e2c\u5b9a");
+        QTest::newRow("a tab before a hex digit") << "/a\tb\x01"
+                                                     "f";
+    }
+    void textReadBack() {
+        QFETCH(QString, text);
+        Write("[other]\nkept=1, 2\n");
+        orvi::TPreferences prefs;
+        prefs.ExportFolder = text.toStdString();
+        QCOMPARE(TSettingsStore(Conf()).Save(prefs, {orvi::TPrefField::ExportFolder}), QString());
+        const QSettings read(Conf(), QSettings::IniFormat);
+        QCOMPARE(read.value("export/folder").toString(), text);
+        QCOMPARE(read.value("other/kept").toStringList(), QStringList({"1", "2"}));
+        // Control characters fail the check on the way in; the file keeps them all the same.
+        if (!text.contains(u'\t')) QCOMPARE(TSettingsStore(Conf()).Load().ExportFolder, text.toStdString());
+    }
+
+    // A write stopped by the disk (here a file size limit, as a full disk would) is said with the
+    // system's reason, and the file keeps what it had.
+    void saveStoppedByTheDisk() {
+        Write("[sweep]\nsteps=64\n");
+        TSettingsStore store(Conf());
+        QCOMPARE(store.Load().Steps, 64);
+        orvi::TPreferences prefs;
+        prefs.Steps = 128;
+        prefs.ExportFolder = "/" + std::string(8192, 'f');
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString said = store.Save(prefs, {orvi::TPrefField::Steps, orvi::TPrefField::ExportFolder});
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        QCOMPARE(said, "Cannot save the settings to '" + Conf() +
+                           "': File too large. The change is not remembered.");
+        QCOMPARE(Contents(), QByteArray("[sweep]\nsteps=64\n"));
     }
 };
 

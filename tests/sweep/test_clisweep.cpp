@@ -655,6 +655,101 @@ private slots:
         QVERIFY2(run.Stderr.contains(message), qPrintable(run.Stderr));
         QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
+    // A saved sweep given with --export is converted without an instrument, read as File > Open sweep
+    // reads it: .s1p to .csv and back keeps every point, and the head says where it came from.
+    void convertSavedSweep() {
+        const QString s1p = out.filePath("trap.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("! a trap measured earlier\n# MHz S MA R 50\n10 0.5 30\n10.5 0.2 90\n11 0.1 0\n"
+                   "11.5 0.3 120\n12 0.6 170\n");
+        file.close();
+        const orvi::TReferenceRead original = ReadBack(s1p);
+        QVERIFY(original.Trace);
+        const QString csv = out.filePath("trap.csv");
+        const QString again = out.filePath("again.s1p");
+        for (const auto& [from, to] : {std::pair{s1p, csv}, std::pair{csv, again}}) {
+            const TRun run = Run({from, "--export", to});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            QCOMPARE(run.Stderr, QString());
+            const orvi::TReferenceRead read = ReadBack(to);
+            QVERIFY2(read.Trace, read.Message.c_str());
+            QCOMPARE(read.Trace->Points.size(), original.Trace->Points.size());
+            for (size_t i = 0; i < read.Trace->Points.size(); ++i) {
+                const TVNAEntry& a = original.Trace->Points[i];
+                const TVNAEntry& b = read.Trace->Points[i];
+                for (const auto& [want, got] :
+                     {std::pair{a.FFrequency, b.FFrequency}, std::pair{a.FMagnitude, b.FMagnitude},
+                      std::pair{a.FAngle, b.FAngle}, std::pair{a.FSWR, b.FSWR}, std::pair{a.FZ, b.FZ}})
+                    QVERIFY2(std::fabs(want - got) <= 1e-9 * std::max(1.0, std::fabs(want)),
+                             qPrintable(QString("point %1: %2 read back as %3").arg(i).arg(want).arg(got)));
+            }
+        }
+        const QByteArray head = FileBytes(again);
+        QVERIFY2(head.contains("\n! Port: saved sweep trap.csv\n"), head.constData());
+        QVERIFY2(head.contains("\n! Not corrected: a saved sweep, shown as its file holds it\n"),
+                 head.constData());
+    }
+
+    // A saved sweep that can't be read or is refused, or options that have no part in converting one:
+    // one line on stderr, the exit code, and no file written.
+    void convertFailures_data() {
+        QTest::addColumn<QByteArray>("text"); // of in.s1p, the saved sweep given
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = "# MHz S MA R 50\n10 0.5 30\n11 0.2 90\n12 0.1 0\n";
+        const QStringList convert{"in.s1p", "--export", "out.csv"};
+        QTest::newRow("no such file")
+            << good << QStringList{"gone.s1p", "--export", "out.csv"} << clisweep::kExitUsage
+            << "The sweep 'gone.s1p' was not converted: Cannot read 'gone.s1p'";
+        QTest::newRow("not a sweep") << QByteArray("# MHz S MA R 50\n10 lots 30\n") << convert
+                                     << clisweep::kExitUsage << "The sweep 'in.s1p' was not converted: ";
+        QTest::newRow("points off any grid")
+            << QByteArray("# MHz S MA R 50\n10 0.5 30\n11 0.2 90\n15 0.1 0\n") << convert
+            << clisweep::kExitUsage << "The sweep 'in.s1p' was not converted: ";
+        QTest::newRow("with a port") << good << convert + QStringList{"--port", "/dev/ttyUSB0"}
+                                     << clisweep::kExitUsage
+                                     << "--port has no part in converting a saved sweep";
+        QTest::newRow("with the demo") << good << convert + QStringList{"--demo"} << clisweep::kExitUsage
+                                       << "--demo has no part in converting a saved sweep";
+        QTest::newRow("with a calibration")
+            << good << convert + QStringList{"--calibration", "x.cal"} << clisweep::kExitUsage
+            << "--calibration has no part in converting a saved sweep";
+        QTest::newRow("with steps") << good << convert + QStringList{"--steps", "100"} << clisweep::kExitUsage
+                                    << "--steps has no part in converting a saved sweep";
+        QTest::newRow("two saved sweeps") << good << QStringList{"in.s1p", "in.s1p", "--export", "out.csv"}
+                                          << clisweep::kExitUsage << "give one saved sweep to convert";
+        QTest::newRow("with --dtf") << good << QStringList{"in.s1p", "--dtf", "out.csv"}
+                                    << clisweep::kExitUsage
+                                    << "a saved sweep is converted with --export FILE";
+        QTest::newRow("unknown ending") << good << QStringList{"in.s1p", "--export", "out.txt"}
+                                        << clisweep::kExitUsage << "the name's ending chooses the format";
+        QTest::newRow("folder is missing") << good << QStringList{"in.s1p", "--export", "gone/out.csv"}
+                                           << clisweep::kExitWrite << "No such file or directory";
+    }
+
+    void convertFailures() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFile file(out.filePath("in.s1p"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        for (QString& a : args)
+            if (!a.startsWith("--") && !a.startsWith("/")) a = out.filePath(a);
+        const TRun run = Run(args);
+        QCOMPARE(run.ExitCode, exitCode);
+        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.endsWith('\n') &&
+                     run.Stderr.count('\n') == 1,
+                 qPrintable(run.Stderr));
+        QVERIFY2(run.Stderr.contains(message.replace("'gone.s1p'", "'" + out.filePath("gone.s1p") + "'")
+                                         .replace("'in.s1p'", "'" + out.filePath("in.s1p") + "'")),
+                 qPrintable(run.Stderr));
+        QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"in.s1p"});
+    }
+
     // The three standards taken one run each through the typical bridge, every sweep of a run in the
     // average; then a 100-ohm load exported corrected reads SWR 2 where uncorrected it is off, and the
     // corrected values are those of the program's correction of the very reply. 1-30 MHz in 290 steps

@@ -288,10 +288,8 @@ private slots:
         QVERIFY(form.close());
     }
 
-    // The sweep thread needs no window: an owner of its own takes the sweeps, with no GUI dispatcher
-    // installed at all.
+    // The sweep thread needs no window: an owner of its own takes the sweeps.
     void ownerWithoutAWindow() {
-        QVERIFY(!TGuiDispatcher::Main());
         TSimulator sim(Fast());
         sim.Start();
         TCollector owner({100, 30000, 50, 400000000});

@@ -13,6 +13,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWindow>
@@ -93,6 +95,17 @@ public:
     std::atomic<bool> Ending{false};
 };
 
+// Threads of this process that the system shows under that name.
+int ThreadsNamed(const QByteArray& Name) {
+    int count = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == Name) ++count;
+    }
+    return count;
+}
+
 QPushButton* StartButton(const TMainForm& Form) {
     return Control<QPushButton>(Form, "btnStart");
 }
@@ -153,6 +166,21 @@ private slots:
         QCOMPARE(link.SweepsDelivered(), uint64_t(0));
         link.Stop(); // a second Stop does nothing
         QVERIFY(PortIsFree(sim.SlavePath()));
+    }
+
+    // While a run goes, its thread is there under its own name, and only then.
+    void sweepThreadCarriesItsName() {
+        TSimulator sim(Fast());
+        sim.Start();
+        QObject window;
+        TSweepLink link(&window);
+        QSignalSpy arrived(&link, &TSweepLink::SweepArrived);
+        QCOMPARE(ThreadsNamed(TComThread::kThreadName), 0);
+        QVERIFY(link.Start(PortOf(sim.SlavePath())));
+        QVERIFY(arrived.wait(10000));
+        QCOMPARE(ThreadsNamed(TComThread::kThreadName), 1);
+        link.Stop();
+        QCOMPARE(ThreadsNamed(TComThread::kThreadName), 0);
     }
 
     // A run that ends on its own is joined, and its message told once.

@@ -151,11 +151,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(Text(again, "eFstart"), QString("1.5"));
         QCOMPARE(Text(again, "eFend"), QString("29.25"));
-        // The stored place and size, kept inside the screen (the off-screen one may be smaller).
+        // The stored place and size, kept inside the screen with the window's frame (the off-screen
+        // one may be smaller).
         const QRect screen = again.screen()->availableGeometry();
+        const QSize frame = again.frameGeometry().size() - again.size();
         QVERIFY(screen.contains(again.geometry().topLeft()));
-        QCOMPARE(again.size(), QSize(std::max(900, std::min(closedAt.width(), screen.width())),
-                                     std::max(600, std::min(closedAt.height(), screen.height()))));
+        QCOMPARE(again.size(),
+                 QSize(std::max(900, std::min(closedAt.width(), screen.width() - frame.width())),
+                       std::max(600, std::min(closedAt.height(), screen.height() - frame.height()))));
     }
 
     // Hand-edited or broken files: every value that fails its check is the start value; none is sent,
@@ -239,6 +242,9 @@ private slots:
                                 << "' is not used: it is a FIFO, not a regular file.";
         QTest::newRow("a directory") << "dir"
                                      << "' is not used: it is a directory, not a regular file.";
+        QTest::newRow("binary junk") << "junk"
+                                     << "' is not used: it is not a settings file (lines of name=value under "
+                                        "[section] headings).";
         QTest::newRow("a folder that can't be made") << "blocked"
                                                      << "': Not a directory. The change is not "
                                                         "remembered.";
@@ -251,6 +257,12 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("Orvi")));
         if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         if (kind == "dir") QVERIFY(QDir().mkdir(file));
+        if (kind == "junk") {
+            QFile junk(file);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 4096; ++i)
+                junk.putChar(static_cast<char>((i * 7919 + 13) & 0xFF));
+        }
         TMainForm form(WithSettings(file));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

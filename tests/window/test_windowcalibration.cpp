@@ -103,6 +103,48 @@ private slots:
         TDialogs::OpenFileNameHook = nullptr;
     }
 
+    // A run that ends while the open is measured (here the instrument hangs up after one of the four
+    // sweeps) cancels it and says so.
+    void standardCancelledWhenTheRunEnds() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "4");
+        orvi::sim::TSimOptions o;
+        o.Bridge = TBridge::Typical;
+        o.Faults.HangUpAfter = 1;
+        const auto sim = StartedSim(o);
+        auto form = Window(*sim);
+        QVERIFY(form);
+        sim->SetLoad(TLoadModel::Open);
+        Act(*form, "actMeasureOpen")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+        QVERIFY2(errors.last().contains("The measurement of the open is cancelled"),
+                 qPrintable(errors.last()));
+    }
+
+    // A saved sweep opened while the open is measured stops the run: the status line says the
+    // measurement is cancelled, with the saved sweep's own line.
+    void standardCancelledBySavedSweep() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "4");
+        const QString saved = dir.filePath("saved.s1p");
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# MHz S MA R 50\n10 0.5 30\n11 0.2 90\n12 0.1 0\n");
+        file.close();
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        sim->SetLoad(TLoadModel::Open);
+        Act(*form, "actMeasureOpen")->trigger();
+        QVERIFY(form->IsSweeping());
+        openPath = saved;
+        Act(*form, "actOpenSweep")->trigger();
+        QVERIFY(!form->IsSweeping());
+        QVERIFY2(form->StatusText().startsWith("Saved sweep saved.s1p") &&
+                     form->StatusText().endsWith(" The measurement of the open is cancelled: its sweeps "
+                                                 "must come from one run. Measure the open again."),
+                 qPrintable(form->StatusText()));
+        QVERIFY(errors.isEmpty());
+    }
+
     // Open, short and load taken one after the other; a 100-ohm load then reads SWR 2 where the bridge
     // alone reads it far off, and the status line says the sweep is corrected. Switched off, the
     // bridge's own error is back; the next window has the calibration again.

@@ -331,6 +331,9 @@ private slots:
         QVERIFY(SameRequest(NextRequest(*form), {1000, 30000, 100, 0}));
         QVERIFY(!form->StatusText().startsWith("Planned for distance to fault"));
         Control<QPushButton>(*form, "btnStart")->click();
+        // Stopped before it was taken: the status line says the standard is cancelled.
+        QVERIFY2(form->StatusText().contains("The measurement of the open is cancelled"),
+                 qPrintable(form->StatusText()));
     }
 
     // The simulated lines swept and transformed in the view: the largest peaks stand at the line's
