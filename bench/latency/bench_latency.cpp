@@ -178,6 +178,14 @@ private:
     std::unique_ptr<TMainForm> FForm;
 };
 
+// Waits until the simulator has answered every request it took, then leaves the line quiet for longer
+// than the sweep thread looks: what an earlier run left on the line does not delay the next one.
+bool LineAtRest() {
+    if (!Sim->WaitForReplies(Sim->RequestCount(), 5s)) return false;
+    Serve([] { return false; }, 200);
+    return true;
+}
+
 // The time a reply takes on the line, with room for scheduling, as a wait's limit.
 int TimeoutFor(int Steps) {
     return 3000 + Steps;
@@ -189,8 +197,8 @@ void BM_LastByteToSession(benchmark::State& State) {
     const int steps = static_cast<int>(State.range(0));
     TReplyClock replies;
     TLatencyWindow window(steps);
-    if (!window.Ready) {
-        State.SkipWithError("the panel is not at its design size");
+    if (!window.Ready || !LineAtRest()) {
+        State.SkipWithError("the panel is not at its design size, or the line never went quiet");
         return;
     }
     window.Click();
@@ -232,12 +240,12 @@ BENCHMARK(BM_LastByteToSession)
     ->Unit(benchmark::kMillisecond);
 
 // Start clicked -> the session told of the run's first sweep, 500 steps; then Stop, and the line
-// left to go quiet before the next Start.
+// left at rest before the next Start.
 void BM_StartToFirstSweep(benchmark::State& State) {
     const int steps = static_cast<int>(State.range(0));
     TLatencyWindow window(steps);
-    if (!window.Ready) {
-        State.SkipWithError("the panel is not at its design size");
+    if (!window.Ready || !LineAtRest()) {
+        State.SkipWithError("the panel is not at its design size, or the line never went quiet");
         return;
     }
     std::vector<double> first;
@@ -252,12 +260,10 @@ void BM_StartToFirstSweep(benchmark::State& State) {
         first.push_back(Ms(window.Told[next - 1] - clicked));
         State.SetIterationTime(first.back() / 1e3);
         window.Click();
-        if (window.Sweeping() || !Sim->WaitForReplies(Sim->RequestCount(), 5s)) {
+        if (window.Sweeping() || !LineAtRest()) {
             State.SkipWithError("the run did not stop, or its last reply never ended");
             return;
         }
-        // A line quiet for longer than the sweep thread looks, as after a pause between runs.
-        Serve([] { return false; }, 200);
     }
     State.counters["median_ms"] = Median(first);
 }
@@ -274,7 +280,7 @@ void BM_StatusLine(benchmark::State& State) {
     TLatencyWindow window(500, false);
     auto* label = window.Form().findChild<QLabel*>(QStringLiteral("lblStatus"));
     auto* bar = window.Form().findChild<QProgressBar*>(QStringLiteral("pbSweep"));
-    if (!window.Ready || !label || !bar) {
+    if (!window.Ready || !label || !bar || !LineAtRest()) {
         State.SkipWithError("the window or its status line is not there");
         return;
     }
