@@ -3,6 +3,8 @@
 
 #include "bandedgeslabel.h"
 #include "bandmenu.h"
+#include "calculator.h"
+#include "controls.h"
 #include "core/numtext.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
@@ -54,27 +56,6 @@ QString Str(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QLabel* MakeLabel(QWidget* Parent, const QString& Text, int Left, int Top, bool RightAligned = false) {
-    auto* label = NewPlainLabel(Text, Parent);
-    label->setAlignment((RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    label->adjustSize();
-    label->move(Left, Top);
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* Parent, const char* Name, QRect Geometry, const QString& Text) {
-    auto* edit = new QLineEdit(Text, Parent);
-    edit->setObjectName(QString::fromLatin1(Name));
-    edit->setGeometry(Geometry);
-    return edit;
-}
-
-QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Title, QRect Geometry) {
-    auto* box = new QGroupBox(Title, Parent);
-    box->setObjectName(QString::fromLatin1(Name));
-    box->setGeometry(Geometry);
-    return box;
-}
 } // namespace
 
 TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
@@ -87,7 +68,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                       QStringLiteral("/calibration.txt"),
                             this)),
       FMeasure(&FSession->Measurement()), FReference(&FSession->Reference()),
-      FCalibration(&FSession->Calibration()), FCalcCorL(orvi::kDefaultCalcValue) {
+      FCalibration(&FSession->Calibration()) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FSession, &TSession::Tick, this, [this] { FStatus->Update(); });
@@ -233,38 +214,7 @@ void TMainForm::CreateControls() {
     // Calculator frame.
     QGroupBox* calc =
         MakeGroup(FDesign, "GroupBox4", QStringLiteral("Calculate L or C"), DesignRect(orvi::mvCalc));
-    rbCalcL = new QRadioButton(QStringLiteral("Calculate L"), calc);
-    rbCalcL->setObjectName("rbCalcL");
-    rbCalcL->move(8, 16);
-    rbCalcL->adjustSize();
-    rbCalcL->setChecked(orvi::kDefaultCalcMode == orvi::TCalcMode::L);
-    rbCalcC = new QRadioButton(QStringLiteral("Calculate C"), calc);
-    rbCalcC->setObjectName("rbCalcC");
-    rbCalcC->move(91, 16);
-    rbCalcC->adjustSize();
-    rbCalcC->setChecked(orvi::kDefaultCalcMode == orvi::TCalcMode::C);
-    for (QRadioButton* button : {rbCalcL, rbCalcC})
-        connect(button, &QRadioButton::clicked, this, [this] {
-            rbCalcLClick();
-            const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
-            FRemembered->Set([&](orvi::TPreferences& P) { P.CalcMode = mode; }, {orvi::TPrefField::CalcMode});
-        });
-    Label20 = MakeLabel(calc, QStringLiteral("C"), 12, 38);
-    eCorL = MakeEdit(calc, "eCorL", QRect(31, 35, 58, 21), Str(orvi::FormatShortest(FCalcCorL)));
-    Label21 = MakeLabel(calc, QStringLiteral("pF"), 95, 38);
-    MakeLabel(calc, QStringLiteral("f"), 12, 57);
-    lblCalcCorLfreq = NewPlainLabel(calc);
-    lblCalcCorLfreq->setObjectName("lblCalcCorLfreq");
-    lblCalcCorLfreq->setGeometry(31, 57, 62, 13);
-    MakeLabel(calc, QStringLiteral("MHz."), 95, 57);
-    Label25 = MakeLabel(calc, QStringLiteral("L"), 12, 76);
-    lblResultCalcLorC = NewPlainLabel(calc);
-    lblResultCalcLorC->setObjectName("lblResultCalcLorC");
-    lblResultCalcLorC->setGeometry(31, 76, 62, 13);
-    Label27 = MakeLabel(calc, QStringLiteral("uH"), 95, 76);
-    for (const auto& [label, name] :
-         {std::pair{Label20, "Label20"}, {Label21, "Label21"}, {Label25, "Label25"}, {Label27, "Label27"}})
-        label->setObjectName(QString::fromLatin1(name));
+    FCalculator = new TCalculator(*calc, *FRemembered);
 
     FMovable = {nullptr, settings, values, plot, calc, FStatus->Progress(), FStatus->Label()};
 
@@ -274,7 +224,7 @@ void TMainForm::CreateControls() {
               {eSteps, &TMainForm::eDDSFreqKeyPress, &TMainForm::eStepsExit},
               {eDDSFreq, &TMainForm::eDDSFreqKeyPress, &TMainForm::eDDSFreqExit},
               {eCalRL, &TMainForm::eCalRLKeyPress, &TMainForm::eCalRLExit},
-              {eCorL, &TMainForm::eCorLKeyPress, &TMainForm::eCorLExit}};
+              {FCalculator->Edit(), &TMainForm::eCorLKeyPress, &TMainForm::eCorLExit}};
     for (const TEditBinding& binding : FEdits)
         binding.Edit->installEventFilter(this);
 
@@ -320,16 +270,12 @@ void TMainForm::FormShow() {
 void TMainForm::ApplyPreferences() {
     // The session started from the same values: the request and the flat calibration are its.
     const orvi::TPreferences& prefs = FRemembered->Values();
-    FCalcCorL = prefs.CalcValue;
     eSteps->setText(QString::number(prefs.Steps));
     eDDSFreq->setText(QString::number(prefs.DDSClockHz));
     eCalRL->setText(Str(orvi::FormatShortest(FSession->CalRL())));
-    eCorL->setText(Str(orvi::FormatShortest(FCalcCorL)));
     for (size_t c = 0; c < FCurveBoxes.size(); ++c)
         FCurveBoxes[c]->setChecked(prefs.Curves[c]);
-    rbCalcL->setChecked(prefs.CalcMode == orvi::TCalcMode::L);
-    rbCalcC->setChecked(prefs.CalcMode == orvi::TCalcMode::C);
-    rbCalcLClick();
+    FCalculator->Apply(prefs);
 }
 
 void TMainForm::RestoreGeometry() {

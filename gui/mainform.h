@@ -37,6 +37,7 @@ class QScrollBar;
 class QScreen;
 class TBandEdgesLabel;
 class TBandMenu;
+class TCalculator;
 class TCalibrationMenu;
 class TCalibrationState;
 class TMeasurement;
@@ -214,15 +215,7 @@ private:
     QLineEdit* eFend = nullptr;
     std::array<QCheckBox*, cvCount> FCurveBoxes{}; // in the order of the curve table
     std::unique_ptr<TValueRows> FValueRows;
-    QRadioButton* rbCalcL = nullptr;
-    QRadioButton* rbCalcC = nullptr;
-    QLabel* Label20 = nullptr;
-    QLineEdit* eCorL = nullptr;
-    QLabel* Label21 = nullptr;
-    QLabel* lblCalcCorLfreq = nullptr;
-    QLabel* Label25 = nullptr;
-    QLabel* lblResultCalcLorC = nullptr;
-    QLabel* Label27 = nullptr;
+    TCalculator* FCalculator = nullptr;
     // Sweep status right of Zoom: progress of the reply in flight and one line of text.
     TStatusLine* FStatus = nullptr;
     std::vector<TEditBinding> FEdits;
@@ -253,7 +246,6 @@ private:
     std::vector<std::pair<int32_t, int32_t>> FZoomedFrom; // the ranges (start, end) before each Zoom
 
     // ---- window state ----
-    double FCalcCorL;
     // The port list as built by FormShow; entry i of cbComPort carries FPorts.Entries[i].
     orvi::PortList FPorts;
     int FDemoIndex = -1; // the entry of the simulated instrument, started when first swept

@@ -2,6 +2,7 @@
 // The processing pass: the sweep on screen converted into points, its curves and read-outs, and the
 // L/C calculator.
 #include "bandedgeslabel.h"
+#include "calculator.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
@@ -59,18 +60,9 @@ void TMainForm::ShowSession() {
     if (!FMeasure->DataAvailable()) return;
     FValueRows->Show(*FSession);
     lblBandEdges->Show(FSession->BandEdgeLines());
-    const double marker1MHz = FSession->Markers().Marker(1).FreqMHz;
-    lblCalcCorLfreq->setText(QString::fromStdString(orvi::FormatFixed(marker1MHz, 3)));
-    const orvi::TCalcMode mode = rbCalcL->isChecked() ? orvi::TCalcMode::L : orvi::TCalcMode::C;
-    lblResultCalcLorC->setText(QString::fromStdString(orvi::CalcResultText(mode, FCalcCorL, marker1MHz)));
+    FCalculator->Show(FSession->Markers().Marker(1).FreqMHz);
 }
 
 void TMainForm::rbCalcLClick() {
-    const bool calcL = rbCalcL->isChecked();
-    Label20->setText(calcL ? QStringLiteral("C") : QStringLiteral("L"));
-    Label21->setText(calcL ? QStringLiteral("pF") : QStringLiteral("uH"));
-    Label25->setText(calcL ? QStringLiteral("L") : QStringLiteral("C"));
-    Label27->setText(calcL ? QStringLiteral("uH") : QStringLiteral("pF"));
-    for (QLabel* label : {Label20, Label21, Label25, Label27})
-        label->adjustSize();
+    FCalculator->ModeClicked();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings edits: key filters and the checks when the focus leaves an edit. The checks and the
 // filters themselves live in core/settings; the handlers show the message or store the value.
+#include "calculator.h"
 #include "core/numtext.h"
 #include "core/request.h"
 #include "core/settings.h"
@@ -110,9 +111,7 @@ void TMainForm::eCalRLKeyPress(QLineEdit*, QChar& Key) {
 }
 
 void TMainForm::eCorLExit() {
-    FCalcCorL = orvi::ReadGivenValue(Text(eCorL));
-    FRemembered->Set([this](orvi::TPreferences& P) { P.CalcValue = FCalcCorL; },
-                     {orvi::TPrefField::CalcValue});
+    FCalculator->ValueEntered();
 }
 
 void TMainForm::eCorLKeyPress(QLineEdit*, QChar& Key) {
