@@ -247,8 +247,9 @@ void TComThread::Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply,
 }
 
 void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
+    // The port is set up when it opens; what the device sent before is thrown away here or by the
+    // wait for a quiet line below, so no settle is needed.
     ComPort.PurgeTx();
-    Sleep(std::chrono::milliseconds(100));
     ComPort.PurgeRx();
     Update([](TProgress& p) { p.Requesting = true; });
 
