@@ -3,6 +3,7 @@
 
 #include "plaintext.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,13 @@ QLineEdit* MakeEdit(QWidget* Parent, const char* Name, QRect Geometry, const QSt
     edit->setObjectName(QString::fromLatin1(Name));
     edit->setGeometry(Geometry);
     return edit;
+}
+
+TCurveSelection TickedCurves(const std::array<QCheckBox*, cvCount>& Boxes) {
+    TCurveSelection ticked{};
+    for (size_t c = 0; c < ticked.size(); ++c)
+        ticked[c] = Boxes[c]->isChecked();
+    return ticked;
 }
 
 QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Title, QRect Geometry) {

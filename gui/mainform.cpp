@@ -66,9 +66,7 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                 ? QString()
                                 : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
                                       QStringLiteral("/calibration.txt"),
-                            this)),
-      FMeasure(&FSession->Measurement()), FReference(&FSession->Reference()),
-      FCalibration(&FSession->Calibration()) {
+                            this)) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FSession, &TSession::Tick, this, [this] { FStatus->Update(); });
@@ -86,9 +84,9 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     // The menus show remembered choices (the band region).
     ApplyPreferences();
     // The calibration of the last run; one that can't be read any more is said when the window shows.
-    FCalibration->SetUse(FRemembered->Values().UseCalibration);
+    FSession->Calibration().SetUse(FRemembered->Values().UseCalibration);
     if (const std::string& file = FRemembered->Values().CalibrationFile; !file.empty())
-        FCalibrationProblem = FCalibration->Open(QString::fromStdString(file));
+        FCalibrationProblem = FSession->Calibration().Open(QString::fromStdString(file));
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);
@@ -205,7 +203,7 @@ void TMainForm::CreateControls() {
         box->setChecked(curve.DefaultOn);
         connect(box, &QCheckBox::clicked, this, [this] {
             cbPlotClick();
-            const TCurveSelection ticked = TickedCurves();
+            const TCurveSelection ticked = TickedCurves(FCurveBoxes);
             FRemembered->Set([&](orvi::TPreferences& P) { P.Curves = ticked; }, {orvi::TPrefField::Curves});
         });
         FCurveBoxes[c] = box;

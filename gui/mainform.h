@@ -38,7 +38,6 @@ class QScreen;
 class TBandEdgesLabel;
 class TBandMenu;
 class TCalculator;
-class TCalibrationMenu;
 class TCalibrationState;
 class TMeasurement;
 class TReferenceTrace;
@@ -172,8 +171,6 @@ private:
     void cbPlotClick();
     void rbCalcLClick();
 
-    // ---- the plot's choices and zoom (mainform_plot.cpp) ----
-    TCurveSelection TickedCurves() const;
     void btnZoomClick();
     // Returns to the range before the last Zoom.
     void ZoomBack();
@@ -217,12 +214,7 @@ private:
     TStartOptions FOptions;
     TRemembered* FRemembered;
     TSession* FSession;
-    // The session's parts, as the window's handlers use them.
-    TMeasurement* FMeasure;
-    TReferenceTrace* FReference;
-    TCalibrationState* FCalibration;
     TBandMenu* FBands = nullptr;
-    TCalibrationMenu* FCalibrationMenu = nullptr;
     TTraceMenu* FTraceMenu = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show

@@ -58,13 +58,13 @@ void TMainForm::CreateMenus() {
     FTraceMenu = new TTraceMenu(
         *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); }, this);
 
-    FCalibrationMenu = new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
-                                            {[this] {
-                                                 CloseComPort();
-                                                 btnStartClick();
-                                             },
-                                             [this] { FStatus->Update(); }},
-                                            this);
+    new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
+                         {[this] {
+                              CloseComPort();
+                              btnStartClick();
+                          },
+                          [this] { FStatus->Update(); }},
+                         this);
 
     // The user's own band list lies in the settings folder, also when this window keeps nothing.
     const QString settingsFile =

@@ -9,13 +9,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-TCurveSelection TMainForm::TickedCurves() const {
-    TCurveSelection ticked{};
-    for (size_t c = 0; c < ticked.size(); ++c)
-        ticked[c] = FCurveBoxes[c]->isChecked();
-    return ticked;
-}
-
 void TMainForm::btnZoomClick() {
     const std::pair<int32_t, int32_t> from{FSession->Setting(TRequestField::Start),
                                            FSession->Setting(TRequestField::End)};

@@ -3,6 +3,7 @@
 // L/C calculator.
 #include "bandedgeslabel.h"
 #include "calculator.h"
+#include "controls.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
@@ -24,7 +25,7 @@ void TMainForm::cbPlotClick() {
 }
 
 const TVNAList& TMainForm::Points() const {
-    return FMeasure->Points();
+    return FSession->Measurement().Points();
 }
 
 void TMainForm::InternalProcessData() {
@@ -38,7 +39,7 @@ void TMainForm::InternalProcessData() {
 void TMainForm::SessionChanged(TSession::TChanges What) {
     // With the saved sweep's name while one is on screen.
     if (What & TSession::chPoints) {
-        const QString& saved = FMeasure->SavedName();
+        const QString& saved = FSession->Measurement().SavedName();
         setWindowTitle(saved.isEmpty() ? QStringLiteral("Orvi VNA")
                                        : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
     }
@@ -50,9 +51,9 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 
 void TMainForm::ShowSession() {
     FPlotView->SetChoices(
-        {TickedCurves(), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+        {TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
     FPlotView->Refresh();
-    if (!FMeasure->DataAvailable()) return;
+    if (!FSession->Measurement().DataAvailable()) return;
     FValueRows->Show(*FSession);
     lblBandEdges->Show(FSession->BandEdgeLines());
     FCalculator->Show(FSession->Markers().Marker(1).FreqMHz);

@@ -17,11 +17,11 @@ void TMainForm::OpenSweepFile(const QString& Path) {
     }
     ShowSweepState();
     InternalProcessData();
-    const TVNAList& points = FMeasure->Points();
+    const TVNAList& points = FSession->Measurement().Points();
     FStatus->Show(FStatus->WithSweepNotes(
         QStringLiteral("Saved sweep %1, no calibration applied: %2 points, %3\u2013%4 MHz, as its file "
                        "holds them; Start measures again.")
-            .arg(FMeasure->SavedName())
+            .arg(FSession->Measurement().SavedName())
             .arg(points.Count())
             .arg(QString::fromStdString(orvi::FormatFixed(points.Get(0)->FFrequency, 3)),
                  QString::fromStdString(orvi::FormatFixed(points.Get(points.Count() - 1)->FFrequency, 3))) +
