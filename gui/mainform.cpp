@@ -9,6 +9,7 @@
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/windowlayout.h"
+#include "editexits.h"
 #include "guides.h"
 #include "plaintext.h"
 #include "remembered.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -217,14 +217,19 @@ void TMainForm::CreateControls() {
     FMovable = {nullptr, settings, values, plot, calc, FStatus->Progress(), FStatus->Label()};
 
     // Each settings edit with its key filter and its check on leaving it.
-    FEdits = {{eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit},
-              {eFend, &TMainForm::eFstartEndKeyPress, &TMainForm::eFendExit},
-              {eSteps, &TMainForm::eDDSFreqKeyPress, &TMainForm::eStepsExit},
-              {eDDSFreq, &TMainForm::eDDSFreqKeyPress, &TMainForm::eDDSFreqExit},
-              {eCalRL, &TMainForm::eCalRLKeyPress, &TMainForm::eCalRLExit},
-              {FCalculator->Edit(), &TMainForm::eCorLKeyPress, &TMainForm::eCorLExit}};
-    for (const TEditBinding& binding : FEdits)
-        binding.Edit->installEventFilter(this);
+    auto* edits = new TEditExits(this);
+    const auto bind = [&](QLineEdit* Edit, void (TMainForm::*KeyPress)(QLineEdit*, QChar&),
+                          void (TMainForm::*Exit)()) {
+        edits->Bind(
+            Edit, [this, KeyPress](QLineEdit* Sender, QChar& Key) { (this->*KeyPress)(Sender, Key); },
+            [this, Exit] { (this->*Exit)(); });
+    };
+    bind(eFstart, &TMainForm::eFstartEndKeyPress, &TMainForm::eFstartExit);
+    bind(eFend, &TMainForm::eFstartEndKeyPress, &TMainForm::eFendExit);
+    bind(eSteps, &TMainForm::eDDSFreqKeyPress, &TMainForm::eStepsExit);
+    bind(eDDSFreq, &TMainForm::eDDSFreqKeyPress, &TMainForm::eDDSFreqExit);
+    bind(eCalRL, &TMainForm::eCalRLKeyPress, &TMainForm::eCalRLExit);
+    bind(FCalculator->Edit(), &TMainForm::eCorLKeyPress, &TMainForm::eCorLExit);
 
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
     connect(cbComPort, &QComboBox::activated, this, [this](int Index) {
@@ -466,52 +471,4 @@ void TMainForm::ApplyMinimumSize(QSize Room) {
     const orvi::TSize least =
         orvi::MinimumSizeFor({Room.width() - above.width(), Room.height() - above.height()});
     setMinimumSize(least.Width + above.width(), least.Height + above.height());
-}
-
-void TMainForm::RunExit(const TEditBinding& Binding) {
-    // A refusal's box takes the focus away; that is no second leaving of the edit.
-    FInExit = true;
-    (this->*Binding.Exit)();
-    FInExit = false;
-}
-
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    const auto binding = std::find_if(FEdits.begin(), FEdits.end(),
-                                      [Watched](const TEditBinding& b) { return b.Edit == Watched; });
-    if (binding == FEdits.end()) return QWidget::eventFilter(Watched, Event);
-    QLineEdit* edit = binding->Edit;
-
-    if (Event->type() == QEvent::KeyPress) {
-        // Enter applies the value as leaving the edit does; the focus stays.
-        const int pressed = static_cast<QKeyEvent*>(Event)->key();
-        if (pressed == Qt::Key_Return || pressed == Qt::Key_Enter) {
-            if (!FInExit) RunExit(*binding);
-            return true;
-        }
-        const QString text = static_cast<QKeyEvent*>(Event)->text();
-        // Keys without a character (arrows, Delete) never reach the character filters.
-        if (text.size() != 1 || text[0].unicode() == 127) return false;
-        const QChar typed = text[0];
-        QChar key = typed;
-        (this->*binding->KeyPress)(edit, key);
-        if (key.isNull()) return true; // swallowed
-        if (key != typed) {
-            edit->insert(QString(key));
-            return true;
-        }
-        return false;
-    }
-
-    if (Event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
-        // Only a move of the focus inside the window counts as leaving the edit; the window losing
-        // activation (an error box opening) does not.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || FInExit) return false;
-        // The edit finishes its own focus-out first; a handler that hands the focus back then
-        // leaves it looking focused, with its caret.
-        static_cast<QObject*>(edit)->event(Event);
-        RunExit(*binding);
-        return true;
-    }
-    return false;
 }

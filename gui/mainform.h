@@ -103,18 +103,8 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    // One settings edit: its key filter and what happens when the focus leaves it.
-    struct TEditBinding {
-        QLineEdit* Edit;
-        void (TMainForm::*KeyPress)(QLineEdit* Sender, QChar& Key);
-        void (TMainForm::*Exit)();
-    };
-    // The edit's exit handler, as leaving the edit or Enter runs it.
-    void RunExit(const TEditBinding& Binding);
-
     // ---- building (mainform.cpp) ----
     void CreateControls();
     void FormCreate();
@@ -201,7 +191,6 @@ private:
     TCalculator* FCalculator = nullptr;
     // Sweep status right of Zoom: progress of the reply in flight and one line of text.
     TStatusLine* FStatus = nullptr;
-    std::vector<TEditBinding> FEdits;
     // The controls that anchoring moves, in the order of orvi::TMovable.
     std::array<QWidget*, orvi::mvCount> FMovable{};
     // The other controls with their places in the form description, moved only by scrolling.
@@ -230,5 +219,4 @@ private:
     // A size the screen forced on the window (smaller than the user's); not kept as the user's.
     std::optional<QSize> FForcedSize;
     bool FWasShown = false;
-    bool FInExit = false; // an exit handler runs: its error box must not start another
 };
