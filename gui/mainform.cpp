@@ -18,6 +18,7 @@
 #include "session/referencetrace.h"
 #include "session/signprobe.h"
 #include "statusline.h"
+#include "systemports.h"
 #include "tracemenu.h"
 #include "valuerows.h"
 
@@ -38,7 +39,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QWindow>
 #include <algorithm>
@@ -303,22 +303,8 @@ void TMainForm::RestoreGeometry() {
 }
 
 void TMainForm::BuildPortList() {
-    std::vector<orvi::PortRecord> records;
-    std::vector<std::string> serials; // USB serial number of each record, empty for none
-#ifdef Q_OS_WIN
-    records = orvi::RegistryPortRecords();
-    for (const orvi::PortRecord& record : records)
-        serials.push_back(QSerialPortInfo(Str(record.PortName)).serialNumber().toStdString());
-#else
-    // A USB serial chip is the instrument's virtual COM port; it is marked the way the Windows
-    // device names mark it.
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const std::string location = info.systemLocation().toStdString();
-        records.push_back({info.hasVendorIdentifier() ? "USB VCP " + location : location,
-                           info.portName().toStdString(), location});
-        serials.push_back(info.serialNumber().toStdString());
-    }
-#endif
+    std::vector<std::string> serials;
+    std::vector<orvi::PortRecord> records = SystemPortRecords(serials);
     const bool usb = std::any_of(records.begin(), records.end(), [](const orvi::PortRecord& R) {
         return R.DeviceName.find("VCP") != std::string::npos;
     });
