@@ -150,12 +150,12 @@ public:
         TDialogs::ErrorBoxHook = [this](const QString& Message) { Error = Message.toStdString(); };
     }
     ~TLatencyWindow() {
-        if (FForm->IsSweeping()) StartButton()->click();
+        if (FForm->Session().Running()) StartButton()->click();
         TDialogs::ErrorBoxHook = nullptr;
     }
     void Click() { StartButton()->click(); }
     TMainForm& Form() { return *FForm; }
-    bool Sweeping() const { return FForm->IsSweeping(); }
+    bool Sweeping() const { return FForm->Session().Running(); }
     // Waits until the session has been told of Count sweeps in all.
     bool WaitForTold(size_t Count, int TimeoutMs) {
         return Serve([&] { return Told.size() >= Count || !Error.empty(); }, TimeoutMs) && Error.empty();
