@@ -36,19 +36,17 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     });
     connect(FLink, &TSweepLink::Tick, this, &TSession::Tick);
     connect(FMeasure, &TMeasurement::Changed, this, [this] {
-        ++FRevision;
-        ++FSignsRevision;
+        ++FPointsRevision;
         Tell(chPoints);
     });
     connect(FReference, &TReferenceTrace::Changed, this, [this] {
-        ++FRevision;
         ++FReferenceRevision;
         Tell(chReference);
     });
     connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
     connect(FCalibration, &TCalibrationState::StandardTaken, this, &TSession::Told);
     connect(FProbe, &TSignProbe::Decided, this, [this](const QString& Message) {
-        ++FSignsRevision;
+        ++FDecisionsRevision;
         Tell(chSigns);
         emit Told(Message);
     });
@@ -270,8 +268,8 @@ int32_t TSession::LowSWRIndex() const {
 }
 
 const std::vector<std::string>& TSession::BandEdgeLines() const {
-    if (FEdgesAt != FRevision) {
-        FEdgesAt = FRevision;
+    if (FEdgesAt != FPointsRevision) {
+        FEdgesAt = FPointsRevision;
         FEdges = FMeasure->DataAvailable()
                      ? orvi::BandEdgeLines(FMeasure->Points(), FMeasure->Request().Steps, LowSWRIndex())
                      : std::vector<std::string>{};
@@ -280,8 +278,8 @@ const std::vector<std::string>& TSession::BandEdgeLines() const {
 }
 
 int32_t TSession::AboveFullReflectionCount() const {
-    if (FAboveFullAt != FRevision) {
-        FAboveFullAt = FRevision;
+    if (FAboveFullAt != FPointsRevision) {
+        FAboveFullAt = FPointsRevision;
         FAboveFull = 0;
         const TVNAList& points = FMeasure->Points();
         if (FMeasure->DataAvailable())
@@ -304,8 +302,9 @@ const std::vector<orvi::TSignReading>& TSession::SignReadings() const {
 }
 
 const TScreenSigns& TSession::Signs() const {
-    if (FSignsAt != FSignsRevision) {
-        FSignsAt = FSignsRevision;
+    // Both counters only grow: their sum changes with either.
+    if (FSignsAt != FPointsRevision + FDecisionsRevision) {
+        FSignsAt = FPointsRevision + FDecisionsRevision;
         FReadings = orvi::SignReadings(FMeasure->Points());
         FSigns = FProbe->ScreenSigns(FReadings);
     }

@@ -144,7 +144,7 @@ public:
     const std::vector<orvi::TSignReading>& ReferenceReadings() const;
     const std::vector<orvi::TToldSign>& ReferenceSigns() const;
     // Counts every change of the points on screen and of the reference.
-    uint64_t Revision() const { return FRevision; }
+    uint64_t Revision() const { return FPointsRevision + FReferenceRevision; }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
     // What the status line says of the calibration: a standard being taken, or whether the sweep on
@@ -186,7 +186,10 @@ private:
     std::optional<TBandOwner> FBandOwner;
     bool FInPass = false;
     TChanges FPending = 0; // changes made within a pass, told at its end
-    uint64_t FRevision = 0;
+    // Each counts the changes of one thing the derived results follow.
+    uint64_t FPointsRevision = 0;
+    uint64_t FReferenceRevision = 0;
+    uint64_t FDecisionsRevision = 0; // the probe's
 
     // Worked out when first asked for after a change.
     mutable uint64_t FEdgesAt = ~uint64_t{0};
@@ -196,8 +199,6 @@ private:
     mutable uint64_t FSignsAt = ~uint64_t{0};
     mutable std::vector<orvi::TSignReading> FReadings;
     mutable TScreenSigns FSigns;
-    uint64_t FSignsRevision = 0; // counts the changes of the points and of the probe's decisions
-    uint64_t FReferenceRevision = 0;
     mutable uint64_t FReferenceSignsAt = ~uint64_t{0};
     mutable std::vector<orvi::TSignReading> FReferenceReadings;
     mutable std::vector<orvi::TToldSign> FReferenceSigns;

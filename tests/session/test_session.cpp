@@ -372,8 +372,11 @@ private slots:
         QVERIFY2(log.All == std::vector<TSession::TChanges>{TSession::chReference}, qPrintable(log.Text()));
         QCOMPARE(session.Revision(), revision + 1);
         QCOMPARE(session.Reference().Points().size(), size_t(kSteps));
-        // The reference counts as a change: the edges are worked out again, to the same lines.
+        // The reference changes the picture, not the points: what follows from them is not worked out
+        // again.
         QCOMPARE(session.BandEdgeLines(), edges);
+        QCOMPARE(session.BandEdgeLines().data(), edgesAt);
+        QCOMPARE(session.Signs().Signs.data(), signsAt);
         // A new sweep is new points: new results.
         QVERIFY(TakeSweeps(session, *sim));
         QVERIFY(session.Signs().Signs.data() != signsAt);
