@@ -17,15 +17,10 @@ std::string Text(const QLineEdit* Edit) {
     return Edit->text().toStdString();
 }
 
-// Where each setting of the request is remembered.
-struct TRememberedAs {
-    orvi::TPrefField Pref;
-    int32_t orvi::TPreferences::*Member;
-};
-constexpr TRememberedAs kRememberedAs[] = {{orvi::TPrefField::Start, &orvi::TPreferences::StartKHz},
-                                           {orvi::TPrefField::End, &orvi::TPreferences::EndKHz},
-                                           {orvi::TPrefField::Steps, &orvi::TPreferences::Steps},
-                                           {orvi::TPrefField::DDSClock, &orvi::TPreferences::DDSClockHz}};
+// Where each setting of the request is remembered, in the order of TRequestField.
+constexpr int32_t orvi::TPreferences::*kRememberedAs[] = {
+    &orvi::TPreferences::StartKHz, &orvi::TPreferences::EndKHz, &orvi::TPreferences::Steps,
+    &orvi::TPreferences::DDSClockHz};
 constexpr TRequestField kFields[] = {TRequestField::Start, TRequestField::End, TRequestField::Steps,
                                      TRequestField::DDSClock};
 
@@ -47,18 +42,26 @@ bool TMainForm::AcceptSetting(TRequestField Field, const std::string& Text) {
 }
 
 void TMainForm::RequestChanged() {
-    // Whoever changed a setting (an edit, a band preset, Zoom), it is remembered, and an edit that
-    // does not show it follows.
+    // Whoever changed a setting (an edit, a band preset, Zoom), it is remembered, in one write, and an
+    // edit that does not show it follows.
     QLineEdit* const edits[] = {eFstart, eFend, eSteps, eDDSFreq};
+    bool changed = false;
     for (const TRequestField field : kFields) {
-        const TRememberedAs& as = kRememberedAs[static_cast<size_t>(field)];
         const int32_t value = FSession->Setting(field);
-        if (FRemembered->Values().*as.Member == value) continue;
-        FRemembered->Set([&](orvi::TPreferences& P) { P.*as.Member = value; }, {as.Pref});
+        if (FRemembered->Values().*kRememberedAs[static_cast<size_t>(field)] == value) continue;
+        changed = true;
         QLineEdit* edit = edits[static_cast<size_t>(field)];
         if (TSession::ReadSetting(field, Text(edit)) != value)
             edit->setText(QString::fromStdString(TSession::SettingText(field, value)));
     }
+    if (!changed) return;
+    FRemembered->Set(
+        [this](orvi::TPreferences& P) {
+            for (const TRequestField field : kFields)
+                P.*kRememberedAs[static_cast<size_t>(field)] = FSession->Setting(field);
+        },
+        {orvi::TPrefField::Start, orvi::TPrefField::End, orvi::TPrefField::Steps,
+         orvi::TPrefField::DDSClock});
 }
 
 bool TMainForm::ApplyBand(int32_t StartKHz, int32_t EndKHz) {

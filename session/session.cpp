@@ -227,9 +227,17 @@ bool TSession::ZoomToMarkers(std::string& Refusal) {
     if (!band) return false;
     // The band zoomed to is the one to sweep, not a narrowed band or a plan in its place.
     SweepRangeAsSet(QStringLiteral("Zoom sweeps the band between the markers"));
-    Refusal = SetSetting(TRequestField::Start, band->Start);
-    if (Refusal.empty()) Refusal = SetSetting(TRequestField::End, band->End);
+    // Both ends or neither, told once.
+    const int32_t start = Setting(TRequestField::Start);
+    Refusal = CheckSetting(TRequestField::Start, band->Start);
+    if (Refusal.empty()) {
+        FLink->SetRequest(TRequestField::Start, band->Start);
+        Refusal = CheckSetting(TRequestField::End, band->End);
+        if (!Refusal.empty()) FLink->SetRequest(TRequestField::Start, start);
+    }
     if (!Refusal.empty()) return false;
+    FLink->SetRequest(TRequestField::End, band->End);
+    Tell(chRequest);
     // No rebuild: the next sweep brings the new band. The markers stay on their frequencies, which are
     // its ends: that sweep's look-up puts them on its first and last points.
     FMarkers.KeepInBand(band->Start, band->End);

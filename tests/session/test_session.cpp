@@ -327,6 +327,27 @@ private slots:
 
     // Storing the reference and moving a marker are told once each; a marker put where it is tells
     // nothing. Neither moves what follows from the points: it is not worked out again.
+    // Zoom takes the band between the markers as the range, both ends at once, told once; the
+    // markers keep their frequencies, which are its ends.
+    void zoomTakesBothEndsOnce() {
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        session.PlaceMarker(1, 150);
+        session.PlaceMarker(2, 50);
+        const double low = session.Markers().Marker(2).FreqMHz;
+        const double high = session.Markers().Marker(1).FreqMHz;
+        TChangeLog log(session);
+        std::string refusal;
+        QVERIFY(session.ZoomToMarkers(refusal));
+        QVERIFY(refusal.empty());
+        QVERIFY2(log.All == std::vector<TSession::TChanges>{TSession::chRequest}, qPrintable(log.Text()));
+        QVERIFY(std::abs(session.Setting(TRequestField::Start) - low * 1000) <= 0.5);
+        QVERIFY(std::abs(session.Setting(TRequestField::End) - high * 1000) <= 0.5);
+        QCOMPARE(session.Markers().Marker(2).FreqMHz, low);
+        QCOMPARE(session.Markers().Marker(1).FreqMHz, high);
+    }
+
     void referenceAndMarkersToldOnce() {
         const auto sim = StartedSim(TLoadModel::Resonant);
         TSession session(Prefs(), {});
