@@ -3,6 +3,7 @@
 
 #include "core/conversion.h"
 #include "core/numtext.h"
+#include "core/readfile.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
 
@@ -364,6 +365,13 @@ TReferenceKind ReferenceKindOf(std::string_view FileName) {
 TReferenceRead ReadReference(std::string_view Text, TReferenceKind Kind) {
     const auto lines = SplitLines(Text);
     return Kind == TReferenceKind::Csv ? ReadCsv(lines) : ReadTouchstone(lines);
+}
+
+TReferenceRead ReadSweepFile(const std::string& Path) {
+    const TFileRead file = ReadRegularFile(Path, kMaxSweepFileBytes);
+    if (!file.Ok()) return {std::nullopt, 0, file.Message};
+    // The kind is told by the name's ending alone.
+    return ReadReference(file.Bytes, ReferenceKindOf(Path));
 }
 
 } // namespace orvi

@@ -42,5 +42,8 @@ struct TReferenceRead {
 };
 
 TReferenceRead ReadReference(std::string_view Text, TReferenceKind Kind);
+// The saved sweep in the file at Path, read as its name's ending says: a regular file within the cap
+// only (a FIFO, a device or an endless file must not hang the program), else the refusal.
+TReferenceRead ReadSweepFile(const std::string& Path);
 
 } // namespace orvi

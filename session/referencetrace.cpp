@@ -2,7 +2,6 @@
 #include "referencetrace.h"
 
 #include "core/numtext.h"
-#include "core/readfile.h"
 #include "core/readouts.h"
 #include "core/reference.h"
 #include "core/referencevalues.h"
@@ -34,12 +33,7 @@ TReferenceTrace::TOutcome TReferenceTrace::Store(const TVNAList& Points) {
 
 TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
-    // A regular file within the cap only: a FIFO, a device or an endless file must not hang the window.
-    const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
-    if (!file.Ok())
-        return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(file.Message)), {}};
-    orvi::TReferenceRead read =
-        orvi::ReadReference(file.Bytes, orvi::ReferenceKindOf(QFileInfo(Path).fileName().toStdString()));
+    orvi::TReferenceRead read = orvi::ReadSweepFile(Path.toStdString());
     if (!read.Trace)
         return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}};
     FPoints = std::move(read.Trace->Points);

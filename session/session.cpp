@@ -7,7 +7,6 @@
 #include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
-#include "core/readfile.h"
 #include "core/reference.h"
 #include "core/replycheck.h"
 #include "core/request.h"
@@ -188,13 +187,10 @@ QString TSession::Stop() {
 }
 
 TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
-    // The same reading as a reference's: a regular file within the cap, CSV or one-port Touchstone.
-    const orvi::TFileRead file = orvi::ReadRegularFile(Path.toStdString(), orvi::kMaxSweepFileBytes);
-    if (!file.Ok()) return {file.Message, {}, {}};
-    const QString name = QFileInfo(Path).fileName();
-    const orvi::TReferenceRead read =
-        orvi::ReadReference(file.Bytes, orvi::ReferenceKindOf(name.toStdString()));
+    // The same reading as a reference's.
+    const orvi::TReferenceRead read = orvi::ReadSweepFile(Path.toStdString());
     if (!read.Trace) return {read.Message, {}, {}};
+    const QString name = QFileInfo(Path).fileName();
     const std::vector<TVNAEntry>& points = read.Trace->Points;
     std::vector<double> frequencies;
     frequencies.reserve(points.size());
