@@ -14,6 +14,7 @@ bool TMeasurement::Take(TSweepLink& Link) {
     if (!Link.TakeSweep(FRequest, FRaw)) return false;
     ++FSweepsTaken;
     ++FSweepsShown;
+    FSweepBegun = Link.TakenBegun();
     FConverted = false;
     FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
@@ -29,6 +30,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FRequest = Request;
     FSavedName = Name;
     ++FSweepsShown;
+    FSweepBegun = 0;
     FPoints.ClearAndFree();
     orvi::TLowSWRSearch lowSWR;
     for (const TVNAEntry& e : Points)

@@ -36,6 +36,9 @@ public:
     bool Take(TSweepLink& Link);
     // Sweeps taken so far.
     uint64_t SweepsTaken() const { return FSweepsTaken; }
+    // The link's number of the sweep on screen among those begun (TSweepLink::SweepsBegun); 0 for a
+    // saved sweep and before the first.
+    uint64_t SweepBegun() const { return FSweepBegun; }
     // Sweeps taken and saved sweeps shown so far: changes with every new set of points on screen.
     uint64_t SweepsShown() const { return FSweepsShown; }
     // Shows a saved sweep: its points as read (converted when it was measured: no calibration is
@@ -80,6 +83,7 @@ signals:
 private:
     bool FDataAvailable = false;
     uint64_t FSweepsTaken = 0;
+    uint64_t FSweepBegun = 0;
     uint64_t FSweepsShown = 0;
     QString FSavedName;
     orvi::TSweepRequest FRequest;

@@ -21,7 +21,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     : QObject(Parent), FLink(new TSweepLink(this)),
       FMeasure(new TMeasurement({Values.StartKHz, Values.EndKHz, Values.Steps, Values.DDSClockHz}, this)),
       FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
-      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, this)), FCalRL(Values.CalRL) {
+      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, *FLink, this)), FCalRL(Values.CalRL) {
     setObjectName(QStringLiteral("Session"));
     FLink->SetRequest(TRequestField::Start, Values.StartKHz);
     FLink->SetRequest(TRequestField::End, Values.EndKHz);
@@ -324,7 +324,7 @@ const std::vector<orvi::TToldSign>& TSession::ReferenceSigns() const {
     if (FReferenceSignsAt != FReferenceRevision) {
         FReferenceSignsAt = FReferenceRevision;
         FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference->Points()));
-        FReferenceSigns = orvi::TellSigns(FReferenceReadings);
+        FReferenceSigns = orvi::TellSigns(FReferenceReadings, orvi::TSignBasis::Uncalibrated);
     }
     return FReferenceSigns;
 }

@@ -18,6 +18,7 @@ using namespace orvi;
 using TComplex = std::complex<double>;
 
 Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
+Q_DECLARE_METATYPE(orvi::sim::TLoad)
 Q_DECLARE_METATYPE(orvi::TProbe)
 Q_DECLARE_METATYPE(orvi::TSign)
 Q_DECLARE_METATYPE(std::vector<orvi::TSignReading>)
@@ -83,6 +84,58 @@ TSweep SweepOf(const std::function<TComplex(double Hz)>& Reflection, uint64_t No
 
 TSign SignOf(double X) {
     return X > 0 ? TSign::Positive : X < 0 ? TSign::Negative : TSign::None;
+}
+
+// A sweep of Points points from StartKHz to EndKHz as the program reads it through Bridge, with no
+// calibration: the typical bridge with its noise of Seed.
+TSweep SweepThrough(const sim::TLoad& Load, int32_t StartKHz, int32_t EndKHz, int32_t Points,
+                    sim::TBridge Bridge, uint64_t Seed = sim::kDefaultSeed) {
+    TSweep s;
+    for (int32_t i = 0; i < Points; ++i) {
+        const double mhz = PointFrequencyMHz(StartKHz, EndKHz, Points, i);
+        const TComplex g = sim::LoadReflection(Load, mhz * 1e6);
+        const sim::TWords w = sim::BridgeWords(g, mhz * 1e6, Bridge, {Seed, 0, uint64_t(i)});
+        TVNAEntry e;
+        ConvertPoint(e, w.Phase, w.Magnitude, mhz, sim::kDefaultCalRL, kDegPerCount);
+        s.Readings.push_back({e.FFrequency, e.FMagnitude, e.FAngle});
+        s.TrueX.push_back(Ohms(g).imag());
+    }
+    return s;
+}
+
+// The told points of a sweep whose sign is not the load's, where |X| is kMinOhms or more, and how many
+// are told at all.
+struct TTally {
+    int Told = 0;
+    int Wrong = 0;
+    int InRange = 0;
+    int ToldInRange = 0;
+    QString WrongAt;
+};
+TTally Tally(const TSweep& S, const std::vector<TToldSign>& Told) {
+    TTally t;
+    for (size_t k = 0; k < Told.size(); ++k) {
+        const double x = S.TrueX[k];
+        const bool told = Told[k].Grade != TSignGrade::Unknown;
+        t.Told += told;
+        if (told && std::fabs(x) >= kMinOhms && Told[k].Sign != SignOf(x)) {
+            ++t.Wrong;
+            if (t.Wrong <= 5) t.WrongAt += QString(" %1 MHz (X %2)").arg(S.Readings[k].FrequencyMHz).arg(x);
+        }
+        if (std::fabs(x) >= kMinOhms && std::fabs(x) <= kMaxOhms) {
+            ++t.InRange;
+            t.ToldInRange += told;
+        }
+    }
+    return t;
+}
+
+sim::TLoad LineInto(double Metres, TComplex Ohms) {
+    sim::TFeedLine line;
+    line.Pieces = {{Metres, kReferenceOhms}};
+    line.End = sim::TLineEnd::Impedance;
+    line.EndOhms = Ohms;
+    return line;
 }
 
 } // namespace
@@ -170,7 +223,7 @@ private slots:
         QFETCH(std::vector<TSignReading>, points);
         QFETCH(std::vector<TSign>, signs);
         QFETCH(std::vector<TSignGrade>, grades);
-        const std::vector<TToldSign> told = TellSigns(points);
+        const std::vector<TToldSign> told = TellSigns(points, TSignBasis::Calibrated);
         QCOMPARE(told.size(), points.size());
         for (size_t k = 0; k < told.size(); ++k) {
             QVERIFY2(told[k].Sign == signs[k],
@@ -189,7 +242,7 @@ private slots:
             const double radius = 0.5 + ((i % 5 == 2) ? -0.08 : 0.0);
             points.push_back(Exact(1.0 + i, std::polar(radius, deg / kDegPerRad)));
         }
-        const std::vector<TToldSign> told = TellSigns(points);
+        const std::vector<TToldSign> told = TellSigns(points, TSignBasis::Calibrated);
         for (const TToldSign& t : told) {
             QVERIFY(t.Confidence > 0.0 && t.Confidence < 1.0);
             QCOMPARE(t.Sign == TSign::None, t.Grade == TSignGrade::Unknown);
@@ -216,7 +269,7 @@ private slots:
         QFETCH(quint64, noiseSeed);
         const TSweep s =
             SweepOf([&](double Hz) { return sim::LoadReflection(sim::TLoad(model), Hz); }, noiseSeed);
-        const std::vector<TToldSign> told = TellSigns(s.Readings);
+        const std::vector<TToldSign> told = TellSigns(s.Readings, TSignBasis::Calibrated);
         QCOMPARE(told.size(), s.Readings.size());
         int sure = 0, probable = 0, unknown = 0, wrong = 0, inRange = 0, toldInRange = 0;
         QString wrongAt;
@@ -243,6 +296,55 @@ private slots:
         QVERIFY2(wrong == 0, qPrintable(wrongAt));
         QVERIFY(inRange >= 50);
         QVERIFY2(share >= 0.85, qPrintable(QString::number(share)));
+    }
+
+    // Sweeps whose readings turn faster than the steps can follow, and constant loads read through the
+    // uncalibrated typical bridge, whose own errors turn the reading: no sign told wrong.
+    void noWrongToldSign_data() {
+        QTest::addColumn<sim::TLoad>("load");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("bridge");
+        QTest::addColumn<double>("share"); // the least share told of the points with 5..300 ohms
+        QTest::addColumn<int>("why");      // what most of the points not told carry
+        const int ideal = int(sim::TBridge::Ideal);
+        const int typical = int(sim::TBridge::Typical);
+        const int coarse = int(TSignWhy::CoarseSteps);
+        const int bridge = int(TSignWhy::BridgeErrors);
+        const int any = -1;
+        QTest::newRow("100 m into 25+j25, 100 steps") << LineInto(100, {25, 25}) << 100 << ideal << 0.0 << coarse;
+        QTest::newRow("100 m into 150-j75, 100 steps")
+            << LineInto(100, {150, -75}) << 100 << ideal << 0.0 << coarse;
+        QTest::newRow("100 m into 25+j25, 2900 steps") << LineInto(100, {25, 25}) << 2900 << ideal << 0.95 << any;
+        QTest::newRow("100 m into 25+j25, 2900 steps, typical")
+            << LineInto(100, {25, 25}) << 2900 << typical << 0.95 << any;
+        for (const TComplex z : {TComplex(50, -50), TComplex(50, 50), TComplex(25, -10), TComplex(200, 100)})
+            QTest::newRow(qPrintable(QString("%1%2j%3, typical").arg(z.real()).arg(z.imag() < 0 ? '-' : '+').arg(std::fabs(z.imag()))))
+                << sim::TLoad(sim::TImpedance{z}) << 300 << typical << 0.0 << bridge;
+        for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
+                                  sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
+            for (const int b : {ideal, typical})
+                QTest::newRow(qPrintable(QString(sim::ModelName(m).data()) + (b == ideal ? ", ideal" : ", typical")))
+                    << sim::TLoad(m) << 500 << b << (m == sim::TLoadModel::Coax ? 0.7 : 0.85) << any;
+    }
+    void noWrongToldSign() {
+        QFETCH(sim::TLoad, load);
+        QFETCH(int, points);
+        QFETCH(int, bridge);
+        QFETCH(double, share);
+        QFETCH(int, why);
+        const TSweep s = SweepThrough(load, kStartKHz, kEndKHz, points, sim::TBridge(bridge));
+        const std::vector<TToldSign> told = TellSigns(s.Readings, TSignBasis::Uncalibrated);
+        const TTally t = Tally(s, told);
+        const auto untold = std::count_if(told.begin(), told.end(), [](const TToldSign& T) { return T.Grade == TSignGrade::Unknown; });
+        const auto because = std::count_if(told.begin(), told.end(), [&](const TToldSign& T) { return T.Grade == TSignGrade::Unknown && int(T.Why) == why; });
+        qInfo("%s: told %d of %d, wrong %d; told %d of %d with 5..300 ohms; %d of %d untold for the reason", QTest::currentDataTag(), t.Told,
+              points, t.Wrong, t.ToldInRange, t.InRange, int(because), int(untold));
+        for (size_t k = 0; k < told.size(); ++k)
+            if (told[k].Grade == TSignGrade::Unknown && std::fabs(s.TrueX[k]) >= 5 && std::fabs(s.TrueX[k]) <= 300 && QString(QTest::currentDataTag()).startsWith("coax"))
+                qInfo("LOST %.3f why %d", s.Readings[k].FrequencyMHz, int(told[k].Why));
+        QVERIFY2(t.Wrong == 0, qPrintable(t.WrongAt));
+        QVERIFY2(t.ToldInRange >= share * t.InRange, qPrintable(QString::number(t.ToldInRange)));
+        if (why >= 0) QVERIFY2(2 * because > untold, qPrintable(QString::number(because)));
     }
 
     void probe_data() {

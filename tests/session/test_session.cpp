@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(!session.BandEdgeLines().empty(), edges);
         QCOMPARE(session.Signs().Signs.size(), size_t(kSteps));
         QCOMPARE(session.SignReadings().size(), size_t(kSteps));
-        QCOMPARE(session.Signs().Signs, orvi::TellSigns(orvi::SignReadings(points)));
+        QCOMPARE(session.Signs().Signs, orvi::TellSigns(orvi::SignReadings(points), orvi::TSignBasis::Uncalibrated));
     }
 
     // A load that reflects more than it is sent (a negative resistance; -60 ohms gives the all-zero

@@ -187,7 +187,7 @@ private slots:
                                 "the others unsigned, between 0 and 180 degrees)"));
         QCOMPARE(csv.size(), 1 + kSteps);
 
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(form->Points()));
+        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(form->Points()), orvi::TSignBasis::Uncalibrated);
         int sure = 0;
         for (int32_t i = 0; i < kSteps; ++i) {
             const QStringList p = plain[10 + i].split(' ');
