@@ -171,7 +171,6 @@ std::vector<TCut> FindCuts(const std::vector<double>& Im, std::span<const TPoint
     return joined;
 }
 
-
 // The sign and confidence of the stretch First .. Last (inclusive), from the turns at its points.
 TToldSign StretchSign(std::span<const TPoint> P, std::span<const TSignReading> Points, size_t First,
                       size_t Last, TSignBasis Basis) {
@@ -308,7 +307,8 @@ double BridgeTurnBound(const TSignReading& A, const TSignReading& K, const TSign
     const double source = SourceMatchSize(g);
     const double sourceRate = kTwoPi * kSourceMatchSeconds;
     const double directivityRate = kTwoPi * kDirectivitySeconds;
-    const double trackingRate = kTwoPi / (kTrackingRippleDecades * std::log(10.0) * std::max(K.FrequencyMHz, 1e-3) * 1e6);
+    const double trackingRate =
+        kTwoPi / (kTrackingRippleDecades * std::log(10.0) * std::max(K.FrequencyMHz, 1e-3) * 1e6);
     const TPoint pa = PointOf(A);
     const TPoint pk = PointOf(K);
     const TPoint pb = PointOf(B);

@@ -93,7 +93,8 @@ std::vector<TSignReading> SignReadings(std::span<const TVNAEntry> Points);
 // confidence. Sure from kSureConfidence, Probable from kProbableConfidence, and a point whose |X| is
 // not above its resolution is Unknown whatever its stretch says.
 // Where the reading turns from one step to the next by more than kMaxStepTurnDeg beyond what the
-// resolution can make, the point and its neighbours are cut too (Why CoarseSteps). Uncalibrated, a
+// resolution can make, the same way at a neighbour too, and not at a fold, the point and its
+// neighbours are cut too (Why CoarseSteps). Uncalibrated, a
 // turn counts only where it also exceeds what the bridge's own errors could make of it (the model in
 // BridgeTurnBound); a stretch whose turns all lie within it is Unknown (Why BridgeErrors).
 std::vector<TToldSign> TellSigns(std::span<const TSignReading> Points, TSignBasis Basis);

@@ -16,8 +16,9 @@ std::string PartText(double Value) {
     return std::isfinite(Value) ? FormatCalcResult(Value) : FormatReadout(Value, 1);
 }
 
-std::string GradeText(TSignGrade Grade) {
-    switch (Grade) {
+// The grade, and for an unknown sign why, where the user can do something about it.
+std::string GradeText(const TToldSign& Told) {
+    switch (Told.Grade) {
     case TSignGrade::Sure:
         return "sure";
     case TSignGrade::Probable:
@@ -25,7 +26,8 @@ std::string GradeText(TSignGrade Grade) {
     case TSignGrade::Unknown:
         break;
     }
-    return "sign unknown";
+    const std::string why = SignWhyText(Told.Why);
+    return why.empty() ? "sign unknown" : "sign unknown: " + why;
 }
 
 } // namespace
@@ -79,7 +81,7 @@ std::string PointText(const TVNAEntry& E, const TToldSign& Told) {
     if (Told.Sign == TSign::None) parts += " or ";
     if (Told.Sign != TSign::Positive) parts += "C " + PartText(E.FC) + " pF";
     return frequency + FormatReadout(E.FRs, 2) + sign + FormatReadout(E.FXs, 2) + " \u03A9   " + parts +
-           "   " + GradeText(Told.Grade);
+           "   " + GradeText(Told);
 }
 
 } // namespace orvi

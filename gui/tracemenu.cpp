@@ -91,13 +91,14 @@ void TTraceMenu::ProbeSign() {
         return;
     }
     const bool capacitor = part->Kind == orvi::TProbe::TKind::Capacitor;
-    const QString name = QStringLiteral("%1 %2")
-                             .arg(QString::number(part->Value * (capacitor ? 1e12 : 1e6), 'g', 6),
-                                  capacitor ? QStringLiteral("pF capacitor") : QStringLiteral("µH inductor"));
-    const QString prompt = QStringLiteral("Put the %1 in series at the instrument's port, then press Measure.\n\n"
-                                          "Only a sweep begun after that tells the sign, and only if it reads "
-                                          "as the load with that part in series.")
-                               .arg(name);
+    const QString name = QStringLiteral("%1 %2").arg(
+        QString::number(part->Value * (capacitor ? 1e12 : 1e6), 'g', 6),
+        capacitor ? QStringLiteral("pF capacitor") : QStringLiteral("µH inductor"));
+    const QString prompt =
+        QStringLiteral("Put the %1 in series at the instrument's port, then press Measure.\n\n"
+                       "Only a sweep begun after that tells the sign, and only if it reads "
+                       "as the load with that part in series.")
+            .arg(name);
     if (!FDialogs.AskStandardConnected(QStringLiteral("Tell the sign"), prompt)) {
         probe.Cancel();
         return;

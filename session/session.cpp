@@ -21,7 +21,8 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     : QObject(Parent), FLink(new TSweepLink(this)),
       FMeasure(new TMeasurement({Values.StartKHz, Values.EndKHz, Values.Steps, Values.DDSClockHz}, this)),
       FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
-      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, *FLink, this)), FCalRL(Values.CalRL) {
+      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, *FLink, this)),
+      FCalRL(Values.CalRL) {
     setObjectName(QStringLiteral("Session"));
     FLink->SetRequest(TRequestField::Start, Values.StartKHz);
     FLink->SetRequest(TRequestField::End, Values.EndKHz);

@@ -45,7 +45,8 @@ TScreenSigns TSignProbe::ScreenSigns(std::span<const orvi::TSignReading> Reading
         FMeasure.Corrected() ? orvi::TSignBasis::Calibrated : orvi::TSignBasis::Uncalibrated;
     TScreenSigns out{orvi::TellSigns(Readings, basis), false};
     // The decisions are of the load without the part: not of the sweep with it, nor of another load.
-    if (FState != TState::Decided || FMeasure.Request() != FRequest || !orvi::SameReadings(Readings, FWithout))
+    if (FState != TState::Decided || FMeasure.Request() != FRequest ||
+        !orvi::SameReadings(Readings, FWithout))
         return out;
     for (size_t i = 0; i < std::min(FSigns.size(), out.Signs.size()); ++i)
         if (FSigns[i].Grade == orvi::TSignGrade::Sure) {
@@ -65,7 +66,8 @@ void TSignProbe::MeasurementChanged() {
     }
     if (FState != TState::Decided || !newPoints) return;
     const std::vector<orvi::TSignReading> shown = orvi::SignReadings(FMeasure.Points());
-    if (FMeasure.Request() == FRequest && (orvi::SameReadings(shown, FWithout) || orvi::SameReadings(shown, FWith)))
+    if (FMeasure.Request() == FRequest &&
+        (orvi::SameReadings(shown, FWithout) || orvi::SameReadings(shown, FWith)))
         return;
     Drop(QStringLiteral("The sweep on screen no longer reads as the load the part told the sign of: its "
                         "signs are dropped. Tell the sign again for this load."));
@@ -79,9 +81,14 @@ void TSignProbe::Measure() {
     }
     std::vector<orvi::TSignReading> with = orvi::SignReadings(FMeasure.Points());
     if (!orvi::ProbeAgreement(FWithout, with, *FProbe).Holds()) {
+        // Uncalibrated, the bridge's own errors move |X| by more than the readings' resolution.
         Drop(QStringLiteral("The sweep with the part matches neither sign: is it in series, and of the value "
                             "given? The sign was not told. Take the part off, sweep the load alone and try "
-                            "again."));
+                            "again%1.")
+                 .arg(FMeasure.Corrected() ? QString()
+                                           : QStringLiteral(" (without a calibration the bridge's own errors "
+                                                            "can keep the sweeps from matching: calibrate "
+                                                            "first)")));
         return;
     }
     FSigns = orvi::ProbeSigns(FWithout, with, *FProbe);

@@ -311,19 +311,25 @@ private slots:
         const int coarse = int(TSignWhy::CoarseSteps);
         const int bridge = int(TSignWhy::BridgeErrors);
         const int any = -1;
-        QTest::newRow("100 m into 25+j25, 100 steps") << LineInto(100, {25, 25}) << 100 << ideal << 0.0 << coarse;
+        QTest::newRow("100 m into 25+j25, 100 steps")
+            << LineInto(100, {25, 25}) << 100 << ideal << 0.0 << coarse;
         QTest::newRow("100 m into 150-j75, 100 steps")
             << LineInto(100, {150, -75}) << 100 << ideal << 0.0 << coarse;
-        QTest::newRow("100 m into 25+j25, 2900 steps") << LineInto(100, {25, 25}) << 2900 << ideal << 0.95 << any;
+        QTest::newRow("100 m into 25+j25, 2900 steps")
+            << LineInto(100, {25, 25}) << 2900 << ideal << 0.95 << any;
         QTest::newRow("100 m into 25+j25, 2900 steps, typical")
             << LineInto(100, {25, 25}) << 2900 << typical << 0.95 << any;
         for (const TComplex z : {TComplex(50, -50), TComplex(50, 50), TComplex(25, -10), TComplex(200, 100)})
-            QTest::newRow(qPrintable(QString("%1%2j%3, typical").arg(z.real()).arg(z.imag() < 0 ? '-' : '+').arg(std::fabs(z.imag()))))
+            QTest::newRow(qPrintable(QString("%1%2j%3, typical")
+                                         .arg(z.real())
+                                         .arg(z.imag() < 0 ? '-' : '+')
+                                         .arg(std::fabs(z.imag()))))
                 << sim::TLoad(sim::TImpedance{z}) << 300 << typical << 0.0 << bridge;
         for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
                                   sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
             for (const int b : {ideal, typical})
-                QTest::newRow(qPrintable(QString(sim::ModelName(m).data()) + (b == ideal ? ", ideal" : ", typical")))
+                QTest::newRow(
+                    qPrintable(QString(sim::ModelName(m).data()) + (b == ideal ? ", ideal" : ", typical")))
                     << sim::TLoad(m) << 500 << b << (m == sim::TLoadModel::Coax ? 0.7 : 0.85) << any;
     }
     void noWrongToldSign() {
@@ -335,13 +341,14 @@ private slots:
         const TSweep s = SweepThrough(load, kStartKHz, kEndKHz, points, sim::TBridge(bridge));
         const std::vector<TToldSign> told = TellSigns(s.Readings, TSignBasis::Uncalibrated);
         const TTally t = Tally(s, told);
-        const auto untold = std::count_if(told.begin(), told.end(), [](const TToldSign& T) { return T.Grade == TSignGrade::Unknown; });
-        const auto because = std::count_if(told.begin(), told.end(), [&](const TToldSign& T) { return T.Grade == TSignGrade::Unknown && int(T.Why) == why; });
-        qInfo("%s: told %d of %d, wrong %d; told %d of %d with 5..300 ohms; %d of %d untold for the reason", QTest::currentDataTag(), t.Told,
-              points, t.Wrong, t.ToldInRange, t.InRange, int(because), int(untold));
-        for (size_t k = 0; k < told.size(); ++k)
-            if (told[k].Grade == TSignGrade::Unknown && std::fabs(s.TrueX[k]) >= 5 && std::fabs(s.TrueX[k]) <= 300 && QString(QTest::currentDataTag()).startsWith("coax"))
-                qInfo("LOST %.3f why %d", s.Readings[k].FrequencyMHz, int(told[k].Why));
+        const auto untold = std::count_if(told.begin(), told.end(),
+                                          [](const TToldSign& T) { return T.Grade == TSignGrade::Unknown; });
+        const auto because = std::count_if(told.begin(), told.end(), [&](const TToldSign& T) {
+            return T.Grade == TSignGrade::Unknown && int(T.Why) == why;
+        });
+        qInfo("%s: told %d of %d, wrong %d; told %d of %d with 5..300 ohms; %d of %d untold for the reason",
+              QTest::currentDataTag(), t.Told, points, t.Wrong, t.ToldInRange, t.InRange, int(because),
+              int(untold));
         QVERIFY2(t.Wrong == 0, qPrintable(t.WrongAt));
         QVERIFY2(t.ToldInRange >= share * t.InRange, qPrintable(QString::number(t.ToldInRange)));
         if (why >= 0) QVERIFY2(2 * because > untold, qPrintable(QString::number(because)));
@@ -359,16 +366,20 @@ private slots:
         }
     }
     // A second sweep with the probe in series: right at every point where the margin holds, and the
-    // margin holds at most points with 5 to 300 ohms of X.
+    // margin holds at most points with 5 to 300 ohms of X. The sweep with the part agrees with the
+    // predictions; the same load without it, or with a part of half the value, does not.
     void probe() {
         QFETCH(sim::TLoadModel, model);
         QFETCH(TProbe, probe);
         const auto reflection = [&](double Hz) { return sim::LoadReflection(sim::TLoad(model), Hz); };
+        const auto withPart = [&](const TProbe& Part) {
+            return SweepOf([&](double Hz) {
+                const TComplex z = Ohms(reflection(Hz)) + TComplex(0.0, ProbeReactance(Part, Hz / 1e6));
+                return (z - 50.0) / (z + 50.0);
+            });
+        };
         const TSweep without = SweepOf(reflection);
-        const TSweep with = SweepOf([&](double Hz) {
-            const TComplex z = Ohms(reflection(Hz)) + TComplex(0.0, ProbeReactance(probe, Hz / 1e6));
-            return (z - 50.0) / (z + 50.0);
-        });
+        const TSweep with = withPart(probe);
         const std::vector<TToldSign> told = ProbeSigns(without.Readings, with.Readings, probe);
         QCOMPARE(told.size(), without.Readings.size());
         int decided = 0, wrong = 0, inRange = 0, decidedInRange = 0;
@@ -393,6 +404,12 @@ private slots:
               decided, int(told.size()), wrong, decidedInRange, inRange);
         QVERIFY2(wrong == 0, qPrintable(wrongAt));
         QVERIFY(decidedInRange >= inRange / 2);
+        const TProbeAgreement agreement = ProbeAgreement(without.Readings, with.Readings, probe);
+        QVERIFY2(agreement.Holds(),
+                 qPrintable(QString("%1 of %2").arg(agreement.Agreeing).arg(agreement.Decidable)));
+        QVERIFY(!ProbeAgreement(without.Readings, without.Readings, probe).Holds());
+        QVERIFY(!ProbeAgreement(without.Readings, withPart({probe.Kind, probe.Value / 2}).Readings, probe)
+                     .Holds());
     }
 
     // The decision on single points: which prediction the second reading is nearer, and none where
