@@ -250,7 +250,6 @@ std::optional<TKeyword> ReadKeyword(std::string_view Text) {
 struct TCommentFindings {
     bool Program = false;      // its first comment is this program's head
     bool SignedAngles = false; // this program's head says the angles carry the told sign
-    bool UnknownMarks = false; // ... and marks the points whose sign was not told
     bool NotRenormalized = false;
     std::optional<double> PortOhms; // a port impedance the comments give
 };
@@ -271,7 +270,6 @@ void ReadComment(std::string_view Comment, bool First, TCommentFindings& Found) 
     const std::string_view text = Trim(Comment);
     if (First && text.starts_with(kTouchstoneProgramHead)) Found.Program = true;
     if (Found.Program && text.starts_with(kSignedAnglesHead)) Found.SignedAngles = true;
-    if (Found.Program && text == kSignUnknownMarksLine) Found.UnknownMarks = true;
     std::string lower(text);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -317,7 +315,7 @@ std::optional<TFailure> ReadReferenceValue(std::string_view Text, int Line, TVer
 
 std::optional<TFailure> ReadKeywordLine(std::string_view Text, int Line, bool Anything, TVersion2& V2) {
     const std::optional<TKeyword> k = ReadKeyword(Text);
-    if (!k) return TFailure{Line, "a keyword must end in \"]\"."};
+    if (!k) return TFailure{Line, "keyword " + QuotedExcerpt(Words(Text).front()) + " must end in \"]\"."};
     const std::string& name = k->Name;
     if (!V2.On) {
         if (name != "VERSION" || Anything)
@@ -383,7 +381,7 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
     TCommentFindings found;
     TVersion2 v2;
     std::vector<TRawPoint> points;
-    std::vector<bool> marked; // the data line ends in kSignUnknownMark
+    std::vector<bool> marked; // the data line ends in kSignToldMark
     for (size_t n = 0; n < Lines.size() && !v2.Ended; ++n) {
         const int line = static_cast<int>(n) + 1;
         const size_t bang = Lines[n].find('!');
@@ -454,7 +452,7 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
         points.push_back({v[0], reflection->first, FoldAngle(reflection->second, line, firstNegative),
                           ReturnLossFromMagnitude(reflection->first), 0, 0,
                           sign == TSign::None ? TToldSign{} : TToldSign{sign, TSignGrade::FromFile, 1.0}});
-        marked.push_back(Trim(comment) == kSignUnknownMark);
+        marked.push_back(Trim(comment) == kSignToldMark);
     }
     if (v2.On && v2.NetworkData && !v2.Ended)
         return Refuse({0, "The file ends without [End]: it may have been cut short."});
@@ -462,27 +460,21 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
     if (v2.Frequencies && static_cast<size_t>(*v2.Frequencies) != points.size())
         return Refuse({0, "[Number of Frequencies] says " + std::to_string(*v2.Frequencies) +
                               ", but the file holds " + std::to_string(points.size()) + " points."});
-    // This program's file says whether its angles carry the told sign, and which points it did not
-    // tell; any other file is a full analyser's, whose angles are signed, unless all of them lie
+    // This program's file says whether its angles carry the told sign, and marks the points it told;
+    // any other file is a full analyser's, whose angles are signed, unless all of them lie
     // between 0 and 180 degrees as the polar data of an instrument like this one do.
-    bool fileSigns = found.Program ? found.SignedAngles
+    const bool fileSigns = found.Program ? found.SignedAngles
                                    : anyNegative || options.Format == TFormat::RI || options.Parameter != 'S';
     std::string warning;
     if (found.Program && fileSigns) {
-        for (size_t i = 0; i < points.size(); ++i) {
-            const bool told =
-                points[i].Sign.Sign == TSign::Negative || (found.UnknownMarks && !marked[i]);
-            if (marked[i] || !told) points[i].Sign = {};
-        }
+        // A negative angle was only ever written for a firm sign; a positive one says so by its mark.
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i].Sign.Sign != TSign::Negative && !marked[i]) points[i].Sign = {};
     } else if (!fileSigns) {
         warning = NegativeAngleWarning(firstNegative);
     }
     warning = Joined(std::move(warning), PortImpedanceWarning(found, options.R));
-    TReferenceRead read = Finish(std::move(points), std::move(warning), fileSigns);
-    if (!fileSigns && !found.Program)
-        read.Trace->Note = "Its angles all lie between 0 and 180 degrees, as an instrument that reads only "
-                           "their magnitude writes them: the sign of X is told from the sweep's shape.";
-    return read;
+    return Finish(std::move(points), std::move(warning), fileSigns);
 }
 
 // ---- this program's CSV ----

@@ -202,7 +202,6 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += "! " + std::string(kSignedAnglesHead);
         text += SignOriginText(*Info.SignedAngles);
         text += " (sure points only; the others unsigned, between 0 and 180 degrees)\n";
-        text += "! " + std::string(kSignUnknownMarksLine) + "\n";
     } else {
         text += "! The instrument measures only the magnitude of the phase: angles lie between 0 and 180 "
                 "degrees.\n";
@@ -222,7 +221,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += FormatRoundTrip(Points[i].FMagnitude);
         text += ' ';
         text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles.has_value()));
-        if (Info.SignedAngles && !FirmlyTold(Signs, i)) text += " ! " + std::string(kSignUnknownMark);
+        if (Info.SignedAngles && FirmlyTold(Signs, i)) text += " ! " + std::string(kSignToldMark);
         text += '\n';
     }
     return {std::move(text), {}};

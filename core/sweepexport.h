@@ -28,11 +28,10 @@ enum class TSignOrigin : uint8_t {
 inline constexpr std::string_view kTouchstoneProgramHead = "Orvi VNA ";
 // A comment line beginning so says the angles carry the told sign.
 inline constexpr std::string_view kSignedAnglesHead = "Sign of the angle: told from ";
-// Ends the data line of a point whose sign is not told, in a file whose angles carry the told sign,
-// after "! "; the head says so in kSignUnknownMarksLine. Files written before it carry no such mark.
-inline constexpr std::string_view kSignUnknownMark = "sign unknown";
-inline constexpr std::string_view kSignUnknownMarksLine =
-    "Points whose sign was not told end in \"! sign unknown\".";
+// Ends the data line of a point whose sign is firmly told, after "! ", in a file whose angles carry
+// the told sign: its positive angle then means X > 0, where an unmarked one says nothing of the sign.
+// Files written before it carry no such mark, and their positive angles are read as unsigned.
+inline constexpr std::string_view kSignToldMark = "sign told";
 
 // What the file says about the sweep besides its points.
 struct TSweepInfo {
@@ -94,7 +93,7 @@ inline constexpr int kHzPow10 = 6;
 // frequencies ascending (a downward sweep is turned round). Refused when the frequencies are not all
 // different (start equal to end) or there are no points. Signs are the told signs of the points in
 // their order (a point beyond them is unknown); used only with Info.SignedAngles, where the data line
-// of each point not firmly told (FirmGrade) ends in the comment kSignUnknownMark.
+// of each point firmly told (FirmGrade) ends in the comment kSignToldMark.
 TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points,
                             std::span<const TToldSign> Signs = {});
 
