@@ -262,7 +262,8 @@ std::optional<double> ImpedanceIn(std::string_view Lower) {
     for (char& c : rest)
         if (c == '=' || c == ':' || c == ',' || c == '(' || c == ')') c = ' ';
     for (std::string_view word : Words(rest))
-        if (const auto value = ReadDecimal(word); value && *value > 0.0 && std::isfinite(*value)) return value;
+        if (const auto value = ReadDecimal(word); value && *value > 0.0 && std::isfinite(*value))
+            return value;
     return std::nullopt;
 }
 
@@ -335,6 +336,7 @@ std::optional<TFailure> ReadKeywordLine(std::string_view Text, int Line, bool An
         return std::nullopt;
     };
     if (V2.NetworkData) return TFailure{Line, "keyword [" + name + "] within the network data."};
+    if (name == "VERSION") return TFailure{Line, "the file names [Version] twice."};
     if (name == "NUMBER OF PORTS") {
         if (auto failure = count(V2.Ports)) return failure;
         if (*V2.Ports != 1)
@@ -366,8 +368,9 @@ std::optional<TFailure> ReadKeywordLine(std::string_view Text, int Line, bool An
     }
     if (name == "TWO-PORT DATA ORDER" || name == "NUMBER OF NOISE FREQUENCIES" || name == "NOISE DATA" ||
         name == "MIXED-MODE ORDER")
-        return TFailure{Line, "keyword [" + name + "] belongs to a file of 2 or more ports; only one-port "
-                                                   "files can be read."};
+        return TFailure{Line, "keyword [" + name +
+                                  "] belongs to a file of 2 or more ports; only one-port "
+                                  "files can be read."};
     return TFailure{Line, "unknown keyword " + QuotedExcerpt("[" + name + "]") + "."};
 }
 
@@ -463,8 +466,9 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
     // This program's file says whether its angles carry the told sign, and marks the points it told;
     // any other file is a full analyser's, whose angles are signed, unless all of them lie
     // between 0 and 180 degrees as the polar data of an instrument like this one do.
-    const bool fileSigns = found.Program ? found.SignedAngles
-                                   : anyNegative || options.Format == TFormat::RI || options.Parameter != 'S';
+    const bool fileSigns = found.Program
+                               ? found.SignedAngles
+                               : anyNegative || options.Format == TFormat::RI || options.Parameter != 'S';
     std::string warning;
     if (found.Program && fileSigns) {
         // A negative angle was only ever written for a firm sign; a positive one says so by its mark.

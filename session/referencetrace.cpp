@@ -36,7 +36,8 @@ TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
     orvi::TReferenceRead read = orvi::ReadSweepFile(Path.toStdString());
     if (!read.Trace)
-        return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}, {}};
+        return {
+            QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}, {}};
     FPoints = std::move(read.Trace->Points);
     FSigns = std::move(read.Trace->Signs);
     FName = QFileInfo(Path).fileName();

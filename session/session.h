@@ -109,7 +109,7 @@ public:
     struct TFileOutcome {
         std::string Refusal;
         std::string Warning;
-        std::string Note; // not a fault: where the signs of X come from
+        std::string Note;  // not a fault: where the signs of X come from
         QString Cancelled; // a standard being taken that stopping the run cancelled, as Stop tells it
     };
     // Reads the saved sweep at Path (CSV or one-port Touchstone, read as a reference is) and shows it
