@@ -187,7 +187,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 
     std::string text;
     text.reserve(200 + order.size() * 48);
-    text += "! " + std::string(kTouchstoneProgramHead) + CommentText(Info.Version) + "\n";
+    text += "! " + std::string(kTouchstoneProgramHead) + " " + CommentText(Info.Version) + "\n";
     text += "! Date: " + IsoDateTimeUtc(Info.Time) + "\n";
     text += "! Port: " + CommentText(Info.Port) + "\n";
     text += "! Start: " + FormatMHz(Info.StartKHz) + " MHz\n";

@@ -24,8 +24,8 @@ enum class TSignOrigin : uint8_t {
 };
 
 // What a Touchstone head of this program says, which the reader looks for to know a file of its own.
-// The first comment line begins so.
-inline constexpr std::string_view kTouchstoneProgramHead = "Orvi VNA ";
+// The first comment line begins so, the version after a blank.
+inline constexpr std::string_view kTouchstoneProgramHead = "Orvi VNA";
 // A comment line beginning so says the angles carry the told sign.
 inline constexpr std::string_view kSignedAnglesHead = "Sign of the angle: told from ";
 // Ends the data line of a point whose sign is firmly told, after "! ", in a file whose angles carry
