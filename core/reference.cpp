@@ -394,9 +394,9 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
         const std::string_view text = Trim(Lines[n].substr(0, bang));
         if (text.empty()) continue;
         firstComment = false;
+        const std::optional<TKeyword> keyword = text.front() == '[' ? ReadKeyword(text) : std::nullopt;
         if (v2.Information) {
-            if (text.front() == '[' && ReadKeyword(text) && ReadKeyword(text)->Name == "END INFORMATION")
-                v2.Information = false;
+            if (keyword && keyword->Name == "END INFORMATION") v2.Information = false;
             continue;
         }
         if (v2.ReferenceNext && text.front() != '[' && text.front() != '#') {
@@ -404,7 +404,7 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
             continue;
         }
         if (text.front() == '[') {
-            if (v2.On && ReadKeyword(text) && ReadKeyword(text)->Name == "END") {
+            if (v2.On && keyword && keyword->Name == "END") {
                 if (!v2.NetworkData) return Refuse({line, "[End] before [Network Data]."});
                 v2.Ended = true;
                 continue;
