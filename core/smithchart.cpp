@@ -23,6 +23,8 @@ std::string GradeText(const TToldSign& Told) {
         return "sure";
     case TSignGrade::Probable:
         return "probable";
+    case TSignGrade::FromFile:
+        return "from the file";
     case TSignGrade::Unknown:
         break;
     }
