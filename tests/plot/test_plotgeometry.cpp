@@ -62,8 +62,8 @@ private slots:
         QTest::addColumn<QVector<double>>("ys");
         QTest::addColumn<double>("width");
         QTest::addColumn<QVector<int>>("kept");
-        QTest::newRow("one a column") << QVector<double>{0.5, 1.5, 2.5} << QVector<double>{3, 1, 2} << 1.0
-                                      << QVector<int>{0, 1, 2};
+        QTest::newRow("one a column")
+            << QVector<double>{0.5, 1.5, 2.5} << QVector<double>{3, 1, 2} << 1.0 << QVector<int>{0, 1, 2};
         QTest::newRow("rise then fall in a column")
             << QVector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6} << QVector<double>{5, 9, 7, 1, 4, 6} << 1.0
             << QVector<int>{0, 1, 3, 5};
@@ -78,8 +78,8 @@ private slots:
             << QVector<double>{0.1, 0.2, 0.3, 0.6, 0.7, 0.8} << QVector<double>{1, 9, 2, 2, 0, 3} << 0.5
             << QVector<int>{0, 1, 2, 3, 4, 5};
         QTest::newRow("two columns of ratio 1")
-            << QVector<double>{0.1, 0.2, 0.3, 0.6, 0.7, 0.8, 1.2, 1.3} << QVector<double>{1, 9, 2, 2, 0, 3, 5, 5}
-            << 1.0 << QVector<int>{0, 1, 4, 5, 6, 7};
+            << QVector<double>{0.1, 0.2, 0.3, 0.6, 0.7, 0.8, 1.2, 1.3}
+            << QVector<double>{1, 9, 2, 2, 0, 3, 5, 5} << 1.0 << QVector<int>{0, 1, 4, 5, 6, 7};
         QTest::newRow("none") << QVector<double>{} << QVector<double>{} << 1.0 << QVector<int>{};
     }
     void columnEnvelope() {
