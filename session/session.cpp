@@ -33,6 +33,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     connect(FLink, &TSweepLink::SweepConfirmedByLine, this, [this] {
         if (!FMeasure->Confirm()) return;
         FCalibration->OfferSweep(FMeasure->Request(), FMeasure->Raw());
+        FProbe->SweepConfirmed();
         emit Confirmed();
     });
     connect(FLink, &TSweepLink::SweepWithdrawnByLine, this, [this] {

@@ -59,11 +59,6 @@ TScreenSigns TSignProbe::ScreenSigns(std::span<const orvi::TSignReading> Reading
 void TSignProbe::MeasurementChanged() {
     const bool newPoints = FMeasure.SweepsShown() != FShownAt;
     FShownAt = FMeasure.SweepsShown();
-    if (FState == TState::Measuring) {
-        // Only a sweep begun after the part was fitted is the one with it.
-        if (FMeasure.SweepBegun() > FFittedAfter) Measure();
-        return;
-    }
     if (FState != TState::Decided || !newPoints) return;
     const std::vector<orvi::TSignReading> shown = orvi::SignReadings(FMeasure.Points());
     if (FMeasure.Request() == FRequest &&
@@ -71,6 +66,11 @@ void TSignProbe::MeasurementChanged() {
         return;
     Drop(QStringLiteral("The sweep on screen no longer reads as the load the part told the sign of: its "
                         "signs are dropped. Tell the sign again for this load."));
+}
+
+void TSignProbe::SweepConfirmed() {
+    // Only a sweep begun after the part was fitted is the one with it.
+    if (FState == TState::Measuring && FMeasure.SweepBegun() > FFittedAfter) Measure();
 }
 
 void TSignProbe::Measure() {

@@ -22,9 +22,10 @@ struct TScreenSigns {
 
 // The sign probe, a measurement as a calibration standard is: the sweep on screen is kept as the one
 // without the part, the user puts a known part in series at the port and says so, and the first sweep
-// begun after that, of the same request, decides the sign of X wherever the part's reactance tells the
-// two signs apart, if it reads as one of them. The decisions hold while the sweep on screen reads as
-// the load without the part (or still with it), within the noise, and are dropped once it does not.
+// begun after that and borne out by the line, of the same request, decides the sign of X wherever the
+// part's reactance tells the two signs apart, if it reads as one of them. The decisions hold while the sweep
+// on screen reads as the load without the part (or still with it), within the noise, and are dropped once it
+// does not.
 class TSignProbe : public QObject {
     Q_OBJECT
 
@@ -38,6 +39,8 @@ public:
     void PartFitted();
     // Gives up waiting for the part.
     void Cancel();
+    // The line bore out the sweep on screen: if it began after the part was fitted, it decides.
+    void SweepConfirmed();
     // Waiting for the part, or for a sweep with it.
     bool Armed() const { return FState == TState::Waiting || FState == TState::Measuring; }
     // The decided signs of the points of a sweep of Request, Unknown where the probe could not tell;

@@ -283,6 +283,8 @@ private slots:
                          const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
                          return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
                      }));
+        QCOMPARE(told.size(), 0); // not before the line has borne it out
+        ConfirmSweep(form);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith("The part told the sign of X at "), qPrintable(told[0]));
         // With the part on, the chart shows another load: not the decisions, which are the load's alone.

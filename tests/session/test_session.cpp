@@ -314,8 +314,8 @@ private slots:
         QVERIFY2(log.All.empty(), qPrintable(log.Text()));
     }
 
-    // A part in series decides the signs with the next sweep begun after it was fitted: told once,
-    // with that sweep's points; the signs it was sure of are the model's, shown on the load alone.
+    // A part in series decides the signs with the next sweep begun after it was fitted, once the line
+    // has borne it out: told once; the signs it was sure of are the model's, shown on the load alone.
     void probeDecidesWithTheNextSweep() {
         const auto sim = StartedSim(TLoadModel::Resonant);
         TSession session(Prefs(), {});
@@ -330,10 +330,13 @@ private slots:
         session.Probe().PartFitted();
         QVERIFY(TakeSweeps(session, *sim, 2));
         QCOMPARE(log.Carrying(TSession::chSigns), 1);
-        const auto decided = std::find_if(log.All.begin(), log.All.end(),
-                                          [](auto C) { return (C & TSession::chPoints) != 0; });
-        QVERIFY(decided != log.All.end());
-        QCOMPARE(*decided, TSession::TChanges(TSession::chPoints | TSession::chSigns));
+        // The decision comes when the line has borne the sweep out, after its points.
+        const auto shown = std::find_if(log.All.begin(), log.All.end(),
+                                        [](auto C) { return (C & TSession::chPoints) != 0; });
+        const auto decided =
+            std::find_if(log.All.begin(), log.All.end(), [](auto C) { return (C & TSession::chSigns) != 0; });
+        QVERIFY(shown != log.All.end() && decided != log.All.end() && shown < decided);
+        QCOMPARE(*decided, TSession::TChanges(TSession::chSigns));
         // The decisions are of the load alone: shown once the part is off again.
         QVERIFY(!session.Signs().Probed);
         sim->SetLoad(TLoadModel::Resonant);

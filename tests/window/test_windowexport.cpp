@@ -268,6 +268,7 @@ private slots:
             const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
             return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
         }));
+        ConfirmSweep(*form);
         QCOMPARE(boxes.size(), 1);
         DeliverSweep(*form, request,
                      LoadSweep(kSteps, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
