@@ -435,6 +435,33 @@ private slots:
         QCOMPARE(told[0].Grade, sign == TSign::None ? TSignGrade::Unknown : TSignGrade::Sure);
     }
 
+    // Two sweeps of one load through the typical bridge differ by its noise only: the same; another
+    // load, or the load with a part in series, is not.
+    void sameReadings_data() {
+        QTest::addColumn<sim::TLoad>("a");
+        QTest::addColumn<sim::TLoad>("b");
+        QTest::addColumn<bool>("same");
+        for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
+                                  sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
+            QTest::newRow(sim::ModelName(m).data()) << sim::TLoad(m) << sim::TLoad(m) << true;
+        QTest::newRow("50-j50 and 50+j50")
+            << sim::TLoad(sim::TImpedance{{50, -50}}) << sim::TLoad(sim::TImpedance{{50, 50}}) << false;
+        QTest::newRow("50+j50 and 52+j50")
+            << sim::TLoad(sim::TImpedance{{50, 50}}) << sim::TLoad(sim::TImpedance{{52, 50}}) << false;
+        QTest::newRow("resonant and coax")
+            << sim::TLoad(sim::TLoadModel::Resonant) << sim::TLoad(sim::TLoadModel::Coax) << false;
+    }
+    void sameReadings() {
+        QFETCH(sim::TLoad, a);
+        QFETCH(sim::TLoad, b);
+        QFETCH(bool, same);
+        for (uint64_t seed = 2; seed <= 5; ++seed) {
+            const TSweep one = SweepThrough(a, kStartKHz, kEndKHz, kSteps, sim::TBridge::Typical, 1);
+            const TSweep other = SweepThrough(b, kStartKHz, kEndKHz, kSteps, sim::TBridge::Typical, seed);
+            QCOMPARE(SameReadings(one.Readings, other.Readings), same);
+        }
+    }
+
     void probeReactance() {
         QVERIFY(std::fabs(ProbeReactance({TProbe::TKind::Inductor, 1e-6}, 10.0) - kTwoPi * 10.0) < 1e-9);
         QVERIFY(std::fabs(ProbeReactance({TProbe::TKind::Capacitor, 100e-12}, 10.0) + 159.15494309189535) <
