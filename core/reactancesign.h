@@ -100,19 +100,21 @@ std::vector<TSignReading> SignReadings(std::span<const TVNAEntry> Points);
 // not above its resolution is Unknown whatever its stretch says.
 // Where the reading turns from one step to the next by more than kMaxStepTurnDeg beyond what the
 // resolution can make, the same way at a neighbour too, and not at a fold, the point and its
-// neighbours are cut too (Why CoarseSteps). Uncalibrated, a
-// turn counts only where it also exceeds what the bridge's own errors could make of it (the model in
-// BridgeTurnBound); a stretch whose turns all lie within it is Unknown (Why BridgeErrors).
+// neighbours are cut too (Why CoarseSteps). Uncalibrated, a turn counts only where it also exceeds what
+// the bridge's own errors could make of it (the model in BridgeTurnBound); a stretch whose turns all
+// lie within it is Unknown (Why BridgeErrors), and so is a point read within BridgeAcrossAxis of the
+// real axis.
 std::vector<TToldSign> TellSigns(std::span<const TSignReading> Points, TSignBasis Basis);
 
 // The most the turn Im[conj(u) v] at reading K, with u = K - A and v = B - K, can be changed by the
 // errors of an uncalibrated bridge. The model, from the simulator's typical bridge and the terms its
 // calibrations show: directivity up to 0.0115 (39 dB) whose phase runs round once per 25 MHz (a path
 // of 40 ns); source match up to 0.11, once per 55 MHz (18 ns), a term Es G^2 of the reading; tracking
-// within 0.2 of its mean in size and phase, rippling once per 0.62 decade of frequency. Each moves the
-// reading by e(h) = min(r w h, 2 r) over h Hz, and bends it by at most min(r (w |hb - ha| + w^2 (ha^2 +
-// hb^2) / 2), 4 r) over the chords' spans ha and hb, with r its size and w its rate in radians per Hz;
-// the turn changes by at most |u - v| e + (|u| + e) times the bend.
+// within 0.18 of its mean in size (along the reading) and 0.044 rad in phase (across it), rippling once
+// per 0.62 decade of frequency. Each moves the reading by e(h) = min(r w h, 2 r) over h Hz, and bends
+// it by at most min(r (w |hb - ha| + w^2 (ha^2 + hb^2) / 2), 4 r) over the chords' spans ha and hb,
+// with r its size and w its rate in radians per Hz; the turn changes by at most |u - v| e + (|u| + e)
+// times the bend, where for the tracking's size only the parts of u - v and u across the reading count.
 double BridgeTurnBound(const TSignReading& A, const TSignReading& K, const TSignReading& B);
 
 // How far, across the real axis, the same errors can move a reading from the load's reflection:
