@@ -276,7 +276,25 @@ std::string NotCorrectedNote(const std::string& Reason) {
     return "Not corrected: " + Reason;
 }
 
-TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {
+namespace {
+
+// |rho_open - rho_short| / (rho_open + rho_short) of two magnitude words.
+double SourceMatchOf(double OpenWord, double ShortWord) {
+    const double rhoOpen = WordMagnitude(OpenWord);
+    const double rhoShort = WordMagnitude(ShortWord);
+    return std::fabs(rhoOpen - rhoShort) / (rhoOpen + rhoShort);
+}
+
+double SourceMatchBoundOf(const TCalibration& Cal) {
+    const std::vector<double>& open = Cal.Of(TStandard::Open).Magnitude;
+    const std::vector<double>& shorted = Cal.Of(TStandard::Short).Magnitude;
+    double bound = kLeastSourceMatch;
+    for (size_t i = 0; i < std::min(open.size(), shorted.size()); ++i)
+        bound = std::max(bound, SourceMatchOf(open[i], shorted[i]));
+    return bound;
+}
+
+TPointTerms TermsWithBound(const TCalibration& Cal, double FrequencyMHz, double SourceMatchBound) {
     const TBracket b = Bracket(Cal.FrequencyMHz, FrequencyMHz);
     // (1 - t) a + t b is a itself at t = 0 and b itself at t = 1.
     auto at = [&b](const std::vector<double>& V) { return (1.0 - b.T) * V[b.Lo] + b.T * V[b.Hi]; };
@@ -292,13 +310,20 @@ TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {
     t.ReferenceLoss = ReturnLossFromMagnitude(reference);
     // Multiplied as a reading is, so that a reading of the load's word lies exactly at the floor.
     t.Floor = rhoLoad * t.ReferenceScale;
-    t.SourceMatch = std::fabs(rhoOpen - rhoShort) / (rhoOpen + rhoShort);
+    t.SourceMatch = SourceMatchOf(at(open.Magnitude), at(shorted.Magnitude));
+    t.SourceMatchBound = std::max(SourceMatchBound, t.SourceMatch);
     const double phaseOpen = at(open.Phase) * kDegPerCount;
     const double span = at(shorted.Phase) * kDegPerCount - phaseOpen;
     t.PhaseOpen = phaseOpen;
     t.PhaseUncertain = !(std::fabs(span) >= kMinPhaseSpanDeg);
     t.PhaseScale = t.PhaseUncertain ? 1.0 : kHalfTurnDeg / span;
     return t;
+}
+
+} // namespace
+
+TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {
+    return TermsWithBound(Cal, FrequencyMHz, SourceMatchBoundOf(Cal));
 }
 
 TCorrectedPoint CorrectPoint(const TPointTerms& Terms, int32_t MagnitudeWord, int32_t PhaseWord) {
@@ -311,9 +336,12 @@ double BestSWR(const TPointTerms& Terms) {
 }
 
 double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude) {
-    const double lowest = 1.0 - Terms.SourceMatch - Terms.Floor / Magnitude;
+    const double leak = Terms.Floor / Magnitude;
+    const double match = Terms.SourceMatchBound;
+    const double lowest = (1.0 - leak) * (1.0 - match * Magnitude);
     if (!(lowest > 0.0)) return std::numeric_limits<double>::infinity();
-    return kDbPerCount - 20.0 * std::log10(lowest);
+    const double highest = (1.0 + leak) * (1.0 + match * (Magnitude + Terms.Floor));
+    return kDbPerCount + 20.0 * std::max(-std::log10(lowest), std::log10(highest));
 }
 
 std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepRequest& Sweep) {
@@ -323,9 +351,11 @@ std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepReque
     FSweep = Sweep;
     FTerms.resize(static_cast<size_t>(std::max(Sweep.Steps, 0)));
     FCorrected.resize(FTerms.size());
+    const double bound = SourceMatchBoundOf(Cal);
     for (size_t i = 0; i < FTerms.size(); ++i)
-        FTerms[i] = TermsAt(
-            Cal, PointFrequencyMHz(Sweep.StartKHz, Sweep.EndKHz, Sweep.Steps, static_cast<int32_t>(i)));
+        FTerms[i] = TermsWithBound(
+            Cal, PointFrequencyMHz(Sweep.StartKHz, Sweep.EndKHz, Sweep.Steps, static_cast<int32_t>(i)),
+            bound);
     return {};
 }
 

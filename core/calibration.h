@@ -38,6 +38,11 @@ inline constexpr int32_t kSweepsPerStandard = 4;
 // reading unmapped and are marked uncertain.
 inline constexpr double kMinPhaseSpanDeg = 90.0;
 
+// The least source match the stated uncertainty assumes: that of a typical bridge's port (SWR 1.22).
+// The open and the short see only the part of it in phase with them; over a narrow range that part
+// may not turn at all and show nothing.
+inline constexpr double kLeastSourceMatch = 0.1;
+
 // The averaged readings of one standard per calibration frequency: 10-bit words as doubles, 0 to 1023.
 // Both are empty when the standard was not taken.
 struct TStandardReadings {
@@ -115,6 +120,11 @@ struct TPointTerms {
     double ReferenceLoss = 0.0;  // -20 log10 rho_ref, dB
     double Floor = 0.0;          // rho_load / rho_ref: |reflection| below which nothing is told apart
     double SourceMatch = 0.0;    // |rho_open - rho_short| / (rho_open + rho_short)
+    // The largest SourceMatch over the calibration's own points, and at least kLeastSourceMatch. The
+    // open and the short see only the part of the port's match in phase with them, which turns with
+    // frequency: where it stands at right angles to them it is unseen, so the largest part seen over
+    // the range stands for its size.
+    double SourceMatchBound = 0.0;
     double PhaseOpen = 0.0;      // phi_open, degrees
     double PhaseScale = 1.0;     // 180 / (phi_short - phi_open); 1 where the phase is uncertain
     bool PhaseUncertain = false; // |phi_short - phi_open| < kMinPhaseSpanDeg: the phase is not mapped
@@ -137,15 +147,15 @@ TCorrectedPoint CorrectPoint(const TPointTerms& Terms, int32_t MagnitudeWord, in
 // The best SWR the calibration can tell from a perfect match there: that of the floor.
 double BestSWR(const TPointTerms& Terms);
 
-// The stated uncertainty (+-, dB) of the return loss of a corrected |reflection| Magnitude, the worst
-// case of three contributions added:
-//  - directivity: the true |reflection| may lie Floor above or below (the load's leak has any phase);
-//  - source match: s = SourceMatch, relative (to first order the error is s * rho^2; taken as s * rho,
-//    as the open/short difference sees only the part of the source match in phase with them);
-//  - resolution: one count of the magnitude word, kDbPerCount.
-// rho - Floor - s * rho is the lowest the truth may be, and the larger side in dB:
-//   U = kDbPerCount - 20 log10(1 - s - Floor / rho),
-// +infinity when that lower bound is not above 0 (the reflection is within the floor).
+// The stated uncertainty (+-, dB) of the return loss of a corrected |reflection| Magnitude (rho): the
+// truth lies between the lowest and the highest reflection three contributions allow, and the larger
+// side in dB counts:
+//  - directivity: the load's leak has any phase, so the truth may lie Floor (F) above or below;
+//  - source match: E = SourceMatchBound, relative to rho (the port's reflection of what comes back
+//    moves the reading by E * rho at most, with any phase);
+//  - resolution: one count of the magnitude word, kDbPerCount (the rounding and the noise left).
+//   U = kDbPerCount + max(-20 log10((1 - F / rho)(1 - E rho)), 20 log10((1 + F / rho)(1 + E (rho + F)))),
+// +infinity when the lower bound is not above 0 (the reflection is within the floor).
 double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude);
 
 // The correction of every sweep of one request: the terms of each of its points worked out once, then

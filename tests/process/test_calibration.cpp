@@ -176,16 +176,20 @@ private slots:
         QTest::addColumn<double>("uncertainty");
         const double floor30 = std::pow(10.0, -1.5);
         const double swr30 = (1 + floor30) / (1 - floor30);
-        // kDbPerCount - 20 log10(1 - 10^-1.5 / 10^-0.75)
+        // The lower side is the larger: kDbPerCount - 20 log10((1 - 10^-1.5 / 10^-0.75)(1 - 0.1 x 10^-0.75)),
+        // the source match the least assumed.
         QTest::newRow("matched open and short")
-            << 340.0 << 340.0 << 852.0 << 596 << floor30 << swr30 << 1.7593394806317642;
-        // 17 counts either side: source match tanh(17 x 0.0586 dB x ln 10 / 20) = 0.1142.
+            << 340.0 << 340.0 << 852.0 << 596 << floor30 << swr30 << 1.9151887291141168;
+        // 17 counts either side: source match tanh(17 x 0.0586 dB x ln 10 / 20) = 0.1142, above the
+        // least assumed; the reading 0.17666 of the reference, the floor 0.031416:
+        // kDbPerCount - 20 log10((1 - 0.031416 / 0.17666)(1 - 0.1142 x 0.17666)).
         QTest::newRow("open and short 34 counts apart")
             << 323.0 << 357.0 << 852.0 << 596 << 0.031415968198192604 << 1.0648698866937774
-            << 3.0580190221766914;
-        QTest::newRow("total reflection, within one count and the floor")
+            << 1.9363381813769491;
+        // At full reflection the port's match alone moves the reading by 10 %.
+        QTest::newRow("total reflection, within one count, the floor and the source match")
             << 340.0 << 340.0 << 852.0 << 100 << floor30 << swr30
-            << orvi::kDbPerCount - 20 * std::log10(1 - floor30);
+            << orvi::kDbPerCount - 20 * std::log10((1 - floor30) * (1 - orvi::kLeastSourceMatch));
         QTest::newRow("reading at the floor: no bound")
             << 340.0 << 340.0 << 852.0 << 852 << floor30 << swr30 << kInf;
         QTest::newRow("reading below the floor: no bound")
@@ -340,8 +344,10 @@ private slots:
             const orvi::TPointTerms& held = correction.Terms(i);
             QVERIFY2(held.FrequencyMHz == f && held.ReferenceScale == terms.ReferenceScale &&
                          held.ReferenceLoss == terms.ReferenceLoss && held.Floor == terms.Floor &&
-                         held.SourceMatch == terms.SourceMatch && held.PhaseOpen == terms.PhaseOpen &&
-                         held.PhaseScale == terms.PhaseScale && held.PhaseUncertain == terms.PhaseUncertain,
+                         held.SourceMatch == terms.SourceMatch &&
+                         held.SourceMatchBound == terms.SourceMatchBound &&
+                         held.PhaseOpen == terms.PhaseOpen && held.PhaseScale == terms.PhaseScale &&
+                         held.PhaseUncertain == terms.PhaseUncertain,
                      qPrintable(where));
             const auto [magnitude, phase] = words[size_t(i)];
             const orvi::TCorrectedPoint p = orvi::CorrectPoint(terms, magnitude, phase);
