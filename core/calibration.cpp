@@ -247,6 +247,110 @@ std::string ReplaceRefusal(const TCalibration& Into, const TSweepRequest& Sweep,
            ": a standard can only replace one of the same range, steps and clock.";
 }
 
+namespace {
+
+// The points of a calibration where a test holds, and where the first and last of them lie.
+struct TPlainCount {
+    size_t Count = 0;
+    size_t Points = 0;
+    double FirstMHz = 0.0;
+    double LastMHz = 0.0;
+    // More than half the points: the reading is plain, not a few points' noise.
+    bool Plain() const { return 2 * Count > Points; }
+    std::string Share() const { return std::to_string(Count) + " of " + std::to_string(Points) + " points"; }
+    std::string Where() const {
+        return FormatDecimal(std::min(FirstMHz, LastMHz), 3) + "–" +
+               FormatDecimal(std::max(FirstMHz, LastMHz), 3) + " MHz";
+    }
+};
+
+// The short's phase reading less the open's at calibration point I, degrees.
+double PhaseSpan(const TCalibration& Cal, size_t I) {
+    return (Cal.Of(TStandard::Short).Phase[I] - Cal.Of(TStandard::Open).Phase[I]) * kDegPerCount;
+}
+
+template <typename TTest> TPlainCount CountPoints(const TCalibration& Cal, TTest Test) {
+    TPlainCount c;
+    c.Points = Cal.FrequencyMHz.size();
+    for (size_t i = 0; i < c.Points; ++i) {
+        if (!Test(i)) continue;
+        if (c.Count == 0) c.FirstMHz = Cal.FrequencyMHz[i];
+        c.LastMHz = Cal.FrequencyMHz[i];
+        ++c.Count;
+    }
+    return c;
+}
+
+} // namespace
+
+std::string StandardRefusal(const TCalibration& Cal, TStandard Which) {
+    const TStandardReadings& own = Cal.Of(Which);
+    if (own.Magnitude.size() != Cal.FrequencyMHz.size() || own.Phase.size() != Cal.FrequencyMHz.size())
+        return "No readings of the " + std::string(StandardName(Which)) + " were taken.";
+    const std::string name(StandardName(Which));
+    const std::string the = "The " + name;
+    const std::string ask = " Is the " + name + " on the port?";
+    const auto rail = CountPoints(Cal, [&](size_t i) { return own.Magnitude[i] <= kRailWord; });
+    if (rail.Plain())
+        return the + " reads a magnitude word of 0 at " + rail.Share() +
+               ": more than full reflection, which no load gives. Is the instrument sending its readings?";
+    const bool reflective = Which != TStandard::Load;
+    const TStandardReadings& open = Cal.Of(TStandard::Open);
+    const TStandardReadings& shorted = Cal.Of(TStandard::Short);
+    const bool pair = open.Magnitude.size() == own.Magnitude.size() &&
+                      shorted.Magnitude.size() == own.Magnitude.size() &&
+                      open.Phase.size() == own.Phase.size() && shorted.Phase.size() == own.Phase.size();
+    if (reflective) {
+        const auto far =
+            CountPoints(Cal, [&](size_t i) { return WordLoss(own.Magnitude[i]) > kFarFromFullDb; });
+        if (far.Plain())
+            return the + " reads a return loss above " + FormatShortest(kFarFromFullDb) + " dB at " +
+                   far.Share() + ": far from the full reflection of an open or a short, near 0 dB." + ask;
+        if (!pair) return {};
+        const auto apart = CountPoints(Cal, [&](size_t i) {
+            return std::fabs(WordLoss(open.Magnitude[i]) - WordLoss(shorted.Magnitude[i])) >
+                   kOpenShortApartDb;
+        });
+        if (apart.Plain())
+            return the + " and the " +
+                   std::string(StandardName(Which == TStandard::Open ? TStandard::Short : TStandard::Open)) +
+                   " differ by more than " + FormatShortest(kOpenShortApartDb) + " dB at " + apart.Share() +
+                   ", where both reflect fully." + ask;
+        const auto span = [&](size_t i) { return PhaseSpan(Cal, i); };
+        const auto alike = CountPoints(Cal, [&](size_t i) { return std::fabs(span(i)) < kAlikePhaseDeg; });
+        if (alike.Plain())
+            return the + " reads as the " +
+                   std::string(StandardName(Which == TStandard::Open ? TStandard::Short : TStandard::Open)) +
+                   ": their phases lie within " + FormatShortest(kAlikePhaseDeg) + "° of each other at " +
+                   alike.Share() + ", where an open's and a short's lie 180° apart." + ask;
+        return {};
+    }
+    // The load against the mean of the open and the short, or against full reflection without them.
+    const auto loud = CountPoints(Cal, [&](size_t i) {
+        const double reference =
+            pair ? (WordMagnitude(open.Magnitude[i]) + WordMagnitude(shorted.Magnitude[i])) / 2.0 : 1.0;
+        return ReturnLossFromMagnitude(WordMagnitude(own.Magnitude[i]) / reference) < kLoadAsReflectiveDb;
+    });
+    if (loud.Plain())
+        return the + " reflects nearly as much as " +
+               (pair ? std::string("the open and the short") : std::string("full reflection")) + " (within " +
+               FormatShortest(kLoadAsReflectiveDb) + " dB) at " + loud.Share() +
+               ": it reads as an open or a short, where a 50 Ω load reflects almost nothing." + ask;
+    return {};
+}
+
+std::string SwapNote(const TCalibration& Cal) {
+    const TStandardReadings& open = Cal.Of(TStandard::Open);
+    const TStandardReadings& shorted = Cal.Of(TStandard::Short);
+    const size_t n = Cal.FrequencyMHz.size();
+    if (open.Phase.size() != n || shorted.Phase.size() != n) return {};
+    const auto swapped = CountPoints(Cal, [&](size_t i) { return PhaseSpan(Cal, i) <= -kMinPhaseSpanDeg; });
+    if (!swapped.Plain()) return {};
+    return "The open and the short look swapped: at " + swapped.Where() + " (" + swapped.Share() +
+           ") the open's phase reads near 180° and the short's near 0°. If they were, measure both again, "
+           "each with its own standard on the port.";
+}
+
 std::string Unusable(const TCalibration& Cal, const TSweepRequest& Sweep) {
     if (!Cal.Complete()) {
         const std::string missing = StandardList(Cal, false, ", ", " and ", "the ");

@@ -94,6 +94,25 @@ std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStan
 // otherwise why not, in ReplaceStandard's words. Asked before the sweeps, it spares them.
 std::string ReplaceRefusal(const TCalibration& Into, const TSweepRequest& Sweep, TStandard Which);
 
+// What a standard must plainly not read as, each at more than half the calibration's points: below
+// these a reading is no open, short or load, whatever the bridge (a bridge's tracking is off by a
+// few dB at most, its directivity 25 dB or better).
+inline constexpr double kRailWord = 0.5;           // a magnitude word of 0: more than full reflection
+inline constexpr double kFarFromFullDb = 15.0;     // an open or a short reads a return loss above this
+inline constexpr double kOpenShortApartDb = 6.0;   // the open and the short differ by more than this
+inline constexpr double kLoadAsReflectiveDb = 6.0; // the load within this of the open and short
+inline constexpr double kAlikePhaseDeg = 10.0;     // the open's and the short's phases within this
+
+// Why the standard Which, as Cal holds it (with the others Cal holds), plainly reads as something
+// else: its words at the detector's rail, an open or a short far from full reflection, the open and
+// the short apart in magnitude or alike in phase, the load as reflective as the open and the short (or,
+// without them, as full reflection). Empty when none of these.
+std::string StandardRefusal(const TCalibration& Cal, TStandard Which);
+// What to tell when the open's and the short's phases read the other way round (the open's near 180
+// degrees, the short's near 0) at more than half the points: the two swapped, or seen through half a
+// wavelength of line, which the correction maps alike. Empty otherwise, or without both.
+std::string SwapNote(const TCalibration& Cal);
+
 // Empty when the calibration corrects a sweep of these settings: it is complete, of the same clock, and
 // the sweep's range lies within its own (at any steps); otherwise why not, as a sentence.
 std::string Unusable(const TCalibration& Cal, const TSweepRequest& Sweep);

@@ -88,6 +88,90 @@ class TestCalibration : public QObject {
     Q_OBJECT
 
 private slots:
+    // A standard that plainly reads as another is refused with the reason; one as the instrument reads
+    // it is taken. Flat words: an open and a short of 340 (0 dB) at 0 and 180 degrees, a load 852
+    // (30 dB below). The standards held besides the one judged are as listed; "-" for none.
+    void standardRefusal_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("held"); // the other standards present: o, s, l
+        QTest::addColumn<double>("magnitude");
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<QString>("refusal"); // its start; empty: taken
+        const int open = int(TStandard::Open);
+        const int shorted = int(TStandard::Short);
+        const int load = int(TStandard::Load);
+        QTest::newRow("an open alone") << open << "" << 340.0 << 0.0 << "";
+        QTest::newRow("a short with the open") << shorted << "o" << 340.0 << 1023.0 << "";
+        QTest::newRow("a load with both") << load << "os" << 852.0 << 500.0 << "";
+        QTest::newRow("a load alone") << load << "" << 852.0 << 500.0 << "";
+        QTest::newRow("a perfect load alone: the word's end, no rail") << load << "" << 1023.0 << 0.0 << "";
+        QTest::newRow("an open 1.5 dB low, the typical bridge's tracking")
+            << open << "sl" << 366.0 << 20.0 << "";
+        QTest::newRow("the load with an open on the port, alone")
+            << load << "" << 340.0 << 0.0
+            << "The load reflects nearly as much as full reflection (within 6 dB)";
+        QTest::newRow("the load with an open on the port")
+            << load << "os" << 340.0 << 0.0 << "The load reflects nearly as much as the open and the short";
+        QTest::newRow("the load with 12 ohms on the port: 4.4 dB")
+            << load << "os" << 415.0 << 1023.0
+            << "The load reflects nearly as much as the open and the short";
+        QTest::newRow("every word 0") << load << "os" << 0.0 << 0.0 << "The load reads a magnitude word of 0";
+        QTest::newRow("the open, every word 0")
+            << open << "" << 0.0 << 0.0 << "The open reads a magnitude word of 0";
+        QTest::newRow("an open with the load on the port")
+            << open << "" << 852.0 << 500.0
+            << "The open reads a return loss above 15 dB at 100 of 100 points";
+        QTest::newRow("a short with the load on the port")
+            << shorted << "ol" << 852.0 << 500.0 << "The short reads a return loss above 15 dB";
+        QTest::newRow("the short as the open")
+            << shorted << "o" << 340.0 << 20.0 << "The short reads as the open: their phases lie within 10°";
+        QTest::newRow("the short 8 dB below the open")
+            << shorted << "o" << 477.0 << 1023.0 << "The short and the open differ by more than 6 dB";
+    }
+    void standardRefusal() {
+        QFETCH(int, which);
+        QFETCH(QString, held);
+        QFETCH(double, magnitude);
+        QFETCH(double, phase);
+        QFETCH(QString, refusal);
+        const auto standard = TStandard(which);
+        orvi::TCalibration cal = Flat({340, 0}, {340, 1023}, {852, 500});
+        for (TStandard s : orvi::kAllStandards) {
+            auto& r = cal.Standards[size_t(s)];
+            if (s == standard) {
+                std::fill(r.Magnitude.begin(), r.Magnitude.end(), magnitude);
+                std::fill(r.Phase.begin(), r.Phase.end(), phase);
+            } else if (!held.contains(QChar(orvi::StandardName(s)[0]))) {
+                r = {};
+            }
+        }
+        const QString got = QString::fromStdString(orvi::StandardRefusal(cal, standard));
+        QVERIFY2(refusal.isEmpty() ? got.isEmpty() : got.startsWith(refusal), qPrintable(got));
+    }
+
+    // The open and the short read the other way round: told with where, and only then.
+    void swapNote_data() {
+        QTest::addColumn<double>("openPhase");
+        QTest::addColumn<double>("shortPhase");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("as they should") << 20.0 << 1000.0 << "";
+        QTest::newRow("swapped")
+            << 1000.0 << 20.0
+            << "The open and the short look swapped: at 1–29.71 MHz (100 of 100 points) the open's phase "
+               "reads "
+               "near 180° and the short's near 0°. If they were, measure both again, each with its own "
+               "standard on the port.";
+        QTest::newRow("half a turn apart neither way") << 500.0 << 520.0 << "";
+    }
+    void swapNote() {
+        QFETCH(double, openPhase);
+        QFETCH(double, shortPhase);
+        QFETCH(QString, note);
+        QCOMPARE(
+            QString::fromStdString(orvi::SwapNote(Flat({340, openPhase}, {340, shortPhase}, {852, 500}))),
+            note);
+    }
+
     // The corrected |reflection| is the reading over the mean of the open's and the short's, whatever
     // flat R.L. calibration the uncorrected readings carry; at most 1. Expected values are formed from
     // the uncorrected conversion's magnitudes.

@@ -1007,6 +1007,32 @@ private slots:
             << take + same << "open"
             << "spoil" << clisweep::kExitRejected
             << "Sweep 1 of the short: 1 of 100 samples out of range; the standard is not taken" << true;
+        // A standard that plainly reads as another: the sweeps are made, nothing is taken.
+        const QStringList takeLoad{"--port", "PORT", "--calibrate", "load", "--calibration", "CAL"};
+        QTest::newRow("a load standard with a short on the port")
+            << takeLoad + same << ""
+            << "" << clisweep::kExitRejected
+            << "The load reflects nearly as much as full reflection (within 6 dB) at 100 of 100 points: it "
+               "reads as an open or a short, where a 50 Ω load reflects almost nothing. Is the load on the "
+               "port? The load is not taken; the calibration is as it was. '"
+            << true;
+        QTest::newRow("a load standard with a short on the port, into a calibration")
+            << takeLoad + same << "complete"
+            << "" << clisweep::kExitRejected << "The load reflects nearly as much as the open and the short"
+            << true;
+        QTest::newRow("a load standard with an open on the port")
+            << takeLoad + same << "open"
+            << "open" << clisweep::kExitRejected << "The load reflects nearly as much as full reflection"
+            << true;
+        QTest::newRow("a short standard with an open on the port, the open taken")
+            << take + same << "open"
+            << "open" << clisweep::kExitRejected
+            << "The short reads as the open: their phases lie within 10° of each other at 100 of 100 points"
+            << true;
+        QTest::newRow("an open standard with the load on the port")
+            << QStringList{"--port", "PORT", "--calibrate", "open", "--calibration", "CAL"} + same << ""
+            << "load50" << clisweep::kExitRejected
+            << "The open reads a return loss above 15 dB at 100 of 100 points" << true;
         QTest::newRow("a standard from a port that isn't there")
             << QStringList{"--port", "/dev/orvi-no-such-port", "--calibrate",
                            "open",   "--calibration",          "CAL"} +
@@ -1060,7 +1086,10 @@ private slots:
                            : CalibrationText({TStandard::Open}));
         }
         const QByteArray before = FileBytes(cal);
-        TSimOptions options = Fast(TLoadModel::Short);
+        // The short unless the fault names the standard on the port instead.
+        TSimOptions options = Fast(fault == "open"     ? TLoadModel::Open
+                                   : fault == "load50" ? TLoadModel::Load50
+                                                       : TLoadModel::Short);
         options.Faults.Silent = fault == "silent";
         options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
         options.Faults.SpoilSamples = fault == "spoil" ? 1 : 0;

@@ -34,6 +34,12 @@ double WorstSWR(const TMainForm& Form, double Want) {
     return worst;
 }
 
+// The file's bytes; none when it is not there.
+QByteArray Bytes(const QString& Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestWindowCalibration : public QObject {
@@ -118,6 +124,42 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
         QVERIFY2(errors.last().contains("The measurement of the open is cancelled"),
                  qPrintable(errors.last()));
+    }
+
+    // A standard that reads as another is refused in a box that says why, and nothing is taken: the
+    // load with an open on the port, then the short with the open still there after the open is taken.
+    void standardReadingAsAnotherRefused() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "2");
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        const QString working = dir.filePath("calibration.txt");
+        const struct {
+            TLoadModel OnPort;
+            const char* Action;
+            const char* Refusal;
+        } steps[] = {
+            {TLoadModel::Open, "actMeasureLoad", "The load reflects nearly as much as full reflection"},
+            {TLoadModel::Open, "actMeasureShort", "The short reads as the open"}};
+        for (const auto& step : steps) {
+            if (QString::fromLatin1(step.Action) == "actMeasureShort")
+                QVERIFY(Take(*form, *sim, TLoadModel::Open, "actMeasureOpen", "open"));
+            const QByteArray before = Bytes(working);
+            const std::optional<orvi::TCalibration> held = form->Session().Calibration().Calibration();
+            sim->SetLoad(step.OnPort);
+            errors.clear();
+            const qsizetype toldBefore = told.size();
+            Act(*form, step.Action)->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+            QVERIFY2(errors.last().startsWith(step.Refusal) &&
+                         errors.last().contains("is not taken; the calibration is as it was."),
+                     qPrintable(errors.last()));
+            QCOMPARE(told.size(), toldBefore);
+            QVERIFY(form->Session().Calibration().Calibration() == held);
+            QVERIFY(!form->Session().Calibration().Measuring());
+            QCOMPARE(Bytes(working), before);
+        }
+        QVERIFY(!form->Session().Calibration().Calibration()->Of(orvi::TStandard::Short).Present());
     }
 
     // A saved sweep opened while the open is measured stops the run: the status line says the
