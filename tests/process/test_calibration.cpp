@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace test_calibration {
+
 namespace {
 
 using orvi::TStandard;
@@ -641,4 +643,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCalibration)
+} // namespace test_calibration
 #include "test_calibration.moc"
