@@ -162,6 +162,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     return kExitOk;
 }
 
@@ -255,6 +256,7 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     std::vector<orvi::TDistancePeak> peaks;
     orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, impulse.size(), peaks);
     // The port's own reflection is no reflection along the line.

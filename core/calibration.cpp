@@ -3,6 +3,7 @@
 
 #include "core/conversion.h"
 #include "core/numtext.h"
+#include "core/readouts.h"
 #include "core/replycheck.h"
 #include "core/sweepexport.h"
 
@@ -446,6 +447,48 @@ double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude) {
     if (!(lowest > 0.0)) return std::numeric_limits<double>::infinity();
     const double highest = (1.0 + leak) * (1.0 + match * (Magnitude + Terms.Floor));
     return kDbPerCount + 20.0 * std::max(-std::log10(lowest), std::log10(highest));
+}
+
+TUncertaintySpread SpreadOf(std::span<const double> Uncertainty) {
+    TUncertaintySpread spread;
+    for (const double u : Uncertainty) {
+        if (std::isfinite(u))
+            spread.WorstDb = std::max(spread.WorstDb, u);
+        else
+            ++spread.WithinFloor;
+    }
+    return spread;
+}
+
+std::string UncertaintyReadout(double Db, int Decimals) {
+    if (!std::isfinite(Db)) return "±∞";
+    const double scale = std::pow(10.0, Decimals);
+    return "±" + FormatFixed(std::ceil(Db * scale) / scale, Decimals);
+}
+
+std::string UncertaintyCell(double Db) {
+    constexpr double kWholeFromDb = 10.0;
+    return UncertaintyReadout(Db, Db < kWholeFromDb ? 1 : 0);
+}
+
+std::string UncertaintyText(const TUncertaintySpread& Spread) {
+    std::string text =
+        "R.L. " + UncertaintyReadout(Spread.WorstDb, kUncertaintyTextDecimals) + " dB at worst";
+    if (Spread.WithinFloor > 0)
+        text += " (" + std::to_string(Spread.WithinFloor) + (Spread.WithinFloor == 1 ? " point" : " points") +
+                " within the floor)";
+    return text;
+}
+
+std::string CalibrationQuality(double FloorSWR, const TUncertaintySpread& Spread) {
+    const std::string text = "floor SWR " + FormatReadout(FloorSWR, 2) + ", " + UncertaintyText(Spread);
+    return FloorSWR > kPoorFloorSWR ? "poor calibration: " + text : text;
+}
+
+std::string PoorFloorWarning(double FloorSWR) {
+    if (!(FloorSWR > kPoorFloorSWR)) return {};
+    return "The calibration's floor is poor: an SWR below " + FormatReadout(FloorSWR, 2) +
+           " can't be told from a perfect match. Measure the load again, with a good 50 Ω load on the port";
 }
 
 std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepRequest& Sweep) {

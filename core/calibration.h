@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,6 +177,34 @@ double BestSWR(const TPointTerms& Terms);
 //   U = kDbPerCount + max(-20 log10((1 - F / rho)(1 - E rho)), 20 log10((1 + F / rho)(1 + E (rho + F)))),
 // +infinity when the lower bound is not above 0 (the reflection is within the floor).
 double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude);
+
+// The stated uncertainties of a sweep's points taken together: the largest finite one (dB, 0 for
+// none), and how many points lie within the floor, where the uncertainty has no bound.
+struct TUncertaintySpread {
+    double WorstDb = 0.0;
+    int32_t WithinFloor = 0;
+};
+TUncertaintySpread SpreadOf(std::span<const double> Uncertainty);
+
+// An uncertainty as it is shown: "±0.73", rounded up to Decimals places so that it never states less
+// than it is; "±∞" without a bound.
+std::string UncertaintyReadout(double Db, int Decimals);
+// Decimals of an uncertainty in a line of text.
+inline constexpr int kUncertaintyTextDecimals = 2;
+// An uncertainty beside a read-out's R.L., to the read-out's one decimal ("±0.8"), whole from 10 dB up
+// ("±16"), so that it fits beside the R.L. in its cell.
+std::string UncertaintyCell(double Db);
+
+// "R.L. ±0.73 dB at worst", and " (12 points within the floor)" where some lie within it.
+std::string UncertaintyText(const TUncertaintySpread& Spread);
+
+// A floor SWR above this is poor: an antenna's match near it can't be told from a perfect one.
+inline constexpr double kPoorFloorSWR = 1.1;
+// "floor SWR 1.03, R.L. ±0.73 dB at worst" of a calibration correcting a sweep, the worst floor SWR
+// over the sweep; "poor calibration: floor SWR 1.35, …" when the floor is poor.
+std::string CalibrationQuality(double FloorSWR, const TUncertaintySpread& Spread);
+// What to say of a calibration whose floor is poor, when it is used; empty when it is not poor.
+std::string PoorFloorWarning(double FloorSWR);
 
 // The correction of every sweep of one request: the terms of each of its points worked out once, then
 // each sweep corrected from its raw words with no allocation but the list's own.

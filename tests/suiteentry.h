@@ -20,15 +20,15 @@ struct TSuiteEntry {
 } // namespace orvi::test
 
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                       \
-    namespace {                                                                                   \
-    int RunSuite##TestObject(int argc, char* argv[]) {                                                        \
-        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                   \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                        \
-        __VA_ARGS__                                                                               \
-        TestObject tc;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return QTest::qExec(&tc, argc, argv);                                                     \
-    }                                                                                             \
-    const orvi::test::TSuiteEntry SuiteEntry##TestObject(__FILE__, &RunSuite##TestObject);                                \
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                  \
+    namespace {                                                                                              \
+    int RunSuite##TestObject(int argc, char* argv[]) {                                                       \
+        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                              \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
+        __VA_ARGS__                                                                                          \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }                                                                                                        \
+    const orvi::test::TSuiteEntry SuiteEntry##TestObject(__FILE__, &RunSuite##TestObject);                   \
     }

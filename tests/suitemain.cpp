@@ -27,7 +27,9 @@ std::string SuiteName(std::string_view File) {
 
 } // namespace
 
-TSuiteEntry::TSuiteEntry(const char* File, TSuiteRun Run) { Suites().push_back({SuiteName(File), Run}); }
+TSuiteEntry::TSuiteEntry(const char* File, TSuiteRun Run) {
+    Suites().push_back({SuiteName(File), Run});
+}
 
 } // namespace orvi::test
 
@@ -43,6 +45,7 @@ int main(int argc, char* argv[]) {
         return Suite.Run(argc - 1, Args.data());
     }
     std::fprintf(stderr, "usage: %s SUITE [Qt Test options]; the suites here:\n", argv[0]);
-    for (const auto& Suite : Suites) std::fprintf(stderr, "  %s\n", Suite.Name.c_str());
+    for (const auto& Suite : Suites)
+        std::fprintf(stderr, "  %s\n", Suite.Name.c_str());
     return 2;
 }

@@ -212,9 +212,27 @@ private slots:
         QVERIFY2(WorstSWR(*form, 2.0) <= 0.1, qPrintable(QString::number(WorstSWR(*form, 2.0))));
         QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "),
                  qPrintable(form->StatusText()));
-        // The directivity floor of the typical bridge (about 40 dB) lets SWR 1.02 - 1.03 be told.
-        QVERIFY2(QRegularExpression(", 1–30 MHz, floor SWR 1\\.0[23]$").match(form->StatusText()).hasMatch(),
-                 qPrintable(form->StatusText()));
+        // The directivity floor of the typical bridge (about 40 dB) lets SWR 1.02 - 1.03 be told; it and
+        // the worst stated uncertainty come first, where the line is never cut short.
+        QVERIFY2(
+            QRegularExpression("^floor SWR 1\\.0[23], R\\.L\\. ±0\\.[5-9][0-9] dB at worst; .*, 1–30 MHz$")
+                .match(form->StatusText())
+                .hasMatch(),
+            qPrintable(form->StatusText()));
+        const auto* status = Control<QLabel>(*form, "lblStatus");
+        QVERIFY2(QRegularExpression("^floor SWR 1\\.0[23], R\\.L\\. ±0\\.[5-9][0-9] dB at worst")
+                     .match(status->text())
+                     .hasMatch(),
+                 qPrintable(status->text()));
+        // Beside every R.L. in the Values rows its stated uncertainty, whole in its cell.
+        for (const char* name : {"lowswr_RL", "marker1_RL", "marker2_RL"}) {
+            const auto* cell = Control<QLabel>(*form, QString::fromLatin1(name));
+            if (cell->text().isEmpty()) continue;
+            QVERIFY2(QRegularExpression("^[0-9]+\\.[0-9]±[0-9.]+$").match(cell->text()).hasMatch(),
+                     qPrintable(cell->text()));
+            QVERIFY2(cell->fontMetrics().horizontalAdvance(cell->text()) <= cell->contentsRect().width(),
+                     qPrintable(cell->text()));
+        }
         // The export says what its values are corrected with.
         saveAs = dir.filePath("antenna.s1p");
         Act(*form, "actExportSweep")->trigger();
