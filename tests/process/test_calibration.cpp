@@ -151,6 +151,62 @@ private slots:
         QVERIFY2(refusal.isEmpty() ? got.isEmpty() : got.startsWith(refusal), qPrintable(got));
     }
 
+    // What the status line and the export say of a calibration correcting a sweep: its floor, the worst
+    // stated uncertainty rounded up, the points without a bound, and a poor floor called so.
+    void qualityTexts_data() {
+        QTest::addColumn<double>("floorSWR");
+        QTest::addColumn<QList<double>>("uncertainty");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("the typical bridge")
+            << 1.0312 << QList<double>{0.61, 0.7201, 0.65} << "floor SWR 1.03, R.L. ±0.73 dB at worst"
+            << "";
+        QTest::newRow("a match within the floor")
+            << 1.0312 << QList<double>{kInf, 0.7, kInf}
+            << "floor SWR 1.03, R.L. ±0.70 dB at worst (2 points within the floor)"
+            << "";
+        QTest::newRow("one point within the floor")
+            << 1.0312 << QList<double>{kInf, 0.7}
+            << "floor SWR 1.03, R.L. ±0.70 dB at worst (1 point within the floor)"
+            << "";
+        QTest::newRow("a poor floor")
+            << 1.5 << QList<double>{2.01} << "poor calibration: floor SWR 1.50, R.L. ±2.01 dB at worst"
+            << "The calibration's floor is poor: an SWR below 1.50 can't be told from a perfect match. "
+               "Measure "
+               "the load again, with a good 50 Ω load on the port";
+        QTest::newRow("no floor at all")
+            << kInf << QList<double>{kInf}
+            << "poor calibration: floor SWR ∞, R.L. ±0.00 dB at worst (1 point "
+               "within the floor)"
+            << "The calibration's floor is poor: an SWR below ∞ can't be told from a "
+               "perfect match. Measure the load again, with a good 50 Ω load on the port";
+    }
+    void qualityTexts() {
+        QFETCH(double, floorSWR);
+        QFETCH(QList<double>, uncertainty);
+        QFETCH(QString, quality);
+        QFETCH(QString, warning);
+        const std::vector<double> u(uncertainty.begin(), uncertainty.end());
+        QCOMPARE(QString::fromStdString(orvi::CalibrationQuality(floorSWR, orvi::SpreadOf(u))), quality);
+        QCOMPARE(QString::fromStdString(orvi::PoorFloorWarning(floorSWR)), warning);
+    }
+
+    // Beside a read-out's R.L.: rounded up to its decimal, whole from 10 dB, no bound within the floor.
+    void uncertaintyCell_data() {
+        QTest::addColumn<double>("db");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("rounded up") << 0.61 << "±0.7";
+        QTest::newRow("exact") << 0.7 << "±0.7";
+        QTest::newRow("just below 10") << 9.95 << "±10.0";
+        QTest::newRow("whole from 10") << 12.2 << "±13";
+        QTest::newRow("within the floor") << kInf << "±∞";
+    }
+    void uncertaintyCell() {
+        QFETCH(double, db);
+        QFETCH(QString, cell);
+        QCOMPARE(QString::fromStdString(orvi::UncertaintyCell(db)), cell);
+    }
+
     // The open and the short read the other way round: told with where, and only then.
     void swapNote_data() {
         QTest::addColumn<double>("openPhase");

@@ -224,15 +224,28 @@ private slots:
                      .match(status->text())
                      .hasMatch(),
                  qPrintable(status->text()));
-        // Beside every R.L. in the Values rows its stated uncertainty, whole in its cell.
+        // Beside every R.L. in the Values rows its stated uncertainty, whole in its cell; the tuning view
+        // at marker 1 says the same.
+        form->Session().PlaceMarker(1, 40);
+        form->Session().PlaceMarker(2, 90);
+        QVERIFY(FreshSweeps(*form));
         for (const char* name : {"lowswr_RL", "marker1_RL", "marker2_RL"}) {
             const auto* cell = Control<QLabel>(*form, QString::fromLatin1(name));
-            if (cell->text().isEmpty()) continue;
             QVERIFY2(QRegularExpression("^[0-9]+\\.[0-9]±[0-9.]+$").match(cell->text()).hasMatch(),
                      qPrintable(cell->text()));
             QVERIFY2(cell->fontMetrics().horizontalAdvance(cell->text()) <= cell->contentsRect().width(),
                      qPrintable(cell->text()));
         }
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+        auto* tune = form->findChild<QWidget*>(QStringLiteral("TuneView"));
+        QVERIFY(tune && tune->isVisible());
+        QVERIFY(FreshSweeps(*form));
+        const QString marker1 = Control<QLabel>(*form, "marker1_RL")->text();
+        QCOMPARE(tune->findChild<QLabel*>(QStringLiteral("lblTuneRL"))->text(),
+                 "R.L. " + marker1 + " dB, stated with the calibration");
+        tune->close();
         // The export says what its values are corrected with.
         saveAs = dir.filePath("antenna.s1p");
         Act(*form, "actExportSweep")->trigger();
