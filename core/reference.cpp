@@ -322,7 +322,7 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         }
         // The told sign is the file's word on the point, not part of it: it is checked, not kept; the
         // sign is told again from the trace.
-        if (columns > kCsvColumns) {
+        if (columns >= kCsvColumns + kCsvSignColumns) {
             const std::string_view signedX = fields[kCsvColumns];
             if (signedX != "inf" && !ReadDecimal(signedX))
                 return Refuse({line, QuotedExcerpt(signedX) + " in the column " +
