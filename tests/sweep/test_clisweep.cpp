@@ -947,6 +947,29 @@ private slots:
         }
     }
 
+    // The open taken with the short on the port and the short with the open: both taken, and the second
+    // run says where the phases show them swapped.
+    void swappedOpenAndShortTold() {
+        const QString cal = out.filePath("swapped.cal");
+        const QStringList same{"--start", "1", "--end", "30", "--steps", "100"};
+        const std::pair<const char*, TLoadModel> takes[] = {{"open", TLoadModel::Short},
+                                                            {"short", TLoadModel::Open}};
+        QStringList said;
+        for (const auto& [standard, onPort] : takes) {
+            TSimulator sim(Fast(onPort));
+            sim.Start();
+            const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--calibrate",
+                                             QString::fromLatin1(standard), "--calibration", cal} +
+                                 same);
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            said << run.Stderr;
+        }
+        QCOMPARE(said,
+                 QStringList({"", "orvivna: The open and the short look swapped: at 1–29.71 MHz (100 of 100 "
+                                  "points) the open's phase reads near 180° and the short's near 0°. If they "
+                                  "were, measure both again, each with its own standard on the port.\n"}));
+    }
+
     // A calibration whose load is 75 ohms (14 dB, not plainly another standard) is taken, and every
     // export corrected with it says its floor is poor: on stderr and in the Touchstone head.
     void poorFloorSaidWhenUsed() {

@@ -164,6 +164,23 @@ private slots:
         QVERIFY(!form->Session().Calibration().Calibration()->Of(orvi::TStandard::Short).Present());
     }
 
+    // The open measured with the short on the port and the short with the open: both are taken, and the
+    // box says where the phases show them swapped.
+    void swappedOpenAndShortTold() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "2");
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        QVERIFY(Take(*form, *sim, TLoadModel::Short, "actMeasureOpen", "open"));
+        QVERIFY2(!told.last().contains("swapped"), qPrintable(told.last()));
+        QVERIFY(Take(*form, *sim, TLoadModel::Open, "actMeasureShort", "short"));
+        QVERIFY2(told.last().contains(
+                     " The open and the short look swapped: at 1–29.71 MHz (100 of 100 points) the "
+                     "open's phase reads near 180° and the short's near 0°."),
+                 qPrintable(told.last()));
+        QVERIFY(errors.isEmpty());
+    }
+
     // A saved sweep opened while the open is measured stops the run: the status line says the
     // measurement is cancelled, with the saved sweep's own line.
     void standardCancelledBySavedSweep() {
