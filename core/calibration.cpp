@@ -301,6 +301,7 @@ std::string StandardRefusal(const TCalibration& Cal, TStandard Which) {
     const bool pair = open.Magnitude.size() == own.Magnitude.size() &&
                       shorted.Magnitude.size() == own.Magnitude.size() &&
                       open.Phase.size() == own.Phase.size() && shorted.Phase.size() == own.Phase.size();
+    const std::string other(StandardName(Which == TStandard::Open ? TStandard::Short : TStandard::Open));
     if (reflective) {
         const auto far =
             CountPoints(Cal, [&](size_t i) { return WordLoss(own.Magnitude[i]) > kFarFromFullDb; });
@@ -313,17 +314,14 @@ std::string StandardRefusal(const TCalibration& Cal, TStandard Which) {
                    kOpenShortApartDb;
         });
         if (apart.Plain())
-            return the + " and the " +
-                   std::string(StandardName(Which == TStandard::Open ? TStandard::Short : TStandard::Open)) +
-                   " differ by more than " + FormatShortest(kOpenShortApartDb) + " dB at " + apart.Share() +
-                   ", where both reflect fully." + ask;
-        const auto span = [&](size_t i) { return PhaseSpan(Cal, i); };
-        const auto alike = CountPoints(Cal, [&](size_t i) { return std::fabs(span(i)) < kAlikePhaseDeg; });
+            return the + " and the " + other + " differ by more than " + FormatShortest(kOpenShortApartDb) +
+                   " dB at " + apart.Share() + ", where both reflect fully." + ask;
+        const auto alike =
+            CountPoints(Cal, [&](size_t i) { return std::fabs(PhaseSpan(Cal, i)) < kAlikePhaseDeg; });
         if (alike.Plain())
-            return the + " reads as the " +
-                   std::string(StandardName(Which == TStandard::Open ? TStandard::Short : TStandard::Open)) +
-                   ": their phases lie within " + FormatShortest(kAlikePhaseDeg) + "° of each other at " +
-                   alike.Share() + ", where an open's and a short's lie 180° apart." + ask;
+            return the + " reads as the " + other + ": their phases lie within " +
+                   FormatShortest(kAlikePhaseDeg) + "° of each other at " + alike.Share() +
+                   ", where an open's and a short's lie 180° apart." + ask;
         return {};
     }
     // The load against the mean of the open and the short, or against full reflection without them.
