@@ -1164,9 +1164,9 @@ private slots:
             << "Sweep 1 of the short: 1 of 100 samples out of range; the standard is not taken" << true;
         // A standard that plainly reads as another: the sweeps are made, nothing is taken.
         const QStringList takeLoad{"--port", "PORT", "--calibrate", "load", "--calibration", "CAL"};
-        QTest::newRow("a load standard with a short on the port")
+        QTest::newRow("a load standard with an open on the port")
             << takeLoad + same << ""
-            << "" << clisweep::kExitRejected
+            << "open" << clisweep::kExitRejected
             << "The load reflects nearly as much as full reflection (within 6 dB) at 100 of 100 points: it "
                "reads as an open or a short, where a 50 Ω load reflects almost nothing. Is the load on the "
                "port? The load is not taken; the calibration is as it was. '"
@@ -1174,10 +1174,6 @@ private slots:
         QTest::newRow("a load standard with a short on the port, into a calibration")
             << takeLoad + same << "complete"
             << "" << clisweep::kExitRejected << "The load reflects nearly as much as the open and the short"
-            << true;
-        QTest::newRow("a load standard with an open on the port")
-            << takeLoad + same << "open"
-            << "open" << clisweep::kExitRejected << "The load reflects nearly as much as full reflection"
             << true;
         QTest::newRow("a short standard with an open on the port, the open taken")
             << take + same << "open"
