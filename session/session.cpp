@@ -28,6 +28,16 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     FLink->SetRequest(TRequestField::Steps, Values.Steps);
     FLink->SetRequest(TRequestField::DDSClock, Values.DDSClockHz);
     connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
+    // What must not be taken back, a standard's sweeps, waits for the line to bear a sweep out.
+    connect(FLink, &TSweepLink::SweepConfirmedByLine, this, [this] {
+        if (!FMeasure->Confirm()) return;
+        FCalibration->OfferSweep(FMeasure->Request(), FMeasure->Raw());
+        emit Confirmed();
+    });
+    connect(FLink, &TSweepLink::SweepWithdrawnByLine, this, [this] {
+        if (!FMeasure->Withdraw()) return;
+        Process();
+    });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
         const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
@@ -244,9 +254,9 @@ bool TSession::ZoomToMarkers(std::string& Refusal) {
 void TSession::Process() {
     if (!FMeasure->DataAvailable()) return;
     FInPass = true;
-    // The newest delivered sweep, if one came since the last pass; a standard being taken counts it.
+    // The newest delivered sweep, if one came since the last pass.
+    FMeasure->Take(*FLink);
     const orvi::TSweepRequest& shown = FMeasure->Request();
-    if (FMeasure->Take(*FLink)) FCalibration->OfferSweep(shown, FMeasure->Raw());
     if (FMarkers.LookUp(shown)) FPending |= chMarkers;
     // Converted only when the sweep or the calibration is new.
     FMeasure->Convert(FCalRL);

@@ -175,6 +175,8 @@ signals:
     void RunEnded(const QString& Message);
     // Four times a second while a run goes.
     void Tick();
+    // The line bore out the sweep on screen: it is no longer taken back.
+    void Confirmed();
     // A standard was taken, or the probe decided: what the user should know.
     void Told(const QString& Message);
 
