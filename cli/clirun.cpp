@@ -163,6 +163,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     return kExitOk;
 }
 
@@ -208,10 +209,18 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
                                         " of the " + name + ": " + Why.toStdString() +
                                         "; the standard is not taken, '" + path + "' is left as it was.");
     });
+    // A standard that reads as another is not taken, and the file is not written.
+    QObject::connect(&state, &TCalibrationState::StandardRefused, &session, [&](const QString& Why) {
+        if (!wait.Refusal)
+            wait.Refusal =
+                Fail(kExitRejected, QString(Why).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString() +
+                                        " '" + path + "' is left as it was.");
+    });
     state.BeginMeasure(Standard, Run.Sweep, orvi::kSweepsPerStandard);
     if (const std::optional<int> code = Sweep(session, Run, wait)) return *code;
     const QString failure = state.Save(QString::fromStdString(path));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
+    if (const std::string swapped = orvi::SwapNote(*state.Calibration()); !swapped.empty()) Say(swapped);
     std::printf("Took the %s, the average of %d sweeps, into '%s': %s\n", name.c_str(),
                 orvi::kSweepsPerStandard, path.c_str(),
                 orvi::CalibrationSummary(*state.Calibration()).c_str());
@@ -249,6 +258,7 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     std::vector<orvi::TDistancePeak> peaks;
     orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, impulse.size(), peaks);
     // The port's own reflection is no reflection along the line.
