@@ -49,7 +49,8 @@ TWave Through(const TWave& At, const TPart& Part, double W, std::optional<double
     return IsSeries(Part.Kind) ? TWave{At.V + At.I * z, At.I} : TWave{At.V, At.I + At.V / z};
 }
 
-TWave AtLine(const TLNetwork& Network, TImpedance Load, double FrequencyMHz, std::optional<double> InductorQ) {
+TWave AtLine(const TLNetwork& Network, TImpedance Load, double FrequencyMHz,
+             std::optional<double> InductorQ) {
     const double w = Omega(FrequencyMHz);
     const TWave load{Load, 1.0};
     return Through(Through(load, Network.First, w, InductorQ), Network.Second, w, InductorQ);
@@ -133,7 +134,7 @@ std::vector<TLNetwork> DesignLNetworks(TImpedance Load, double SystemOhms, doubl
     if (r <= SystemOhms) {
         const double root = std::sqrt(r * SystemOhms - r * r);
         for (double s : {root, -root}) {
-            const double xs = -x + s;         // the series part's reactance
+            const double xs = -x + s;              // the series part's reactance
             const double b = s / (r * SystemOhms); // the susceptance left, taken away by the shunt part
             if (std::fabs(xs) > kNoPart * scale && std::fabs(b) * scale > kNoPart)
                 out.push_back({SeriesPart(xs, w), ShuntPart(b, w)});
@@ -147,7 +148,7 @@ std::vector<TLNetwork> DesignLNetworks(TImpedance Load, double SystemOhms, doubl
     if (g * SystemOhms <= 1.0) {
         const double root = std::sqrt(g / SystemOhms - g * g);
         for (double s : {root, -root}) {
-            const double bs = -y.imag() + s;  // the shunt part's susceptance
+            const double bs = -y.imag() + s;      // the shunt part's susceptance
             const double xs = s * SystemOhms / g; // the reactance left is -xs
             if (std::fabs(bs) * scale > kNoPart && std::fabs(xs) > kNoPart * scale)
                 out.push_back({ShuntPart(bs, w), SeriesPart(xs, w)});
@@ -195,7 +196,8 @@ std::vector<TImpedance> NetworkPath(const TLNetwork& Network, TImpedance Load, d
     return out;
 }
 
-TMatchAt DesignMatches(double FrequencyMHz, double Rs, double AbsXs, const TToldSign& Told, double SystemOhms) {
+TMatchAt DesignMatches(double FrequencyMHz, double Rs, double AbsXs, const TToldSign& Told,
+                       double SystemOhms) {
     TMatchAt out{FrequencyMHz, Rs, AbsXs, Told, SystemOhms, {}};
     std::vector<TSign> signs;
     if (Told.Grade != TSignGrade::Unknown && Told.Sign != TSign::None)
@@ -241,7 +243,7 @@ std::vector<TMatchedPoint> MatchedSweep(const TLNetwork& Network, TSign Assumed,
         const TSign sign = told ? p.Told.Sign : Assumed;
         const TImpedance load(p.Rs, sign == TSign::Negative ? -p.AbsXs : p.AbsXs);
         const double swr = p.Load ? SwrOf(NetworkInput(Network, load, p.FrequencyMHz), SystemOhms)
-                                                : std::numeric_limits<double>::infinity();
+                                  : std::numeric_limits<double>::infinity();
         out.push_back({p.FrequencyMHz, swr, !told});
     }
     return out;
@@ -258,6 +260,38 @@ std::optional<TMatchBand> MatchedBand(std::span<const TMatchedPoint> Points, siz
     return TMatchBand{Points[low].FrequencyMHz, Points[high].FrequencyMHz};
 }
 
+std::optional<size_t> PointNearest(std::span<const TSweepLoad> Points, double MHz) {
+    if (Points.empty()) return std::nullopt;
+    size_t best = 0;
+    for (size_t k = 1; k < Points.size(); ++k)
+        if (std::fabs(Points[k].FrequencyMHz - MHz) < std::fabs(Points[best].FrequencyMHz - MHz)) best = k;
+    const double halfStep = Points.size() > 1
+                                ? std::fabs(Points.back().FrequencyMHz - Points.front().FrequencyMHz) /
+                                      (2.0 * static_cast<double>(Points.size() - 1))
+                                : 0.0;
+    if (std::fabs(Points[best].FrequencyMHz - MHz) > halfStep * (1.0 + 1e-9)) return std::nullopt;
+    return best;
+}
+
+std::string SweepSpanText(std::span<const TSweepLoad> Points) {
+    if (Points.empty()) return "no points";
+    return FormatFixed(Points.front().FrequencyMHz, 3) + "\u2013" +
+           FormatFixed(Points.back().FrequencyMHz, 3) + " MHz";
+}
+
+std::string NoMatchText(const TMatchAt& Match) {
+    return "No L-network at " + FormatFixed(Match.FrequencyMHz, 3) + " MHz: the load's R there is " +
+           FormatFixed(Match.Rs, 2) + " \u03A9, and a lossless network matches only a load with R above 0";
+}
+
+std::string SignAdvice(const TMatchAt& Match) {
+    if (Match.Told.Grade != TSignGrade::Unknown) return {};
+    return "The sign of X at " + FormatFixed(Match.FrequencyMHz, 3) +
+           " MHz is not told: the networks for both signs are listed, and the ones for the wrong sign make "
+           "the match worse. Tell it with a part in series (Trace > Tell the sign with a series part) before "
+           "building one.";
+}
+
 std::string_view SignAssumedText(TSign Sign) {
     return Sign == TSign::Negative ? "-" : "+";
 }
@@ -265,8 +299,8 @@ std::string_view SignAssumedText(TSign Sign) {
 std::string PartText(const TPart& Part) {
     const bool l = IsInductor(Part.Kind);
     const double shown = l ? Part.Value * 1e6 : Part.Value * 1e12;
-    return std::string(IsSeries(Part.Kind) ? "series " : "shunt ") + (l ? "L " : "C ") + FormatCalcResult(shown) +
-           (l ? " \u00B5H" : " pF");
+    return std::string(IsSeries(Part.Kind) ? "series " : "shunt ") + (l ? "L " : "C ") +
+           FormatCalcResult(shown) + (l ? " \u00B5H" : " pF");
 }
 
 std::string MatchCsv(const TMatchAt& Match, std::span<const TSweepLoad> Sweep) {

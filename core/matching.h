@@ -50,7 +50,7 @@ struct TLNetwork {
 // The E12 and E24 series of preferred values, one decade.
 inline constexpr std::array<double, 12> kE12 = {1.0, 1.2, 1.5, 1.8, 2.2, 2.7, 3.3, 3.9, 4.7, 5.6, 6.8, 8.2};
 inline constexpr std::array<double, 24> kE24 = {1.0, 1.1, 1.2, 1.3, 1.5, 1.6, 1.8, 2.0, 2.2, 2.4, 2.7, 3.0,
-                                                 3.3, 3.6, 3.9, 4.3, 4.7, 5.1, 5.6, 6.2, 6.8, 7.5, 8.2, 9.1};
+                                                3.3, 3.6, 3.9, 4.3, 4.7, 5.1, 5.6, 6.2, 6.8, 7.5, 8.2, 9.1};
 
 // The value of the series nearest Value (above 0) by ratio, in whatever decade it lies.
 double NearestPreferred(double Value, std::span<const double> Series);
@@ -101,7 +101,8 @@ struct TMatchAt {
     double SystemOhms = kDefaultSystemOhms;
     std::vector<TMatchDesign> Designs;
 };
-TMatchAt DesignMatches(double FrequencyMHz, double Rs, double AbsXs, const TToldSign& Told, double SystemOhms);
+TMatchAt DesignMatches(double FrequencyMHz, double Rs, double AbsXs, const TToldSign& Told,
+                       double SystemOhms);
 
 // One point of a sweep as a network sees it.
 struct TSweepLoad {
@@ -113,6 +114,11 @@ struct TSweepLoad {
 };
 // The points of a converted sweep with their told signs (as many as both have).
 std::vector<TSweepLoad> SweepLoads(const TVNAList& Points, std::span<const TToldSign> Signs);
+
+// The point nearest MHz, none when MHz lies more than half a step beyond either end (or there is no
+// point); "1.000-30.000 MHz", the span for a message.
+std::optional<size_t> PointNearest(std::span<const TSweepLoad> Points, double MHz);
+std::string SweepSpanText(std::span<const TSweepLoad> Points);
 
 // The SWR over the sweep with the network in place: each point taken with its told sign, and where
 // its sign is not told with the sign the network assumed (Assumed is true there); +infinity at a point
@@ -139,6 +145,11 @@ inline constexpr double kMatchBandSwr = 2.0;
 std::string_view SignAssumedText(TSign Sign);
 // A part for people: "series L 1.234 µH", "shunt C 56.0 pF".
 std::string PartText(const TPart& Part);
+
+// Why no network is listed at a point: its R is not above 0.
+std::string NoMatchText(const TMatchAt& Match);
+// Where the sign was not told, what the user should know before building one: empty where it was.
+std::string SignAdvice(const TMatchAt& Match);
 
 // The command line's CSV of a point's designs: a header and one row a design.
 std::string MatchCsv(const TMatchAt& Match, std::span<const TSweepLoad> Sweep);

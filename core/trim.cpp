@@ -75,8 +75,8 @@ double TrimShare(double ResonanceMHz, double TargetMHz) {
 std::string TrimText(double ResonanceMHz, double TargetMHz, std::optional<double> LengthMetres) {
     const double share = TrimShare(ResonanceMHz, TargetMHz);
     std::string out = "resonance: " + FormatFixed(ResonanceMHz, 3) + " MHz; " +
-                      (share < 0.0 ? "shorten by " : "lengthen by ") + FormatFixed(std::fabs(share) * 100.0, 2) +
-                      " %";
+                      (share < 0.0 ? "shorten by " : "lengthen by ") +
+                      FormatFixed(std::fabs(share) * 100.0, 2) + " %";
     if (LengthMetres)
         out += "; " + FormatFixed(*LengthMetres, 3) + " m becomes " +
                FormatFixed(*LengthMetres * (1.0 + share), 3) + " m";

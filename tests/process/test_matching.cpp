@@ -42,7 +42,8 @@ double Swr(Z In, double Z0) {
 }
 
 double SwrThrough(const orvi::TLNetwork& N, Z Load, double Hz, double Z0) {
-    return Swr(Through(Through(Load, N.First.Kind, N.First.Value, Hz), N.Second.Kind, N.Second.Value, Hz), Z0);
+    return Swr(Through(Through(Load, N.First.Kind, N.First.Value, Hz), N.Second.Kind, N.Second.Value, Hz),
+               Z0);
 }
 
 // A series RLC of R ohms resonant at F0 MHz with a Q of Q (of its reactance at resonance over R).
@@ -102,17 +103,17 @@ private slots:
         QTest::newRow("inductive, unknown") << 14.0 << 20.0 << 80.0 << 50.0 << TSignGrade::Unknown << 4;
         QTest::newRow("capacitive, told") << 7.1 << 12.0 << -60.0 << 50.0 << TSignGrade::Probable << 4;
         QTest::newRow("capacitive, unknown") << 7.1 << 12.0 << -60.0 << 50.0 << TSignGrade::Unknown << 4;
-        QTest::newRow("high R: shunt next to the load only") << 3.5 << 300.0 << 150.0 << 50.0
-                                                            << TSignGrade::Unknown << 2;
+        QTest::newRow("high R: shunt next to the load only")
+            << 3.5 << 300.0 << 150.0 << 50.0 << TSignGrade::Unknown << 2;
         // Near resonance Re(1/Z) > 1/50: only the series part next to the load can match.
-        QTest::newRow("antenna below resonance") << 13.9 << a.real() << a.imag() << 50.0 << TSignGrade::Sure
-                                                 << 2;
-        QTest::newRow("antenna above resonance") << 14.5 << b.real() << b.imag() << 50.0
-                                                 << TSignGrade::Unknown << 2;
-        QTest::newRow("antenna to 75 ohms") << 14.5 << b.real() << b.imag() << 75.0 << TSignGrade::Probable
-                                            << 2;
-        QTest::newRow("antenna far below resonance") << 12.5 << c.real() << c.imag() << 50.0
-                                                     << TSignGrade::Unknown << 4;
+        QTest::newRow("antenna below resonance")
+            << 13.9 << a.real() << a.imag() << 50.0 << TSignGrade::Sure << 2;
+        QTest::newRow("antenna above resonance")
+            << 14.5 << b.real() << b.imag() << 50.0 << TSignGrade::Unknown << 2;
+        QTest::newRow("antenna to 75 ohms")
+            << 14.5 << b.real() << b.imag() << 75.0 << TSignGrade::Probable << 2;
+        QTest::newRow("antenna far below resonance")
+            << 12.5 << c.real() << c.imag() << 50.0 << TSignGrade::Unknown << 4;
     }
     void networks() {
         QFETCH(double, mhz);
@@ -144,7 +145,8 @@ private slots:
             QVERIFY(orvi::IsSeries(d.Exact.First.Kind) != orvi::IsSeries(d.Exact.Second.Kind));
             const auto series = [&](const orvi::TLNetwork& E, const std::vector<double>& Decade, double Half,
                                     double Swr) {
-                for (const auto& [exact, part] : {std::pair{d.Exact.First, E.First}, {d.Exact.Second, E.Second}}) {
+                for (const auto& [exact, part] :
+                     {std::pair{d.Exact.First, E.First}, {d.Exact.Second, E.Second}}) {
                     QCOMPARE(part.Kind, exact.Kind);
                     QVERIFY2(IsPreferred(part.Value, Decade), qPrintable(QString::number(part.Value)));
                     QVERIFY(std::fabs(std::log(part.Value / exact.Value)) <= Half);
@@ -154,7 +156,8 @@ private slots:
             series(d.E12, kE12, HalfWidestStep(kE12), d.SwrE12);
             series(d.E24, kE24, HalfWidestStep(kE24), d.SwrE24);
             // Lossy inductors: a little worse than lossless, and some power lost.
-            const bool inductor = orvi::IsInductor(d.Exact.First.Kind) || orvi::IsInductor(d.Exact.Second.Kind);
+            const bool inductor =
+                orvi::IsInductor(d.Exact.First.Kind) || orvi::IsInductor(d.Exact.Second.Kind);
             QVERIFY2(inductor ? d.LossDb > 0.0 && d.LossDb < 3.0 : d.LossDb == 0.0,
                      qPrintable(QString::number(d.LossDb)));
             QVERIFY(inductor ? d.SwrLossy > d.SwrExact : d.SwrLossy == d.SwrExact);
@@ -200,7 +203,9 @@ private slots:
             const double mhz = 13.7 + 0.01 * k;
             const Z z = SeriesRlc(35.0, 14.2, 8.0, mhz);
             const bool told = std::fabs(z.imag()) > 2.0;
-            sweep.push_back({mhz, z.real(), std::fabs(z.imag()),
+            sweep.push_back({mhz,
+                             z.real(),
+                             std::fabs(z.imag()),
                              {told ? SignOf(z.imag()) : TSign::None,
                               told ? TSignGrade::Sure : TSignGrade::Unknown, 1.0}});
         }
@@ -217,8 +222,8 @@ private slots:
                 const Z truth = SeriesRlc(35.0, 14.2, 8.0, sweep[k].FrequencyMHz);
                 QCOMPARE(swept[k].Assumed, sweep[k].Told.Grade == TSignGrade::Unknown);
                 if (!swept[k].Assumed)
-                    QVERIFY(std::fabs(swept[k].Swr - SwrThrough(d.Exact, truth, sweep[k].FrequencyMHz * 1e6, 50.0)) <
-                            1e-6);
+                    QVERIFY(std::fabs(swept[k].Swr -
+                                      SwrThrough(d.Exact, truth, sweep[k].FrequencyMHz * 1e6, 50.0)) < 1e-6);
             }
             const auto band = orvi::MatchedBand(swept, at, 2.0);
             QVERIFY(band && band->LowMHz <= 14.0 && band->HighMHz >= 14.0);
@@ -256,7 +261,9 @@ private slots:
             const double mhz = 13.5 + step * k;
             const Z z = SeriesRlc(60.0, f0, 10.0, mhz);
             const bool sure = told && std::fabs(z.imag()) > 3.0;
-            sweep.push_back({mhz, z.real(), std::fabs(z.imag()),
+            sweep.push_back({mhz,
+                             z.real(),
+                             std::fabs(z.imag()),
                              {sure ? SignOf(z.imag()) : TSign::None,
                               sure ? TSignGrade::Sure : TSignGrade::Unknown, 1.0}});
         }
