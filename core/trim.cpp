@@ -72,11 +72,15 @@ double TrimShare(double ResonanceMHz, double TargetMHz) {
     return ResonanceMHz / TargetMHz - 1.0;
 }
 
+std::string TrimChangeText(double ResonanceMHz, double TargetMHz) {
+    const double share = TrimShare(ResonanceMHz, TargetMHz);
+    return (share < 0.0 ? "shorten by " : "lengthen by ") + FormatFixed(std::fabs(share) * 100.0, 2) + " %";
+}
+
 std::string TrimText(double ResonanceMHz, double TargetMHz, std::optional<double> LengthMetres) {
     const double share = TrimShare(ResonanceMHz, TargetMHz);
-    std::string out = "resonance: " + FormatFixed(ResonanceMHz, 3) + " MHz; " +
-                      (share < 0.0 ? "shorten by " : "lengthen by ") +
-                      FormatFixed(std::fabs(share) * 100.0, 2) + " %";
+    std::string out =
+        "resonance: " + FormatFixed(ResonanceMHz, 3) + " MHz; " + TrimChangeText(ResonanceMHz, TargetMHz);
     if (LengthMetres)
         out += "; " + FormatFixed(*LengthMetres, 3) + " m becomes " +
                FormatFixed(*LengthMetres * (1.0 + share), 3) + " m";

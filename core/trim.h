@@ -37,6 +37,8 @@ std::string ResonanceWayText(TResonanceWay Way);
 // its resonance from ResonanceMHz to TargetMHz, negative to shorten.
 double TrimShare(double ResonanceMHz, double TargetMHz);
 
+// "shorten by 1.06 %" or "lengthen by 2.86 %".
+std::string TrimChangeText(double ResonanceMHz, double TargetMHz);
 // "resonance: 14.050 MHz; shorten by 1.06 %", with "; 10.000 m becomes 9.894 m" when today's length is
 // given ("lengthen by" for a lower target).
 std::string TrimText(double ResonanceMHz, double TargetMHz, std::optional<double> LengthMetres);

@@ -11,6 +11,7 @@
 #include "core/windowlayout.h"
 #include "editexits.h"
 #include "guides.h"
+#include "matchoverlay.h"
 #include "plaintext.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
@@ -66,7 +67,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                 ? QString()
                                 : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
                                       QStringLiteral("/calibration.txt"),
-                            this)) {
+                            this)),
+      FMatchOverlay(new TMatchOverlay(this)) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FSession, &TSession::Tick, this, [this] { FStatus->Update(); });
@@ -241,6 +243,7 @@ void TMainForm::CreateControls() {
 
 void TMainForm::FormCreate() {
     FPlotView = new TPlotView(*FSession, FDesign);
+    FPlotView->SetMatchOverlay(*FMatchOverlay);
     FPlotView->setGeometry(DesignRect(orvi::mvPanel));
     FMovable[orvi::mvPanel] = FPlotView;
     connect(FPlotView, &TPlotView::PassWanted, this, [this] { InternalProcessData(); });
