@@ -34,8 +34,8 @@ QString SwrText(double Swr) {
 }
 
 QString SignText(const orvi::TMatchDesign& D, const orvi::TToldSign& Told) {
-    const QString way = D.Assumed == TSign::Negative ? QStringLiteral("\u2212 capacitive")
-                                                     : QStringLiteral("+ inductive");
+    const QString way =
+        D.Assumed == TSign::Negative ? QStringLiteral("\u2212 capacitive") : QStringLiteral("+ inductive");
     switch (Told.Grade) {
     case TSignGrade::Sure:
         return way + QStringLiteral(", sure");
@@ -58,7 +58,7 @@ TMatchView::TMatchView(TSession& Session, TMatchOverlay& Overlay, QWidget* Paren
       eMatchZ0(new QLineEdit(Str(orvi::FormatShortest(orvi::kDefaultSystemOhms)), this)),
       tblMatch(new QTableWidget(0, 9, this)), lblMatchAdvice(NewPlainLabel(this)),
       cbMatchShow(new QCheckBox(
-          QStringLiteral("Show the chosen network over the sweep: its SWR on the plot (black; dashed where a "
+          QStringLiteral("Show the chosen network over the sweep: its SWR on the plot (brown; dashed where a "
                          "point's sign is assumed), its path on the Smith chart"),
           this)) {
     setObjectName("MatchView");
@@ -72,8 +72,8 @@ TMatchView::TMatchView(TSession& Session, TMatchOverlay& Overlay, QWidget* Paren
     cbMatchShow->setObjectName("cbMatchShow");
     tblMatch->setHorizontalHeaderLabels(
         {QStringLiteral("Sign of X"), QStringLiteral("Next to the load \u00B7 then"), QStringLiteral("SWR"),
-         QStringLiteral("E12 parts"), QStringLiteral("SWR"), QStringLiteral("E24 parts"), QStringLiteral("SWR"),
-         QStringLiteral("L of Q %1: SWR, loss").arg(orvi::kInductorQ),
+         QStringLiteral("E12 parts"), QStringLiteral("SWR"), QStringLiteral("E24 parts"),
+         QStringLiteral("SWR"), QStringLiteral("L of Q %1: SWR, loss").arg(orvi::kInductorQ),
          QStringLiteral("SWR \u2264 %1 over").arg(orvi::kMatchBandSwr)});
     tblMatch->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblMatch->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -119,7 +119,8 @@ void TMatchView::SystemOhmsEntered() {
     const std::optional<double> ohms = orvi::ReadDecimal(text);
     if (!ohms || !(*ohms > 0.0) || *ohms > kMaxSystemOhms) {
         eMatchZ0->setText(Str(orvi::FormatShortest(FSystemOhms)));
-        emit Refused(QStringLiteral("The impedance to match to is above 0 and at most %1 \u03A9.").arg(kMaxSystemOhms));
+        emit Refused(QStringLiteral("The impedance to match to is above 0 and at most %1 \u03A9.")
+                         .arg(kMaxSystemOhms));
         return;
     }
     if (*ohms == FSystemOhms) return;
@@ -138,8 +139,9 @@ void TMatchView::Redesign() {
                         static_cast<size_t>(index) < signs.size();
     const TVNAEntry* e = placed ? points.Get(index) : nullptr;
     if (!e) {
-        lblMatchPoint->setText(QStringLiteral("Put marker 1 on the plot (a left click) where the load is to be "
-                                              "matched."));
+        lblMatchPoint->setText(
+            QStringLiteral("Put marker 1 on the plot (a left click) where the load is to be "
+                           "matched."));
     } else if (orvi::PointKind(*e) != orvi::TPointKind::Load) {
         lblMatchPoint->setText(Str(orvi::PointText(*e, signs[static_cast<size_t>(index)])));
     } else {
@@ -157,18 +159,18 @@ void TMatchView::Redesign() {
             orvi::MatchedSweep(d.Exact, d.Assumed, sweep, FSystemOhms);
         const std::optional<orvi::TMatchBand> band =
             orvi::MatchedBand(swept, static_cast<size_t>(index), orvi::kMatchBandSwr);
-        const QStringList cells = {
-            SignText(d, FMatch->Told),
-            PartsText(d.Exact),
-            SwrText(d.SwrExact),
-            PartsText(d.E12),
-            SwrText(d.SwrE12),
-            PartsText(d.E24),
-            SwrText(d.SwrE24),
-            SwrText(d.SwrLossy) + QStringLiteral(", ") + Str(orvi::FormatFixed(d.LossDb, 2)) +
-                QStringLiteral(" dB"),
-            band ? Str(orvi::FormatFixed(band->LowMHz, 3) + "\u2013" + orvi::FormatFixed(band->HighMHz, 3) + " MHz")
-                 : QStringLiteral("\u2013")};
+        const QStringList cells = {SignText(d, FMatch->Told),
+                                   PartsText(d.Exact),
+                                   SwrText(d.SwrExact),
+                                   PartsText(d.E12),
+                                   SwrText(d.SwrE12),
+                                   PartsText(d.E24),
+                                   SwrText(d.SwrE24),
+                                   SwrText(d.SwrLossy) + QStringLiteral(", ") +
+                                       Str(orvi::FormatFixed(d.LossDb, 2)) + QStringLiteral(" dB"),
+                                   band ? Str(orvi::FormatFixed(band->LowMHz, 3) + "\u2013" +
+                                              orvi::FormatFixed(band->HighMHz, 3) + " MHz")
+                                        : QStringLiteral("\u2013")};
         for (int c = 0; c < cells.size(); ++c)
             tblMatch->setItem(static_cast<int>(r), c, new QTableWidgetItem(cells[c]));
     }
@@ -180,9 +182,10 @@ void TMatchView::Redesign() {
     else if (const std::string advice = orvi::SignAdvice(*FMatch); !advice.empty())
         lblMatchAdvice->setText(Str(advice));
     else
-        lblMatchAdvice->setText(QStringLiteral("Designed for the sign of X told at the marker. Over the sweep each "
-                                               "point is taken with its told sign, and with the sign assumed "
-                                               "where its own is not told."));
+        lblMatchAdvice->setText(
+            QStringLiteral("Designed for the sign of X told at the marker. Over the sweep each "
+                           "point is taken with its told sign, and with the sign assumed "
+                           "where its own is not told."));
     ShowChosen();
 }
 

@@ -55,7 +55,7 @@ public:
     static constexpr TGraphicsColor kMarkerColor = 0xFF0000;
     static constexpr TGraphicsColor kLowSWRColor = 0x00FF00;
     // The SWR with a matching network in place (Trace > Match at marker).
-    static constexpr TGraphicsColor kMatchedColor = 0x202020;
+    static constexpr TGraphicsColor kMatchedColor = 0x10509A;
     static constexpr std::array<TGraphicsColor, cvCount> kCurveColors = {kSWRColor, kRLColor, kPhaseColor,
                                                                          kZColor,   kXsColor, kRsColor};
     static constexpr std::array<TGraphicsColor, cvCount> kReferenceColors = {
