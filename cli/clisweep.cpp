@@ -64,17 +64,21 @@ struct TSweepOption {
     orvi::TPrefField Field;
 };
 constexpr TSweepOption kOverrides[] = {
-    {"start", "MHz", "With --export or --calibrate: start frequency instead of the remembered one.",
+    {"start", "MHz",
+     "With --export, --calibrate, --match or --trim: start frequency instead of the remembered one.",
      orvi::TPrefField::Start},
     {"end", "MHz",
-     "With --export or --calibrate: end frequency instead of the remembered one. With --dtf: the highest "
+     "With --export, --calibrate, --match or --trim: end frequency instead of the remembered one. With "
+     "--dtf: the highest "
      "end of the harmonic sweep (default 200).",
      orvi::TPrefField::End},
-    {"steps", "N", "With --export or --calibrate: number of steps instead of the remembered one.",
+    {"steps", "N",
+     "With --export, --calibrate, --match or --trim: number of steps instead of the remembered one.",
      orvi::TPrefField::Steps},
-    {"clock", "HZ", "With --export, --calibrate or --dtf: DDS clock instead of the remembered one.",
+    {"clock", "HZ",
+     "With --export, --calibrate, --dtf, --match or --trim: DDS clock instead of the remembered one.",
      orvi::TPrefField::DDSClock},
-    {"cal", "DB", "With --export or --dtf: R.L. calibration instead of the remembered one.",
+    {"cal", "DB", "With --export, --dtf, --match or --trim: R.L. calibration instead of the remembered one.",
      orvi::TPrefField::CalRL},
 };
 
@@ -123,10 +127,11 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
                             "resonance found and how much to shorten or lengthen a dipole or quarter-wave "
                             "element to move it to TARGET_MHZ."));
     Parser.addOption(Option(kLengthOption, "M", "With --trim: the element's length today, in metres."));
-    Parser.addOption(Option(kCalibrationOption, "FILE",
-                            "With --export or --dtf: the calibration to correct the sweep with. With "
-                            "--calibrate: the calibration to take the standard into, made when there is "
-                            "none."));
+    Parser.addOption(
+        Option(kCalibrationOption, "FILE",
+               "With --export, --dtf, --match or --trim: the calibration to correct the sweep with. With "
+               "--calibrate: the calibration to take the standard into, made when there is "
+               "none."));
     Parser.addOption(QCommandLineOption(
         QString::fromLatin1(kToldSignOption),
         QStringLiteral("With --export to a .s1p file: the angle of each point whose sign of X the sweep's "
@@ -147,11 +152,12 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
     };
     const auto lone = [&](const char* Name) {
         return "--" + std::string(Name) +
-               (withDtf(Name) ? " goes with --export, --calibrate or --dtf"
-                              : " goes with --export or --calibrate");
+               (withDtf(Name) ? " goes with --export, --calibrate, --dtf, --match or --trim"
+                              : " goes with --export, --calibrate, --match or --trim");
     };
     if (set(kCalibrationOption)) return lone(kCalibrationOption);
-    if (set(kToldSignOption)) return lone(kToldSignOption);
+    if (set(kToldSignOption))
+        return "--" + std::string(kToldSignOption) + " goes with --export or --calibrate";
     for (const TSweepOption& o : kOverrides)
         if (set(o.Name)) return lone(o.Name);
     return {};

@@ -126,13 +126,15 @@ private slots:
         for (int r = 0; r < table->rowCount(); ++r) {
             const orvi::TMatchDesign& d = m.Designs[size_t(r)];
             assumed += d.Assumed == orvi::TSign::Negative ? '-' : '+';
-            QVERIFY(table->item(r, 0)->text().startsWith(d.Assumed == orvi::TSign::Negative ? "\u2212 capacitive"
-                                                                                           : "+ inductive"));
-            QCOMPARE(table->item(r, 1)->text(), QString::fromStdString(orvi::PartText(d.Exact.First) + " \u00B7 " +
-                                                                       orvi::PartText(d.Exact.Second)));
+            QVERIFY(table->item(r, 0)->text().startsWith(
+                d.Assumed == orvi::TSign::Negative ? "\u2212 capacitive" : "+ inductive"));
+            QCOMPARE(table->item(r, 1)->text(),
+                     QString::fromStdString(orvi::PartText(d.Exact.First) + " \u00B7 " +
+                                            orvi::PartText(d.Exact.Second)));
             // A network for the true sign matches the true antenna; at resonance either sign's nearly does.
             if ((d.Assumed == orvi::TSign::Negative) == (truth.imag() < 0.0) || std::fabs(truth.imag()) < 2.0)
-                QVERIFY2(SwrThrough(d.Exact, truth, Hz(index), 50.0) <= 1.1, qPrintable(table->item(r, 1)->text()));
+                QVERIFY2(SwrThrough(d.Exact, truth, Hz(index), 50.0) <= 1.1,
+                         qPrintable(table->item(r, 1)->text()));
         }
         QCOMPARE(assumed, signs);
         const QString advice = view->findChild<QLabel*>(QStringLiteral("lblMatchAdvice"))->text();
