@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "core/smithchart.h"
+#include "gui/stdtext.h"
 #include "matchoverlay.h"
 #include "plaintext.h"
 #include "session/measurement.h"
@@ -24,10 +25,6 @@ using orvi::TSignGrade;
 
 // The highest impedance the edit takes, as the command line's --z0.
 constexpr double kMaxSystemOhms = 1000.0;
-
-QString Str(const std::string& S) {
-    return QString::fromStdString(S);
-}
 
 QString SwrText(double Swr) {
     return Str(orvi::FormatReadout(Swr, 2));

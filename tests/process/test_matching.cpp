@@ -3,13 +3,14 @@
 // network is put between the true load and the line with the test's own impedance arithmetic.
 #include "core/matching.h"
 #include "core/trim.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
 #include <complex>
 #include <numbers>
 
-Q_DECLARE_METATYPE(orvi::TSignGrade)
+namespace test_matching {
 
 using orvi::TElementKind;
 using orvi::TSign;
@@ -304,4 +305,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestMatching)
+} // namespace test_matching
 #include "test_matching.moc"

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+namespace test_clisweep {
+
 using orvi::TStandard;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -1247,4 +1249,5 @@ private slots:
 };
 
 QTEST_MAIN(TestCliSweep)
+} // namespace test_clisweep
 #include "test_clisweep.moc"

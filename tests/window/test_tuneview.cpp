@@ -12,6 +12,7 @@
 #include "gui/mainform.h"
 #include "gui/smithview.h"
 #include "gui/tuneview.h"
+#include "tests/metatypes.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -24,7 +25,7 @@
 #include <cmath>
 #include <numbers>
 
-Q_DECLARE_METATYPE(orvi::TTrendWay)
+namespace test_tuneview {
 
 namespace {
 
@@ -385,4 +386,5 @@ private slots:
 };
 
 QTEST_MAIN(TestTuneView)
+} // namespace test_tuneview
 #include "test_tuneview.moc"

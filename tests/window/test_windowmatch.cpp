@@ -22,6 +22,8 @@
 #include <complex>
 #include <numbers>
 
+namespace test_windowmatch {
+
 namespace {
 
 using Z = std::complex<double>;
@@ -203,4 +205,5 @@ private slots:
 };
 
 QTEST_MAIN(TestWindowMatch)
+} // namespace test_windowmatch
 #include "test_windowmatch.moc"
