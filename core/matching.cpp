@@ -317,7 +317,9 @@ std::string MatchCsv(const TMatchAt& Match, std::span<const TSweepLoad> Sweep) {
     for (const TMatchDesign& d : Match.Designs) {
         const std::vector<TMatchedPoint> swept = MatchedSweep(d.Exact, d.Assumed, Sweep, Match.SystemOhms);
         const std::optional<TMatchBand> band = MatchedBand(swept, at, kMatchBandSwr);
-        const double x = d.Assumed == TSign::Negative ? -Match.AbsXs : Match.AbsXs;
+        // Rounded as written, and a reactance that rounds to 0 reads 0.000 with either sign (-0 + 0 is +0).
+        const double x =
+            std::round((d.Assumed == TSign::Negative ? -Match.AbsXs : Match.AbsXs) * 1000.0) / 1000.0 + 0.0;
         const std::vector<std::string> cells = {FormatDecimal(Match.FrequencyMHz, 6),
                                                 FormatFixed(Match.Rs, 3),
                                                 FormatFixed(x, 3),

@@ -168,6 +168,36 @@ private slots:
         if (grade == TSignGrade::Unknown) QCOMPARE(m.Designs.front().Assumed, TSign::Positive);
     }
 
+    // The command line's CSV: its header, one row a design with the sign assumed; a reactance too small
+    // to write reads 0.000 whichever sign is assumed.
+    void csv_data() {
+        QTest::addColumn<double>("absX");
+        QTest::addColumn<QString>("x");
+        QTest::newRow("none") << 0.0 << "0.000";
+        QTest::newRow("below the last digit") << 0.0004 << "0.000";
+        QTest::newRow("some") << 12.5 << "12.500";
+    }
+    void csv() {
+        QFETCH(double, absX);
+        QFETCH(QString, x);
+        const orvi::TMatchAt m = orvi::DesignMatches(14.2, 30.0, absX, {}, 50.0);
+        const QStringList lines =
+            QString::fromStdString(orvi::MatchCsv(m, {})).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), int(m.Designs.size()) + 1);
+        const QStringList head = lines.front().split(',');
+        for (const char* column : {"sign_assumed", "first", "first_value", "second", "second_value",
+                                   "swr_exact", "e12_first", "e12_second", "swr_e12"})
+            QVERIFY2(head.contains(column), column);
+        for (int r = 1; r < lines.size(); ++r) {
+            const QStringList cells = lines[r].split(',');
+            QCOMPARE(cells.size(), head.size());
+            const QString sign = cells[head.indexOf("sign_assumed")];
+            QCOMPARE(sign, m.Designs[size_t(r - 1)].Assumed == TSign::Negative ? "-" : "+");
+            QCOMPARE(cells[head.indexOf("xs_ohms")], sign == "-" && x != "0.000" ? "-" + x : x);
+            QCOMPARE(cells[head.indexOf("sign_told")], QStringLiteral("unknown"));
+        }
+    }
+
     // A load already on the matching circle needs one part: no network of a part of nothing is listed.
     void onePartSuffices() {
         for (const orvi::TLNetwork& n : orvi::DesignLNetworks(Z(50.0, 30.0), 50.0, 10.0)) {
