@@ -324,30 +324,31 @@ void TTuneView::TrimEntered() {
 }
 
 void TTuneView::ShowTrim() {
-    if (!FMeasure.DataAvailable()) {
-        lblTuneTrim->clear();
-        return;
+    lblTuneTrim->setText(TrimText());
+    // The lines may need more room than the window has: it grows to show them whole.
+    if (isVisible() && layout()) {
+        const int need = layout()->totalHeightForWidth(width());
+        if (need > height()) resize(width(), need);
     }
+}
+
+QString TTuneView::TrimText() const {
+    if (!FMeasure.DataAvailable()) return {};
     const std::optional<orvi::TResonance> r =
         orvi::FindResonance(orvi::SweepLoads(FMeasure.Points(), Session().Signs().Signs));
-    if (!r) {
-        lblTuneTrim->setText(QStringLiteral(
-            "No resonance within the sweep on screen: |X| is least at its end. Sweep a wider band."));
-        return;
-    }
+    if (!r)
+        return QStringLiteral(
+            "No resonance within the sweep on screen: |X| is least at its end. Sweep a wider "
+            "band.");
     const QString found =
         QStringLiteral("Resonance %1 MHz, %2.")
             .arg(Str(orvi::FormatFixed(r->FrequencyMHz, 3)), Str(orvi::ResonanceWayText(r->Way)));
-    if (!FTargetMHz) {
-        lblTuneTrim->setText(found + QStringLiteral(" Type the frequency to move it to and press Enter."));
-        return;
-    }
-    lblTuneTrim->setText(
-        found + QStringLiteral("\nA dipole or quarter-wave element, its length as 1/f: ") +
-        Str(orvi::TrimChangeText(r->FrequencyMHz, *FTargetMHz)) +
-        QStringLiteral(".\nA quarter-wave stub of velocity factor %1: %2 m now, %3 m for %4 MHz.")
-            .arg(Str(orvi::FormatShortest(FVelocityFactor)),
-                 Str(orvi::FormatFixed(orvi::QuarterWaveMetres(r->FrequencyMHz, FVelocityFactor), 3)),
-                 Str(orvi::FormatFixed(orvi::QuarterWaveMetres(*FTargetMHz, FVelocityFactor), 3)),
-                 Str(orvi::FormatShortest(*FTargetMHz))));
+    if (!FTargetMHz) return found + QStringLiteral(" Type the frequency to move it to and press Enter.");
+    return found + QStringLiteral("\nA dipole or quarter-wave element, its length as 1/f: ") +
+           Str(orvi::TrimChangeText(r->FrequencyMHz, *FTargetMHz)) +
+           QStringLiteral(".\nA quarter-wave stub of velocity factor %1: %2 m now, %3 m for %4 MHz.")
+               .arg(Str(orvi::FormatShortest(FVelocityFactor)),
+                    Str(orvi::FormatFixed(orvi::QuarterWaveMetres(r->FrequencyMHz, FVelocityFactor), 3)),
+                    Str(orvi::FormatFixed(orvi::QuarterWaveMetres(*FTargetMHz, FVelocityFactor), 3)),
+                    Str(orvi::FormatShortest(*FTargetMHz)));
 }

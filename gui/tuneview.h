@@ -53,6 +53,7 @@ private:
     void TrimEntered();
     // The trim line, from the sweep on screen.
     void ShowTrim();
+    QString TrimText() const;
     // The band now swept for this view, or none (the box is unticked).
     void ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band);
 

@@ -370,6 +370,11 @@ private slots:
         QVERIFY2(m.hasMatch(), qPrintable(text));
         QVERIFY(std::fabs(m.captured(1).toDouble() - 14.05) <= 0.002);
         QVERIFY(std::fabs(m.captured(2).toDouble() - 1.06) <= 0.05);
+        // Shown whole: the window grew for the lines.
+        const auto* line = view->findChild<QLabel*>(QStringLiteral("lblTuneTrim"));
+        QVERIFY2(
+            line->height() >= line->heightForWidth(line->width()),
+            qPrintable(QString("%1 of %2").arg(line->height()).arg(line->heightForWidth(line->width()))));
         vf->selectAll();
         QTest::keyClicks(vf, "0.8");
         QTest::keyClick(vf, Qt::Key_Return);
