@@ -44,8 +44,6 @@ constexpr std::pair<const char*, const char*> kTaskOptions[] = {{kVfOption, kDtf
                                                                 {kMaxDistanceOption, kDtfOption},
                                                                 {kZ0Option, kMatchOption},
                                                                 {kLengthOption, kTrimOption}};
-// The highest system impedance --z0 takes, as the cable list's.
-constexpr double kMaxSystemOhms = 1000.0;
 
 // A positive finite number, or none.
 std::optional<double> PositiveValue(const QCommandLineParser& Parser, const char* Name) {
@@ -55,7 +53,8 @@ std::optional<double> PositiveValue(const QCommandLineParser& Parser, const char
 
 // The help states these.
 static_assert(orvi::kDefaultVelocityFactor == 0.66 && orvi::kDefaultMaxDistanceMetres == 100.0 &&
-              orvi::kEndMaxKHz == 200000 && orvi::kDefaultSystemOhms == 50.0 && kMaxSystemOhms == 1000.0);
+              orvi::kEndMaxKHz == 200000 && orvi::kDefaultSystemOhms == 50.0 &&
+              orvi::kMaxSystemOhms == 1000.0);
 
 struct TSweepOption {
     const char* Name;
@@ -216,7 +215,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         matchAsk.MHz = *mhz;
         if (parser.isSet(QString::fromLatin1(kZ0Option))) {
             const std::optional<double> ohms = PositiveValue(parser, kZ0Option);
-            if (!ohms || *ohms > kMaxSystemOhms)
+            if (!ohms || *ohms > orvi::kMaxSystemOhms)
                 return Fail(clisweep::kExitUsage,
                             "--z0 " + parser.value(QString::fromLatin1(kZ0Option)).toStdString() +
                                 ": the impedance to match to, above 0 and at most 1000 ohms");

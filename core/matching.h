@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/conversion.h"
 #include "core/reactancesign.h"
 #include "core/vnalist.h"
 
@@ -20,8 +21,10 @@ namespace orvi {
 
 using TImpedance = std::complex<double>;
 
-// The system impedance a network matches to unless told otherwise.
-inline constexpr double kDefaultSystemOhms = 50.0;
+// The system impedance a network matches to unless told otherwise: the one the reflection is
+// measured against; and the highest one taken.
+inline constexpr double kDefaultSystemOhms = kReferenceOhms;
+inline constexpr double kMaxSystemOhms = 1000.0;
 // The inductor's Q the lossy figures assume, the same at every frequency; capacitors are taken as
 // lossless (their Q is usually ten times an inductor's at these frequencies).
 inline constexpr double kInductorQ = 100.0;

@@ -23,9 +23,6 @@ namespace {
 using orvi::TSign;
 using orvi::TSignGrade;
 
-// The highest impedance the edit takes, as the command line's --z0.
-constexpr double kMaxSystemOhms = 1000.0;
-
 QString SwrText(double Swr) {
     return Str(orvi::FormatReadout(Swr, 2));
 }
@@ -114,10 +111,10 @@ void TMatchView::hideEvent(QHideEvent* Event) {
 void TMatchView::SystemOhmsEntered() {
     const std::string text = eMatchZ0->text().toStdString();
     const std::optional<double> ohms = orvi::ReadDecimal(text);
-    if (!ohms || !(*ohms > 0.0) || *ohms > kMaxSystemOhms) {
+    if (!ohms || !(*ohms > 0.0) || *ohms > orvi::kMaxSystemOhms) {
         eMatchZ0->setText(Str(orvi::FormatShortest(FSystemOhms)));
         emit Refused(QStringLiteral("The impedance to match to is above 0 and at most %1 \u03A9.")
-                         .arg(kMaxSystemOhms));
+                         .arg(orvi::kMaxSystemOhms));
         return;
     }
     if (*ohms == FSystemOhms) return;
