@@ -26,7 +26,7 @@ using TImpedance = std::complex<double>;
 inline constexpr double kDefaultSystemOhms = kReferenceOhms;
 inline constexpr double kMaxSystemOhms = 1000.0;
 // The inductor's Q the lossy figures assume, the same at every frequency; capacitors are taken as
-// lossless (their Q is usually ten times an inductor's at these frequencies).
+// lossless (their Q is usually far higher than an inductor's at these frequencies).
 inline constexpr double kInductorQ = 100.0;
 
 enum class TElementKind : uint8_t { SeriesL, SeriesC, ShuntL, ShuntC };
@@ -141,7 +141,7 @@ struct TMatchBand {
     double HighMHz = 0.0;
 };
 std::optional<TMatchBand> MatchedBand(std::span<const TMatchedPoint> Points, size_t Index, double Limit);
-// The SWR the band of the command line's columns and the match view's line is taken below.
+// The highest SWR within the band of the command line's columns and the match view's column.
 inline constexpr double kMatchBandSwr = 2.0;
 
 // "+" or "-".
