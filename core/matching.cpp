@@ -242,9 +242,12 @@ std::vector<TMatchedPoint> MatchedSweep(const TLNetwork& Network, TSign Assumed,
         const bool told = p.Told.Grade != TSignGrade::Unknown && p.Told.Sign != TSign::None;
         const TSign sign = told ? p.Told.Sign : Assumed;
         const TImpedance load(p.Rs, sign == TSign::Negative ? -p.AbsXs : p.AbsXs);
-        const double swr = p.Load ? SwrOf(NetworkInput(Network, load, p.FrequencyMHz), SystemOhms)
-                                  : std::numeric_limits<double>::infinity();
-        out.push_back({p.FrequencyMHz, swr, !told});
+        if (!p.Load) {
+            out.push_back({p.FrequencyMHz, std::numeric_limits<double>::infinity(), !told, false, {}});
+            continue;
+        }
+        const TImpedance in = NetworkInput(Network, load, p.FrequencyMHz);
+        out.push_back({p.FrequencyMHz, SwrOf(in, SystemOhms), !told, true, in});
     }
     return out;
 }

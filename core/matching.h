@@ -124,12 +124,14 @@ std::optional<size_t> PointNearest(std::span<const TSweepLoad> Points, double MH
 std::string SweepSpanText(std::span<const TSweepLoad> Points);
 
 // The SWR over the sweep with the network in place: each point taken with its told sign, and where
-// its sign is not told with the sign the network assumed (Assumed is true there); +infinity at a point
-// that is no load.
+// its sign is not told with the sign the network assumed (Assumed is true there), and the impedance the
+// line sees; at a point that is no load, an SWR of +infinity and no impedance.
 struct TMatchedPoint {
     double FrequencyMHz = 0.0;
     double Swr = 0.0;
     bool Assumed = false;
+    bool Load = true;
+    TImpedance Input;
 };
 std::vector<TMatchedPoint> MatchedSweep(const TLNetwork& Network, TSign Assumed,
                                         std::span<const TSweepLoad> Points, double SystemOhms);

@@ -148,6 +148,28 @@ void DrawAdmittanceGrid(QPainter& P, const TSmithFrame& Frame) {
     P.restore();
 }
 
+// The sweep as the line sees it through the matching network: solid where each point's sign is told,
+// dashed where the network's assumed sign stands in; points that are no load leave a gap.
+void DrawMatchedTrace(QPainter& P, const std::vector<orvi::TMatchedPoint>& Points, const TSmithFrame& Frame) {
+    const auto gamma = [](orvi::TImpedance Z) {
+        return (Z - orvi::kReferenceOhms) / (Z + orvi::kReferenceOhms);
+    };
+    QPainterPath told;
+    QPainterPath assumed;
+    for (size_t k = 1; k < Points.size(); ++k) {
+        if (!Points[k - 1].Load || !Points[k].Load) continue;
+        QPainterPath& path = Points[k - 1].Assumed || Points[k].Assumed ? assumed : told;
+        const QPointF from = At(gamma(Points[k - 1].Input), Frame);
+        if (path.elementCount() == 0 || path.currentPosition() != from) path.moveTo(from);
+        path.lineTo(At(gamma(Points[k].Input), Frame));
+    }
+    P.setBrush(Qt::NoBrush);
+    P.setPen(Pen(TSmithView::kMatchColor, 1.5));
+    P.drawPath(told);
+    P.setPen(Pen(TSmithView::kMatchColor, 1.5, Qt::DashLine));
+    P.drawPath(assumed);
+}
+
 // The matching network's path from the load to what the line sees, a dot on each end and where the
 // first part ends.
 void DrawPath(QPainter& P, const std::vector<orvi::TImpedance>& Path, const TSmithFrame& Frame) {
@@ -372,6 +394,7 @@ void TSmithView::Render() {
         marker(FMarkers.Marker1, QStringLiteral("m1"), kMarkerColor);
         marker(FMarkers.Marker2, QStringLiteral("m2"), kMarkerColor);
         marker(FMarkers.LowSWR, QString(), kLowSWRColor);
+        DrawMatchedTrace(p, FOverlay.MatchedSweep(Session()), FFrame);
         DrawPath(p, FOverlay.Path(Session()), FFrame);
     }
     p.end();

@@ -25,7 +25,8 @@ class TPanelPlus;
 // the screen's device pixels. Hovering over a point shows its frequency, R +- jX, the L or C its sign
 // means, and the grade, below the chart and as a tooltip; the markers' points are read out the same
 // way in rows of their own. On request it draws the arcs of constant Q and the admittance grid, and
-// the path of the matching network shown (Trace > Match at marker) from the load to the centre. The
+// the matching network shown (Trace > Match at marker): the sweep as the line sees it through the
+// network, and the network's path from the load at its frequency to the centre. The
 // wheel zooms in and out about the place under the mouse; Whole chart goes back.
 //
 // Its surface is the child named "SmithChart"; the marker rows below it "lblSmithMarker1",

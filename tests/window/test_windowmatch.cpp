@@ -5,6 +5,7 @@
 // path on the Smith chart only while asked for.
 #include "../formdriver.h"
 #include "core/plotgeometry.h"
+#include "core/smithchart.h"
 #include "gui/dialogs.h"
 #include "gui/mainform.h"
 #include "gui/matchview.h"
@@ -52,16 +53,39 @@ std::vector<uint8_t> AntennaSweep() {
     });
 }
 
-// The true load through a network, part by part.
-double SwrThrough(const orvi::TLNetwork& N, Z Load, double Hz, double Z0) {
+// A load through a network, part by part.
+Z Through(const orvi::TLNetwork& N, Z Load, double Hz) {
     const double w = 2.0 * std::numbers::pi * Hz;
     Z z = Load;
     for (const orvi::TPart& p : {N.First, N.Second}) {
         const Z part = orvi::IsInductor(p.Kind) ? Z(0.0, w * p.Value) : Z(0.0, -1.0 / (w * p.Value));
         z = orvi::IsSeries(p.Kind) ? z + part : 1.0 / (1.0 / z + 1.0 / part);
     }
+    return z;
+}
+
+double SwrThrough(const orvi::TLNetwork& N, Z Load, double Hz, double Z0) {
+    const Z z = Through(N, Load, Hz);
     const double g = std::abs((z - Z0) / (z + Z0));
     return (1.0 + g) / (1.0 - g);
+}
+
+// Pixels of about that colour (smoothed at a line's edge) within Radius device-independent pixels of
+// Place.
+int InkNear(const QImage& Image, QPointF Place, double Radius, TGraphicsColor Colour) {
+    const QColor c = ToQColor(Colour);
+    const qreal r = Image.devicePixelRatio();
+    int n = 0;
+    for (int y = int((Place.y() - Radius) * r); y <= int((Place.y() + Radius) * r); ++y)
+        for (int x = int((Place.x() - Radius) * r); x <= int((Place.x() + Radius) * r); ++x) {
+            if (x < 0 || y < 0 || x >= Image.width() || y >= Image.height()) continue;
+            const QColor p = Image.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                    std::abs(p.blue() - c.blue()) <
+                90)
+                ++n;
+        }
+    return n;
 }
 
 int Count(const QImage& Image, TGraphicsColor Colour) {
@@ -182,6 +206,16 @@ private slots:
             atOne = atOne || plot.pixel(column, y) == ToQRgb(TPlotRenderer::kMatchedColor);
         QVERIFY(atOne);
         QVERIFY(Count(smith->Picture(), TSmithView::kMatchColor) > 20);
+        // The sweep through the network on the chart: its first point, far from the marker, where the
+        // test's own arithmetic puts it with the sign told there.
+        const TVNAEntry& first = *form.Points().Get(0);
+        const orvi::TToldSign told0 = form.Session().Signs().Signs.front();
+        QCOMPARE(told0.Grade, orvi::TSignGrade::Sure);
+        const Z in =
+            Through(view->Match()->Designs.front().Exact,
+                    Z(first.FRs, told0.Sign == orvi::TSign::Negative ? -first.FXs : first.FXs), Hz(0));
+        const orvi::TChartPoint at = orvi::ChartPoint((in - 50.0) / (in + 50.0), smith->Frame());
+        QVERIFY(InkNear(smith->Picture(), QPointF(at.X, at.Y), 2.0, TSmithView::kMatchColor) > 0);
         Tick(show);
         QCOMPARE(Count(form.ComposedPicture(), TPlotRenderer::kMatchedColor), 0);
         QCOMPARE(Count(smith->Picture(), TSmithView::kMatchColor), 0);
