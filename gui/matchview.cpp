@@ -53,7 +53,7 @@ TMatchView::TMatchView(TSession& Session, TMatchOverlay& Overlay, QWidget* Paren
       tblMatch(new QTableWidget(0, 9, this)), lblMatchAdvice(NewPlainLabel(this)),
       cbMatchShow(new QCheckBox(
           QStringLiteral("Show the chosen network over the sweep: its SWR on the plot (brown; dashed where a "
-                         "point's sign is assumed), its path on the Smith chart"),
+                         "point's sign is assumed), the sweep through it and its path on the Smith chart"),
           this)) {
     setObjectName("MatchView");
     setWindowTitle(QStringLiteral("Match at marker"));

@@ -19,7 +19,7 @@ class TMatchOverlay;
 // and the one after it with exact values, the SWR they give, the nearest E12 and E24 parts and their
 // SWR, the SWR with inductors of kInductorQ and their loss, and the band about the marker where the
 // network keeps the sweep's SWR at most kMatchBandSwr. With the box ticked, the chosen row's network
-// is shown over the sweep: its SWR on the plot, its path on the Smith chart.
+// is shown over the sweep: its SWR on the plot, the sweep through it and its path on the Smith chart.
 //
 // Its children: the line "lblMatchPoint", the edit "eMatchZ0" (ohms; Enter or leaving it takes it),
 // the table "tblMatch", the line "lblMatchAdvice" and the box "cbMatchShow".
