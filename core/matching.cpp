@@ -74,6 +74,8 @@ std::string GradeName(TSignGrade Grade) {
         return "sure";
     case TSignGrade::Probable:
         return "probable";
+    case TSignGrade::FromFile:
+        return "file";
     case TSignGrade::Unknown:
         break;
     }

@@ -35,6 +35,8 @@ QString SignText(const orvi::TMatchDesign& D, const orvi::TToldSign& Told) {
         return way + QStringLiteral(", sure");
     case TSignGrade::Probable:
         return way + QStringLiteral(", probable");
+    case TSignGrade::FromFile:
+        return way + QStringLiteral(", from the file");
     case TSignGrade::Unknown:
         break;
     }

@@ -90,18 +90,20 @@ std::complex<double> Antenna(double F0, double MHz) {
     return {60.0, w * l - w0 * w0 * l / w};
 }
 
-// The antenna's sweep as the instrument saves it: the angle without its sign, 13.5-14.7 MHz in 300
-// steps of 4 kHz.
+// The antenna's sweep as the instrument saves it: the angle without its sign (or, Signed, as a
+// full-vector analyser saves it, with its sign), 13.5-14.7 MHz in 300 steps of 4 kHz.
 constexpr double kAntennaStart = 13.5;
 constexpr double kAntennaStep = 0.004;
-QByteArray AntennaSweep(double F0) {
+QByteArray AntennaSweep(double F0, bool Signed = false) {
     QByteArray text = "# MHz S MA R 50\n";
     for (int k = 0; k <= 300; ++k) {
         const double mhz = kAntennaStart + kAntennaStep * k;
         const std::complex<double> z = Antenna(F0, mhz);
         const std::complex<double> g = (z - 50.0) / (z + 50.0);
         text += QByteArray::number(mhz, 'f', 3) + ' ' + QByteArray::number(std::abs(g), 'g', 12) + ' ' +
-                QByteArray::number(std::fabs(std::arg(g)) * 180.0 / std::numbers::pi, 'g', 12) + '\n';
+                QByteArray::number((Signed ? std::arg(g) : std::fabs(std::arg(g))) * 180.0 / std::numbers::pi,
+                                   'g', 12) +
+                '\n';
     }
     return text;
 }
@@ -845,20 +847,25 @@ private slots:
     void matchSavedSweep_data() {
         QTest::addColumn<double>("mhz");
         QTest::addColumn<double>("z0");
-        QTest::addColumn<QString>("signs"); // the signs assumed, in the rows' order, one a network
-        QTest::newRow("told, capacitive") << 13.9 << 50.0 << "--";
-        QTest::newRow("told, to 75 ohms") << 13.9 << 75.0 << "--";
-        QTest::newRow("told, inductive") << 14.4 << 50.0 << "++";
-        QTest::newRow("at resonance: not told") << 14.05 << 50.0 << "++--";
+        QTest::addColumn<QString>("signs");  // the signs assumed, in the rows' order, one a network
+        QTest::addColumn<bool>("fileSigns"); // the file's angles carry the sign
+        QTest::addColumn<QString>("told");   // sign_told
+        QTest::newRow("told, capacitive") << 13.9 << 50.0 << "--" << false << "sure";
+        QTest::newRow("told, to 75 ohms") << 13.9 << 75.0 << "--" << false << "sure";
+        QTest::newRow("told, inductive") << 14.4 << 50.0 << "++" << false << "sure";
+        QTest::newRow("at resonance: not told") << 14.05 << 50.0 << "++--" << false << "unknown";
+        QTest::newRow("at resonance, the file's sign") << 14.048 << 50.0 << "--" << true << "file";
     }
     void matchSavedSweep() {
         QFETCH(double, mhz);
         QFETCH(double, z0);
         QFETCH(QString, signs);
+        QFETCH(bool, fileSigns);
+        QFETCH(QString, told);
         const QString s1p = out.filePath("antenna.s1p");
         QFile file(s1p);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(AntennaSweep(14.05));
+        file.write(AntennaSweep(14.05, fileSigns));
         file.close();
         QStringList args{s1p, "--match", QString::number(mhz)};
         if (z0 != 50.0) args << "--z0" << QString::number(z0);
@@ -876,6 +883,7 @@ private slots:
             QCOMPARE(cells.size(), head.size());
             const auto cell = [&](const char* Name) { return cells[head.indexOf(Name)]; };
             assumed += cell("sign_assumed");
+            QCOMPARE(cell("sign_told"), told);
             const double hz = cell("frequency_mhz").toDouble() * 1e6;
             QVERIFY(std::fabs(hz / 1e6 - mhz) <= kAntennaStep / 2.0);
             const std::complex<double> truth = Antenna(14.05, hz / 1e6);
