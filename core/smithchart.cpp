@@ -59,6 +59,41 @@ TChartCircle SwrCircle(double Swr) {
     return {TGamma(0.0, 0.0), (Swr - 1.0) / (Swr + 1.0)};
 }
 
+TChartCircle QCircle(double Q, TSign Sign) {
+    const double side = Sign == TSign::Negative ? 1.0 : -1.0;
+    return {TGamma(0.0, side / Q), std::sqrt(1.0 + 1.0 / (Q * Q))};
+}
+
+TChartCircle ConductanceCircle(double Siemens) {
+    const TChartCircle c = ResistanceCircle(Siemens * kReferenceOhms * kReferenceOhms);
+    return {-c.Centre, c.Radius};
+}
+
+TChartCircle SusceptanceCircle(double Siemens) {
+    const TChartCircle c = ReactanceCircle(Siemens * kReferenceOhms * kReferenceOhms);
+    return {-c.Centre, c.Radius};
+}
+
+TSmithFrame ZoomedFrame(const TSmithFrame& Whole, const TSmithZoom& Zoom) {
+    const double radius = Whole.Radius * Zoom.Factor;
+    return {Whole.CentreX - Zoom.Middle.real() * radius, Whole.CentreY + Zoom.Middle.imag() * radius, radius};
+}
+
+TGamma GammaAt(double X, double Y, const TSmithFrame& Frame) {
+    if (!(Frame.Radius > 0.0)) return 0.0;
+    return {(X - Frame.CentreX) / Frame.Radius, (Frame.CentreY - Y) / Frame.Radius};
+}
+
+TSmithZoom ZoomAbout(const TSmithFrame& Whole, const TSmithZoom& Zoom, double X, double Y, double By) {
+    const double factor = std::clamp(Zoom.Factor * By, 1.0, kSmithMaxZoom);
+    if (factor <= 1.0 || !(Whole.Radius > 0.0)) return {};
+    const TGamma under = GammaAt(X, Y, ZoomedFrame(Whole, Zoom));
+    // The middle that puts Under at (X, Y) again at the new radius.
+    TGamma middle = under - TGamma(X - Whole.CentreX, Whole.CentreY - Y) / (Whole.Radius * factor);
+    if (std::abs(middle) > 1.0) middle /= std::abs(middle);
+    return {factor, middle};
+}
+
 TGamma SignedGamma(double Magnitude, double AngleDeg, TSign Sign) {
     const TGamma upper = std::polar(Magnitude, AngleDeg / kDegPerRad);
     return Sign == TSign::Negative ? std::conj(upper) : upper;

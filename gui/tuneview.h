@@ -25,8 +25,12 @@ class TSignProbe;
 // back several times a second; unticking it or closing the view gives the range back.
 //
 // Its children: "rbTuneMarker1", "rbTuneTyped" and the edit "eTuneFreq" (MHz; Enter takes it), the
-// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the line "lblTuneSignedX", the bar
-// "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus".
+// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the lines "lblTuneSignedX" and
+// "lblTuneRL" (with a calibration correcting the sweep: the R.L. and its stated uncertainty), the bar
+// "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus". Below them how
+// much to trim: the resonance of the sweep on screen (core/trim) and the change of length that moves
+// it to the target typed in "eTuneTarget" (MHz), with the length of a quarter-wave stub of the
+// velocity factor in "eTuneVf", in the line "lblTuneTrim".
 class TTuneView : public TSessionView {
     Q_OBJECT
 
@@ -47,11 +51,17 @@ private:
     void Refresh();
     void TypedFrequencyEntered();
     void NarrowToggled(bool On);
+    void TrimEntered();
+    // The trim line, from the sweep on screen.
+    void ShowTrim();
+    QString TrimText() const;
     // The band now swept for this view, or none (the box is unticked).
     void ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band);
 
     const TMeasurement& FMeasure;
     std::optional<double> FTypedMHz;
+    std::optional<double> FTargetMHz;
+    double FVelocityFactor;
     std::optional<orvi::TNarrowBand> FNarrowed;
     orvi::TTrendTracker FTracker;
     orvi::TSwrTrend FTrend;
@@ -64,8 +74,12 @@ private:
     QLabel* lblTuneR;
     QLabel* lblTuneX;
     QLabel* lblTuneSignedX;
+    QLabel* lblTuneRL; // with a calibration: the R.L. and its stated uncertainty
     QWidget* FTrendBar;
     QLabel* lblTuneTrend;
     QCheckBox* cbTuneNarrow;
     QLabel* lblTuneStatus;
+    QLineEdit* eTuneTarget;
+    QLineEdit* eTuneVf;
+    QLabel* lblTuneTrim;
 };

@@ -82,6 +82,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FLowSWR = lowSWR.Index();
     FPointsCalRL = 0.0; // nothing added here
     FCorrected = false;
+    FUncertainty.clear();
     FConverted = true;
     FDataAvailable = true;
     emit Changed();
@@ -102,8 +103,17 @@ void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) 
 std::string TMeasurement::CorrectionText() const {
     if (!FCalibration) return {};
     if (!FCorrected) return "not corrected: " + NotCorrectedReason();
+    return FSummary;
+}
+
+std::string TMeasurement::CorrectionQuality() const {
+    if (!FCorrected) return {};
     // The directivity floor: no SWR below this is told apart from a perfect match.
-    return FSummary + ", floor SWR " + orvi::FormatFixed(FFloorSWR, 2);
+    return orvi::CalibrationQuality(FFloorSWR, orvi::SpreadOf(FUncertainty));
+}
+
+std::string TMeasurement::CorrectionWarning() const {
+    return FCorrected ? orvi::PoorFloorWarning(FFloorSWR) : std::string();
 }
 
 const std::string& TMeasurement::NotCorrectedReason() const {
@@ -138,10 +148,15 @@ void TMeasurement::Convert(double CalRL) {
         }
         FCorrected = FNotCorrected.empty();
     }
+    FUncertainty.clear();
     if (FCorrected) {
         FCorrection.Correct(raw, FPoints);
-        for (int32_t i = 0; i < FPoints.Count(); ++i)
+        FUncertainty.resize(static_cast<size_t>(FPoints.Count()));
+        for (int32_t i = 0; i < FPoints.Count(); ++i) {
             lowSWR.Offer(i, *FPoints.Get(i));
+            FUncertainty[static_cast<size_t>(i)] =
+                orvi::ReturnLossUncertainty(FCorrection.Terms(i), FPoints.Get(i)->FMagnitude);
+        }
     } else {
         FPoints.ClearAndFree();
         FConversion.Prepare(CalRL, orvi::kDegPerCount);

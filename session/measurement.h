@@ -64,9 +64,17 @@ public:
     void Convert(double CalRL);
     // The open/short/load calibration to correct with from the next Convert on; none: uncorrected.
     void SetCalibration(const std::optional<orvi::TCalibration>& Cal);
-    // With a calibration set: its summary and the worst SWR it tells from a match over the sweep when
-    // the points on screen are corrected with it, else why they are not. Empty with none set.
+    // With a calibration set: its summary when the points on screen are corrected with it, else why
+    // they are not. Empty with none set.
     std::string CorrectionText() const;
+    // With the points on screen corrected: the worst SWR the calibration tells from a match over the
+    // sweep and the stated uncertainty of the R.L. (CalibrationQuality); empty otherwise.
+    std::string CorrectionQuality() const;
+    // The same floor, when poor (PoorFloorWarning); empty otherwise.
+    std::string CorrectionWarning() const;
+    // The stated uncertainty of each point's R.L. (dB, ReturnLossUncertainty) while the points on screen
+    // are corrected; empty otherwise.
+    const std::vector<double>& Uncertainty() const { return FUncertainty; }
     bool Corrected() const { return FCorrected; }
     // With a calibration set and the points not corrected: why not.
     const std::string& NotCorrectedReason() const;
@@ -121,4 +129,5 @@ private:
     bool FCorrected = false;
     std::string FNotCorrected;
     double FFloorSWR = 1.0; // the highest over the request's points of the SWR the calibration can tell
+    std::vector<double> FUncertainty;
 };

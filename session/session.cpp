@@ -370,6 +370,10 @@ std::string TSession::SweepWarning() const {
            " samples out of range: their points are not to be trusted";
 }
 
+std::string TSession::CalibrationWarning() const {
+    return FMeasure->CorrectionWarning();
+}
+
 std::string TSession::CalibrationNote() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};
@@ -391,9 +395,11 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     info.ClockHz = request.ClockHz;
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
+    const std::vector<double>& uncertainty = FMeasure->Uncertainty();
+    if (!uncertainty.empty()) info.Uncertainty = orvi::UncertaintyText(orvi::SpreadOf(uncertainty));
     info.Warning = SweepWarning();
-    if (const std::string reflection = ReflectionWarning(); !reflection.empty())
-        info.Warning += (info.Warning.empty() ? "" : "; ") + reflection;
+    for (const std::string& more : {ReflectionWarning(), CalibrationWarning()})
+        if (!more.empty()) info.Warning += (info.Warning.empty() ? "" : "; ") + more;
     const TScreenSigns& signs = Signs();
     // A file's own signs are data, not guesses: its angles are written signed again.
     if (SignsFromFile())
@@ -401,5 +407,5 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     else if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
     info.BandEdges = BandEdgeLines();
-    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs);
+    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs, uncertainty);
 }

@@ -20,8 +20,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
+#include <numbers>
 
 namespace test_tuneview {
 
@@ -120,7 +122,7 @@ private slots:
             ++controls;
             QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
         }
-        QCOMPARE(controls, 5);
+        QCOMPARE(controls, 7);
     }
 
     // A trap on the simulator: at every sweep the digits are marker 1's read-out, and X carries the
@@ -333,6 +335,58 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY(Text(*view, "lblTuneStatus").contains("Marker 1 is off"));
         QCOMPARE(NextRequest(form).Steps, set.Steps);
+    }
+
+    // How much to trim: a series RLC resonant at 14.05 MHz, swept 13.5-14.7 MHz in 300 steps of 4 kHz;
+    // the resonance within half a step, where X crosses zero, and to 14.2 MHz shorten by 1 - 14.05/14.2
+    // = 1.06 %, with the quarter-wave stubs of the velocity factor typed; one out of bounds is refused.
+    void trimToTarget() {
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        TTuneView* view = OpenTune(form);
+        QVERIFY(view);
+        const orvi::TSweepRequest request{13500, 14700, 300, kClockHz};
+        const double w0 = 2.0 * std::numbers::pi * 14.05e6;
+        const double l = 10.0 * 60.0 / w0; // R 60 ohms, Q 10
+        DeliverSweep(form, request, SweepBytes(300, [&](int32_t I) {
+                         const double w = 2.0 * std::numbers::pi * (13.5e6 + 4e3 * I);
+                         const std::complex<double> z(60.0, w * l - w0 * w0 * l / w);
+                         const orvi::sim::TWords words =
+                             orvi::sim::ReflectionToWords((z - 50.0) / (z + 50.0));
+                         return std::pair{int(words.Phase), int(words.Magnitude)};
+                     }));
+        QVERIFY2(Text(*view, "lblTuneTrim").contains("Type the frequency"),
+                 qPrintable(Text(*view, "lblTuneTrim")));
+        auto* target = view->findChild<QLineEdit*>(QStringLiteral("eTuneTarget"));
+        auto* vf = view->findChild<QLineEdit*>(QStringLiteral("eTuneVf"));
+        QVERIFY(target && vf);
+        QTest::keyClicks(target, "14.2");
+        QTest::keyClick(target, Qt::Key_Return);
+        const QString text = Text(*view, "lblTuneTrim");
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                "^Resonance ([0-9.]+) MHz, where X crosses zero\\.\\n.*: shorten by ([0-9.]+) %")
+                .match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        QVERIFY(std::fabs(m.captured(1).toDouble() - 14.05) <= 0.002);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - 1.06) <= 0.05);
+        // Shown whole: the window grew for the lines.
+        const auto* line = view->findChild<QLabel*>(QStringLiteral("lblTuneTrim"));
+        QVERIFY2(
+            line->height() >= line->heightForWidth(line->width()),
+            qPrintable(QString("%1 of %2").arg(line->height()).arg(line->heightForWidth(line->width()))));
+        vf->selectAll();
+        QTest::keyClicks(vf, "0.8");
+        QTest::keyClick(vf, Qt::Key_Return);
+        // 0.8 c / (4 * 14.2 MHz)
+        QVERIFY2(Text(*view, "lblTuneTrim").contains("velocity factor 0.8: ") &&
+                     Text(*view, "lblTuneTrim").contains(" 4.222 m for 14.2 MHz"),
+                 qPrintable(Text(*view, "lblTuneTrim")));
+        vf->selectAll();
+        QTest::keyClicks(vf, "2");
+        QTest::keyClick(vf, Qt::Key_Return);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(vf->text(), QStringLiteral("0.8"));
     }
 };
 
