@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign of X told from the sweep's turning, and decided by a probe in series: on hand-made paths,
 // and on the simulator's loads as the instrument would read them, against the sign the load has.
+#include "core/calibration.h"
 #include "core/conversion.h"
 #include "core/reactancesign.h"
 #include "sim/bridge.h"
@@ -460,6 +461,57 @@ private slots:
             const TSweep other = SweepThrough(b, kStartKHz, kEndKHz, kSteps, sim::TBridge::Typical, seed);
             QCOMPARE(SameReadings(one.Readings, other.Readings), same);
         }
+    }
+
+    // With a calibration of the typical bridge in use (its open, short and load read through it), the
+    // corrected sweeps of the simulator's loads, 1 to 30 MHz in 300 steps: no sign told wrongly, and at
+    // least 80 % of the points with 5 to 300 ohms of X told on the four loads.
+    void calibratedTypicalBridge_data() {
+        QTest::addColumn<sim::TLoad>("load");
+        QTest::addColumn<double>("share");
+        for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
+                                  sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
+            QTest::newRow(sim::ModelName(m).data()) << sim::TLoad(m) << 0.8;
+        for (const TComplex z : {TComplex(50, -50), TComplex(50, 50)})
+            QTest::newRow(qPrintable(QString::fromStdString(sim::LoadText(sim::TImpedance{z}))))
+                << sim::TLoad(sim::TImpedance{z}) << 0.0;
+    }
+    void calibratedTypicalBridge() {
+        QFETCH(sim::TLoad, load);
+        QFETCH(double, share);
+        constexpr int32_t kPoints = 300;
+        const TSweepRequest request{kStartKHz, kEndKHz, kPoints, 400000000};
+        const auto words = [&](const sim::TLoad& Load, uint64_t Sweep, int32_t I) {
+            const double hz = 1e6 * PointFrequencyMHz(kStartKHz, kEndKHz, kPoints, I);
+            return sim::BridgeWords(sim::LoadReflection(Load, hz), hz, sim::TBridge::Typical,
+                                    {sim::kDefaultSeed, Sweep, uint64_t(I)});
+        };
+        TCalibration cal = TStandardSweeps(request).Calibration(TStandard::Open, "0", "0");
+        uint64_t sweep = 0;
+        for (const auto& [standard, model] : {std::pair{TStandard::Open, sim::TLoadModel::Open},
+                                              std::pair{TStandard::Short, sim::TLoadModel::Short},
+                                              std::pair{TStandard::Load, sim::TLoadModel::Load50}}) {
+            TStandardSweeps one(request, 1);
+            std::vector<uint8_t> reply(size_t(kPoints) * kBytesPerSample);
+            for (int32_t i = 0; i < kPoints; ++i)
+                sim::EncodeSample(words(model, sweep, i), reply.data() + size_t(i) * kBytesPerSample);
+            ++sweep;
+            QCOMPARE(one.Add(request, reply.data()), std::string());
+            QCOMPARE(ReplaceStandard(cal, one.Calibration(standard, "0", "0"), standard), std::string());
+        }
+        TSweep s;
+        for (int32_t i = 0; i < kPoints; ++i) {
+            const double mhz = PointFrequencyMHz(kStartKHz, kEndKHz, kPoints, i);
+            const sim::TWords w = words(load, sweep, i);
+            const TCorrectedPoint c = CorrectPoint(TermsAt(cal, mhz), w.Magnitude, w.Phase);
+            s.Readings.push_back({mhz, c.Magnitude, c.AngleDeg});
+            s.TrueX.push_back(Ohms(sim::LoadReflection(load, mhz * 1e6)).imag());
+        }
+        const TTally t = Tally(s, TellSigns(s.Readings, TSignBasis::Calibrated));
+        qInfo("%s: told %d of %d, wrong %d; told %d of %d with 5..300 ohms", QTest::currentDataTag(), t.Told,
+              kPoints, t.Wrong, t.ToldInRange, t.InRange);
+        QVERIFY2(t.Wrong == 0, qPrintable(t.WrongAt));
+        QVERIFY2(t.ToldInRange >= share * t.InRange, qPrintable(QString::number(t.ToldInRange)));
     }
 
     void probeReactance() {
