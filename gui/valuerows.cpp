@@ -27,7 +27,13 @@ void ShowRow(const std::array<QLabel*, orvi::vcCount>& Labels, const TVNAList& L
             label->clear();
         return;
     }
-    const orvi::TRowTexts texts = orvi::FormatValueRow(*List.Get(Index));
+    // A text wider than its cell would be cut at the left, where its leading digits are.
+    const orvi::TRowTexts texts =
+        orvi::FormatValueRow(*List.Get(Index), [&](orvi::TValueColumn Column, const std::string& Text) {
+            const QLabel* label = Labels[static_cast<size_t>(Column)];
+            return label->fontMetrics().horizontalAdvance(QString::fromStdString(Text)) <=
+                   label->contentsRect().width();
+        });
     for (size_t c = 0; c < Labels.size(); ++c)
         Labels[c]->setText(QString::fromUtf8(texts[c].data(), static_cast<qsizetype>(texts[c].size())));
 }
