@@ -70,6 +70,26 @@ const TLadder* LadderOf(TReadoutUnit Unit) {
     return nullptr;
 }
 
+// Value (not zero) in the prefix that brings it between 1 and 1000, held to its ladder, and the
+// decimals that give it three significant digits.
+struct TPrefixed {
+    int Power;
+    double Scaled;
+    int Decimals;
+    std::string Unit;
+};
+TPrefixed Prefixed(double Value, const TLadder& Ladder) {
+    const int power = std::clamp(static_cast<int>(std::floor(std::log10(std::fabs(Value)) / 3.0)),
+                                 Ladder.Lowest, Ladder.Lowest + Ladder.Count - 1);
+    const double scaled = Value / std::pow(1000.0, power);
+    const double size = std::fabs(scaled);
+    return {power, scaled,
+            size < 10.0    ? 2
+            : size < 100.0 ? 1
+                           : 0,
+            Ladder.Units[static_cast<size_t>(power - Ladder.Lowest)]};
+}
+
 // An inductance or a capacitance other than zero that reads as zero tells nothing of it.
 bool ShowsValue(double Value, TReadoutUnit Unit, const std::string& Text) {
     if (Value == 0.0 || (Unit != TReadoutUnit::MicroHenry && Unit != TReadoutUnit::PicoFarad)) return true;
@@ -98,20 +118,14 @@ TFittedReadout FitReadout(double Value, int Decimals, TReadoutUnit Unit, const T
     const TLadder* ladder = LadderOf(Unit);
     const double size = std::fabs(Value);
     // Fewer decimals keep the column's own unit, as long as the digits before the point stay few.
-    if (!ladder || size < 10000.0) {
+    if (!ladder || size < kPrefixFrom) {
         for (int d = Decimals - 1; d >= 0; --d)
             if (std::string text = FormatFixed(Value, d); good(text)) return {text, {}};
     }
     if (ladder && size > 0.0) {
-        const int power = std::clamp(static_cast<int>(std::floor(std::log10(size) / 3.0)), ladder->Lowest,
-                                     ladder->Lowest + ladder->Count - 1);
-        if (power != 0) {
-            const double scaled = Value / std::pow(1000.0, power);
-            const double scaledSize = std::fabs(scaled);
-            const std::string unit = ladder->Units[static_cast<size_t>(power - ladder->Lowest)];
-            for (int d = scaledSize < 10.0 ? 2 : scaledSize < 100.0 ? 1 : 0; d >= 0; --d)
-                if (std::string text = FormatFixed(scaled, d); good(text + unit)) return {text, unit};
-        }
+        if (const TPrefixed p = Prefixed(Value, *ladder); p.Power != 0)
+            for (int d = p.Decimals; d >= 0; --d)
+                if (std::string text = FormatFixed(p.Scaled, d); good(text + p.Unit)) return {text, p.Unit};
     }
     std::string text;
     for (int digits = kMostDigits; digits >= 1; --digits) {
@@ -119,6 +133,13 @@ TFittedReadout FitReadout(double Value, int Decimals, TReadoutUnit Unit, const T
         if (good(text)) break;
     }
     return {text, {}};
+}
+
+TFittedReadout PrefixedReadout(double Value, TReadoutUnit Unit) {
+    const TLadder* ladder = LadderOf(Unit);
+    if (!ladder || !std::isfinite(Value) || Value == 0.0) return {FormatReadout(Value, 2), {}};
+    const TPrefixed p = Prefixed(Value, *ladder);
+    return {FormatFixed(p.Scaled, p.Decimals), p.Unit};
 }
 
 std::string PointKindText(TPointKind Kind) {

@@ -81,6 +81,10 @@ std::string FormatReadout(double Value, int Decimals);
 // degrees, Q) take none.
 enum class TReadoutUnit { Plain, Ohm, MicroHenry, PicoFarad };
 
+// From this size of its unit on, a value that takes prefixes reads better in one (12.3kΩ) than in
+// its digits.
+inline constexpr double kPrefixFrom = 10000.0;
+
 // A read-out's number and the prefixed unit it is in; Unit is empty while the value is in its column's
 // own unit.
 struct TFittedReadout {
@@ -94,10 +98,15 @@ using TReadoutFits = std::function<bool(const std::string&)>;
 
 // Value as FormatReadout writes it, wherever that fits and (for an inductance or a capacitance) shows
 // a digit other than zero for a value other than zero. Otherwise the first that does of: fewer
-// decimals (for a value below 10000 of its unit, or one that takes no prefix); the prefix that brings
+// decimals (for a value below kPrefixFrom of its unit, or one that takes no prefix); the prefix that brings
 // it between 1 and 1000 with three significant digits, then fewer; the exponent form, then fewer
 // digits; the shortest of them when none fits.
 TFittedReadout FitReadout(double Value, int Decimals, TReadoutUnit Unit, const TReadoutFits& Fits);
+
+// Value with three significant digits in the prefix of its unit that brings it between 1 and 1000
+// (Unit empty where that is the column's own); zero, infinity and a value without prefixes as
+// FormatReadout writes them with two decimals.
+TFittedReadout PrefixedReadout(double Value, TReadoutUnit Unit);
 
 // The ten texts of a value row for one point. A point above full reflection reads SWR "∞" and no
 // |Z|, Rs or Q (a load's resistance is never negative); a point at 0 Hz reads only its frequency.
