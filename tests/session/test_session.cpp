@@ -26,6 +26,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace test_session {
+
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
 using orvi::sim::TSimulator;
@@ -585,4 +587,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSession)
+} // namespace test_session
 #include "test_session.moc"

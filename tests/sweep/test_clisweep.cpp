@@ -28,6 +28,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+namespace test_clisweep {
+
 using orvi::TStandard;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -1093,4 +1095,5 @@ private slots:
 };
 
 QTEST_MAIN(TestCliSweep)
+} // namespace test_clisweep
 #include "test_clisweep.moc"

@@ -25,6 +25,8 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+
+namespace test_sweep {
 using orvi::sim::TFaults;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -369,4 +371,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSweep)
+} // namespace test_sweep
 #include "test_sweep.moc"
