@@ -155,10 +155,6 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
             Refresh();
         }
     });
-    connect(&Session, &TSession::RunEnded, this, [this](const QString& Message) {
-        FFault = QStringLiteral("Stopped: ") + Message.section(QLatin1Char('\n'), 0, 0);
-        Refresh();
-    });
     connect(rbTuneMarker1, &QRadioButton::toggled, this, [this] { Refresh(); });
     connect(eTuneFreq, &QLineEdit::returnPressed, this, [this] { TypedFrequencyEntered(); });
     connect(cbTuneNarrow, &QCheckBox::toggled, this, [this](bool On) { NarrowToggled(On); });
@@ -166,15 +162,19 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
 }
 
 void TTuneView::SessionChanged(TSession::TChanges What) {
-    // A sweep shown is live but for what the line says now; a new run has no fault yet.
-    if (What & TSession::chPoints) FFault = LineFault();
-    if ((What & TSession::chRun) && Session().Running()) FFault.clear();
+    if (What & (TSession::chPoints | TSession::chRun)) FFault = LineFault();
     if (What & (TSession::chPoints | TSession::chMarkers | TSession::chSigns | TSession::chRun)) Refresh();
 }
 
 QString TTuneView::LineFault() const {
-    if (!Session().Running()) return {};
+    // A saved sweep is what its file holds: nothing on the line makes it stale.
+    if (!FMeasure.SavedName().isEmpty()) return {};
     const TSweepLink& link = Session().Link();
+    // A run that ended on its own: no sweep comes until Start; one stopped by the user ended no worse.
+    if (!link.Running())
+        return link.LastFailure() == TSweepLink::TFailure::None
+                   ? QString()
+                   : QStringLiteral("Stopped: ") + link.LastFailureMessage().section(QLatin1Char('\n'), 0, 0);
     return Str(orvi::SweepFaultText(link.Progress(), link.PortText().toStdString()));
 }
 

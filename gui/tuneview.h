@@ -47,7 +47,8 @@ private:
     // The point read out, -1 for none (and Why says so).
     int32_t PointIndex(QString& Why) const;
     void Refresh();
-    // What the status line says while no sweep can come; empty while sweeps come or no run goes.
+    // What the status line says while no sweep can come (the line's fault, or how the run ended on
+    // its own); empty while sweeps come, after Stop, and for a saved sweep.
     QString LineFault() const;
     void TypedFrequencyEntered();
     void NarrowToggled(bool On);

@@ -194,6 +194,12 @@ private slots:
                    !Text(*view, "lblTuneStatus").contains(told);
         };
         QVERIFY(QTest::qWaitFor(live, 10000));
+        // A run's end comes with a box; the view says it already while the box is up.
+        QString toldAtBox;
+        TDialogs::ErrorBoxHook = [&](const QString& m) {
+            errors << m;
+            toldAtBox = swr->isEnabled() ? QString() : Text(*view, "lblTuneStatus");
+        };
         form.Sim().SetFaults(faults);
         QVERIFY2(QTest::qWaitFor([&] { return Text(*view, "lblTuneStatus").startsWith(told); }, 10000),
                  qPrintable(Text(*view, "lblTuneStatus")));
@@ -201,7 +207,11 @@ private slots:
         QVERIFY(!view->findChild<QLabel*>(QStringLiteral("lblTuneTrend"))->isEnabled());
         QCOMPARE(TuneDigits(*view), Marker1Row(form));
         QVERIFY2(form.StatusText().contains(told), qPrintable(form.StatusText()));
-        if (!recovers) return;
+        QCOMPARE(errors.isEmpty(), recovers);
+        if (!recovers) {
+            QVERIFY2(toldAtBox.startsWith(told), qPrintable(toldAtBox));
+            return;
+        }
         form.Sim().SetFaults({});
         QVERIFY2(QTest::qWaitFor(live, 20000), qPrintable(Text(*view, "lblTuneStatus")));
         Control<QPushButton>(form, "btnStart")->click();
