@@ -7,8 +7,10 @@
 #include "sessionview.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -67,6 +69,9 @@ private:
     // The markers' rows: each marker's point with the sign of X told for it.
     void ShowMarkerRows();
     void Hover(int X, int Y);
+    // The line about the point at X, Y, or the legend where there is none; its tooltip shown where the
+    // mouse Moved, else only kept up to date.
+    void ShowPointAt(int X, int Y, bool Moved);
 
     TPanelPlus* FChart;
     QLabel* lblSmithMarker1;
@@ -77,4 +82,5 @@ private:
     orvi::TSmithFrame FFrame;
     QImage FPicture;
     QString FPointText;
+    std::optional<QPoint> FHoverAt; // where the mouse last moved over the chart
 };
