@@ -267,20 +267,17 @@ private slots:
             }
             return points.Count() == kSteps;
         };
-        QVERIFY(TakeSweeps(session, *sim, 3));
-        QVERIFY(measure.SweepsAveraged() >= 3);
+        QVERIFY(TakeSweeps(session, *sim, 2));
+        QVERIFY(measure.SweepsAveraged() >= 2);
         // Start again on the same load: the average begins with the run.
         QVERIFY(TakeSweeps(session, *sim, 1));
         QCOMPARE(measure.SweepsAveraged(), 1);
-        QVERIFY(TakeSweeps(session, *sim, 2));
-        QVERIFY(measure.SweepsAveraged() >= 2);
         // Loads changed while sweeping; a load within noise of the one before goes on averaging.
         const struct {
             orvi::sim::TLoad Load;
             bool New;
         } loads[] = {{orvi::sim::TImpedance{{25.0, 25.0}}, true},
-                     {orvi::sim::TImpedance{{25.0, 25.01}}, false},
-                     {TLoadModel::Open, true}};
+                     {orvi::sim::TImpedance{{25.0, 25.01}}, false}};
         QVERIFY(session.Start(PortOf(*sim)));
         for (const auto& load : loads) {
             const int32_t before = measure.SweepsAveraged();

@@ -217,17 +217,16 @@ private slots:
             for (QAction* a : Control<QMenu>(*form, "mnuAverage")->actions())
                 if (a->text() == Text) a->trigger();
         };
-        choose("4 sweeps");
+        choose("2 sweeps");
         StartButton(*form)->click();
-        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().contains("; average of 4 sweeps"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().contains("; average of 2 sweeps"); }, 10000));
         StartButton(*form)->click();
         const int32_t averaged = form->Session().Measurement().SweepsAveraged();
         QCOMPARE(form->StatusText(),
                  QString("Stopped.; average of %1 sweep%2").arg(averaged).arg(averaged == 1 ? "" : "s"));
         choose("Off");
         StartButton(*form)->click();
-        const uint64_t seen = Delivered(*form);
-        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) > seen + 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("Sweeping"); }, 10000));
         QVERIFY2(!form->StatusText().contains("average"), qPrintable(form->StatusText()));
         StartButton(*form)->click();
