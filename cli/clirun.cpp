@@ -69,7 +69,7 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     QEventLoop loop;
     // Looked at after every pass, four times a second while the run goes, and when it ends.
     const auto look = [&] {
-        if (const uint64_t n = Session.Measurement().SweepsTaken(); n > have) {
+        if (const uint64_t n = Session.Measurement().SweepsConfirmed(); n > have) {
             have = n;
             deadline = Clock::now() + kStartAllowance + replyTime;
         }
@@ -85,6 +85,7 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     };
     QObject::connect(&Session, &TSession::Changed, &loop, look);
     QObject::connect(&Session, &TSession::Tick, &loop, look);
+    QObject::connect(&Session, &TSession::Confirmed, &loop, look);
     QString endMessage;
     QObject::connect(&Session, &TSession::RunEnded, &loop, [&](const QString& Message) {
         ended = true;
@@ -145,7 +146,7 @@ std::optional<int> UseCalibration(const TRun& Run, TSession& Session) {
 // One sweep of the run through the session, converted there; the exit code instead when it failed.
 std::optional<int> SweepOnce(TSession& Session, const TRun& Run) {
     TWait wait;
-    wait.Done = [&] { return Session.Measurement().SweepsTaken() >= 1; };
+    wait.Done = [&] { return Session.Measurement().SweepsConfirmed() >= 1; };
     return Sweep(Session, Run, wait);
 }
 
@@ -176,6 +177,7 @@ int Convert(const TRun& Run, const std::string& SweepFile, const std::string& Fi
         WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (!opened.Warning.empty()) Say("The sweep '" + SweepFile + "': " + opened.Warning);
+    if (!opened.Note.empty()) Say("The sweep '" + SweepFile + "': " + opened.Note);
     return kExitOk;
 }
 
@@ -202,7 +204,7 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
     QObject::connect(&state, &TCalibrationState::SweepRefused, &session, [&](const QString& Why) {
         if (!wait.Refusal)
             wait.Refusal =
-                Fail(kExitRejected, "Sweep " + std::to_string(session.Measurement().SweepsTaken()) +
+                Fail(kExitRejected, "Sweep " + std::to_string(session.Measurement().SweepsConfirmed()) +
                                         " of the " + name + ": " + Why.toStdString() +
                                         "; the standard is not taken, '" + path + "' is left as it was.");
     });

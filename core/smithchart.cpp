@@ -31,6 +31,8 @@ std::string GradeText(TSignGrade Grade) {
         return "sure";
     case TSignGrade::Probable:
         return "probable";
+    case TSignGrade::FromFile:
+        return "from the file";
     case TSignGrade::Unknown:
         break;
     }

@@ -11,7 +11,19 @@ TMeasurement::TMeasurement(const orvi::TSweepRequest& Initial, QObject* Parent)
     : QObject(Parent), FRequest(Initial) {}
 
 bool TMeasurement::Take(TSweepLink& Link) {
-    if (!Link.TakeSweep(FRequest, FRaw)) return false;
+    // The sweep on screen is set aside by swapping buffers, the one set aside before going to the link
+    // for its next delivery: nothing is copied or allocated.
+    std::swap(FRaw, FPrevRaw);
+    const orvi::TSweepRequest previous = FRequest;
+    if (!Link.TakeSweep(FRequest, FRaw)) {
+        std::swap(FRaw, FPrevRaw);
+        return false;
+    }
+    FPrevRequest = previous;
+    FPrevMeasured = FDataAvailable && FSweepsTaken > 0 && FSavedName.isEmpty();
+    FPrevShowAveraged = FShowAveraged;
+    std::swap(FAveraged, FPrevAveraged);
+    FConfirmPending = true;
     ++FSweepsTaken;
     ++FSweepsShown;
     FConverted = false;
@@ -35,8 +47,38 @@ int32_t TMeasurement::SweepsAveraged() const {
     return FShowAveraged && FSavedName.isEmpty() ? FAverage.Count() : 0;
 }
 
+bool TMeasurement::Confirm() {
+    if (!FConfirmPending) return false;
+    FConfirmPending = false;
+    ++FSweepsConfirmed;
+    return true;
+}
+
+bool TMeasurement::Withdraw() {
+    if (!FConfirmPending) return false;
+    FConfirmPending = false;
+    // Of the same depth: the average holds the withdrawn sweep, so it starts afresh.
+    FAverage.SetDepth(FAverage.Depth());
+    ++FSweepsShown;
+    FConverted = false;
+    if (!FPrevMeasured) {
+        FDataAvailable = false;
+        FPoints.ClearAndFree();
+        FLowSWR = -1;
+        emit Changed();
+        return true;
+    }
+    std::swap(FRaw, FPrevRaw);
+    std::swap(FAveraged, FPrevAveraged);
+    FRequest = FPrevRequest;
+    FShowAveraged = FPrevShowAveraged;
+    FPrevMeasured = false;
+    return true;
+}
+
 void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::TSweepRequest& Request,
                              const QString& Name) {
+    FConfirmPending = false;
     FRequest = Request;
     FSavedName = Name;
     ++FSweepsShown;
