@@ -191,6 +191,10 @@ private slots:
         QTest::newRow("no reactance")
             << TGamma(100.0, 0.0) << TToldSign{}
             << QString("14.000 MHz   100.00 ± j0.00 Ω   L 0.000 µH or C ∞ pF   sign unknown");
+        // 0.1 ohms: 0.00114 uH and 113682 pF, too few digits and too many, in nH and nF.
+        QTest::newRow("small reactance: nH and nF")
+            << TGamma(50.0, 0.1) << TToldSign{}
+            << QString("14.000 MHz   50.00 ± j0.10 Ω   L 1.14 nH or C 114 nF   sign unknown");
     }
     void pointText() {
         QFETCH(TGamma, ohms);
