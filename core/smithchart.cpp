@@ -11,9 +11,18 @@ namespace orvi {
 
 namespace {
 
-// L and C as the calculator shows them; "∞" for a C of zero reactance.
-std::string PartText(double Value) {
-    return std::isfinite(Value) ? FormatCalcResult(Value) : FormatReadout(Value, 1);
+// Below this the calculator's digits of an L or C are few; from kPrefixFrom on, many.
+constexpr double kFewestPart = 0.01;
+
+// L and C with their unit (Own: µH or pF), as the calculator shows them where its digits read well;
+// otherwise in the prefix that brings them between 1 and 1000. "∞" for a C of zero reactance.
+std::string PartText(double Value, TReadoutUnit Unit, const char* Own) {
+    if (!std::isfinite(Value)) return FormatReadout(Value, 1) + " " + Own;
+    const double size = std::fabs(Value);
+    if (Value == 0.0 || (size >= kFewestPart && size < kPrefixFrom))
+        return FormatCalcResult(Value) + " " + Own;
+    const TFittedReadout prefixed = PrefixedReadout(Value, Unit);
+    return prefixed.Digits + " " + (prefixed.Unit.empty() ? std::string(Own) : prefixed.Unit);
 }
 
 // The grade, and for an unknown sign why, where the user can do something about it.
@@ -114,9 +123,9 @@ std::string PointText(const TVNAEntry& E, const TToldSign& Told) {
                        : Told.Sign == TSign::Negative ? " \u2212 j"
                                                       : " \u00B1 j";
     std::string parts;
-    if (Told.Sign != TSign::Negative) parts = "L " + PartText(E.FL) + " \u00B5H";
+    if (Told.Sign != TSign::Negative) parts = "L " + PartText(E.FL, TReadoutUnit::MicroHenry, "\u00B5H");
     if (Told.Sign == TSign::None) parts += " or ";
-    if (Told.Sign != TSign::Positive) parts += "C " + PartText(E.FC) + " pF";
+    if (Told.Sign != TSign::Positive) parts += "C " + PartText(E.FC, TReadoutUnit::PicoFarad, "pF");
     return frequency + FormatReadout(E.FRs, 2) + sign + FormatReadout(E.FXs, 2) + " \u03A9   " + parts +
            "   " + GradeText(Told);
 }

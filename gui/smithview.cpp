@@ -337,6 +337,8 @@ void TSmithView::SessionChanged(TSession::TChanges What) {
     FMarkers = markers;
     ShowMarkerRows();
     Render();
+    // The line under a resting mouse tells of the sweep now shown, never of one gone.
+    if (FHoverAt) ShowPointAt(FHoverAt->x(), FHoverAt->y(), false);
 }
 
 void TSmithView::ShowMarkerRows() {
@@ -402,6 +404,12 @@ void TSmithView::Render() {
 }
 
 void TSmithView::Hover(int X, int Y) {
+    FHoverAt = QPoint(X, Y);
+    ShowPointAt(X, Y, true);
+}
+
+void TSmithView::ShowPointAt(int X, int Y, bool Moved) {
+    const QString before = FPointText;
     FPointText.clear();
     const TVNAList& points = Session().Measurement().Points();
     const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
@@ -424,7 +432,7 @@ void TSmithView::Hover(int X, int Y) {
     lblSmithPoint->setText(FPointText.isEmpty() ? kLegend : FPointText);
     if (FPointText.isEmpty())
         QToolTip::hideText();
-    else
+    else if (Moved || (FPointText != before && QToolTip::isVisible()))
         QToolTip::showText(FChart->mapToGlobal(QPoint(X, Y)), PlainToolTip(FPointText), FChart);
 }
 

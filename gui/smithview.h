@@ -7,8 +7,10 @@
 #include "sessionview.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -82,6 +84,9 @@ private:
     void ShowMarkerRows();
     void Hover(int X, int Y);
     void Wheel(double Notches, int X, int Y);
+    // The line about the point at X, Y, or the legend where there is none; its tooltip shown where the
+    // mouse Moved, else only kept up to date.
+    void ShowPointAt(int X, int Y, bool Moved);
 
     const TMatchOverlay& FOverlay;
     TPanelPlus* FChart;
@@ -98,4 +103,5 @@ private:
     orvi::TSmithFrame FFrame; // ... zoomed
     QImage FPicture;
     QString FPointText;
+    std::optional<QPoint> FHoverAt; // where the mouse last moved over the chart
 };

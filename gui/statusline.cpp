@@ -90,7 +90,11 @@ void TStatusLine::Update() {
 }
 
 QString TStatusLine::WithSweepNotes(const QString& Text) const {
+    QString text = Text;
+    // An average lags behind the load: say that it is one, and of how many sweeps.
+    if (const int32_t averaged = FSession.Measurement().SweepsAveraged(); averaged > 0)
+        text += QStringLiteral("; average of %1 %2").arg(averaged).arg(averaged == 1 ? "sweep" : "sweeps");
     const std::string reflection = FSession.ReflectionWarning();
-    if (reflection.empty()) return Text;
-    return Text + QStringLiteral("; ") + QString::fromStdString(reflection);
+    if (reflection.empty()) return text;
+    return text + QStringLiteral("; ") + QString::fromStdString(reflection);
 }

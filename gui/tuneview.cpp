@@ -6,10 +6,12 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
+#include "core/sweepstatus.h"
 #include "core/trim.h"
 #include "gui/stdtext.h"
 #include "plaintext.h"
 #include "session/measurement.h"
+#include "session/sweeplink.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -46,10 +48,14 @@ protected:
         p.drawRect(r);
         const int middle = r.center().x();
         const int reach = static_cast<int>(FTrend.Share * (r.width() / 2 - 1));
+        // Greyed with the digits when no sweep can come.
+        const bool live = isEnabled();
         if (FTrend.Way == orvi::TTrendWay::Falling)
-            p.fillRect(QRect(middle - reach, r.top() + 1, reach, r.height() - 1), QColor(0x20, 0xA0, 0x20));
+            p.fillRect(QRect(middle - reach, r.top() + 1, reach, r.height() - 1),
+                       live ? QColor(0x20, 0xA0, 0x20) : palette().mid().color());
         else if (FTrend.Way == orvi::TTrendWay::Rising)
-            p.fillRect(QRect(middle + 1, r.top() + 1, reach, r.height() - 1), QColor(0xD0, 0x30, 0x20));
+            p.fillRect(QRect(middle + 1, r.top() + 1, reach, r.height() - 1),
+                       live ? QColor(0xD0, 0x30, 0x20) : palette().mid().color());
         p.setPen(palette().text().color());
         p.drawLine(middle, r.top(), middle, r.bottom());
     }
@@ -173,6 +179,12 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner) {
         if (Owner == TBandOwner::Tune) ShowNarrowed(std::nullopt);
     });
+    connect(&Session, &TSession::Tick, this, [this] {
+        if (const QString fault = LineFault(); fault != FFault) {
+            FFault = fault;
+            Refresh();
+        }
+    });
     connect(rbTuneMarker1, &QRadioButton::toggled, this, [this] { Refresh(); });
     connect(eTuneFreq, &QLineEdit::returnPressed, this, [this] { TypedFrequencyEntered(); });
     connect(cbTuneNarrow, &QCheckBox::toggled, this, [this](bool On) { NarrowToggled(On); });
@@ -182,7 +194,20 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
 }
 
 void TTuneView::SessionChanged(TSession::TChanges What) {
-    if (What & (TSession::chPoints | TSession::chMarkers | TSession::chSigns)) Refresh();
+    if (What & (TSession::chPoints | TSession::chRun)) FFault = LineFault();
+    if (What & (TSession::chPoints | TSession::chMarkers | TSession::chSigns | TSession::chRun)) Refresh();
+}
+
+QString TTuneView::LineFault() const {
+    // A saved sweep is what its file holds: nothing on the line makes it stale.
+    if (!FMeasure.SavedName().isEmpty()) return {};
+    const TSweepLink& link = Session().Link();
+    // A run that ended on its own: no sweep comes until Start; one stopped by the user ended no worse.
+    if (!link.Running())
+        return link.LastFailure() == TSweepLink::TFailure::None
+                   ? QString()
+                   : QStringLiteral("Stopped: ") + link.LastFailureMessage().section(QLatin1Char('\n'), 0, 0);
+    return Str(orvi::SweepFaultText(link.Progress(), link.PortText().toStdString()));
 }
 
 void TTuneView::ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
@@ -307,7 +332,14 @@ void TTuneView::Refresh() {
     lblTuneTrend->setText(FTrend.Way == orvi::TTrendWay::Falling  ? QStringLiteral("SWR falling")
                           : FTrend.Way == orvi::TTrendWay::Rising ? QStringLiteral("SWR rising")
                                                                   : QStringLiteral("SWR steady"));
+    // Digits that no sweep can renew are greyed, and the line says why, as the status line does.
+    for (QWidget* live :
+         {static_cast<QWidget*>(lblTuneFreq), static_cast<QWidget*>(lblTuneSWR),
+          static_cast<QWidget*>(lblTuneR), static_cast<QWidget*>(lblTuneX),
+          static_cast<QWidget*>(lblTuneSignedX), FTrendBar, static_cast<QWidget*>(lblTuneTrend)})
+        live->setEnabled(FFault.isEmpty());
     QStringList status;
+    if (!FFault.isEmpty()) status << FFault;
     if (!why.isEmpty()) status << why;
     if (FNarrowed)
         status << QStringLiteral("Narrowed to %1\u2013%2 MHz, %3 steps: untick Narrow or close this view to "

@@ -36,6 +36,7 @@ Q_DECLARE_METATYPE(std::vector<orvi::TSignGrade>)
 Q_DECLARE_METATYPE(std::vector<orvi::TSignReading>)
 Q_DECLARE_METATYPE(std::complex<double>) // orvi::TGamma, orvi::sim::TComplex
 Q_DECLARE_METATYPE(orvi::sim::TBridge)
+Q_DECLARE_METATYPE(orvi::sim::TFaults)
 Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
 Q_DECLARE_METATYPE(orvi::sim::TLoad)
 Q_DECLARE_METATYPE(orvi::sim::TLoadModel)

@@ -199,6 +199,10 @@ private slots:
             << TGamma(55.0, 12.3) << TToldSign{TSign::None, TSignGrade::Unknown, 0.0, TSignWhy::BridgeErrors}
             << QString("14.000 MHz   55.00 ± j12.30 Ω   L 0.140 µH or C 924.24 pF   sign unknown: without a "
                        "calibration the bridge's own errors could turn the reading so: calibrate");
+        // 0.1 ohms: 0.00114 uH and 113682 pF, too few digits and too many, in nH and nF.
+        QTest::newRow("small reactance: nH and nF")
+            << TGamma(50.0, 0.1) << TToldSign{}
+            << QString("14.000 MHz   50.00 ± j0.10 Ω   L 1.14 nH or C 114 nF   sign unknown");
     }
     void pointText() {
         QFETCH(TGamma, ohms);

@@ -449,7 +449,8 @@ private slots:
     }
 
     // Hovering over a point tells its frequency, R +- jX with the sign, the L or C and the grade, below
-    // the chart; away from the trace the legend comes back.
+    // the chart, and tells it again of each new sweep while the mouse rests; away from the trace the
+    // legend comes back.
     void hoverTellsThePoint() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
@@ -477,6 +478,15 @@ private slots:
             QVERIFY(expected.contains(mhz < 10 ? "L " : "C "));
             QVERIFY(expected.endsWith("sure"));
         }
+        // The mouse resting there: each new sweep is read again under it, the 50-ohm load's point in
+        // the middle far from it, the same trap's point there again.
+        const QString resting = view->PointText();
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Load50));
+        QCOMPARE(view->PointText(), QString());
+        QCOMPARE(line->text(), legend);
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Parallel));
+        QCOMPARE(view->PointText(), resting);
+        QCOMPARE(line->text(), resting);
         QTest::mouseMove(view->windowHandle(), Surface(*view)->mapTo(view, QPoint(2, 2)));
         QCOMPARE(view->PointText(), QString());
         QCOMPARE(line->text(), legend);

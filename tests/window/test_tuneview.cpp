@@ -161,6 +161,64 @@ private slots:
         QCOMPARE(errors, QStringList());
     }
 
+    // An instrument that goes deaf, sends what is not its data, or hangs up: the digits stay as the
+    // last sweep left them but greyed, and the view says what happened in the status line's words;
+    // the next sweep shown makes them live again.
+    void greyedAfterAFault_data() {
+        QTest::addColumn<orvi::sim::TFaults>("faults");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("recovers");
+        orvi::sim::TFaults deaf;
+        deaf.Silent = true;
+        orvi::sim::TFaults foreign;
+        foreign.SpoilSamples = 100;
+        orvi::sim::TFaults hangUp;
+        hangUp.HangUpAfter = 1;
+        QTest::newRow("deaf") << deaf << "No answer from the instrument for " << true;
+        QTest::newRow("not its data")
+            << foreign << "The reply does not look like the instrument's data" << true;
+        QTest::newRow("hangs up") << hangUp << "Stopped: " << false;
+    }
+    void greyedAfterAFault() {
+        QFETCH(orvi::sim::TFaults, faults);
+        QFETCH(QString, told);
+        QFETCH(bool, recovers);
+        TSimWindow form(orvi::sim::TLoadModel::Resonant);
+        QVERIFY(ShowActive(form));
+        QVERIFY(StartSweeping(form, 500));
+        // Near the dip, where the row's cells hold every digit the view shows.
+        ClickPlot(form, Qt::LeftButton, Column(form, 236));
+        TTuneView* view = OpenTune(form);
+        QVERIFY(view);
+        const auto* swr = view->findChild<QLabel*>(QStringLiteral("lblTuneSWR"));
+        const auto live = [&] {
+            return swr->isEnabled() && TuneDigits(*view) == Marker1Row(form) &&
+                   !Text(*view, "lblTuneStatus").contains(told);
+        };
+        QVERIFY(QTest::qWaitFor(live, 10000));
+        // A run's end comes with a box; the view says it already while the box is up.
+        QString toldAtBox;
+        TDialogs::ErrorBoxHook = [&](const QString& m) {
+            errors << m;
+            toldAtBox = swr->isEnabled() ? QString() : Text(*view, "lblTuneStatus");
+        };
+        form.Sim().SetFaults(faults);
+        QVERIFY2(QTest::qWaitFor([&] { return Text(*view, "lblTuneStatus").startsWith(told); }, 10000),
+                 qPrintable(Text(*view, "lblTuneStatus")));
+        QVERIFY(!swr->isEnabled());
+        QVERIFY(!view->findChild<QLabel*>(QStringLiteral("lblTuneTrend"))->isEnabled());
+        QCOMPARE(TuneDigits(*view), Marker1Row(form));
+        QVERIFY2(form.StatusText().contains(told), qPrintable(form.StatusText()));
+        QCOMPARE(errors.isEmpty(), recovers);
+        if (!recovers) {
+            QVERIFY2(toldAtBox.startsWith(told), qPrintable(toldAtBox));
+            return;
+        }
+        form.Sim().SetFaults({});
+        QVERIFY2(QTest::qWaitFor(live, 20000), qPrintable(Text(*view, "lblTuneStatus")));
+        Control<QPushButton>(form, "btnStart")->click();
+    }
+
     // Sweep by sweep at marker 1: the bar shows the SWR falling, steady, rising.
     void barFollowsTheSwr() {
         TMainForm form;
