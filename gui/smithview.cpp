@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <span>
 
@@ -370,12 +371,21 @@ void TSmithView::Render() {
     FFrame = orvi::ZoomedFrame(FWhole, FZoom);
     btnSmithWhole->setEnabled(FZoom.Factor > 1.0);
     if (FPicture.isNull()) return;
-    FPicture.fill(ToQRgb(kBackgroundColor));
+    if (const TGridKey key{size, ratio, FZoom, cbSmithAdmittance->isChecked(), cbSmithQ->isChecked()};
+        FGridFor != key) {
+        FitBitmap(FGrid, FPicture.size(), ratio);
+        FGrid.fill(ToQRgb(kBackgroundColor));
+        QPainter g(&FGrid);
+        g.setRenderHint(QPainter::Antialiasing);
+        DrawGrid(g, FFrame);
+        if (key.Admittance) DrawAdmittanceGrid(g, FFrame);
+        if (key.QArcs) DrawQArcs(g, FFrame);
+        FGridFor = key;
+    }
+    // Same size and format: the grid's pixels copied, nothing allocated.
+    std::memcpy(FPicture.bits(), FGrid.constBits(), static_cast<size_t>(FGrid.sizeInBytes()));
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawGrid(p, FFrame);
-    if (cbSmithAdmittance->isChecked()) DrawAdmittanceGrid(p, FFrame);
-    if (cbSmithQ->isChecked()) DrawQArcs(p, FFrame);
     DrawTrace(p, Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame, kReferenceColor,
               kReferenceUnknownColor);
     const std::vector<orvi::TSignReading>& readings = Session().SignReadings();

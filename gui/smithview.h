@@ -102,6 +102,18 @@ private:
     orvi::TSmithZoom FZoom;
     orvi::TSmithFrame FFrame; // ... zoomed
     QImage FPicture;
+    // The grid with the aids ticked, drawn again only when what it is drawn for changes; each picture
+    // starts as a copy of it.
+    struct TGridKey {
+        QSize Size;
+        qreal Ratio = 0.0;
+        orvi::TSmithZoom Zoom;
+        bool Admittance = false;
+        bool QArcs = false;
+        bool operator==(const TGridKey&) const = default;
+    };
+    QImage FGrid;
+    std::optional<TGridKey> FGridFor;
     QString FPointText;
     std::optional<QPoint> FHoverAt; // where the mouse last moved over the chart
 };

@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
+#include <numbers>
 
 namespace test_smithview {
 
@@ -320,6 +321,20 @@ private slots:
                      qPrintable(QString("point %1").arg(i)));
         }
         QVERIFY(shown > 0);
+        // And so is the grid: the unit circle's outline lies where the zoomed frame puts it.
+        const orvi::TSmithFrame zoomed = view->Frame();
+        int onScreen = 0;
+        int outlined = 0;
+        for (int k = 0; k < 360; ++k) {
+            const double a = k * std::numbers::pi / 180.0;
+            const QPointF at(zoomed.CentreX + zoomed.Radius * std::cos(a),
+                             zoomed.CentreY - zoomed.Radius * std::sin(a));
+            if (!inside.contains(at)) continue;
+            ++onScreen;
+            outlined += InkInRing(view->Picture(), at, 0.0, 1.5, TSmithView::kOutlineColor) > 0;
+        }
+        QVERIFY(onScreen > 10);
+        QVERIFY2(outlined * 10 >= onScreen * 9, qPrintable(QString("%1 of %2").arg(outlined).arg(onScreen)));
         QVERIFY(whole->isEnabled());
         QTest::mouseClick(whole, Qt::LeftButton);
         QCOMPARE(view->Zoom(), orvi::TSmithZoom{});
