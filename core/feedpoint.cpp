@@ -41,8 +41,8 @@ TFeedCandidate Candidate(const TFeedLine& Line, TFeedGamma Port, TSign PortSign,
     // The response to the figures is smooth over their tolerances: its extremes lie at the corners.
     for (const double v : {-1.0, 1.0})
         for (const double l : {-1.0, 1.0}) {
-            const TFeedGamma corner = Impedance(AntennaReflection(Line, Port, MHz, 1.0 + v * Line.VelocityTolerance,
-                                                                  1.0 + l * Line.LossTolerance));
+            const TFeedGamma corner = Impedance(AntennaReflection(
+                Line, Port, MHz, 1.0 + v * Line.VelocityTolerance, 1.0 + l * Line.LossTolerance));
             c.RsSpread = std::max(c.RsSpread, std::fabs(corner.real() - c.Rs));
             c.XsSpread = std::max(c.XsSpread, std::fabs(corner.imag() - c.Xs));
         }
@@ -116,8 +116,8 @@ std::optional<TFeedLine> ReadFeedLineOption(std::string_view Text, std::string& 
 
 std::string FeedLineText(const TFeedLine& Line) {
     const std::string name = Line.Cable.Name.empty() ? std::string("line") : Line.Cable.Name;
-    return FormatShortest(Line.Metres) + " m of " + name + " (VF " + FormatShortest(Line.Cable.VelocityFactor) +
-           " +/- " + PercentText(Line.VelocityTolerance) + "; " +
+    return FormatShortest(Line.Metres) + " m of " + name + " (VF " +
+           FormatShortest(Line.Cable.VelocityFactor) + " +/- " + PercentText(Line.VelocityTolerance) + "; " +
            FormatShortest(CableLossDbPer100m(Line.Cable, kFeedLossReferenceMHz)) + " dB/100 m at " +
            FormatShortest(kFeedLossReferenceMHz) + " MHz +/- " + PercentText(Line.LossTolerance) + "; " +
            FormatShortest(Line.Cable.Ohms) + " ohms)";
@@ -150,8 +150,8 @@ std::vector<TFeedPoint> FeedPoints(const TFeedLine& Line, std::span<const TSignR
         const TToldSign told = i < Signs.size() ? Signs[i] : TToldSign{};
         p.Grade = told.Grade;
         if (told.Grade != TSignGrade::Unknown) {
-            p.Candidates[0] = Candidate(Line, SignedGamma(r.Magnitude, r.AngleDeg, told.Sign), told.Sign,
-                                        r.FrequencyMHz);
+            p.Candidates[0] =
+                Candidate(Line, SignedGamma(r.Magnitude, r.AngleDeg, told.Sign), told.Sign, r.FrequencyMHz);
             p.Count = 1;
         } else {
             for (const TSign s : {TSign::Positive, TSign::Negative})
@@ -170,8 +170,8 @@ TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port) {
     if (Point.Count != 1) {
         const double none = std::numeric_limits<double>::quiet_NaN();
         for (double TVNAEntry::*v : {&TVNAEntry::FMagnitude, &TVNAEntry::FAngle, &TVNAEntry::FSWR,
-                                     &TVNAEntry::FReturnLoss, &TVNAEntry::FXs, &TVNAEntry::FRs, &TVNAEntry::FZ,
-                                     &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
+                                     &TVNAEntry::FReturnLoss, &TVNAEntry::FXs, &TVNAEntry::FRs,
+                                     &TVNAEntry::FZ, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
             e.*v = none;
         // A point that measured no load stays what it read.
         if (Point.Count == 0) e = Port;
@@ -191,14 +191,15 @@ TToldSign FeedSign(const TFeedPoint& Point) {
 
 std::string FeedCandidateText(const TFeedCandidate& Candidate) {
     return FormatReadout(Candidate.Rs, 2) + " \u00B1 " + FormatReadout(Candidate.RsSpread, 2) +
-           (Candidate.Xs < 0.0 ? " \u2212 j" : " + j") + FormatReadout(std::fabs(Candidate.Xs), 2) + " \u00B1 " +
-           FormatReadout(Candidate.XsSpread, 2) + " \u03A9";
+           (Candidate.Xs < 0.0 ? " \u2212 j" : " + j") + FormatReadout(std::fabs(Candidate.Xs), 2) +
+           " \u00B1 " + FormatReadout(Candidate.XsSpread, 2) + " \u03A9";
 }
 
 std::string FeedPointText(const TFeedPoint& Point) {
     std::string text = FormatReadout(Point.FrequencyMHz, 3) + " MHz at the antenna: ";
     if (Point.Count == 0) return text + "not a load at the port";
-    if (Point.Count == 1) return text + FeedCandidateText(Point.Candidates[0]) + ", " + GradeWord(Point.Grade);
+    if (Point.Count == 1)
+        return text + FeedCandidateText(Point.Candidates[0]) + ", " + GradeWord(Point.Grade);
     return text + FeedCandidateText(Point.Candidates[0]) + " if X at the port is positive, " +
            FeedCandidateText(Point.Candidates[1]) + " if negative: sign unknown";
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace orvi {
@@ -77,16 +78,26 @@ TSign KnownSign(std::span<const TToldSign> Signs, size_t I) {
 }
 
 // The angle a Touchstone file gives point I: negative only where X is surely negative.
-double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I, bool Signed) {
+// With the feed line taken off, every point given is the antenna's with its sign.
+double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I,
+                       std::optional<TSignOrigin> Signed) {
+    const TSignGrade least = Signed == TSignOrigin::FeedLine ? TSignGrade::Probable : TSignGrade::Sure;
     const bool negative =
-        Signed && I < Signs.size() && Signs[I].Grade == TSignGrade::Sure && Signs[I].Sign == TSign::Negative;
+        Signed && I < Signs.size() && Signs[I].Grade <= least && Signs[I].Sign == TSign::Negative;
     // 0 - angle, not -angle: no "-0" for a point on the real axis.
     return negative ? 0.0 - E.FAngle : E.FAngle;
 }
 
 std::string_view SignOriginText(TSignOrigin Origin) {
-    return Origin == TSignOrigin::Sweep ? "the sweep's turning"
-                                        : "the sweep's turning and the series-part probe";
+    switch (Origin) {
+    case TSignOrigin::Sweep:
+        return "the sweep's turning";
+    case TSignOrigin::SweepAndProbe:
+        return "the sweep's turning and the series-part probe";
+    case TSignOrigin::FeedLine:
+        break;
+    }
+    return "the antenna's reflection at the far end of the feed line";
 }
 
 bool EndsWithNoCase(std::string_view Text, std::string_view Suffix) {
@@ -186,7 +197,15 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     text += "! R.L. calibration: " + FormatRoundTrip(Info.CalRL) + " dB\n";
     if (!Info.Calibration.empty()) text += "! " + CommentText(Info.Calibration) + "\n";
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
-    if (Info.SignedAngles) {
+    if (!Info.FeedLine.empty()) {
+        text += "! Feed line taken off: " + CommentText(Info.FeedLine) + "\n";
+        text +=
+            "! The values are the antenna's at the line's far end, each angle with its sign as worked out "
+            "from the sign told at the port.\n";
+        if (Info.LeftOut > 0)
+            text += "! Left out: " + std::to_string(Info.LeftOut) +
+                    " points where the sign at the port is not told: the two antennas it allows differ.\n";
+    } else if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
         text += "! Sign of the angle: told from ";
         text += SignOriginText(*Info.SignedAngles);
@@ -209,7 +228,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += ' ';
         text += FormatRoundTrip(Points[i].FMagnitude);
         text += ' ';
-        text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles.has_value()));
+        text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles));
         text += '\n';
     }
     return {std::move(text), {}};
@@ -261,6 +280,36 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSig
         text += sign == TSign::Positive ? kCsvPositive : sign == TSign::Negative ? kCsvNegative : kCsvUnknown;
         text += '\n';
     }
+    return {std::move(text), {}};
+}
+
+TExportText WriteFeedCsv(std::span<const TFeedPoint> Points, const TFeedLine& Line) {
+    std::string text(kFeedCsvHeader);
+    text += '\n';
+    std::vector<double> mhz;
+    for (const TFeedPoint& p : Points)
+        mhz.push_back(p.FrequencyMHz);
+    const std::vector<std::string> frequencies = FrequencyTexts(mhz, 0);
+    const std::string line = FeedLineText(Line);
+    for (size_t i = 0; i < Points.size(); ++i)
+        for (const TFeedCandidate& c : Points[i].Antennas()) {
+            const double m = std::abs(c.Gamma);
+            const double swr = m < 1.0 ? (1.0 + m) / (1.0 - m) : std::numeric_limits<double>::infinity();
+            text += frequencies[i];
+            for (const double v : {c.Rs, c.Xs, c.RsSpread, c.XsSpread, swr}) {
+                text += ',';
+                text += FormatRoundTrip(v);
+            }
+            text += ',';
+            text += c.PortSign == TSign::Negative ? kCsvNegative : kCsvPositive;
+            text += ',';
+            text += Points[i].Grade == TSignGrade::Sure       ? "sure"
+                    : Points[i].Grade == TSignGrade::Probable ? "probable"
+                                                              : "unknown";
+            text += ',';
+            text += line;
+            text += '\n';
+        }
     return {std::move(text), {}};
 }
 

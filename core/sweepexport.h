@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/feedpoint.h"
 #include "core/reactancesign.h"
 #include "core/vnalist.h"
 
@@ -20,6 +21,9 @@ namespace orvi {
 enum class TSignOrigin : uint8_t {
     Sweep,         // the sweep's turning alone
     SweepAndProbe, // the sweep's turning, overridden where a series-part probe decided
+    // The antenna's, from its reflection at the far end of the feed line taken off: every point given
+    // has its sign (those where the sign at the port is not told are left out).
+    FeedLine,
 };
 
 // What the file says about the sweep besides its points.
@@ -44,6 +48,10 @@ struct TSweepInfo {
     // The band of the SWR dip, one line per threshold as BandEdgeLines (core/bandedges.h) gives them,
     // each a comment line of a Touchstone head. CSV has no head: it leaves them out.
     std::vector<std::string> BandEdges;
+    // Set: the values are the antenna's at the far end of this line (FeedLineText), and LeftOut points
+    // of the sweep, where the sign at the port is not told, are not in the file.
+    std::string FeedLine;
+    int32_t LeftOut = 0;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.
@@ -92,6 +100,15 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 // of X: Xs with that sign where it is sure or probable and "+" or "-", |Xs| and "?" where it is unknown (a
 // point beyond Signs is unknown).
 TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {});
+
+// The antennas of a sweep with the feed line Line taken off, as CSV: a header row (kFeedCsvHeader),
+// then one row per antenna in sweep order: one for a point where the sign at the port is told, two
+// (that sign +, then -) where it is not; a point that measured no load has none. Rs, signed Xs, the most
+// the line's tolerances move each, the SWR against 50 ohms, the sign at the port and its grade, and the
+// line's text.
+TExportText WriteFeedCsv(std::span<const TFeedPoint> Points, const TFeedLine& Line);
+inline constexpr std::string_view kFeedCsvHeader = "Frequency (MHz),Rs (Ohm),Xs_signed_ohm,Rs_spread_ohm,"
+                                                   "Xs_spread_ohm,SWR,port_sign,port_sign_grade,feed_line";
 
 // The file of that kind: Touchstone with Info's settings in its head, or CSV.
 TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,

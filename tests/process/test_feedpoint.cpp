@@ -61,13 +61,14 @@ private slots:
         QTest::addColumn<double>("db");
         QTest::addColumn<double>("mhz");
         QTest::addColumn<TComplex>("load");
-        QTest::newRow("12.3 m lossless into 200 ohms") << 12.3 << 50.0 << 0.66 << 0.0 << 10.0 << TComplex(200);
+        QTest::newRow("12.3 m lossless into 200 ohms")
+            << 12.3 << 50.0 << 0.66 << 0.0 << 10.0 << TComplex(200);
         QTest::newRow("15 m lossy into 25+j40") << 15.0 << 50.0 << 0.66 << 2.0 << 14.2 << TComplex(25, 40);
         QTest::newRow("15 m lossy into 10-j80") << 15.0 << 50.0 << 0.66 << 4.6 << 3.6 << TComplex(10, -80);
         QTest::newRow("40 m of 75 ohms into 55") << 40.0 << 75.0 << 0.85 << 2.0 << 28.5 << TComplex(55);
         QTest::newRow("3 m into a short") << 3.0 << 50.0 << 0.78 << 3.3 << 7.1 << TComplex(0);
-        QTest::newRow("100 m of lossy line into 300-j150") << 100.0 << 50.0 << 0.66 << 4.6 << 21.0
-                                                           << TComplex(300, -150);
+        QTest::newRow("100 m of lossy line into 300-j150")
+            << 100.0 << 50.0 << 0.66 << 4.6 << 21.0 << TComplex(300, -150);
     }
     void takesTheLineOff() {
         QFETCH(double, metres);
@@ -91,7 +92,8 @@ private slots:
         const double mhz = 14.0;
         const TComplex load(40, 30);
         // The line as it is: its velocity factor 1.5 % and its loss 15 % above the figures it is given.
-        const TComplex port = sim::FeedLineReflection(SimLine(15, 50, 0.66 * 1.015, 2.0 * 1.15, load), mhz * 1e6);
+        const TComplex port =
+            sim::FeedLineReflection(SimLine(15, 50, 0.66 * 1.015, 2.0 * 1.15, load), mhz * 1e6);
         const TFeedLine line = FigureFeedLine(15, 0.66, 2.0);
         const TSignReading reading = Exact(mhz, port);
         const TToldSign told{SignOf(port), TSignGrade::Sure, 1.0};
@@ -132,15 +134,25 @@ private slots:
     void readsTheOption_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // FeedLineText, or the refusal
-        QTest::newRow("length alone") << "15" << "15 m of line (VF 0.66 +/- 2 %; 0 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
-        QTest::newRow("all three") << "15,0.8,3.1"
-                                   << "15 m of line (VF 0.8 +/- 2 %; 3.1 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
-        QTest::newRow("no length") << "0" << "--feedline: The feed line's length must lie above 0 and at most 10000 m.";
-        QTest::newRow("velocity factor above 1") << "15,2" << "--feedline: The velocity factor must lie between 0.1 and 1.";
+        QTest::newRow("length alone")
+            << "15"
+            << "15 m of line (VF 0.66 +/- 2 %; 0 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
+        QTest::newRow("all three")
+            << "15,0.8,3.1"
+            << "15 m of line (VF 0.8 +/- 2 %; 3.1 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
+        QTest::newRow("no length")
+            << "0"
+            << "--feedline: The feed line's length must lie above 0 and at most 10000 m.";
+        QTest::newRow("velocity factor above 1")
+            << "15,2"
+            << "--feedline: The velocity factor must lie between 0.1 and 1.";
         QTest::newRow("negative loss")
-            << "15,0.66,-1" << "--feedline: The feed line's loss must be 0 or more dB per 100 m at a frequency above 0.";
-        QTest::newRow("not a number") << "a" << "--feedline: not M[,VF[,DB_PER_100M_AT_10MHZ]]: a";
-        QTest::newRow("four figures") << "1,0.7,2,3" << "--feedline: at most three figures, M[,VF[,DB_PER_100M_AT_10MHZ]].";
+            << "15,0.66,-1"
+            << "--feedline: The feed line's loss must be 0 or more dB per 100 m at a frequency above 0.";
+        QTest::newRow("not a number") << "a"
+                                      << "--feedline: not M[,VF[,DB_PER_100M_AT_10MHZ]]: a";
+        QTest::newRow("four figures") << "1,0.7,2,3"
+                                      << "--feedline: at most three figures, M[,VF[,DB_PER_100M_AT_10MHZ]].";
     }
     void readsTheOption() {
         QFETCH(QString, text);
@@ -156,7 +168,8 @@ private slots:
         QCOMPARE(list.Cables.size(), size_t(1));
         const TFeedLine line = CableFeedLine(list.Cables[0], 15);
         QVERIFY(CheckFeedLine(line).empty());
-        QCOMPARE(FeedLineText(line), std::string("15 m of RG-58 (VF 0.66 +/- 2 %; 4.6 dB/100 m at 10 MHz +/- 20 %; 50 ohms)"));
+        QCOMPARE(FeedLineText(line),
+                 std::string("15 m of RG-58 (VF 0.66 +/- 2 %; 4.6 dB/100 m at 10 MHz +/- 20 %; 50 ohms)"));
     }
 };
 
