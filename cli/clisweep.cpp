@@ -31,6 +31,7 @@ constexpr const char* kToldSignOption = "told-sign";
 constexpr const char* kDtfOption = "dtf";
 constexpr const char* kVfOption = "vf";
 constexpr const char* kMaxDistanceOption = "max-distance";
+constexpr const char* kFeedLineOption = "feedline";
 
 // The help states these.
 static_assert(orvi::kDefaultVelocityFactor == 0.66 && orvi::kDefaultMaxDistanceMetres == 100.0 &&
@@ -101,6 +102,10 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
         QStringLiteral("With --export to a .s1p file: the angle of each point whose sign of X the sweep's "
                        "turning tells surely is negative where X is; the others stay unsigned. A .csv "
                        "file always holds the told signs.")));
+    Parser.addOption(Option(kFeedLineOption, "M[,VF[,DB_PER_100M_AT_10MHZ]]",
+                            "With --export: take the feed line off, M metres of 50-ohm line of velocity "
+                            "factor VF (default 0.66) losing DB per 100 m at 10 MHz (default 0), growing "
+                            "with the square root of the frequency; the file holds the antenna."));
     for (const TSweepOption& o : kOverrides)
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
@@ -121,6 +126,7 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
     };
     if (set(kCalibrationOption)) return lone(kCalibrationOption);
     if (set(kToldSignOption)) return lone(kToldSignOption);
+    if (set(kFeedLineOption)) return "--" + std::string(kFeedLineOption) + " goes with --export";
     for (const TSweepOption& o : kOverrides)
         if (set(o.Name)) return lone(o.Name);
     return {};
@@ -174,6 +180,17 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
     if (dtf && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in --dtf: it is for --export");
+    if (parser.isSet(QString::fromLatin1(kFeedLineOption))) {
+        if (task != "--export")
+            return Fail(clisweep::kExitUsage, "--feedline has no part in " + task + ": it is for --export");
+        if (run.ToldSign)
+            return Fail(clisweep::kExitUsage,
+                        "--told-sign has no part with --feedline: the antenna's angles carry their sign");
+        std::string refusal;
+        run.FeedLine = orvi::ReadFeedLineOption(
+            parser.value(QString::fromLatin1(kFeedLineOption)).toStdString(), refusal);
+        if (!run.FeedLine) return Fail(clisweep::kExitUsage, refusal);
+    }
     run.CalibrationPath = parser.value(calibrationOption).toStdString();
     if (parser.isSet(calibrationOption) && run.CalibrationPath.empty())
         return Fail(clisweep::kExitUsage, "--calibration needs the path of a calibration file");

@@ -204,7 +204,8 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
             "from the sign told at the port.\n";
         if (Info.LeftOut > 0)
             text += "! Left out: " + std::to_string(Info.LeftOut) +
-                    " points where the sign at the port is not told: the two antennas it allows differ.\n";
+                    (Info.LeftOut == 1 ? " point" : " points") +
+                    " where the sign at the port is not told: the two antennas it allows differ.\n";
     } else if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
         text += "! Sign of the angle: told from ";

@@ -318,7 +318,7 @@ QString TSession::FeedLineStatus() const {
         std::count_if(points.begin(), points.end(), [](const orvi::TFeedPoint& P) { return P.Count == 2; });
     if (two > 0)
         text +=
-            QStringLiteral("; sign at the port unknown at %1 of %2 points: both antennas on the Smith chart")
+            QStringLiteral("; sign at the port unknown at %1 of %2 points: both antennas it allows are kept")
                 .arg(two)
                 .arg(points.size());
     return text;
