@@ -70,15 +70,14 @@ QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) 
 constexpr int kCableShownChars = 36;
 constexpr int kCableNameShownChars = 24;
 
-// The text of the list built into the program, whose lines are all good.
+} // namespace
+
 std::string BuiltInCables() {
     QFile file(QStringLiteral(":/cables.txt"));
     const bool opened = file.open(QIODevice::ReadOnly);
     Q_ASSERT(opened);
     return file.readAll().toStdString();
 }
-
-} // namespace
 
 TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     : TSessionView(Session, Parent), FMeasure(Session.Measurement()),

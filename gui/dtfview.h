@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The text of the cable list built into the program, whose lines are all good.
+std::string BuiltInCables();
+
 class QComboBox;
 class QLabel;
 class QLineEdit;

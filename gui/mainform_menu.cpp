@@ -56,7 +56,8 @@ void TMainForm::CreateMenus() {
     });
 
     FTraceMenu = new TTraceMenu(
-        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); }, this);
+        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); },
+        settingsFolder + QStringLiteral("/cables.txt"), this);
 
     new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                          {[this] {

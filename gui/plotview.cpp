@@ -56,7 +56,7 @@ void TPlotView::Refresh() {
         FPlot.PaintScale();
         PaintReference();
         if (measure.DataAvailable())
-            FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
+            FPlot.PaintCurves(FSession.ShownPoints(), measure.Request().Steps, FChoices.Curves);
     }
     FPlot.Compose(MarkerLinesOf(FSession), measure.Request().Steps, measure.DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
@@ -125,7 +125,7 @@ int TPlotView::MarkerColumn(int32_t Index) const {
 }
 
 void TPlotView::ShowMarkerDelta() {
-    const TVNAList& points = FSession.Measurement().Points();
+    const TVNAList& points = FSession.ShownPoints();
     const auto on = [&](int32_t Index) { return Index >= 0 && Index < points.Count(); };
     const int32_t m1 = FSession.Markers().Index(1);
     const int32_t m2 = FSession.Markers().Index(2);
@@ -173,7 +173,7 @@ void TPlotView::ShowHover(int X, int Y, bool Drag) {
     const int32_t index = measure.DataAvailable()
                               ? pointAt(X, measure.Request().Steps, measure.Points().Count(), FPlot.Frame())
                               : -1;
-    FHover->ShowAt(HoverText(measure.Points(), index, FChoices.MarkerHintSeen), X, Y);
+    FHover->ShowAt(HoverText(FSession.ShownPoints(), index, FChoices.MarkerHintSeen), X, Y);
 }
 
 bool TPlotView::KeyPress(int Key, Qt::KeyboardModifiers Modifiers) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -67,6 +68,10 @@ private:
     // The markers' rows: each marker's point with the sign of X told for it.
     void ShowMarkerRows();
     void Hover(int X, int Y);
+    // The line about point Index: at the port, or its antennas with a feed line.
+    std::string TextOf(int32_t Index) const;
+    // The line shown when the mouse is over no point.
+    QString Legend() const;
 
     TPanelPlus* FChart;
     QLabel* lblSmithMarker1;

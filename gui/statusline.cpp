@@ -86,7 +86,9 @@ void TStatusLine::Update() {
 }
 
 QString TStatusLine::WithSweepNotes(const QString& Text) const {
-    const std::string reflection = FSession.ReflectionWarning();
-    if (reflection.empty()) return Text;
-    return Text + QStringLiteral("; ") + QString::fromStdString(reflection);
+    QString text = Text;
+    if (const std::string reflection = FSession.ReflectionWarning(); !reflection.empty())
+        text += QStringLiteral("; ") + QString::fromStdString(reflection);
+    if (const QString feed = FSession.FeedLineStatus(); !feed.isEmpty()) text += QStringLiteral("; ") + feed;
+    return text;
 }

@@ -3,6 +3,8 @@
 
 #include "core/numtext.h"
 #include "dialogs.h"
+#include "dtfview.h"
+#include "session/cablechoice.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
@@ -13,8 +15,9 @@
 #include <QMenuBar>
 
 TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
-                       std::function<void(const QString&)> Notice, QObject* Parent)
-    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)) {
+                       std::function<void(const QString&)> Notice, QString CableList, QObject* Parent)
+    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)),
+      FCableList(std::move(CableList)) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
     QAction* store =
@@ -29,6 +32,8 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     QAction* probe =
         trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
     probe->setObjectName("actProbeSign");
+    QAction* feed = trace->addAction(QStringLiteral("&Feed line…"), this, [this] { AskFeedLine(); });
+    feed->setObjectName("actFeedLine");
     // For noisy loads: the sweep shown is the average of the last ones of the same request.
     trace->addSeparator();
     QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
@@ -87,4 +92,18 @@ void TTraceMenu::ProbeSign() {
     if (!part) return;
     const QString refused = FSession.Probe().Arm(*part);
     if (!refused.isEmpty()) FDialogs.Error(refused);
+}
+
+void TTraceMenu::AskFeedLine() {
+    // Read afresh: the user may have edited the list since.
+    const TCableChoice cables(FCableList, BuiltInCables());
+    if (!cables.Issues().isEmpty()) FDialogs.Warning(cables.Issues());
+    const TFeedLineAnswer answer = FDialogs.AskFeedLine(cables.Cables(), FSession.FeedLine());
+    if (!answer.Accepted) return;
+    const std::string refusal = FSession.SetFeedLine(answer.Line);
+    if (!refusal.empty())
+        FDialogs.Error(QString::fromStdString(refusal));
+    else
+        FNotice(answer.Line ? FSession.FeedLineStatus()
+                            : QStringLiteral("Feed line: none, the sweep at the port"));
 }

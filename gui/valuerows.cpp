@@ -50,7 +50,7 @@ TValueRows::TValueRows(QWidget& Frame) {
 }
 
 void TValueRows::Show(const TSession& Session) {
-    const TVNAList& points = Session.Measurement().Points();
+    const TVNAList& points = Session.ShownPoints();
     const TMarkerSet& markers = Session.Markers();
     ShowRow(lowswr_, points, Session.LowSWRIndex());
     ShowRow(marker1_, points, markers.Index(1));
