@@ -90,6 +90,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
       eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
+      btnDtfFeedLine(new QPushButton(QStringLiteral("Use as feed line"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(NewPlainLabel(this)),
       lblDtfMarker(NewPlainLabel(this)), lblDtfPeaks(NewPlainLabel(this)), lblDtfCable(NewPlainLabel(this)),
       lblDtfLoss(NewPlainLabel(this)) {
@@ -105,6 +106,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     cbDtfShow->setObjectName("cbDtfShow");
     btnDtfSweep->setObjectName("btnDtfSweep");
     btnDtfCableLength->setObjectName("btnDtfCableLength");
+    btnDtfFeedLine->setObjectName("btnDtfFeedLine");
     eDtfDegreesMHz->setObjectName("eDtfDegreesMHz");
     FSurface->setObjectName("DtfPlot");
     lblDtfSweep->setObjectName("lblDtfSweep");
@@ -157,6 +159,10 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     btnDtfCableLength->setToolTip(
         PlainToolTip(QStringLiteral("With the far end open or shorted: the length from the first "
                                     "strong reflection, and its electrical length.")));
+    btnDtfFeedLine->setToolTip(PlainToolTip(
+        QStringLiteral("Take the cable measured off the sweeps from now on: the sweep is shown at its far "
+                       "end, the antenna at its feed point (Trace > Feed line… to change or remove it).")));
+    btnDtfFeedLine->setEnabled(false);
     eDtfDegreesMHz->setToolTip(
         PlainToolTip(QStringLiteral("The frequency, in MHz, of the electrical length in degrees.")));
     const QString cableTip =
@@ -194,6 +200,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     layout->addLayout(row({{"Show", cbDtfShow},
                            {"Window \u03b2", eDtfBeta},
                            {nullptr, btnDtfCableLength},
+                           {nullptr, btnDtfFeedLine},
                            {"at, MHz", eDtfDegreesMHz}}));
     layout->addWidget(FSurface, 1);
     for (QLabel* readout : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss})
@@ -239,6 +246,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
             lblDtfSweep->setText(refusal);
     });
     connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
+    connect(btnDtfFeedLine, &QPushButton::clicked, this, [this] { UseAsFeedLine(); });
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner, const QString& Why) {
         if (Owner == TBandOwner::Dtf) SweepTakenOver(Why);
     });
@@ -490,6 +498,7 @@ QString TDtfView::LossText(const QString& Name, int32_t Index) const {
 
 void TDtfView::MeasureCableLength() {
     FPlanner.MeasureCableLength();
+    btnDtfFeedLine->setEnabled(FPlanner.CableLength().has_value());
     if (!FPlanner.Transformed()) {
         lblDtfCable->setText(QStringLiteral("Cable length: no sweep on the harmonic grid yet."));
         return;
@@ -508,6 +517,21 @@ void TDtfView::MeasureCableLength() {
                                            : QStringLiteral("shorted or lower"),
                  Signed(length->Reflection), Fixed(FPlanner.ElectricalDegrees(), 1),
                  Str(orvi::FormatShortest(FPlanner.DegreesMHz()))));
+}
+
+void TDtfView::UseAsFeedLine() {
+    const std::optional<orvi::TDistancePeak>& length = FPlanner.CableLength();
+    if (!length) return;
+    // A velocity factor as typed comes without a loss figure: the line is taken as lossless, and says so.
+    const orvi::TFeedLine line = FCables.Cable()
+                                     ? orvi::CableFeedLine(*FCables.Cable(), length->Metres)
+                                     : orvi::FigureFeedLine(length->Metres, FPlanner.VelocityFactor(), 0.0);
+    const std::string refusal = Session().SetFeedLine(line);
+    MeasureCableLength();
+    lblDtfCable->setText(lblDtfCable->text() + QStringLiteral("\n") +
+                         (refusal.empty()
+                              ? QStringLiteral("Taken off as the feed line: ") + Str(orvi::FeedLineText(line))
+                              : Str(refusal)));
 }
 
 QRectF TDtfView::CurveArea() const {

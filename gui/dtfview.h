@@ -43,8 +43,8 @@ class TPanelPlus;
 // choice's (session/cablechoice): the view shows them and takes the user's edits to them.
 //
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
-// "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
-// "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
+// "btnDtfSweep", "btnDtfCableLength", "btnDtfFeedLine", "eDtfDegreesMHz"; its surface "DtfPlot"; its
+// read-outs "lblDtfSweep", "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
 class TDtfView : public TSessionView {
     Q_OBJECT
 
@@ -130,6 +130,8 @@ private:
     void Render();
     void ShowReadouts();
     void MeasureCableLength();
+    // The cable measured, its length and the cable chosen, is taken off the sweeps as the feed line.
+    void UseAsFeedLine();
     void Press(int X, int Y);
     // A refusal in the sweep's line; the edit shows what is in use again.
     void Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse);
@@ -151,6 +153,7 @@ private:
     QComboBox* cbDtfShow;
     QPushButton* btnDtfSweep;
     QPushButton* btnDtfCableLength;
+    QPushButton* btnDtfFeedLine;
     QLineEdit* eDtfDegreesMHz;
     TPanelPlus* FSurface;
     QLabel* lblDtfSweep;
