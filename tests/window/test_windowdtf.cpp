@@ -311,7 +311,7 @@ private slots:
             ++controls;
             QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
         }
-        QCOMPARE(controls, 10);
+        QCOMPARE(controls, 11);
     }
 
     // A calibration standard is measured over the range as set: the plan gives way, and the view says
