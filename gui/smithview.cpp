@@ -292,6 +292,8 @@ void TSmithView::ShowMarkerRows() {
     row(lblSmithMarker1, QStringLiteral("Marker 1"), FMarkers.Marker1);
     row(lblSmithMarker2, QStringLiteral("Marker 2"), FMarkers.Marker2);
     row(lblSmithLowSWR, QStringLiteral("Lowest SWR"), FMarkers.LowSWR);
+    // The legend follows what is drawn: the port, or the antenna.
+    if (FPointText.isEmpty()) lblSmithPoint->setText(Legend());
 }
 
 std::string TSmithView::TextOf(int32_t Index) const {

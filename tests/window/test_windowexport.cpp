@@ -335,6 +335,9 @@ private slots:
                  qPrintable(lowSWRText("F") + " (at the port " + portMHz + ")"));
         QVERIFY2(std::fabs(lowSWRText("Rs").toDouble() - 55.0) <= 0.05 * 55.0 + 2.0,
                  qPrintable(lowSWRText("Rs")));
+        // The row's tip carries the antenna with the spread of the line's tolerances.
+        const QString tip = Control<QLabel>(*form, "lowswr_Rs")->toolTip();
+        QVERIFY2(tip.contains(" MHz at the antenna: ") && tip.contains(" \u00B1 "), qPrintable(tip));
 
         answer = dir.filePath("antenna.s1p");
         Trigger(*form, "actExportSweep");
