@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace test_compare {
+
 namespace {
 
 constexpr double kDDSStep = 10737.41824; // 400 MHz clock
@@ -534,4 +536,5 @@ private slots:
 };
 
 QTEST_MAIN(TestCompare)
+} // namespace test_compare
 #include "test_compare.moc"

@@ -12,6 +12,8 @@
 #include <complex>
 #include <limits>
 
+namespace test_reference {
+
 namespace {
 
 // The files written before the sign columns, which most rows here are, and those of today.
@@ -528,4 +530,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestReference)
+} // namespace test_reference
 #include "test_reference.moc"

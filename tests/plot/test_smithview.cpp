@@ -10,6 +10,7 @@
 #include "gui/smithview.h"
 #include "sim/feedline.h"
 #include "sim/model.h"
+#include "tests/metatypes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_DECLARE_METATYPE(orvi::TGamma)
+namespace test_smithview {
 
 namespace {
 
@@ -481,4 +482,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSmithView)
+} // namespace test_smithview
 #include "test_smithview.moc"

@@ -27,6 +27,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace test_session {
+
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
 using orvi::sim::TSimulator;
@@ -596,4 +598,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSession)
+} // namespace test_session
 #include "test_session.moc"

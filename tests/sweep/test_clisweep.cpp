@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+namespace test_clisweep {
+
 using orvi::TStandard;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -1173,4 +1175,5 @@ private slots:
 };
 
 QTEST_MAIN(TestCliSweep)
+} // namespace test_clisweep
 #include "test_clisweep.moc"

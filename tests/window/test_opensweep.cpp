@@ -20,6 +20,8 @@
 #include <complex>
 #include <numbers>
 
+namespace test_opensweep {
+
 namespace {
 
 // The saved sweep: five points 1 MHz apart, the best match at 12 MHz.
@@ -348,4 +350,5 @@ private slots:
 };
 
 QTEST_MAIN(TestOpenSweep)
+} // namespace test_opensweep
 #include "test_opensweep.moc"
