@@ -8,6 +8,7 @@
 #include "sim/feedline.h"
 #include "sim/load.h"
 #include "sim/model.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -16,10 +17,10 @@
 #include <vector>
 
 using namespace orvi;
-using TComplex = std::complex<double>;
 
-Q_DECLARE_METATYPE(orvi::TFeedLine)
-Q_DECLARE_METATYPE(std::complex<double>)
+namespace test_feedpoint {
+
+using TComplex = std::complex<double>;
 
 namespace {
 
@@ -174,4 +175,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestFeedPoint)
+} // namespace test_feedpoint
 #include "test_feedpoint.moc"
