@@ -163,18 +163,18 @@ std::vector<TFeedPoint> FeedPoints(const TFeedLine& Line, std::span<const TSignR
 }
 
 TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port) {
+    // A point that measured no load stays what it read.
+    if (Point.Count == 0) return Port;
     TVNAEntry e;
     e.FADCMagnitude = Port.FADCMagnitude;
     e.FADCAngle = Port.FADCAngle;
     e.FFrequency = Port.FFrequency;
-    if (Point.Count != 1) {
+    if (Point.Count == 2) {
         const double none = std::numeric_limits<double>::quiet_NaN();
         for (double TVNAEntry::*v : {&TVNAEntry::FMagnitude, &TVNAEntry::FAngle, &TVNAEntry::FSWR,
                                      &TVNAEntry::FReturnLoss, &TVNAEntry::FXs, &TVNAEntry::FRs,
                                      &TVNAEntry::FZ, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
             e.*v = none;
-        // A point that measured no load stays what it read.
-        if (Point.Count == 0) e = Port;
         return e;
     }
     const TFeedGamma g = Point.Candidates[0].Gamma;

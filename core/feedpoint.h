@@ -103,7 +103,7 @@ std::vector<TFeedPoint> FeedPoints(const TFeedLine& Line, std::span<const TSignR
 
 // The point as the read-outs and the plot show it: with one antenna, its values derived from its
 // reflection as for a sweep at the port (|X| in Xs), Port's words kept; with two, only the frequency
-// and the words, every other value NaN (no value: the two antennas differ).
+// and the words, every other value NaN (no value: the two antennas differ); with none, Port.
 TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port);
 // Its sign of X: that of the one antenna, with the port's grade; unknown with two or none.
 TToldSign FeedSign(const TFeedPoint& Point);
