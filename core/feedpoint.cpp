@@ -49,10 +49,6 @@ TFeedCandidate Candidate(const TFeedLine& Line, TFeedGamma Port, TSign PortSign,
     return c;
 }
 
-std::string GradeWord(TSignGrade Grade) {
-    return Grade == TSignGrade::Sure ? "sure" : Grade == TSignGrade::Probable ? "probable" : "unknown";
-}
-
 } // namespace
 
 TFeedLine FigureFeedLine(double Metres, double VelocityFactor, double DbPer100mAt10MHz) {
@@ -183,6 +179,10 @@ TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port) {
     return e;
 }
 
+std::string_view SignGradeWord(TSignGrade Grade) {
+    return Grade == TSignGrade::Sure ? "sure" : Grade == TSignGrade::Probable ? "probable" : "unknown";
+}
+
 TToldSign FeedSign(const TFeedPoint& Point) {
     if (Point.Count != 1) return {};
     const TFeedGamma g = Point.Candidates[0].Gamma;
@@ -199,7 +199,7 @@ std::string FeedPointText(const TFeedPoint& Point) {
     std::string text = FormatReadout(Point.FrequencyMHz, 3) + " MHz at the antenna: ";
     if (Point.Count == 0) return text + "not a load at the port";
     if (Point.Count == 1)
-        return text + FeedCandidateText(Point.Candidates[0]) + ", " + GradeWord(Point.Grade);
+        return text + FeedCandidateText(Point.Candidates[0]) + ", " + std::string(SignGradeWord(Point.Grade));
     return text + FeedCandidateText(Point.Candidates[0]) + " if X at the port is positive, " +
            FeedCandidateText(Point.Candidates[1]) + " if negative: sign unknown";
 }

@@ -108,9 +108,12 @@ TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port);
 // Its sign of X: that of the one antenna, with the port's grade; unknown with two or none.
 TToldSign FeedSign(const TFeedPoint& Point);
 
-// "52.10 +/- 0.80 + j12.30 +/- 4.10 ohms" of one antenna.
+// "sure", "probable", "unknown".
+std::string_view SignGradeWord(TSignGrade Grade);
+
+// "52.10 ± 0.80 + j12.30 ± 4.10 Ω" of one antenna.
 std::string FeedCandidateText(const TFeedCandidate& Candidate);
-// The point for people: "14.200 MHz at the antenna: 52.10 +/- 0.80 + j12.30 +/- 4.10 ohms, sure"; with
+// The point for people: "14.200 MHz at the antenna: 52.10 ± 0.80 + j12.30 ± 4.10 Ω, sure"; with
 // two antennas both, each with the sign at the port it needs.
 std::string FeedPointText(const TFeedPoint& Point);
 

@@ -304,9 +304,7 @@ TExportText WriteFeedCsv(std::span<const TFeedPoint> Points, const TFeedLine& Li
             text += ',';
             text += c.PortSign == TSign::Negative ? kCsvNegative : kCsvPositive;
             text += ',';
-            text += Points[i].Grade == TSignGrade::Sure       ? "sure"
-                    : Points[i].Grade == TSignGrade::Probable ? "probable"
-                                                              : "unknown";
+            text += SignGradeWord(Points[i].Grade);
             text += ',';
             text += line;
             text += '\n';
