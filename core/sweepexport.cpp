@@ -206,6 +206,9 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
             text += "! Left out: " + std::to_string(Info.LeftOut) +
                     (Info.LeftOut == 1 ? " point" : " points") +
                     " where the sign at the port is not told: the two antennas it allows differ.\n";
+        if (Info.LeftOutNoLoad > 0)
+            text += "! Left out: " + std::to_string(Info.LeftOutNoLoad) +
+                    (Info.LeftOutNoLoad == 1 ? " point" : " points") + " that measured no load.\n";
     } else if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
         text += "! Sign of the angle: told from ";

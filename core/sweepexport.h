@@ -48,10 +48,12 @@ struct TSweepInfo {
     // The band of the SWR dip, one line per threshold as BandEdgeLines (core/bandedges.h) gives them,
     // each a comment line of a Touchstone head. CSV has no head: it leaves them out.
     std::vector<std::string> BandEdges;
-    // Set: the values are the antenna's at the far end of this line (FeedLineText), and LeftOut points
-    // of the sweep, where the sign at the port is not told, are not in the file.
+    // Set: the values are the antenna's at the far end of this line (FeedLineText); LeftOut points of
+    // the sweep, where the sign at the port is not told, and LeftOutNoLoad that measured no load are
+    // not in the file.
     std::string FeedLine;
     int32_t LeftOut = 0;
+    int32_t LeftOutNoLoad = 0;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.

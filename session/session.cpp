@@ -452,7 +452,8 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
                 signs.push_back(FShownSigns[i]);
             }
         info.FeedLine = orvi::FeedLineText(*FFeedLine);
-        info.LeftOut = shown.Count() - static_cast<int32_t>(points.size());
+        for (const orvi::TFeedPoint& p : FFeedPoints)
+            (p.Count == 2 ? info.LeftOut : info.LeftOutNoLoad) += p.Count != 1;
         info.SignedAngles = orvi::TSignOrigin::FeedLine;
         if (points.empty())
             return {{},
