@@ -147,11 +147,17 @@ TFeedLineAnswer TDialogs::AskFeedLine(const std::vector<orvi::TCable>& Cables,
         cable->addItem(QString::fromStdString(c.Name));
     cable->addItem(QStringLiteral("A line given by its figures"));
     const int custom = cable->count() - 1;
+    cable->setObjectName("cbFeedCable");
     auto* metres = new QLineEdit(&dialog);
     auto* vf = new QLineEdit(&dialog);
     auto* loss = new QLineEdit(&dialog);
     auto* vfTolerance = new QLineEdit(&dialog);
     auto* lossTolerance = new QLineEdit(&dialog);
+    metres->setObjectName("eFeedMetres");
+    vf->setObjectName("eFeedVF");
+    loss->setObjectName("eFeedLoss");
+    vfTolerance->setObjectName("eFeedVFTolerance");
+    lossTolerance->setObjectName("eFeedLossTolerance");
     form->addRow(NewPlainLabel(QStringLiteral("Cable:"), &dialog), cable);
     form->addRow(NewPlainLabel(QStringLiteral("Length (m):"), &dialog), metres);
     form->addRow(NewPlainLabel(QStringLiteral("Velocity factor:"), &dialog), vf);

@@ -66,7 +66,8 @@ public:
     // True when the user pressed Measure.
     bool AskStandardConnected(const QString& Title, const QString& Prompt) const;
     std::optional<orvi::TProbe> AskProbe(const QString& Instructions) const;
-    // A cable of the list or a line given by its figures, its length and the tolerances of its figures.
+    // A cable of the list or a line given by its figures, its length and the tolerances of its figures
+    // ("cbFeedCable", "eFeedMetres", "eFeedVF", "eFeedLoss", "eFeedVFTolerance", "eFeedLossTolerance").
     // A figure that is no number is NaN: the line's check refuses it.
     TFeedLineAnswer AskFeedLine(const std::vector<orvi::TCable>& Cables,
                                 const std::optional<orvi::TFeedLine>& Current) const;

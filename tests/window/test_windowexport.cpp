@@ -10,15 +10,20 @@
 #include "sim/feedline.h"
 #include "sim/model.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <complex>
 #include <csignal>
@@ -359,6 +364,56 @@ private slots:
         QVERIFY(!form->StatusText().contains("Feed line taken off"));
         TDialogs::WarningBoxHook = nullptr;
         TDialogs::FeedLinePromptHook = nullptr;
+    }
+
+    // The feed-line dialog itself: a cable of the list takes the list's figures (shown, not to be typed
+    // over), a line given by its figures takes those typed, None gives no line, Cancel nothing.
+    void feedLineDialog_data() {
+        QTest::addColumn<int>("entry"); // 0 none, 1 the cable, 2 a line given by its figures
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("expected"); // FeedLineText of the answer; "none"; "cancelled"
+        QTest::newRow("the list's cable")
+            << 1 << true << "12.5 m of RG-58 (VF 0.66 +/- 2 %; 4.6 dB/100 m at 10 MHz +/- 10 %; 50 ohms)";
+        QTest::newRow("a line by its figures")
+            << 2 << true << "12.5 m of line (VF 0.7 +/- 2 %; 3 dB/100 m at 10 MHz +/- 10 %; 50 ohms)";
+        QTest::newRow("none") << 0 << true << "none";
+        QTest::newRow("cancelled") << 1 << false << "cancelled";
+    }
+    void feedLineDialog() {
+        QFETCH(int, entry);
+        QFETCH(bool, accept);
+        QFETCH(QString, expected);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const orvi::TCableList list = orvi::ReadCableList("RG-58 | 0.66 | 50 | 1:1.3  10:4.6  50:10.8\n");
+        bool filled = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            const auto edit = [&](const char* Name) { return dialog->findChild<QLineEdit*>(Name); };
+            dialog->findChild<QComboBox*>("cbFeedCable")->setCurrentIndex(entry);
+            filled = edit("eFeedVF")->isReadOnly() == (entry == 1) &&
+                     edit("eFeedMetres")->isEnabled() == (entry > 0);
+            if (entry == 1)
+                filled = filled && edit("eFeedVF")->text() == "0.66" && edit("eFeedLoss")->text() == "4.6";
+            edit("eFeedMetres")->setText("12.5");
+            edit("eFeedLossTolerance")->setText("10");
+            if (entry == 2) {
+                edit("eFeedVF")->setText("0.7");
+                edit("eFeedLoss")->setText("3");
+            }
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        const TFeedLineAnswer given = TDialogs(form).AskFeedLine(list.Cables, std::nullopt);
+        QVERIFY(filled);
+        const QString got = !given.Accepted ? "cancelled"
+                            : given.Line    ? QString::fromStdString(orvi::FeedLineText(*given.Line))
+                                            : "none";
+        QCOMPARE(got, expected);
     }
 
     // Refusals and a cancelled dialog write nothing.
