@@ -180,7 +180,17 @@ TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port) {
 }
 
 std::string_view SignGradeWord(TSignGrade Grade) {
-    return Grade == TSignGrade::Sure ? "sure" : Grade == TSignGrade::Probable ? "probable" : "unknown";
+    switch (Grade) {
+    case TSignGrade::Sure:
+        return "sure";
+    case TSignGrade::Probable:
+        return "probable";
+    case TSignGrade::FromFile:
+        return "from the file";
+    case TSignGrade::Unknown:
+        break;
+    }
+    return "unknown";
 }
 
 TToldSign FeedSign(const TFeedPoint& Point) {

@@ -77,13 +77,24 @@ TSign KnownSign(std::span<const TToldSign> Signs, size_t I) {
     return Signs[I].Sign;
 }
 
-// The angle a Touchstone file gives point I: negative only where X is surely negative.
-// With the feed line taken off, every point given is the antenna's with its sign.
+// Whether point I's sign is firmly told, and so signs its angle.
+bool FirmlyTold(std::span<const TToldSign> Signs, size_t I) {
+    return I < Signs.size() && FirmGrade(Signs[I].Grade) && Signs[I].Sign != TSign::None;
+}
+
+// Whether point I's angle carries its sign: where it is firmly told; with the feed line taken off,
+// every point given is the antenna's, signed wherever the sign at the port is told at all.
+bool SignsAngle(std::span<const TToldSign> Signs, size_t I, std::optional<TSignOrigin> Origin) {
+    if (!Origin) return false;
+    if (Origin != TSignOrigin::FeedLine) return FirmlyTold(Signs, I);
+    return I < Signs.size() && Signs[I].Grade != TSignGrade::Unknown && Signs[I].Sign != TSign::None;
+}
+
+// The angle a Touchstone file gives point I: negative only where X is negative and the angle carries
+// the sign.
 double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I,
-                       std::optional<TSignOrigin> Signed) {
-    const TSignGrade least = Signed == TSignOrigin::FeedLine ? TSignGrade::Probable : TSignGrade::Sure;
-    const bool negative =
-        Signed && I < Signs.size() && Signs[I].Grade <= least && Signs[I].Sign == TSign::Negative;
+                       std::optional<TSignOrigin> Origin) {
+    const bool negative = SignsAngle(Signs, I, Origin) && Signs[I].Sign == TSign::Negative;
     // 0 - angle, not -angle: no "-0" for a point on the real axis.
     return negative ? 0.0 - E.FAngle : E.FAngle;
 }
@@ -94,6 +105,8 @@ std::string_view SignOriginText(TSignOrigin Origin) {
         return "the sweep's turning";
     case TSignOrigin::SweepAndProbe:
         return "the sweep's turning and the series-part probe";
+    case TSignOrigin::File:
+        return "the file the sweep was read from";
     case TSignOrigin::FeedLine:
         break;
     }
@@ -187,7 +200,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 
     std::string text;
     text.reserve(200 + order.size() * 48);
-    text += "! Orvi VNA " + CommentText(Info.Version) + "\n";
+    text += "! " + std::string(kTouchstoneProgramHead) + " " + CommentText(Info.Version) + "\n";
     text += "! Date: " + IsoDateTimeUtc(Info.Time) + "\n";
     text += "! Port: " + CommentText(Info.Port) + "\n";
     text += "! Start: " + FormatMHz(Info.StartKHz) + " MHz\n";
@@ -211,7 +224,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
                     (Info.LeftOutNoLoad == 1 ? " point" : " points") + " that measured no load.\n";
     } else if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
-        text += "! Sign of the angle: told from ";
+        text += "! " + std::string(kSignedAnglesHead);
         text += SignOriginText(*Info.SignedAngles);
         text += " (sure points only; the others unsigned, between 0 and 180 degrees)\n";
     } else {
@@ -233,6 +246,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += FormatRoundTrip(Points[i].FMagnitude);
         text += ' ';
         text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles));
+        if (SignsAngle(Signs, i, Info.SignedAngles)) text += " ! " + std::string(kSignToldMark);
         text += '\n';
     }
     return {std::move(text), {}};

@@ -184,8 +184,8 @@ bool IsLoad(const TTracePoint& T) {
     return T.Kind == orvi::TPointKind::Load && !T.Places.empty();
 }
 
-// A trace: sure solid, probable dashed, where both ends of a step are told the same sign; every
-// other step as both of its places, thin, in the unknown colour. The sweep's first point gets a
+// A trace: sure (or from the file) solid, probable dashed, where both ends of a step are told the same
+// sign; every other step as both of its places, thin, in the unknown colour. The sweep's first point gets a
 // dot, so that a load that stays in one place shows and the direction of the sweep can be read. A
 // point that measured no load is no part of the trace: one above full reflection is a grey cross
 // outside the circle, one at 0 Hz is not drawn.
@@ -213,7 +213,7 @@ void DrawTrace(QPainter& P, std::span<const TTracePoint> Trace, TGraphicsColor K
         if (!IsLoad(a) || !IsLoad(b)) continue;
         if (a.Told.Grade != TSignGrade::Unknown && b.Told.Grade != TSignGrade::Unknown &&
             a.Told.Sign == b.Told.Sign) {
-            add(a.Told.Grade == TSignGrade::Sure && b.Told.Grade == TSignGrade::Sure ? sure : probable,
+            add(orvi::FirmGrade(a.Told.Grade) && orvi::FirmGrade(b.Told.Grade) ? sure : probable,
                 a.Places.front(), b.Places.front());
             continue;
         }

@@ -235,6 +235,30 @@ private slots:
         QVERIFY(std::isinf(session.Measurement().Points().Get(0)->FSWR));
     }
 
+    // A saved sweep whose file carries its signs shows them until a sweep is taken; that sweep's signs
+    // are told from its own turning again.
+    void fileSignsGiveWayToASweep() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("analyser.s1p");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# MHz S MA R 50\n10 0.2371 -30\n11 0.2371 30\n12 0.2371 -30\n");
+        file.close();
+        TSession session(Prefs(), {});
+        const TSession::TFileOutcome opened = session.OpenSweepFile(path);
+        QCOMPARE(opened.Refusal, std::string());
+        QCOMPARE(opened.Warning, std::string());
+        QVERIFY(session.SignsFromFile());
+        const orvi::TToldSign minus{orvi::TSign::Negative, orvi::TSignGrade::FromFile, 1.0};
+        const orvi::TToldSign plus{orvi::TSign::Positive, orvi::TSignGrade::FromFile, 1.0};
+        QVERIFY(session.Signs().Signs == (std::vector<orvi::TToldSign>{minus, plus, minus}));
+
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(!session.SignsFromFile());
+        QCOMPARE(session.Signs().Signs, orvi::TellSigns(session.SignReadings()));
+    }
+
     // Each sweep taken is told once, as new points and nothing else; the run's start and end once each.
     void eachSweepTakenToldOnce() {
         const auto sim = StartedSim(TLoadModel::Resonant);
