@@ -489,6 +489,9 @@ print(json.dumps({"header": rows[0],
         int negative = 0;
         for (qsizetype i = data; i < lines.size(); ++i) {
             negative += lines[i].section(' ', 2, 2).startsWith('-');
+            QVERIFY2(lines[i].endsWith(" ! " + QString::fromLatin1(orvi::kSignToldMark.data(),
+                                                                   qsizetype(orvi::kSignToldMark.size()))),
+                     qPrintable(lines[i]));
             QVERIFY2(lines[i].section(' ', 2, 2).startsWith('-') || points[size_t(i - data)].FAngle == 0.0,
                      qPrintable(lines[i]));
         }
