@@ -69,7 +69,7 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     QEventLoop loop;
     // Looked at after every pass, four times a second while the run goes, and when it ends.
     const auto look = [&] {
-        if (const uint64_t n = Session.Measurement().SweepsTaken(); n > have) {
+        if (const uint64_t n = Session.Measurement().SweepsConfirmed(); n > have) {
             have = n;
             deadline = Clock::now() + kStartAllowance + replyTime;
         }
@@ -85,6 +85,7 @@ std::optional<int> Sweep(TSession& Session, const TRun& Run, TWait& Wait) {
     };
     QObject::connect(&Session, &TSession::Changed, &loop, look);
     QObject::connect(&Session, &TSession::Tick, &loop, look);
+    QObject::connect(&Session, &TSession::Confirmed, &loop, look);
     QString endMessage;
     QObject::connect(&Session, &TSession::RunEnded, &loop, [&](const QString& Message) {
         ended = true;
@@ -145,7 +146,7 @@ std::optional<int> UseCalibration(const TRun& Run, TSession& Session) {
 // One sweep of the run through the session, converted there; the exit code instead when it failed.
 std::optional<int> SweepOnce(TSession& Session, const TRun& Run) {
     TWait wait;
-    wait.Done = [&] { return Session.Measurement().SweepsTaken() >= 1; };
+    wait.Done = [&] { return Session.Measurement().SweepsConfirmed() >= 1; };
     return Sweep(Session, Run, wait);
 }
 
@@ -163,6 +164,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     if (Run.FeedLine) Say(session.FeedLineStatus().toStdString());
     return kExitOk;
 }
@@ -206,14 +208,22 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
     QObject::connect(&state, &TCalibrationState::SweepRefused, &session, [&](const QString& Why) {
         if (!wait.Refusal)
             wait.Refusal =
-                Fail(kExitRejected, "Sweep " + std::to_string(session.Measurement().SweepsTaken()) +
+                Fail(kExitRejected, "Sweep " + std::to_string(session.Measurement().SweepsConfirmed()) +
                                         " of the " + name + ": " + Why.toStdString() +
                                         "; the standard is not taken, '" + path + "' is left as it was.");
+    });
+    // A standard that reads as another is not taken, and the file is not written.
+    QObject::connect(&state, &TCalibrationState::StandardRefused, &session, [&](const QString& Why) {
+        if (!wait.Refusal)
+            wait.Refusal =
+                Fail(kExitRejected, QString(Why).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString() +
+                                        " '" + path + "' is left as it was.");
     });
     state.BeginMeasure(Standard, Run.Sweep, orvi::kSweepsPerStandard);
     if (const std::optional<int> code = Sweep(session, Run, wait)) return *code;
     const QString failure = state.Save(QString::fromStdString(path));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
+    if (const std::string swapped = orvi::SwapNote(*state.Calibration()); !swapped.empty()) Say(swapped);
     std::printf("Took the %s, the average of %d sweeps, into '%s': %s\n", name.c_str(),
                 orvi::kSweepsPerStandard, path.c_str(),
                 orvi::CalibrationSummary(*state.Calibration()).c_str());
@@ -251,6 +261,7 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     std::vector<orvi::TDistancePeak> peaks;
     orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, impulse.size(), peaks);
     // The port's own reflection is no reflection along the line.

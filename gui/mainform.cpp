@@ -176,7 +176,7 @@ void TMainForm::CreateControls() {
     MakeLabel(values, QStringLiteral("Marker 1"), 8, 51);
     MakeLabel(values, QStringLiteral("Marker 2"), 8, 70);
     MakeLabel(values, QStringLiteral("Frequency"), 83, 13, true);
-    MakeLabel(values, QStringLiteral("SWR"), 153, 13, true);
+    MakeLabel(values, QStringLiteral("SWR"), 147, 13, true);
     MakeLabel(values, QStringLiteral("R.L."), 196, 13, true);
     MakeLabel(values, QStringLiteral("Phase"), 227, 13, true);
     MakeLabel(values, QStringLiteral("|Z|"), 286, 13);

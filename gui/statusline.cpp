@@ -80,6 +80,10 @@ void TStatusLine::Update() {
         text = FSession.Measurement().Corrected() && !FSession.Calibration().Measuring()
                    ? text + QStringLiteral("; ") + calibration
                    : calibration + QStringLiteral("; ") + text;
+    // How good the correction is comes before all else, where the line is never cut short.
+    if (const std::string quality = FSession.Measurement().CorrectionQuality();
+        !quality.empty() && !FSession.Calibration().Measuring())
+        text = QString::fromStdString(quality) + QStringLiteral("; ") + text;
     // A notice (a reference stored) stays readable through the ticks.
     if (!FNotice.isEmpty()) text = FNotice + QStringLiteral("; ") + text;
     Show(WithSweepNotes(text));

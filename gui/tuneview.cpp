@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tuneview.h"
 
+#include "core/calibration.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
@@ -93,6 +94,8 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     lblTuneX = Digits(this, "lblTuneX");
     lblTuneSignedX = NewPlainLabel(this);
     lblTuneSignedX->setObjectName(QStringLiteral("lblTuneSignedX"));
+    lblTuneRL = NewPlainLabel(this);
+    lblTuneRL->setObjectName(QStringLiteral("lblTuneRL"));
     FTrendBar = new TTrendBar(this);
     FTrendBar->setObjectName(QStringLiteral("TuneTrend"));
     FTrendBar->setToolTip(
@@ -134,10 +137,11 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     row(3, QStringLiteral("R"), lblTuneR, QStringLiteral("\u03A9"));
     row(4, QStringLiteral("|X|"), lblTuneX, QStringLiteral("\u03A9"));
     grid->addWidget(lblTuneSignedX, 5, 0, 1, 4);
-    grid->addWidget(FTrendBar, 6, 0, 1, 3);
-    grid->addWidget(lblTuneTrend, 6, 3);
-    grid->addWidget(cbTuneNarrow, 7, 0, 1, 4);
-    grid->addWidget(lblTuneStatus, 8, 0, 1, 4);
+    grid->addWidget(lblTuneRL, 6, 0, 1, 4);
+    grid->addWidget(FTrendBar, 7, 0, 1, 3);
+    grid->addWidget(lblTuneTrend, 7, 3);
+    grid->addWidget(cbTuneNarrow, 8, 0, 1, 4);
+    grid->addWidget(lblTuneStatus, 9, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner) {
@@ -248,6 +252,7 @@ void TTuneView::Refresh() {
         for (QLabel* label : {lblTuneFreq, lblTuneSWR, lblTuneR, lblTuneX})
             label->setText(kNoValue);
         lblTuneSignedX->clear();
+        lblTuneRL->clear();
         FTracker.Reset();
         FTrend = {};
     } else {
@@ -262,6 +267,12 @@ void TTuneView::Refresh() {
         const auto k = static_cast<size_t>(index);
         lblTuneSignedX->setText(
             Str(orvi::SignedXText(e.FXs, k < signs.size() ? signs[k] : orvi::TToldSign{})));
+        // With a calibration correcting the sweep, the R.L. and its stated uncertainty.
+        const std::vector<double>& uncertainty = FMeasure.Uncertainty();
+        lblTuneRL->setText(k < uncertainty.size()
+                               ? QStringLiteral("R.L. %1%2 dB, stated with the calibration")
+                                     .arg(Str(texts[orvi::vcRL]), Str(orvi::UncertaintyCell(uncertainty[k])))
+                               : QString());
         FTrend = FTracker.Offer(FMeasure.SweepsShown(), e.FFrequency, e.FSWR);
     }
     static_cast<TTrendBar*>(FTrendBar)->SetTrend(FTrend);

@@ -25,7 +25,8 @@ class TSignProbe;
 // back several times a second; unticking it or closing the view gives the range back.
 //
 // Its children: "rbTuneMarker1", "rbTuneTyped" and the edit "eTuneFreq" (MHz; Enter takes it), the
-// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the line "lblTuneSignedX", the bar
+// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the lines "lblTuneSignedX" and
+// "lblTuneRL" (with a calibration correcting the sweep: the R.L. and its stated uncertainty), the bar
 // "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus".
 class TTuneView : public TSessionView {
     Q_OBJECT
@@ -64,6 +65,7 @@ private:
     QLabel* lblTuneR;
     QLabel* lblTuneX;
     QLabel* lblTuneSignedX;
+    QLabel* lblTuneRL; // with a calibration: the R.L. and its stated uncertainty
     QWidget* FTrendBar;
     QLabel* lblTuneTrend;
     QCheckBox* cbTuneNarrow;

@@ -30,6 +30,16 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     FLink->SetRequest(TRequestField::Steps, Values.Steps);
     FLink->SetRequest(TRequestField::DDSClock, Values.DDSClockHz);
     connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
+    // What must not be taken back, a standard's sweeps, waits for the line to bear a sweep out.
+    connect(FLink, &TSweepLink::SweepConfirmedByLine, this, [this] {
+        if (!FMeasure->Confirm()) return;
+        FCalibration->OfferSweep(FMeasure->Request(), FMeasure->Raw());
+        emit Confirmed();
+    });
+    connect(FLink, &TSweepLink::SweepWithdrawnByLine, this, [this] {
+        if (!FMeasure->Withdraw()) return;
+        Process();
+    });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
         const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
@@ -246,9 +256,9 @@ bool TSession::ZoomToMarkers(std::string& Refusal) {
 void TSession::Process() {
     if (!FMeasure->DataAvailable()) return;
     FInPass = true;
-    // The newest delivered sweep, if one came since the last pass; a standard being taken counts it.
+    // The newest delivered sweep, if one came since the last pass.
+    FMeasure->Take(*FLink);
     const orvi::TSweepRequest& shown = FMeasure->Request();
-    if (FMeasure->Take(*FLink)) FCalibration->OfferSweep(shown, FMeasure->Raw());
     if (FMarkers.LookUp(shown)) FPending |= chMarkers;
     // Converted only when the sweep or the calibration is new.
     FMeasure->Convert(FCalRL);
@@ -425,6 +435,10 @@ std::string TSession::SweepWarning() const {
            " samples out of range: their points are not to be trusted";
 }
 
+std::string TSession::CalibrationWarning() const {
+    return FMeasure->CorrectionWarning();
+}
+
 std::string TSession::CalibrationNote() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};
@@ -446,12 +460,16 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     info.ClockHz = request.ClockHz;
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
+    const std::vector<double>& uncertainty = FMeasure->Uncertainty();
+    if (!uncertainty.empty()) info.Uncertainty = orvi::UncertaintyText(orvi::SpreadOf(uncertainty));
     info.Warning = SweepWarning();
-    if (const std::string reflection = ReflectionWarning(); !reflection.empty())
-        info.Warning += (info.Warning.empty() ? "" : "; ") + reflection;
+    for (const std::string& more : {ReflectionWarning(), CalibrationWarning()})
+        if (!more.empty()) info.Warning += (info.Warning.empty() ? "" : "; ") + more;
     info.BandEdges = BandEdgeLines();
     if (FFeedLine) {
         if (Kind == orvi::TExportKind::Csv) return orvi::WriteFeedCsv(FeedPoints(), *FFeedLine);
+        // The calibration's uncertainty is of the R.L. read at the port, not carried through the line.
+        if (!info.Uncertainty.empty()) info.Uncertainty = "at the port, " + info.Uncertainty;
         // A Touchstone file has one reflection a point: the points with one antenna.
         std::vector<TVNAEntry> points;
         std::vector<orvi::TToldSign> signs;
@@ -477,5 +495,5 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
         info.SignedAngles = orvi::TSignOrigin::File;
     else if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
-    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs);
+    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs, uncertainty);
 }

@@ -132,6 +132,22 @@ void TSweepLink::ProcessData(const orvi::TSweepRequest& Request, const uint8_t* 
     Post(new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
 }
 
+void TSweepLink::SweepConfirmed() {
+    Post(new QEvent(static_cast<QEvent::Type>(VNA_SWEEPCONFIRMED)));
+}
+
+void TSweepLink::SweepWithdrawn() {
+    {
+        std::lock_guard lock(CS);
+        // Not taken yet: it is never given.
+        if (FDeliveredFresh) {
+            FDeliveredFresh = false;
+            return;
+        }
+    }
+    Post(new QEvent(static_cast<QEvent::Type>(VNA_SWEEPWITHDRAWN)));
+}
+
 void TSweepLink::SweepEnded(TComThread* Thread) {
     Post(new TSweepEndedEvent(Thread));
 }
@@ -147,6 +163,14 @@ bool TSweepLink::eventFilter(QObject* Watched, QEvent* Event) {
     FPosted.load(std::memory_order_acquire);
     if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
         emit SweepArrived();
+        return true;
+    }
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPCONFIRMED)) {
+        emit SweepConfirmedByLine();
+        return true;
+    }
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPWITHDRAWN)) {
+        emit SweepWithdrawnByLine();
         return true;
     }
     if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {

@@ -575,6 +575,37 @@ private slots:
         QVERIFY(session.FeedLineStatus().startsWith("Feed line taken off: 15 m of line (VF 0.66"));
     }
 
+    // The calibration's stated uncertainty is of the R.L. at the port: with the feed line taken off
+    // the export says so rather than give it as the antenna's.
+    void feedLineExportSaysWhereTheUncertaintyIs() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ideal.cal");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(IdealCalibrationText({kStartKHz, kEndKHz, kSteps, kClock})) > 0);
+        }
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const auto sim = StartedSim(coax);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        QCOMPARE(session.Calibration().Open(file), QString());
+        QVERIFY(!session.Measurement().Uncertainty().empty());
+        const auto head = [&] {
+            return QString::fromStdString(session
+                                              .ExportSweep(orvi::TExportKind::Touchstone, false,
+                                                           std::chrono::system_clock::time_point{})
+                                              .Text);
+        };
+        QVERIFY(head().contains("\n! Stated uncertainty over the sweep: R.L. "));
+        QVERIFY(session.SetFeedLine(orvi::FigureFeedLine(15.0, 0.66, 2.0)).empty());
+        QVERIFY2(head().contains("\n! Stated uncertainty over the sweep: at the port, R.L. "),
+                 qPrintable(head()));
+    }
+
     void exportEqualsTheCommandLine() {
         QTemporaryDir dir;
         const auto fixed = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours{10};

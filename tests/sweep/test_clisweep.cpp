@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,6 +46,7 @@ struct TRun {
 };
 
 constexpr int32_t kClock = 400000000;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr orvi::TSweepRequest kCalSweep{1000, 30000, 100, kClock};
 
 TLoadModel ModelOf(TStandard Standard) {
@@ -1007,6 +1009,48 @@ private slots:
         }
         QVERIFY2(uncorrectedOff > 0.1, qPrintable(QString::number(uncorrectedOff)));
 
+        // Loads the calibration never saw, exported as CSV over its range: the stated uncertainty in the
+        // last column holds their true R.L. at 95 % of the points or more; uncorrected, there is no
+        // such column. Touchstone: the worst over the sweep in the head.
+        const orvi::sim::TImpedance hidden[] = {{{12.0, -30.0}}, {{150.0, 80.0}}, {{35.0, 10.0}}};
+        int inside = 0;
+        int points = 0;
+        for (const orvi::sim::TImpedance& load : hidden) {
+            TSimulator hiddenSim(Fast(load, orvi::sim::TBridge::Typical));
+            hiddenSim.Start();
+            const QString csv = out.filePath("hidden.csv");
+            const TRun exported = Run(QStringList{"--port", QString::fromStdString(hiddenSim.SlavePath()),
+                                                  "--export", csv, "--calibration", cal} +
+                                      range);
+            QCOMPARE(exported.ExitCode, clisweep::kExitOk);
+            const QStringList rows = QString::fromUtf8(FileBytes(csv)).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(rows.size(), 291);
+            QCOMPARE(rows.front(), QString::fromLatin1(orvi::CsvHeader()) + "," +
+                                       QString::fromLatin1(orvi::kCsvUncertaintyColumn));
+            const std::vector<orvi::sim::TSweepRequest> requests = hiddenSim.Requests();
+            QVERIFY(!requests.empty());
+            for (int32_t i = 0; i < 290; ++i) {
+                const QStringList fields = rows[i + 1].split(',');
+                bool ok = false;
+                const double read = fields[2].toDouble(&ok);
+                QVERIFY(ok);
+                const double stated = fields.back() == "inf" ? kInfinity : fields.back().toDouble(&ok);
+                QVERIFY2(ok && stated > 0, qPrintable(rows[i + 1]));
+                const double truth = -20.0 * std::log10(std::abs(orvi::sim::LoadReflection(
+                                                 load, orvi::sim::PointHz(requests.front(), i, kClock))));
+                ++points;
+                inside += std::fabs(read - truth) <= stated;
+            }
+        }
+        qInfo("%d of %d points of the hidden loads within the stated uncertainty", inside, points);
+        QVERIFY2(inside >= 0.95 * points, qPrintable(QString("%1 of %2").arg(inside).arg(points)));
+        QVERIFY2(QString::fromUtf8(FileBytes(out.filePath("corrected.s1p")))
+                     .contains(QRegularExpression(
+                         "\n! Stated uncertainty over the sweep: R\\.L\\. ±0\\.[0-9]{2} dB at "
+                         "worst\n")),
+                 qPrintable(QString::fromUtf8(FileBytes(out.filePath("corrected.s1p"))).left(800)));
+        QVERIFY(!FileBytes(out.filePath("raw.s1p")).contains("uncertainty"));
+
         // CSV of a band inside, more steps than the calibration's: the program's own correction of the reply.
         TSimulator sim(Fast(ohms100, orvi::sim::TBridge::Typical));
         sim.Start();
@@ -1035,6 +1079,61 @@ private slots:
                                &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
                 QCOMPARE(got.*field, w.*field);
         }
+    }
+
+    // The open taken with the short on the port and the short with the open: both taken, and the second
+    // run says where the phases show them swapped.
+    void swappedOpenAndShortTold() {
+        const QString cal = out.filePath("swapped.cal");
+        const QStringList same{"--start", "1", "--end", "30", "--steps", "100"};
+        const std::pair<const char*, TLoadModel> takes[] = {{"open", TLoadModel::Short},
+                                                            {"short", TLoadModel::Open}};
+        QStringList said;
+        for (const auto& [standard, onPort] : takes) {
+            TSimulator sim(Fast(onPort));
+            sim.Start();
+            const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--calibrate",
+                                             QString::fromLatin1(standard), "--calibration", cal} +
+                                 same);
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            said << run.Stderr;
+        }
+        QCOMPARE(said,
+                 QStringList({"", "orvivna: The open and the short look swapped: at 1–29.71 MHz (100 of 100 "
+                                  "points) the open's phase reads near 180° and the short's near 0°. If they "
+                                  "were, measure both again, each with its own standard on the port.\n"}));
+    }
+
+    // A calibration whose load is 75 ohms (14 dB, not plainly another standard) is taken, and every
+    // export corrected with it says its floor is poor: on stderr and in the Touchstone head.
+    void poorFloorSaidWhenUsed() {
+        const QString cal = out.filePath("poor.cal");
+        QFile file(cal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(CalibrationText({TStandard::Open, TStandard::Short}));
+        file.close();
+        const QStringList same{"--start", "1", "--end", "30", "--steps", "100"};
+        {
+            TSimulator sim(Fast(orvi::sim::TImpedance{{75.0, 0.0}}));
+            sim.Start();
+            const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--calibrate",
+                                             "load", "--calibration", cal} +
+                                 same);
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        }
+        TSimulator sim(Fast(TLoadModel::Load50));
+        sim.Start();
+        const QString exported = out.filePath("poor.s1p");
+        const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--export",
+                                         exported, "--calibration", cal} +
+                             same);
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QString warning =
+            "The calibration's floor is poor: an SWR below 1.50 can't be told from a perfect "
+            "match. Measure the load again, with a good 50 Ω load on the port";
+        QCOMPARE(run.Stderr, "orvivna: " + warning + "\n");
+        QVERIFY2(QString::fromUtf8(FileBytes(exported)).contains("\n! Warning: " + warning + "\n"),
+                 qPrintable(QString::fromUtf8(FileBytes(exported)).left(800)));
     }
 
     // The built-in simulated instrument holds each standard in turn (an ideal bridge: the open and the
@@ -1143,6 +1242,28 @@ private slots:
             << take + same << "open"
             << "spoil" << clisweep::kExitRejected
             << "Sweep 1 of the short: 1 of 100 samples out of range; the standard is not taken" << true;
+        // A standard that plainly reads as another: the sweeps are made, nothing is taken.
+        const QStringList takeLoad{"--port", "PORT", "--calibrate", "load", "--calibration", "CAL"};
+        QTest::newRow("a load standard with an open on the port")
+            << takeLoad + same << ""
+            << "open" << clisweep::kExitRejected
+            << "The load reflects nearly as much as full reflection (within 6 dB) at 100 of 100 points: it "
+               "reads as an open or a short, where a 50 Ω load reflects almost nothing. Is the load on the "
+               "port? The load is not taken; the calibration is as it was. '"
+            << true;
+        QTest::newRow("a load standard with a short on the port, into a calibration")
+            << takeLoad + same << "complete"
+            << "" << clisweep::kExitRejected << "The load reflects nearly as much as the open and the short"
+            << true;
+        QTest::newRow("a short standard with an open on the port, the open taken")
+            << take + same << "open"
+            << "open" << clisweep::kExitRejected
+            << "The short reads as the open: their phases lie within 10° of each other at 100 of 100 points"
+            << true;
+        QTest::newRow("an open standard with the load on the port")
+            << QStringList{"--port", "PORT", "--calibrate", "open", "--calibration", "CAL"} + same << ""
+            << "load50" << clisweep::kExitRejected
+            << "The open reads a return loss above 15 dB at 100 of 100 points" << true;
         QTest::newRow("a standard from a port that isn't there")
             << QStringList{"--port", "/dev/orvi-no-such-port", "--calibrate",
                            "open",   "--calibration",          "CAL"} +
@@ -1196,7 +1317,10 @@ private slots:
                            : CalibrationText({TStandard::Open}));
         }
         const QByteArray before = FileBytes(cal);
-        TSimOptions options = Fast(TLoadModel::Short);
+        // The short unless the fault names the standard on the port instead.
+        TSimOptions options = Fast(fault == "open"     ? TLoadModel::Open
+                                   : fault == "load50" ? TLoadModel::Load50
+                                                       : TLoadModel::Short);
         options.Faults.Silent = fault == "silent";
         options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
         options.Faults.SpoilSamples = fault == "spoil" ? 1 : 0;

@@ -63,6 +63,8 @@ public:
         FSweeps.emplace_back(Buf, Buf + Request.Steps * kBytesPerSample);
         FChanged.notify_all();
     }
+    void SweepConfirmed() override {}
+    void SweepWithdrawn() override {}
     void SweepEnded(TComThread* Thread) override {
         std::lock_guard lock(FMutex);
         FEnded = Thread;
