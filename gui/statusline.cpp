@@ -91,6 +91,9 @@ void TStatusLine::Update() {
 
 QString TStatusLine::WithSweepNotes(const QString& Text) const {
     QString text = Text;
+    // An average lags behind the load: say that it is one, and of how many sweeps.
+    if (const int32_t averaged = FSession.Measurement().SweepsAveraged(); averaged > 0)
+        text += QStringLiteral("; average of %1 %2").arg(averaged).arg(averaged == 1 ? "sweep" : "sweeps");
     if (const std::string reflection = FSession.ReflectionWarning(); !reflection.empty())
         text += QStringLiteral("; ") + QString::fromStdString(reflection);
     if (const QString feed = FSession.FeedLineStatus(); !feed.isEmpty()) text += QStringLiteral("; ") + feed;

@@ -15,7 +15,8 @@
 #include <QMenuBar>
 
 TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
-                       std::function<void(const QString&)> Notice, QString CableList, QObject* Parent)
+                       std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
+                       QString CableList, QObject* Parent)
     : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)),
       FCableList(std::move(CableList)) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
@@ -32,6 +33,8 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     QAction* probe =
         trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
     probe->setObjectName("actProbeSign");
+    QAction* match = trace->addAction(QStringLiteral("&Match at marker…"), this, ShowMatch);
+    match->setObjectName("actMatchAtMarker");
     QAction* feed = trace->addAction(QStringLiteral("&Feed line…"), this, [this] { AskFeedLine(); });
     feed->setObjectName("actFeedLine");
     // For noisy loads: the sweep shown is the average of the last ones of the same request.

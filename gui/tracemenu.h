@@ -10,15 +10,17 @@ class TDialogs;
 class TSession;
 
 // The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sign
-// probe armed, the feed line taken off, and the running average chosen; each on the session.
+// probe armed, the matching network at marker 1 designed, the feed line taken off, and the running
+// average chosen; each on the session.
 class TTraceMenu : public QObject {
     Q_OBJECT
 
 public:
-    // Notice: tells the user how it went in the status line. CableList: where the user's own cable
-    // list lies.
+    // Notice: tells the user how it went in the status line; ShowMatch shows the match view. CableList:
+    // where the user's own cable list lies.
     TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
-               std::function<void(const QString&)> Notice, QString CableList, QObject* Parent = nullptr);
+               std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
+               QString CableList, QObject* Parent = nullptr);
 
     // Reads the file as the reference; a refused file leaves the reference as it was.
     void OpenReferenceFile(const QString& Path);

@@ -32,9 +32,19 @@ void ShowRow(const std::array<QLabel*, orvi::vcCount>& Labels, const TVNAList& L
             label->clear();
         return;
     }
-    orvi::TRowTexts texts = orvi::FormatValueRow(*List.Get(Index));
-    if (static_cast<size_t>(Index) < Uncertainty.size())
-        texts[orvi::vcRL] += orvi::UncertaintyCell(Uncertainty[static_cast<size_t>(Index)]);
+    // A text wider than its cell would be cut at the left, where its leading digits are; the R.L. cell
+    // holds its stated uncertainty too.
+    const std::string rlTail = static_cast<size_t>(Index) < Uncertainty.size()
+                                   ? orvi::UncertaintyCell(Uncertainty[static_cast<size_t>(Index)])
+                                   : std::string();
+    orvi::TRowTexts texts =
+        orvi::FormatValueRow(*List.Get(Index), [&](orvi::TValueColumn Column, const std::string& Text) {
+            const QLabel* label = Labels[static_cast<size_t>(Column)];
+            const std::string shown = Column == orvi::vcRL ? Text + rlTail : Text;
+            return label->fontMetrics().horizontalAdvance(QString::fromStdString(shown)) <=
+                   label->contentsRect().width();
+        });
+    texts[orvi::vcRL] += rlTail;
     for (size_t c = 0; c < Labels.size(); ++c)
         Labels[c]->setText(QString::fromUtf8(texts[c].data(), static_cast<qsizetype>(texts[c].size())));
 }

@@ -30,10 +30,21 @@ bool TMeasurement::Take(TSweepLink& Link) {
     FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     FShowAveraged = FAverage.Depth() > 1;
-    if (FShowAveraged)
-        FAverage.Add({FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz}, FRaw.get(),
-                     FAveraged.get());
+    if (FShowAveraged) {
+        const orvi::TSweepRequest sweep{FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz};
+        // Averaged with the load before, a new one would read as neither.
+        if (FAverage.NewLoad(sweep, FRaw.get())) FAverage.Restart();
+        FAverage.Add(sweep, FRaw.get(), FAveraged.get());
+    }
     return true;
+}
+
+void TMeasurement::RestartAveraging() {
+    FAverage.Restart();
+}
+
+int32_t TMeasurement::SweepsAveraged() const {
+    return FShowAveraged && FSavedName.isEmpty() ? FAverage.Count() : 0;
 }
 
 bool TMeasurement::Confirm() {

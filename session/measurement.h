@@ -85,6 +85,11 @@ public:
     // applies from the next sweep taken.
     void SetAveraging(int32_t Sweeps);
     int32_t Averaging() const { return FAverage.Depth(); }
+    // The next sweep taken starts the average afresh (a new run). A sweep of another request, or of
+    // a load that changed beyond noise (orvi::TSweepAverage::NewLoad), starts it afresh by itself.
+    void RestartAveraging();
+    // Sweeps in the average on screen; 0 while the points shown are not an average.
+    int32_t SweepsAveraged() const;
     const TVNAList& Points() const { return FPoints; }
     // The calibration the points were converted with.
     double PointsCalRL() const { return FPointsCalRL; }

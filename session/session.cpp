@@ -186,6 +186,8 @@ void TSession::SetCalRL(double CalRL) {
 
 bool TSession::Start(const orvi::PortEntry& Port) {
     if (!FLink->Start(Port)) return false;
+    // What was on the port before Stop may have been changed meanwhile.
+    FMeasure->RestartAveraging();
     Tell(chRun);
     return true;
 }

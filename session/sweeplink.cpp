@@ -30,6 +30,7 @@ bool TSweepLink::Start(const orvi::PortEntry& Port) {
     FThread->FDevicePath = Port.DevicePath;
     FPortText = QString::fromStdString(Port.Text);
     FLastFailure = TComThread::TFailure::None;
+    FLastFailureMessage.clear();
     FStatusTimer->start();
     FThread->Start();
     return true;
@@ -42,6 +43,7 @@ void TSweepLink::Stop() {
     thread->Terminate();
     thread->WaitFor();
     FLastFailure = TComThread::TFailure::None;
+    FLastFailureMessage.clear();
     Ended();
 }
 
@@ -52,8 +54,9 @@ void TSweepLink::EventSweepEnded(const TComThread* Thread) {
     thread->Terminate();
     thread->WaitFor();
     FLastFailure = thread->Failure();
+    FLastFailureMessage = QString::fromStdString(thread->FailureMessage());
     Ended();
-    emit RunEnded(QString::fromStdString(thread->FailureMessage()));
+    emit RunEnded(FLastFailureMessage);
 }
 
 void TSweepLink::Ended() {

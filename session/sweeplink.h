@@ -49,6 +49,8 @@ public:
     // Why the last run ended on its own; None while one runs, and after one was stopped.
     using TFailure = TComThread::TFailure;
     TFailure LastFailure() const { return FLastFailure; }
+    // What RunEnded said of it; empty while LastFailure() is None.
+    const QString& LastFailureMessage() const { return FLastFailureMessage; }
     // Sweeps the running thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const;
 
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<TComThread> FThread;
     QString FPortText;
     TComThread::TFailure FLastFailure = TComThread::TFailure::None;
+    QString FLastFailureMessage;
     QTimer* FStatusTimer;
 
     // ---- shared with the sweep thread, guarded by CS ----

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <sys/stat.h>
@@ -81,6 +82,40 @@ QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = k
             qFatal("calibration not made");
     }
     return QByteArray::fromStdString(orvi::CalibrationFileText(cal));
+}
+
+// A series RLC antenna of 60 ohms resonant at F0 MHz with a Q of 10.
+std::complex<double> Antenna(double F0, double MHz) {
+    const double w0 = 2.0 * std::numbers::pi * F0 * 1e6;
+    const double l = 10.0 * 60.0 / w0;
+    const double w = 2.0 * std::numbers::pi * MHz * 1e6;
+    return {60.0, w * l - w0 * w0 * l / w};
+}
+
+// The antenna's sweep as the instrument saves it: the angle without its sign (or, Signed, as a
+// full-vector analyser saves it, with its sign), 13.5-14.7 MHz in 300 steps of 4 kHz.
+constexpr double kAntennaStart = 13.5;
+constexpr double kAntennaStep = 0.004;
+QByteArray AntennaSweep(double F0, bool Signed = false) {
+    QByteArray text = "# MHz S MA R 50\n";
+    for (int k = 0; k <= 300; ++k) {
+        const double mhz = kAntennaStart + kAntennaStep * k;
+        const std::complex<double> z = Antenna(F0, mhz);
+        const std::complex<double> g = (z - 50.0) / (z + 50.0);
+        text += QByteArray::number(mhz, 'f', 3) + ' ' + QByteArray::number(std::abs(g), 'g', 12) + ' ' +
+                QByteArray::number((Signed ? std::arg(g) : std::fabs(std::arg(g))) * 180.0 / std::numbers::pi,
+                                   'g', 12) +
+                '\n';
+    }
+    return text;
+}
+
+// The impedance through one part of a network as the CSV names it, worked out here.
+std::complex<double> ThroughPart(std::complex<double> Load, const QString& Kind, double Value, double Hz) {
+    const double w = 2.0 * std::numbers::pi * Hz;
+    const std::complex<double> part = Kind.endsWith("_L") ? std::complex<double>(0.0, w * Value)
+                                                          : std::complex<double>(0.0, -1.0 / (w * Value));
+    return Kind.startsWith("series") ? Load + part : 1.0 / (1.0 / Load + 1.0 / part);
 }
 
 QByteArray FileBytes(const QString& Path) {
@@ -590,9 +625,32 @@ private slots:
         QTest::newRow("feed line with a calibration run")
             << QStringList{"--port",        "PORT",    "--calibrate", "open",
                            "--calibration", "cal.txt", "--feedline",  "15"}
-            << "" << clisweep::kExitUsage << "--feedline has no part in --calibrate: it is for --export";
+            << "" << clisweep::kExitUsage << "--feedline goes with --export";
         QTest::newRow("no port given")
             << QStringList{"--export", file} << "" << clisweep::kExitUsage << "--port PATH";
+        QTest::newRow("--z0 without --match") << QStringList{"--port", "PORT", "--export", file, "--z0", "75"}
+                                              << "" << clisweep::kExitUsage << "--z0 goes with --match";
+        QTest::newRow("--length without --trim")
+            << QStringList{"--port", "PORT", "--match", "14", "--length", "5"} << "" << clisweep::kExitUsage
+            << "--length goes with --trim";
+        QTest::newRow("match at 0") << QStringList{"--port", "PORT", "--match", "0"} << ""
+                                    << clisweep::kExitUsage
+                                    << "--match 0: the frequency to match at, in MHz, above 0";
+        QTest::newRow("z0 too high") << QStringList{"--port", "PORT", "--match", "14", "--z0", "2000"} << ""
+                                     << clisweep::kExitUsage << "--z0 2000: the impedance to match to";
+        QTest::newRow("trim not a number") << QStringList{"--port", "PORT", "--trim", "x"} << ""
+                                           << clisweep::kExitUsage << "--trim x: the frequency to move";
+        QTest::newRow("match and export") << QStringList{"--port", "PORT", "--export", file, "--match", "14"}
+                                          << "" << clisweep::kExitUsage << "ask for two runs: give one";
+        QTest::newRow("told sign with match")
+            << QStringList{"--port", "PORT", "--match", "14", "--told-sign"} << "" << clisweep::kExitUsage
+            << "--told-sign has no part in --match";
+        QTest::newRow("match outside the sweep")
+            << QStringList{"--port", "PORT", "--match", "50", "--start", "1", "--end", "30", "--steps", "100"}
+            << "" << clisweep::kExitNotFound << "--match 50 MHz lies outside the sweep, 1.000";
+        QTest::newRow("no resonance in the sweep")
+            << QStringList{"--port", "PORT", "--trim", "14", "--start", "1", "--end", "30", "--steps", "100"}
+            << "" << clisweep::kExitNotFound << "--trim: no resonance within the sweep";
         QTest::newRow("two instruments") << QStringList{"--demo", "--port", "PORT", "--export", file} << ""
                                          << clisweep::kExitUsage << "--demo and --port name two instruments";
         QTest::newRow("port missing")
@@ -861,6 +919,109 @@ private slots:
         QVERIFY2(head.contains("\n! Port: saved sweep trap.csv\n"), head.constData());
         QVERIFY2(head.contains("\n! Not corrected: a saved sweep, shown as its file holds it\n"),
                  head.constData());
+    }
+
+    // The L-networks of a saved antenna sweep at a point, as CSV: where the sweep tells the sign (below
+    // resonance, capacitive) only its networks, each of which takes the true antenna to SWR 1 and with
+    // its E12 parts to the SWR the row gives; where it does not (at resonance) both signs' networks,
+    // and the advice to tell it. To 75 ohms as well.
+    void matchSavedSweep_data() {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<double>("z0");
+        QTest::addColumn<QString>("signs");  // the signs assumed, in the rows' order, one a network
+        QTest::addColumn<bool>("fileSigns"); // the file's angles carry the sign
+        QTest::addColumn<QString>("told");   // sign_told
+        QTest::newRow("told, capacitive") << 13.9 << 50.0 << "--" << false << "sure";
+        QTest::newRow("told, to 75 ohms") << 13.9 << 75.0 << "--" << false << "sure";
+        QTest::newRow("told, inductive") << 14.4 << 50.0 << "++" << false << "sure";
+        QTest::newRow("at resonance: not told") << 14.05 << 50.0 << "++--" << false << "unknown";
+        QTest::newRow("at resonance, the file's sign") << 14.048 << 50.0 << "--" << true << "file";
+    }
+    void matchSavedSweep() {
+        QFETCH(double, mhz);
+        QFETCH(double, z0);
+        QFETCH(QString, signs);
+        QFETCH(bool, fileSigns);
+        QFETCH(QString, told);
+        const QString s1p = out.filePath("antenna.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AntennaSweep(14.05, fileSigns));
+        file.close();
+        QStringList args{s1p, "--match", QString::number(mhz)};
+        if (z0 != 50.0) args << "--z0" << QString::number(z0);
+        const TRun run = Run(args);
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QStringList lines = run.Stdout.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QStringList head = lines.takeFirst().split(',');
+        for (const char* column : {"sign_assumed", "first", "first_value", "second", "second_value",
+                                   "swr_exact", "e12_first", "e12_second", "swr_e12"})
+            QVERIFY2(head.contains(column), column);
+        QString assumed;
+        for (const QString& line : lines) {
+            const QStringList cells = line.split(',');
+            QCOMPARE(cells.size(), head.size());
+            const auto cell = [&](const char* Name) { return cells[head.indexOf(Name)]; };
+            assumed += cell("sign_assumed");
+            QCOMPARE(cell("sign_told"), told);
+            const double hz = cell("frequency_mhz").toDouble() * 1e6;
+            QVERIFY(std::fabs(hz / 1e6 - mhz) <= kAntennaStep / 2.0);
+            const std::complex<double> truth = Antenna(14.05, hz / 1e6);
+            const auto swr = [&](const char* First, const char* Second) {
+                const std::complex<double> in =
+                    ThroughPart(ThroughPart(truth, cell("first"), cell(First).toDouble(), hz), cell("second"),
+                                cell(Second).toDouble(), hz);
+                const double g = std::abs((in - z0) / (in + z0));
+                return (1.0 + g) / (1.0 - g);
+            };
+            // Only a network for the true sign has to match; at resonance either does nearly.
+            if (cell("sign_assumed") == (truth.imag() < 0.0 ? "-" : "+") || std::fabs(truth.imag()) < 2.0) {
+                QVERIFY2(swr("first_value", "second_value") <= 1.1, qPrintable(line));
+                QVERIFY2(std::fabs(swr("e12_first", "e12_second") - cell("swr_e12").toDouble()) < 0.01,
+                         qPrintable(line));
+            }
+        }
+        QCOMPARE(assumed, signs);
+        QCOMPARE(run.Stderr.contains("is not told: the networks for both signs are listed"),
+                 signs.size() == 4);
+    }
+
+    // --trim on the antenna resonant at 14.05 MHz: the resonance within half a step, and shorten by
+    // 1 - 14.05/14.2 = 1.06 %; with today's length, the length to cut to.
+    void trimSavedSweep() {
+        const QString s1p = out.filePath("antenna.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AntennaSweep(14.05));
+        file.close();
+        const TRun run = Run({s1p, "--trim", "14.2", "--length", "10.1"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                "^resonance: ([0-9.]+) MHz; shorten by ([0-9.]+) %; 10.100 m becomes ([0-9.]+) m\n")
+                .match(run.Stdout);
+        QVERIFY2(m.hasMatch(), qPrintable(run.Stdout));
+        QVERIFY(std::fabs(m.captured(1).toDouble() - 14.05) <= kAntennaStep / 2.0);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - 1.06) <= 0.05);
+        QVERIFY(std::fabs(m.captured(3).toDouble() - 10.1 * 14.05 / 14.2) <= 0.01);
+        QVERIFY2(run.Stdout.contains("(found where X crosses zero)"), qPrintable(run.Stdout));
+        QCOMPARE(run.Stderr, QString());
+        // A target below: lengthen.
+        const TRun lower = Run({s1p, "--trim", "13.9"});
+        QCOMPARE(lower.ExitCode, clisweep::kExitOk);
+        QVERIFY2(lower.Stdout.startsWith("resonance: 14.05") && lower.Stdout.contains("; lengthen by 1.0"),
+                 qPrintable(lower.Stdout));
+    }
+
+    // The simulated antenna, swept: the networks at a point of its band come as CSV.
+    void matchFromTheDemo() {
+        const TRun run =
+            Run({"--demo", "--match", "13.5", "--start", "13", "--end", "15.4", "--steps", "120"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QStringList lines = run.Stdout.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines.front().startsWith("frequency_mhz,"), qPrintable(run.Stdout));
+        QVERIFY2(lines[1].startsWith("13.5,"), qPrintable(lines[1]));
     }
 
     // A saved sweep that can't be read or is refused, or options that have no part in converting one:
