@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -87,6 +88,10 @@ private:
     // The line about the point at X, Y, or the legend where there is none; its tooltip shown where the
     // mouse Moved, else only kept up to date.
     void ShowPointAt(int X, int Y, bool Moved);
+    // The line about point Index: at the port, or its antennas with a feed line.
+    std::string TextOf(int32_t Index) const;
+    // The line shown when the mouse is over no point.
+    QString Legend() const;
 
     const TMatchOverlay& FOverlay;
     TPanelPlus* FChart;
