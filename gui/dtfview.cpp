@@ -172,7 +172,8 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
-    // Two rows of controls: what to look at, then how to show it.
+    // Three rows of controls, narrow enough for a small screen: what to look at, the cable, then how
+    // to show it.
     const auto row = [this](std::initializer_list<std::pair<const char*, QWidget*>> Items) {
         auto* line = new QHBoxLayout;
         for (const auto& [text, widget] : Items) {
@@ -185,13 +186,12 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     };
     for (QLineEdit* edit : {eDtfDistance, eDtfVF, eDtfTop, eDtfBeta, eDtfDegreesMHz})
         edit->setMaximumWidth(64);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addLayout(row({{"Longest distance", eDtfDistance},
                            {nullptr, cbDtfUnit},
-                           {"Cable", cbDtfCable},
-                           {"VF", eDtfVF},
                            {"Up to, MHz", eDtfTop},
                            {nullptr, btnDtfSweep}}));
+    layout->addLayout(row({{"Cable", cbDtfCable}, {"VF", eDtfVF}}));
     layout->addLayout(row({{"Show", cbDtfShow},
                            {"Window \u03b2", eDtfBeta},
                            {nullptr, btnDtfCableLength},

@@ -1,13 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sessionview.h"
 
-TSessionView::TSessionView(TSession& Session, QWidget* Parent) : QWidget(Parent), FSession(Session) {
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TSessionView::TSessionView(TSession& Session, QWidget* Parent)
+    : QWidget(Parent), FSession(Session), FBody(new QWidget) {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ViewScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(FBody);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
     connect(&FSession, &TSession::Changed, this, [this](TSession::TChanges What) {
         if (isVisible())
             SessionChanged(What);
         else
             FMissed |= What;
     });
+}
+
+QSize TSessionView::sizeHint() const {
+    return FBody->sizeHint();
 }
 
 TMarkerLines MarkerLinesOf(const TSession& Session) {

@@ -17,12 +17,18 @@ class TSessionView : public QWidget {
 public:
     explicit TSessionView(TSession& Session, QWidget* Parent = nullptr);
 
+    // The size its controls ask for; the window may be made smaller, down to a small screen's.
+    QSize sizeHint() const override;
+
 signals:
     // Something the user asked of the session was refused: the window says why.
     void Refused(const QString& Message);
 
 protected:
     TSession& Session() const { return FSession; }
+    // Where the view lays out its controls: it scrolls when the window is smaller than they need, so
+    // that on a small screen every control can still be reached.
+    QWidget* Body() const { return FBody; }
     // Brings the view up to date with What; called while it is shown, and when it is shown after
     // changes it missed.
     virtual void SessionChanged(TSession::TChanges What) = 0;
@@ -30,5 +36,6 @@ protected:
 
 private:
     TSession& FSession;
+    QWidget* FBody;
     TSession::TChanges FMissed = 0;
 };

@@ -207,7 +207,7 @@ TSmithView::TSmithView(TSession& Session, QWidget* Parent)
     lblSmithLowSWR->setObjectName("lblSmithLowSWR");
     lblSmithPoint->setObjectName("lblSmithPoint");
     lblSmithPoint->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addWidget(FChart, 1);
     for (QLabel* row : {lblSmithMarker1, lblSmithMarker2, lblSmithLowSWR, lblSmithPoint})
         layout->addWidget(row);

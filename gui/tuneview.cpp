@@ -120,7 +120,7 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
         if (Unit) label->setProperty("unit", true);
         return label;
     };
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(Body());
     grid->addWidget(rbTuneMarker1, 0, 0, 1, 2);
     auto* typed = new QHBoxLayout;
     typed->addWidget(rbTuneTyped);

@@ -220,7 +220,11 @@ bool TSession::ZoomToMarkers(std::string& Refusal) {
     const orvi::TMarkerPos& m2 = FMarkers.Marker(2);
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(m1.Index, m1.FreqMHz, m2.Index, m2.FreqMHz);
-    if (!band) return false;
+    if (!band) {
+        Refusal = "Zoom sweeps the band between marker 1 and marker 2: place both first (left click on "
+                  "the plot for marker 1, right click for marker 2)";
+        return false;
+    }
     // The band zoomed to is the one to sweep, not a narrowed band or a plan in its place.
     SweepRangeAsSet(QStringLiteral("Zoom sweeps the band between the markers"));
     // Both ends or neither, told once.

@@ -121,7 +121,8 @@ public:
     // the keys move.
     void PlaceMarker(int Which, int32_t Index);
     // Zoom: the band between the markers is the range as set (through the checks of typed values),
-    // and the markers stay on its ends. False when there is no such band or it was refused (Refusal).
+    // and the markers stay on its ends. False when a marker is missing or the band was refused;
+    // Refusal says which.
     bool ZoomToMarkers(std::string& Refusal);
 
     // ---- the pass ----
