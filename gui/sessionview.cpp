@@ -9,6 +9,8 @@ TSessionView::TSessionView(TSession& Session, QWidget* Parent)
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ViewScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // The Tab key goes to the controls, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(FBody);
     auto* outer = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "dialogs.h"
 #include "dtfview.h"
+#include "guides.h"
 #include "smithview.h"
 #include "tuneview.h"
 
@@ -72,6 +73,7 @@ template <typename TView, typename TMake> void TToolViews::Show(TView*& View, TM
     if (first) {
         View = Make();
         View->setWindowFlag(Qt::Tool);
+        TGuides::DescribeControls(*View);
         connect(View, &TSessionView::Refused, this,
                 [this](const QString& Message) { FDialogs.Error(Message); });
     }
