@@ -242,4 +242,10 @@ ScaleLayout LayoutOf(PlotScale Scale, const PlotFrame& Frame) {
     return {};
 }
 
+std::optional<PlotScale> SettableScaleAt(int32_t X, const PlotFrame& Frame) {
+    if (X >= LayoutOf(PlotScale::SWR, Frame).BoxLeft && X < Frame.Left) return PlotScale::SWR;
+    if (X >= LayoutOf(PlotScale::Impedance, Frame).TitleX && X < Frame.Width()) return PlotScale::Impedance;
+    return std::nullopt;
+}
+
 } // namespace orvi

@@ -98,6 +98,10 @@ struct ScaleTicks {
 };
 ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame);
 
+// The scale a user sets whose labels lie under panel column X: the SWR scale's just left of the plot
+// area, the impedance scale's at the far right; none elsewhere (the R.L. and phase scales, the plot).
+std::optional<PlotScale> SettableScaleAt(int32_t X, const PlotFrame& Frame);
+
 // Where the pieces of a scale go horizontally. Lines are given as drawn with move-to/line-to: the start
 // pixel is painted, the end pixel is not.
 struct ScaleLayout {

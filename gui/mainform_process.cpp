@@ -50,8 +50,9 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 }
 
 void TMainForm::ShowSession() {
-    FPlotView->SetChoices(
-        {TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+    const orvi::TPreferences& remembered = FRemembered->Values();
+    FPlotView->SetChoices({TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(),
+                           remembered.MarkerHintSeen, remembered.SwrTop, remembered.ImpedanceTop});
     FPlotView->Refresh();
     if (!FSession->Measurement().DataAvailable()) return;
     FValueRows->Show(*FSession);

@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 TPanelPlus::TPanelPlus(QWidget* Owner) : QWidget(Owner) {
     setCursor(Qt::CrossCursor);
@@ -69,4 +70,13 @@ void TPanelPlus::leaveEvent(QEvent* Event) {
 void TPanelPlus::keyPressEvent(QKeyEvent* Event) {
     if (OnKeyPress && OnKeyPress(Event->key(), Event->modifiers())) return;
     QWidget::keyPressEvent(Event);
+}
+
+void TPanelPlus::wheelEvent(QWheelEvent* Event) {
+    // Whole notches only (120 eighths of a degree each); a wheel not used goes on to the parent.
+    const int steps = Event->angleDelta().y() / 120;
+    if (steps != 0 && OnWheel &&
+        OnWheel(steps, static_cast<int>(Event->position().x()), static_cast<int>(Event->position().y())))
+        return;
+    QWidget::wheelEvent(Event);
 }

@@ -6,7 +6,7 @@
 
 // A picture's surface (the plot's, the Smith chart's). It shows the picture its owner gives it and
 // reports mouse presses, moves (with mouse tracking on) and drags, the mouse leaving it, keys (when
-// it can take the focus), and changes of its size or of its screen's pixel ratio; it draws nothing
+// it can take the focus), the wheel, and changes of its size or of its screen's pixel ratio; it draws nothing
 // of its own.
 class TPanelPlus : public QWidget {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
     using TDragEvent = std::function<void(Qt::MouseButtons Held, int X, int Y)>;
     // True when the key was used; an unused one goes on to the parent.
     using TKeyEvent = std::function<bool(int Key, Qt::KeyboardModifiers)>;
+    // Steps of the wheel (positive: turned away from the user) at (X, Y); true when they were used.
+    using TWheelEvent = std::function<bool(int Steps, int X, int Y)>;
 
     explicit TPanelPlus(QWidget* Owner);
 
@@ -26,6 +28,7 @@ public:
     TDragEvent OnMouseDrag;  // a move with a button held; without it such a move goes to OnMouseMove
     TNotifyEvent OnMouseLeave;
     TKeyEvent OnKeyPress;
+    TWheelEvent OnWheel;
 
     // The picture every paint copies, in device pixels with its ratio set; the owner keeps it alive.
     void SetPicture(const QImage* Picture) { FPicture = Picture; }
@@ -38,6 +41,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
 
 private:
     const QImage* FPicture = nullptr;

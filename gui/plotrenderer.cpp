@@ -93,7 +93,15 @@ void CopyPixels(QImage& To, const QImage& From) {
 
 void TPlotRenderer::SetPanelSize(QSize Size, qreal Ratio) {
     FFrame = orvi::FrameForPanel(Size.width(), Size.height());
+    FFrame.SwrTop = FAnnotations.SwrTop;
+    FFrame.ImpedanceTop = FAnnotations.ImpedanceTop;
     FRatio = Ratio > 0 ? Ratio : 1.0;
+}
+
+void TPlotRenderer::SetAnnotations(const TPlotAnnotations& Annotations) {
+    FAnnotations = Annotations;
+    FFrame.SwrTop = Annotations.SwrTop;
+    FFrame.ImpedanceTop = Annotations.ImpedanceTop;
 }
 
 void TPlotRenderer::PaintScale() {

@@ -35,6 +35,8 @@ struct TPlotAnnotations {
     QString Reference;        // the legend names the reference so; empty: no legend
     QString Live;             // the legend names the sweep on screen so too; empty: not named
     int32_t SampleCurve = -1; // the curve whose tones the legend's line samples show; -1: no samples
+    double SwrTop = orvi::kDefaultSwrTop; // the scales' tops, which the curves follow too
+    double ImpedanceTop = orvi::kDefaultImpedanceTop;
     bool operator==(const TPlotAnnotations&) const = default;
 };
 
@@ -68,7 +70,7 @@ public:
 
     // What the next PaintScale draws around the plot area; none by default, which leaves the plot as
     // it was without them.
-    void SetAnnotations(const TPlotAnnotations& Annotations) { FAnnotations = Annotations; }
+    void SetAnnotations(const TPlotAnnotations& Annotations);
 
     // The plot cleared to background, frame, scales and grid, and the annotations. They are drawn only
     // when the panel size or the annotations have changed; otherwise they are copied from the last

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plotview.h"
 
+#include "core/curves.h"
 #include "core/markers.h"
 #include "core/plotgeometry.h"
 #include "deltaline.h"
@@ -10,6 +11,7 @@
 #include "session/session.h"
 #include "sessionview.h"
 
+#include <QMenu>
 #include <algorithm>
 
 namespace {
@@ -42,6 +44,7 @@ TPlotView::TPlotView(TSession& Session, QWidget* Parent)
     OnMouseDrag = [this](Qt::MouseButtons Held, int X, int Y) { MouseDrag(Held, X, Y); };
     OnMouseLeave = [this] { FHover->hide(); };
     OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return KeyPress(Key, Modifiers); };
+    OnWheel = [this](int Steps, int X, int Y) { return Wheel(Steps, X, Y); };
 }
 
 void TPlotView::CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges) {
@@ -69,7 +72,8 @@ void TPlotView::Refresh() {
 bool TPlotView::LayerStale() {
     const TLayerKey key{FChoices.Curves,        size(),
                         devicePixelRatio(),     FSession.Measurement().DataAvailable(),
-                        FChoices.FrequencyAxis, FSession.Revision()};
+                        FChoices.FrequencyAxis, FChoices.SwrTop,
+                        FChoices.ImpedanceTop,  FSession.Revision()};
     if (FLayer == key) return false;
     FLayer = key;
     return true;
@@ -77,6 +81,8 @@ bool TPlotView::LayerStale() {
 
 TPlotAnnotations TPlotView::Annotations() const {
     TPlotAnnotations annotations;
+    annotations.SwrTop = FChoices.SwrTop;
+    annotations.ImpedanceTop = FChoices.ImpedanceTop;
     const TMeasurement& measure = FSession.Measurement();
     const TReferenceTrace& reference = FSession.Reference();
     const std::vector<TVNAEntry>& points = reference.Points();
@@ -138,6 +144,12 @@ void TPlotView::ShowMarkerDelta() {
 }
 
 void TPlotView::MouseDown(Qt::MouseButton Button, int X, int Y) {
+    // A right click on a settable scale's title, above the plot area, opens the scales' menu; below
+    // the title it clears marker 2 as a click beside the plot does.
+    if (Button == Qt::RightButton && Y < FPlot.Frame().Top && orvi::SettableScaleAt(X, FPlot.Frame())) {
+        PopUpScaleMenu(QPoint(X, Y));
+        return;
+    }
     const TMeasurement& measure = FSession.Measurement();
     if (!measure.DataAvailable()) return;
     // A move with this button held drags the marker it placed.
@@ -176,7 +188,44 @@ void TPlotView::ShowHover(int X, int Y, bool Drag) {
     FHover->ShowAt(HoverText(measure.Points(), index, FChoices.MarkerHintSeen), X, Y);
 }
 
+bool TPlotView::Wheel(int Steps, int X, int Y) {
+    const orvi::PlotFrame& frame = FPlot.Frame();
+    const std::optional<orvi::PlotScale> scale = orvi::SettableScaleAt(X, frame);
+    if (!scale || Y < frame.Top - 25 || Y > frame.BottomLine()) return false;
+    // Turned away from the user the scale zooms in: a smaller top.
+    if (*scale == orvi::PlotScale::SWR)
+        emit ScaleTopsWanted(orvi::StepTop(*scale, FChoices.SwrTop, -Steps), FChoices.ImpedanceTop);
+    else
+        emit ScaleTopsWanted(FChoices.SwrTop, orvi::StepTop(*scale, FChoices.ImpedanceTop, -Steps));
+    return true;
+}
+
+TScaleChoice TPlotView::FittingTops() const {
+    const TMeasurement& measure = FSession.Measurement();
+    if (!measure.DataAvailable()) return {FChoices.SwrTop, FChoices.ImpedanceTop};
+    const TCurveSelection& ticked = FChoices.Curves;
+    return {orvi::TopHolding(orvi::PlotScale::SWR,
+                             orvi::HighestOn(orvi::PlotScale::SWR, measure.Points(), ticked)),
+            orvi::TopHolding(orvi::PlotScale::Impedance,
+                             orvi::HighestOn(orvi::PlotScale::Impedance, measure.Points(), ticked))};
+}
+
+void TPlotView::PopUpScaleMenu(QPoint At) {
+    if (!FScaleMenu) {
+        FScaleMenu = new QMenu(this);
+        FScaleMenu->setObjectName(QStringLiteral("mnuScale"));
+    }
+    FillScaleMenu(
+        *FScaleMenu, {FChoices.SwrTop, FChoices.ImpedanceTop}, [this] { return FittingTops(); },
+        [this](TScaleChoice Choice) { emit ScaleTopsWanted(Choice.SwrTop, Choice.ImpedanceTop); });
+    FScaleMenu->popup(mapToGlobal(At));
+}
+
 bool TPlotView::KeyPress(int Key, Qt::KeyboardModifiers Modifiers) {
+    if (Key == Qt::Key_Menu) {
+        PopUpScaleMenu(QPoint(FPlot.Frame().Left - 30, FPlot.Frame().Top - 20));
+        return true;
+    }
     const TMeasurement& measure = FSession.Measurement();
     const Qt::KeyboardModifiers held = Modifiers & ~Qt::KeypadModifier;
     const bool step = (Key == Qt::Key_Left || Key == Qt::Key_Right) &&
