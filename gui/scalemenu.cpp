@@ -11,8 +11,8 @@
 void FillScaleMenu(QMenu& Menu, TScaleChoice Now, const std::function<TScaleChoice()>& Fit,
                    const std::function<void(TScaleChoice)>& Chosen) {
     Menu.clear();
-    const auto tops = [&](const QString& Title, const char* Name, std::span<const double> Tops, double Current,
-                          const QString& Unit, double TScaleChoice::*Field) {
+    const auto tops = [&](const QString& Title, const char* Name, std::span<const double> Tops,
+                          double Current, const QString& Unit, double TScaleChoice::*Field) {
         Menu.addSection(Title);
         auto* group = new QActionGroup(&Menu);
         for (const double top : Tops) {
