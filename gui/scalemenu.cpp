@@ -36,7 +36,6 @@ void FillScaleMenu(QMenu& Menu, TScaleChoice Now, const std::function<TScaleChoi
     Menu.addSeparator();
     QAction* fit = Menu.addAction(QStringLiteral("&Autoscale"), &Menu, [Fit, Chosen] { Chosen(Fit()); });
     fit->setObjectName(QStringLiteral("actAutoscale"));
-    fit->setToolTip(QStringLiteral("The smallest tops that hold the sweep on screen"));
     Menu.addAction(QStringLiteral("&Default scales"), &Menu, [Chosen] { Chosen(TScaleChoice{}); })
         ->setObjectName(QStringLiteral("actDefaultScales"));
 }
