@@ -45,8 +45,8 @@ int32_t SearchReach(int32_t Count);
 //   Resonance: X = 0 where the sign is told, of two neighbours whose told signs (Signs, in the same
 //     order) are opposite and neither unknown, the one with the smaller |Xs| (Values);
 //   SwrLevel: where the SWR (Values) crosses Level between two neighbours, the one nearer to it.
-int32_t SearchNext(std::span<const double> Values, std::span<const TToldSign> Signs, int32_t From, bool Upward,
-                   TMarkerSearch Search, double Level = 0.0);
+int32_t SearchNext(std::span<const double> Values, std::span<const TToldSign> Signs, int32_t From,
+                   bool Upward, TMarkerSearch Search, double Level = 0.0);
 
 // A marker when Zoom sets the range StartKHz .. EndKHz from the markers: the band's ends are the
 // markers' frequencies rounded to kHz, so a marker within that rounding outside is pulled onto the

@@ -16,6 +16,7 @@
 #include "referencetrace.h"
 
 #include <QFileInfo>
+#include <limits>
 
 TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile, QObject* Parent)
     : QObject(Parent), FLink(new TSweepLink(this)),
@@ -213,6 +214,35 @@ TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
 void TSession::PlaceMarker(int Which, int32_t Index) {
     const bool active = FMarkers.Active() != Which;
     if (FMarkers.Place(Which, Index, FMeasure->Points(), FMeasure->Request()) || active) Tell(chMarkers);
+}
+
+bool TSession::PlaceMarkerAt(int Which, double MHz) {
+    if (!FMeasure->DataAvailable()) return false;
+    const orvi::TSweepRequest& r = FMeasure->Request();
+    const int32_t index = orvi::NearestPoint(MHz, r.StartKHz, r.EndKHz, r.Steps);
+    if (index < 0 || index >= FMeasure->Points().Count()) return false;
+    PlaceMarker(Which, index);
+    return true;
+}
+
+bool TSession::SearchMarker(int Which, orvi::TMarkerSearch Search, TCurve Curve, bool Upward, double Level) {
+    if (!FMeasure->DataAvailable()) return false;
+    const TVNAList& points = FMeasure->Points();
+    const TCurve on = Search == orvi::TMarkerSearch::SwrLevel    ? cvSWR
+                      : Search == orvi::TMarkerSearch::Resonance ? cvXs
+                                                                 : Curve;
+    std::vector<double> values(static_cast<size_t>(points.Count()));
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TVNAEntry& p = *points.Get(i);
+        // The point at 0 Hz carries no signal: never found.
+        values[static_cast<size_t>(i)] =
+            p.FFrequency > 0.0 ? p.*orvi::kCurves[on].Value : std::numeric_limits<double>::quiet_NaN();
+    }
+    const int32_t found =
+        orvi::SearchNext(values, Signs().Signs, FMarkers.Index(Which), Upward, Search, Level);
+    if (found < 0) return false;
+    PlaceMarker(Which, found);
+    return true;
 }
 
 bool TSession::ZoomToMarkers(std::string& Refusal) {

@@ -40,7 +40,8 @@ private slots:
         QTest::newRow("first dip") << dips << QList<int>{} << minimum << 0.0 << -1 << true << 3;
         QTest::newRow("next dip, a flat bottom at its first point")
             << dips << QList<int>{} << minimum << 0.0 << 3 << true << 9;
-        QTest::newRow("none further: the end is no dip") << dips << QList<int>{} << minimum << 0.0 << 9 << true << -1;
+        QTest::newRow("none further: the end is no dip")
+            << dips << QList<int>{} << minimum << 0.0 << 9 << true << -1;
         QTest::newRow("back from the second") << dips << QList<int>{} << minimum << 0.0 << 9 << false << 3;
         QTest::newRow("back from the end") << dips << QList<int>{} << minimum << 0.0 << -1 << false << 9;
         QTest::newRow("the peak between") << dips << QList<int>{} << maximum << 0.0 << 3 << true << 5;
@@ -49,8 +50,12 @@ private slots:
             << x << QList<int>{-1, -1, -1, -1, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << true << 3;
         QTest::newRow("the next turn, from the first")
             << x << QList<int>{-1, -1, -1, -1, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << 3 << true << 8;
-        QTest::newRow("a turn beside an unknown sign is not told")
-            << x << QList<int>{-1, -1, -1, 0, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << true << 8;
+        QTest::newRow("a turn across points too near X = 0 to tell")
+            << x << QList<int>{-1, -1, 0, 0, 0, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << true << 3;
+        QTest::newRow("no turn: one sign either side of the unknown ones")
+            << x << QList<int>{-1, -1, 0, 0, 0, -1, -1, -1, -1, -1} << resonance << 0.0 << -1 << true << -1;
+        QTest::newRow("X = 0 going down")
+            << x << QList<int>{-1, -1, -1, -1, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << false << 8;
         QTest::newRow("no signs told") << x << QList<int>{} << resonance << 0.0 << -1 << true << -1;
         const QList<double> swr{4, 3, 2.3, 1.8, 1.2, 1.6, 2.1, 3, 5};
         QTest::newRow("SWR 2 falling") << swr << QList<int>{} << level << 2.0 << -1 << true << 3;
