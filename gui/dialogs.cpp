@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -18,6 +19,7 @@ std::function<void(const QString&)> TDialogs::AboutBoxHook;
 std::function<void(const QString&)> TDialogs::MouseAndKeysBoxHook;
 std::function<bool(const QString&)> TDialogs::StandardPromptHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TDialogs::ProbePromptHook;
+std::function<std::optional<QString>(const QString&)> TDialogs::TextPromptHook;
 
 namespace {
 
@@ -101,4 +103,13 @@ std::optional<orvi::TProbe> TDialogs::AskProbe(const QString& Instructions) cons
     if (!ok) return std::nullopt;
     return orvi::TProbe{capacitor ? orvi::TProbe::TKind::Capacitor : orvi::TProbe::TKind::Inductor,
                         value * (capacitor ? 1e-12 : 1e-6)};
+}
+
+std::optional<QString> TDialogs::AskText(const QString& Title, const QString& Prompt,
+                                         const QString& Proposed) const {
+    if (TextPromptHook) return TextPromptHook(Prompt);
+    bool ok = false;
+    const QString text = QInputDialog::getText(&FParent, Title, Prompt, QLineEdit::Normal, Proposed, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }

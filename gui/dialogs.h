@@ -40,6 +40,9 @@ public:
     // The dialogs that ask for the part of the sign probe: they get the instructions and give the
     // part, none for Cancel.
     static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
+    // The dialog that asks for a number as text (a marker's frequency, an SWR to search for): the
+    // hook gets the prompt and gives the text typed, none for Cancel.
+    static std::function<std::optional<QString>(const QString&)> TextPromptHook;
 
     void Error(const QString& Message) const;
     void Warning(const QString& Message) const;
@@ -53,6 +56,9 @@ public:
     // True when the user pressed Measure.
     bool AskStandardConnected(const QString& Title, const QString& Prompt) const;
     std::optional<orvi::TProbe> AskProbe(const QString& Instructions) const;
+    // None when cancelled.
+    std::optional<QString> AskText(const QString& Title, const QString& Prompt,
+                                   const QString& Proposed) const;
 
 private:
     QWidget& FParent;

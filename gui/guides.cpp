@@ -139,6 +139,15 @@ QString TGuides::MouseAndKeysText() {
         "Ctrl+O (File > Open sweep): a saved sweep as the sweep on screen.\n"
         "Ctrl+S: export the sweep. Ctrl+C: copy the plot. Ctrl+Q: quit. F1: this list.\n"
         "\n"
+        "Markers menu (the marker used last moves; the plot then takes the keys):\n"
+        "  Ctrl+1 (Marker 1 at frequency), Ctrl+2 (Marker 2 at frequency): a typed frequency.\n"
+        "  F3: next minimum of the search curve. Shift+F3: previous minimum.\n"
+        "  F4: next maximum. Shift+F4: previous maximum.\n"
+        "  F5: next X = 0 where the sign is told. Shift+F5: previous one.\n"
+        "  F6: the next point of a typed SWR.\n"
+        "Over the SWR or Z-X-R scale the wheel sets its top; a right click on its title, or the menu key "
+        "on the plot, opens the scales' menu (also View > Scales).\n"
+        "\n"
         "In an edit, Enter applies the value as leaving the edit does; the focus stays. In the frequency "
         "and calibration edits a typed comma is taken as the point.");
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu bar: File, View (the tool views, Zoom back, the frequency axis, the scales), Trace, Calibration,
-// Band (its presets go through the same checks as typed values) and Help, most of them classes of their own.
+// The menu bar: File, View (the tool views, Zoom back, the frequency axis, the scales), Markers, Trace,
+// Calibration, Band (its presets go through the same checks as typed values) and Help, most of them classes
+// of their own.
 #include "bandmenu.h"
 #include "calibrationmenu.h"
 #include "core/numtext.h"
 #include "filemenu.h"
 #include "guides.h"
 #include "mainform.h"
+#include "markermenu.h"
 #include "plotview.h"
 #include "remembered.h"
 #include "scalemenu.h"
@@ -66,6 +68,10 @@ void TMainForm::CreateMenus() {
             *scales, {now.SwrTop, now.ImpedanceTop}, [this] { return FPlotView->FittingTops(); },
             [this](TScaleChoice Choice) { SetScaleTops(Choice.SwrTop, Choice.ImpedanceTop); });
     });
+
+    new TMarkerMenu(
+        *FMenuBar, *FSession, FDialogs, [this] { FPlotView->setFocus(Qt::ShortcutFocusReason); },
+        [this](const QString& Text) { FStatus->Notice(Text); }, this);
 
     FTraceMenu = new TTraceMenu(
         *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); }, this);
