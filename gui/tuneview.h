@@ -25,8 +25,9 @@ class TSignProbe;
 // back several times a second; unticking it or closing the view gives the range back.
 //
 // Its children: "rbTuneMarker1", "rbTuneTyped" and the edit "eTuneFreq" (MHz; Enter takes it), the
-// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the line "lblTuneSignedX", the bar
-// "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus".
+// digits "lblTuneFreq", "lblTuneDip" (the lowest SWR's frequency), "lblTuneSWR", "lblTuneR", "lblTuneX", the
+// line "lblTuneSignedX", the bar "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line
+// "lblTuneStatus".
 class TTuneView : public TSessionView {
     Q_OBJECT
 
@@ -60,6 +61,7 @@ private:
     QRadioButton* rbTuneTyped;
     QLineEdit* eTuneFreq;
     QLabel* lblTuneFreq;
+    QLabel* lblTuneDip; // the lowest SWR's frequency
     QLabel* lblTuneSWR;
     QLabel* lblTuneR;
     QLabel* lblTuneX;
