@@ -87,7 +87,8 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
                             "average of its sweeps into the file given with --calibration and exit."));
     Parser.addOption(Option(kDtfOption, "FILE",
                             "Sweep once on a harmonic grid without a window, write the distance-to-fault "
-                            "response (.csv: distance in metres, |impulse|, step) to FILE and exit; with "
+                            "response (.csv: distance in metres, |impulse|, step, signed reflection, return loss in dB) "
+                            "to FILE and exit; with "
                             "--calibration, from the corrected values."));
     Parser.addOption(Option(kVfOption, "V", "With --dtf: the line's velocity factor (default 0.66)."));
     Parser.addOption(
