@@ -31,9 +31,11 @@ TPlotCaption CaptionOf(const TSession& Session, const QString& Title, const QStr
         if (Index < 0 || Index >= points.Count()) return;
         const orvi::TRowTexts t = orvi::FormatValueRow(*points.Get(Index));
         const auto s = [&](orvi::TValueColumn C) { return QString::fromStdString(t[C]); };
-        caption.Lines << QStringLiteral("%1: %2 MHz   SWR %3   R.L. %4 dB   |Z| %5 \u03A9   Rs %6 \u03A9   |Xs| %7 \u03A9")
-                             .arg(Name, s(orvi::vcF), s(orvi::vcSWR), s(orvi::vcRL), s(orvi::vcZ), s(orvi::vcRs),
-                                  s(orvi::vcXs));
+        caption.Lines
+            << QStringLiteral(
+                   "%1: %2 MHz   SWR %3   R.L. %4 dB   |Z| %5 \u03A9   Rs %6 \u03A9   |Xs| %7 \u03A9")
+                   .arg(Name, s(orvi::vcF), s(orvi::vcSWR), s(orvi::vcRL), s(orvi::vcZ), s(orvi::vcRs),
+                        s(orvi::vcXs));
     };
     add(QStringLiteral("Lowest SWR"), Session.LowSWRIndex());
     add(QStringLiteral("Marker 1"), Session.Markers().Index(1));
