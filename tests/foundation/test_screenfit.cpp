@@ -20,6 +20,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_screenfit {
+
 class TestScreenFit : public QObject {
     Q_OBJECT
 
@@ -226,4 +228,5 @@ private slots:
 };
 
 QTEST_MAIN(TestScreenFit)
+} // namespace test_screenfit
 #include "test_screenfit.moc"

@@ -23,6 +23,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_markerhand {
+
 namespace sim = orvi::sim;
 
 namespace {
@@ -558,4 +560,5 @@ private slots:
 };
 
 QTEST_MAIN(TestMarkerHand)
+} // namespace test_markerhand
 #include "test_markerhand.moc"

@@ -6,6 +6,8 @@
 #include <QtTest>
 #include <limits>
 
+namespace test_markers {
+
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const orvi::PlotFrame kDesign = orvi::FrameForPanel(1168, 550);
@@ -219,4 +221,5 @@ private slots:
 };
 
 QTEST_MAIN(TestMarkers)
+} // namespace test_markers
 #include "test_markers.moc"

@@ -18,6 +18,8 @@
 #include <functional>
 #include <limits>
 
+namespace test_plot {
+
 namespace {
 
 // 0x00BBGGRR word as the pixel value the bitmaps hold.
@@ -770,4 +772,5 @@ private slots:
 };
 
 QTEST_MAIN(TestPlot)
+} // namespace test_plot
 #include "test_plot.moc"

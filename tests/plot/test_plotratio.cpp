@@ -24,6 +24,8 @@
 #include <cmath>
 #include <tuple>
 
+namespace test_plotratio {
+
 namespace {
 
 constexpr QRgb kFrameGreen = qRgb(0, 128, 0);
@@ -435,4 +437,5 @@ private slots:
 };
 
 QTEST_MAIN(TestPlotRatio)
+} // namespace test_plotratio
 #include "test_plotratio.moc"

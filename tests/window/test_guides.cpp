@@ -25,6 +25,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_guides {
+
 namespace {
 
 QAction* Act(const TMainForm& Form, const char* Name) {
@@ -358,4 +360,5 @@ private slots:
 };
 
 QTEST_MAIN(TestGuides)
+} // namespace test_guides
 #include "test_guides.moc"

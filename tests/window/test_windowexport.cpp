@@ -25,6 +25,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace test_windowexport {
+
 namespace {
 
 // A sweep of varied words: every point differs in both readings.
@@ -464,4 +466,5 @@ private slots:
 };
 
 QTEST_MAIN(TestWindowExport)
+} // namespace test_windowexport
 #include "test_windowexport.moc"
