@@ -112,12 +112,28 @@ int32_t CurveY(PlotScale Scale, double Value, const PlotFrame& Frame) {
     return Frame.Top + y;
 }
 
+double LogShare(double MHz, const PlotFrame& Frame) {
+    return std::log(MHz / Frame.LogStartMHz) / std::log(Frame.LogEndMHz / Frame.LogStartMHz);
+}
+
+namespace {
+
+// The column offset of point Index from the plot area's left edge, on either axis.
+int32_t PointX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
+    if (!Frame.LogAxis() || Steps <= 0) return StepX(Index, Steps, Frame.ClientWidth);
+    const double mhz = Frame.LogStartMHz + (Frame.LogEndMHz - Frame.LogStartMHz) * Index / Steps;
+    const double offset = Frame.ClientWidth * LogShare(mhz, Frame);
+    return static_cast<int32_t>(Round(std::clamp(offset, -kFarPixels, kFarPixels)));
+}
+
+} // namespace
+
 int32_t CurveX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
-    return Frame.Left + 1 + StepX(Index, Steps, Frame.ClientWidth);
+    return Frame.Left + 1 + PointX(Index, Steps, Frame);
 }
 
 int32_t MarkerLineX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
-    return Frame.Left + StepX(Index, Steps, Frame.ClientWidth);
+    return Frame.Left + PointX(Index, Steps, Frame);
 }
 
 bool MarkerLineShown(int32_t Index, int32_t Steps) {
@@ -131,7 +147,13 @@ int32_t ClickIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame&
     const double step = Step(Frame.ClientWidth, Steps);
     // A plot area without width has room for the first point only.
     if (!(step > 0.0)) return 0;
-    const double index = static_cast<double>(X - Frame.Left) / step;
+    double index = static_cast<double>(X - Frame.Left) / step;
+    if (Frame.LogAxis()) {
+        // The frequency under the column, and the point of it.
+        const double share = static_cast<double>(X - Frame.Left) / Frame.ClientWidth;
+        const double mhz = Frame.LogStartMHz * std::pow(Frame.LogEndMHz / Frame.LogStartMHz, share);
+        index = (mhz - Frame.LogStartMHz) / (Frame.LogEndMHz - Frame.LogStartMHz) * Steps;
+    }
     if (index >= last) return last;
     return static_cast<int32_t>(Round(index));
 }

@@ -27,6 +27,14 @@ struct PlotFrame {
     int32_t ClientHeight = 0;
     double SwrTop = kDefaultSwrTop;             // one of kSwrTops
     double ImpedanceTop = kDefaultImpedanceTop; // one of kImpedanceTops, ohms
+    // A logarithmic frequency axis, from LogStartMHz at the left edge to LogEndMHz at the right (the
+    // sweep's start and end); it counts only where both are above 0 and differ, else the axis is linear.
+    bool LogFrequency = false;
+    double LogStartMHz = 0.0;
+    double LogEndMHz = 0.0;
+    bool LogAxis() const {
+        return LogFrequency && LogStartMHz > 0.0 && LogEndMHz > 0.0 && LogStartMHz != LogEndMHz;
+    }
 
     int32_t Width() const { return Left + ClientWidth + Right; }   // panel / bitmap width
     int32_t Height() const { return Top + ClientHeight + Bottom; } // panel / bitmap height
@@ -59,7 +67,11 @@ double TopHolding(PlotScale Scale, double Highest);
 // Heights far outside the bitmap are held at a distance that still lies well off the picture.
 int32_t CurveY(PlotScale Scale, double Value, const PlotFrame& Frame);
 
-// x of curve vertex Index of a sweep of Steps points: one pixel right of the marker line.
+// On a logarithmic axis, the share of the plot area's width from its left edge at which MHz stands.
+double LogShare(double MHz, const PlotFrame& Frame);
+
+// x of curve vertex Index of a sweep of Steps points: one pixel right of the marker line. On a
+// logarithmic axis the point's frequency (evenly spaced from the start to the end) sets it.
 int32_t CurveX(int32_t Index, int32_t Steps, const PlotFrame& Frame);
 // x of the marker line of point Index.
 int32_t MarkerLineX(int32_t Index, int32_t Steps, const PlotFrame& Frame);

@@ -132,7 +132,7 @@ std::string CheckTop(std::string_view Text, const std::array<double, N>& Tops, c
     return {};
 }
 
-const std::array<TPreference, 20> kTable{{
+const std::array<TPreference, 21> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -191,6 +191,11 @@ const std::array<TPreference, 20> kTable{{
      [](const TPreferences& P) { return FormatShortest(P.ImpedanceTop); },
      [](std::string_view T, TPreferences& P) {
          return CheckTop(T, kImpedanceTops, "impedance", P.ImpedanceTop);
+     }},
+    {TPrefField::LogFrequency, "plot/logFrequency",
+     [](const TPreferences& P) { return OnOffText(P.LogFrequency); },
+     [](std::string_view T, TPreferences& P) {
+         return CheckOnOff(T, P.LogFrequency, "The logarithmic frequency axis");
      }},
 }};
 

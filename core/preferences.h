@@ -71,6 +71,7 @@ struct TPreferences {
     bool FrequencyAxis = true;      // the plot's frequency axis (View > Frequency axis)
     double SwrTop = kDefaultSwrTop; // the SWR scale's top, one of kSwrTops
     double ImpedanceTop = kDefaultImpedanceTop; // the impedance scale's, one of kImpedanceTops
+    bool LogFrequency = false;                  // a logarithmic frequency axis (View menu)
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -95,6 +96,7 @@ enum class TPrefField {
     FrequencyAxis,
     SwrTop,
     ImpedanceTop,
+    LogFrequency,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.

@@ -59,6 +59,16 @@ void TMainForm::CreateMenus() {
         InternalProcessData();
     });
 
+    // Off, the axis is linear as it always was; a sweep from 0 Hz keeps it linear.
+    QAction* log = view->addAction(QStringLiteral("&Logarithmic frequency axis"));
+    log->setObjectName("actLogFrequency");
+    log->setCheckable(true);
+    log->setChecked(FRemembered->Values().LogFrequency);
+    connect(log, &QAction::toggled, this, [this](bool On) {
+        FRemembered->Set([&](orvi::TPreferences& P) { P.LogFrequency = On; },
+                         {orvi::TPrefField::LogFrequency});
+        InternalProcessData();
+    });
     // The scales' tops, as the plot's own menu on a scale's title offers them.
     QMenu* scales = view->addMenu(QStringLiteral("&Scales"));
     scales->setObjectName("mnuScales");

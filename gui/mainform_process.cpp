@@ -52,7 +52,8 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 void TMainForm::ShowSession() {
     const orvi::TPreferences& remembered = FRemembered->Values();
     FPlotView->SetChoices({TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(),
-                           remembered.MarkerHintSeen, remembered.SwrTop, remembered.ImpedanceTop});
+                           remembered.MarkerHintSeen, remembered.SwrTop, remembered.ImpedanceTop,
+                           remembered.LogFrequency});
     FPlotView->Refresh();
     if (!FSession->Measurement().DataAvailable()) return;
     FValueRows->Show(*FSession);

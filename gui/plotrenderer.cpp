@@ -93,15 +93,21 @@ void CopyPixels(QImage& To, const QImage& From) {
 
 void TPlotRenderer::SetPanelSize(QSize Size, qreal Ratio) {
     FFrame = orvi::FrameForPanel(Size.width(), Size.height());
-    FFrame.SwrTop = FAnnotations.SwrTop;
-    FFrame.ImpedanceTop = FAnnotations.ImpedanceTop;
+    FrameFromAnnotations();
     FRatio = Ratio > 0 ? Ratio : 1.0;
 }
 
 void TPlotRenderer::SetAnnotations(const TPlotAnnotations& Annotations) {
     FAnnotations = Annotations;
-    FFrame.SwrTop = Annotations.SwrTop;
-    FFrame.ImpedanceTop = Annotations.ImpedanceTop;
+    FrameFromAnnotations();
+}
+
+void TPlotRenderer::FrameFromAnnotations() {
+    FFrame.SwrTop = FAnnotations.SwrTop;
+    FFrame.ImpedanceTop = FAnnotations.ImpedanceTop;
+    FFrame.LogFrequency = FAnnotations.LogFrequency;
+    FFrame.LogStartMHz = FAnnotations.LogStartMHz;
+    FFrame.LogEndMHz = FAnnotations.LogEndMHz;
 }
 
 void TPlotRenderer::PaintScale() {

@@ -37,6 +37,11 @@ struct TPlotAnnotations {
     int32_t SampleCurve = -1; // the curve whose tones the legend's line samples show; -1: no samples
     double SwrTop = orvi::kDefaultSwrTop; // the scales' tops, which the curves follow too
     double ImpedanceTop = orvi::kDefaultImpedanceTop;
+    // The frequency axis logarithmic from LogStartMHz to LogEndMHz (PlotFrame::LogAxis), the curves,
+    // the reference and the markers on it.
+    bool LogFrequency = false;
+    double LogStartMHz = 0.0;
+    double LogEndMHz = 0.0;
     bool operator==(const TPlotAnnotations&) const = default;
 };
 
@@ -91,6 +96,8 @@ public:
     const QImage& Picture() const { return FPicture; }
 
 private:
+    // The frame takes the scales' tops and the axis from the annotations.
+    void FrameFromAnnotations();
     void DrawScales(QImage& Image) const;
     void DrawAxis(QImage& Image, QPainter& Painter) const;
     void DrawLegend(QImage& Image, QPainter& Painter) const;

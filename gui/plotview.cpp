@@ -73,7 +73,8 @@ bool TPlotView::LayerStale() {
     const TLayerKey key{FChoices.Curves,        size(),
                         devicePixelRatio(),     FSession.Measurement().DataAvailable(),
                         FChoices.FrequencyAxis, FChoices.SwrTop,
-                        FChoices.ImpedanceTop,  FSession.Revision()};
+                        FChoices.ImpedanceTop,  FChoices.LogFrequency,
+                        FSession.Revision()};
     if (FLayer == key) return false;
     FLayer = key;
     return true;
@@ -87,6 +88,16 @@ TPlotAnnotations TPlotView::Annotations() const {
     const TReferenceTrace& reference = FSession.Reference();
     const std::vector<TVNAEntry>& points = reference.Points();
     const bool live = measure.DataAvailable();
+    // The range the curves are drawn over, for a logarithmic axis: the sweep on screen's, or a
+    // reference's alone.
+    annotations.LogFrequency = FChoices.LogFrequency;
+    if (live) {
+        annotations.LogStartMHz = measure.Request().StartKHz / 1000.0;
+        annotations.LogEndMHz = measure.Request().EndKHz / 1000.0;
+    } else if (points.size() >= 2) {
+        annotations.LogStartMHz = points.front().FFrequency;
+        annotations.LogEndMHz = points.back().FFrequency;
+    }
     // The axis of what the curves are drawn on: the sweep on screen, or a reference alone over its own
     // range.
     if (FChoices.FrequencyAxis) {

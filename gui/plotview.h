@@ -23,6 +23,7 @@ struct TPlotChoices {
     bool MarkerHintSeen = false;
     double SwrTop = orvi::kDefaultSwrTop;
     double ImpedanceTop = orvi::kDefaultImpedanceTop;
+    bool LogFrequency = false; // a logarithmic frequency axis, where the sweep starts above 0 Hz
     bool operator==(const TPlotChoices&) const = default;
 };
 
@@ -77,6 +78,7 @@ private:
         bool Axis = false;
         double SwrTop = 0;
         double ImpedanceTop = 0;
+        bool LogFrequency = false;
         uint64_t Revision = 0; // the session's
         bool operator==(const TLayerKey&) const = default;
     };

@@ -51,6 +51,7 @@ orvi::TPreferences Changed() {
     p.FrequencyAxis = false;
     p.SwrTop = 1.5;
     p.ImpedanceTop = 2000;
+    p.LogFrequency = true;
     return p;
 }
 
@@ -62,7 +63,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::ImpedanceTop) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::LogFrequency) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
