@@ -80,7 +80,8 @@ void TMainForm::CreateMenus() {
     });
 
     new TMarkerMenu(
-        *FMenuBar, *FSession, FDialogs, [this] { FPlotView->setFocus(Qt::ShortcutFocusReason); },
+        *FMenuBar, *FSession, FDialogs, *FMovable[orvi::mvValues],
+        [this] { FPlotView->setFocus(Qt::ShortcutFocusReason); },
         [this](const QString& Text) { FStatus->Notice(Text); }, this);
 
     FTraceMenu = new TTraceMenu(

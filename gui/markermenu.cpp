@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -25,7 +27,7 @@ std::optional<double> Typed(QString Text) {
 
 } // namespace
 
-TMarkerMenu::TMarkerMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
+TMarkerMenu::TMarkerMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs, QWidget& Values,
                          std::function<void()> FocusPlot, std::function<void(const QString&)> Notice,
                          QObject* Parent)
     : QObject(Parent), FSession(Session), FDialogs(Dialogs), FFocusPlot(std::move(FocusPlot)),
@@ -79,6 +81,26 @@ TMarkerMenu::TMarkerMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialo
     QAction* level = menu->addAction(QStringLiteral("Next &SWR of\u2026"), this, [this] { AskSwr(); });
     level->setObjectName("actNextSwr");
     level->setShortcut(QKeySequence(Qt::Key_F6));
+    // A marker's row: its header and its values.
+    for (QLabel* label : Values.findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        const bool row =
+            name.startsWith(QStringLiteral("marker1_")) || name.startsWith(QStringLiteral("marker2_")) ||
+            (name.isEmpty() &&
+             (label->text() == QStringLiteral("Marker 1") || label->text() == QStringLiteral("Marker 2")));
+        if (row) label->installEventFilter(this);
+    }
+}
+
+bool TMarkerMenu::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        const auto* label = static_cast<QLabel*>(Watched);
+        const bool second = label->objectName().startsWith(QStringLiteral("marker2_")) ||
+                            label->text() == QStringLiteral("Marker 2");
+        AskFrequency(second ? 2 : 1);
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 void TMarkerMenu::AskFrequency(int Which) {

@@ -113,7 +113,7 @@ private slots:
     // marker 1 at a typed frequency (a comma taken as the point) and gives the plot the focus, so
     // that the arrows move it on; F3 and Shift+F3 go to the next and previous dip of the SWR, F4 to
     // the peak between, F5 to X = 0, F6 to a typed SWR; a frequency outside the sweep is refused,
-    // and a search that finds nothing says so.
+    // and a search that finds nothing says so. A double click on a marker's row asks its frequency.
     void markersByTheKeyboard() {
         TSimWindow form(sim::TLoadModel::MultiBand);
         QVERIFY(ShowActive(form));
@@ -170,6 +170,11 @@ private slots:
         key(Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(errors, QStringList{"Marker 2 goes on a frequency of the sweep on screen, 1 to 30 MHz."});
         QCOMPARE(Text(form, "marker2_F"), QString());
+        // A double click on marker 2's row asks its frequency as well.
+        typed = "21.2";
+        QTest::mouseDClick(Control<QLabel>(form, "marker2_SWR"), Qt::LeftButton);
+        QCOMPARE(prompts.last(), QString("Frequency of marker 2 in MHz:"));
+        QCOMPARE(Text(form, "marker2_F"), FreqText(form, orvi::NearestPoint(21.2, 1000, 30000, 500)));
         TDialogs::TextPromptHook = nullptr;
         TDialogs::ErrorBoxHook = nullptr;
     }
