@@ -77,10 +77,20 @@ constexpr TTip kControlNames[] = {
     {"cbDtfShow", "Show"},
     {"eDtfDegreesMHz", "Electrical length at, MHz"},
     {"DtfPlot", "Distance to fault plot"},
+    {"eTuneTarget", "Trim to, MHz"},
+    {"eTuneVf", "Stub velocity factor"},
+    {"eMatchZ0", "Match to, ohms"},
+    {"tblMatch", "Matching networks"},
 };
 
-// What a screen reader says of the pictures, which carry no tooltip.
+// What a screen reader says of the pictures and the controls that carry no tooltip.
 constexpr TTip kPictureDescriptions[] = {
+    {"cbSmithQ", "Draws the arcs of constant Q on the Smith chart"},
+    {"cbSmithAdmittance", "Draws the admittance grid on the Smith chart"},
+    {"btnSmithWhole", "Shows the whole Smith chart again after zooming in"},
+    {"tblMatch", "The matching networks that match the load to the impedance typed"},
+    {"eMatchZ0", "The impedance in ohms to match the load at marker 1 to"},
+    {"cbMatchShow", "Shows the chosen network over the sweep on the plot and the Smith chart"},
     {"Panel", "The sweep's curves over frequency. Left click: marker 1, right click: marker 2; the arrow "
               "keys move the marker placed last"},
     {"SmithChart", "The sweep's impedance on the Smith chart, with the markers and the lowest SWR"},
@@ -96,11 +106,11 @@ constexpr TTip kHeaderTips[] = {
     {"SWR", "Standing wave ratio"},
     {"R.L.", "Return loss in dB"},
     {"Phase", "Angle of the reflection in degrees, 0 to 180 (its sign is not measured)"},
-    {"|Z|", "Magnitude of the impedance in Ω"},
-    {"Rs", "Series resistance in Ω"},
-    {"|Xs|", "Magnitude of the series reactance in Ω"},
-    {"L(uH)", "The inductance in µH of that reactance at that frequency"},
-    {"C(pF)", "The capacitance in pF of that reactance at that frequency"},
+    {"|Z|", "Magnitude of the impedance in Ω (or in the unit written beside it)"},
+    {"Rs", "Series resistance in Ω (or in the unit written beside it)"},
+    {"|Xs|", "Magnitude of the series reactance in Ω (or in the unit written beside it)"},
+    {"L(uH)", "The inductance in µH (or in the unit written beside it) of that reactance at that frequency"},
+    {"C(pF)", "The capacitance in pF (or in the unit written beside it) of that reactance at that frequency"},
     {"Q", "Quality factor |Xs| / Rs"},
 };
 

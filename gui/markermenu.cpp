@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "session/measurement.h"
 #include "session/session.h"
+#include "stdtext.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,10 +15,6 @@
 #include <QMenuBar>
 
 namespace {
-
-QString Str(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 // A typed decimal, the comma some keyboards give taken as the point.
 std::optional<double> Typed(QString Text) {

@@ -67,16 +67,21 @@ void TPanelPlus::leaveEvent(QEvent* Event) {
     if (OnMouseLeave) OnMouseLeave();
 }
 
+void TPanelPlus::wheelEvent(QWheelEvent* Event) {
+    if (!OnMouseWheel) {
+        QWidget::wheelEvent(Event);
+        return;
+    }
+    // One notch is 120 eighths of a degree.
+    const QPoint at = Event->position().toPoint();
+    if (!OnMouseWheel(Event->angleDelta().y() / 120.0, at.x(), at.y())) {
+        QWidget::wheelEvent(Event);
+        return;
+    }
+    Event->accept();
+}
+
 void TPanelPlus::keyPressEvent(QKeyEvent* Event) {
     if (OnKeyPress && OnKeyPress(Event->key(), Event->modifiers())) return;
     QWidget::keyPressEvent(Event);
-}
-
-void TPanelPlus::wheelEvent(QWheelEvent* Event) {
-    // Whole notches only (120 eighths of a degree each); a wheel not used goes on to the parent.
-    const int steps = Event->angleDelta().y() / 120;
-    if (steps != 0 && OnWheel &&
-        OnWheel(steps, static_cast<int>(Event->position().x()), static_cast<int>(Event->position().y())))
-        return;
-    QWidget::wheelEvent(Event);
 }

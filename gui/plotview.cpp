@@ -5,6 +5,7 @@
 #include "core/markers.h"
 #include "core/plotgeometry.h"
 #include "deltaline.h"
+#include "matchoverlay.h"
 #include "plothover.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
@@ -44,7 +45,12 @@ TPlotView::TPlotView(TSession& Session, QWidget* Parent)
     OnMouseDrag = [this](Qt::MouseButtons Held, int X, int Y) { MouseDrag(Held, X, Y); };
     OnMouseLeave = [this] { FHover->hide(); };
     OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return KeyPress(Key, Modifiers); };
-    OnWheel = [this](int Steps, int X, int Y) { return Wheel(Steps, X, Y); };
+    OnMouseWheel = [this](double Notches, int X, int Y) { return Wheel(Notches, X, Y); };
+}
+
+void TPlotView::SetMatchOverlay(const TMatchOverlay& Overlay) {
+    FMatch = &Overlay;
+    connect(FMatch, &TMatchOverlay::Changed, this, [this] { emit PassWanted(); });
 }
 
 void TPlotView::CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges) {
@@ -58,8 +64,10 @@ void TPlotView::Refresh() {
         FPlot.SetAnnotations(Annotations());
         FPlot.PaintScale();
         PaintReference();
-        if (measure.DataAvailable())
+        if (measure.DataAvailable()) {
             FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
+            if (FMatch) FPlot.PaintMatchedSwr(FMatch->MatchedSweep(FSession), measure.Request().Steps);
+        }
     }
     FPlot.Compose(MarkerLinesOf(FSession), measure.Request().Steps, measure.DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
@@ -74,7 +82,7 @@ bool TPlotView::LayerStale() {
                         devicePixelRatio(),     FSession.Measurement().DataAvailable(),
                         FChoices.FrequencyAxis, FChoices.SwrTop,
                         FChoices.ImpedanceTop,  FChoices.LogFrequency,
-                        FSession.Revision()};
+                        FSession.Revision(),    FMatch ? FMatch->Revision() : 0};
     if (FLayer == key) return false;
     FLayer = key;
     return true;
@@ -199,10 +207,13 @@ void TPlotView::ShowHover(int X, int Y, bool Drag) {
     FHover->ShowAt(HoverText(measure.Points(), index, FChoices.MarkerHintSeen), X, Y);
 }
 
-bool TPlotView::Wheel(int Steps, int X, int Y) {
+bool TPlotView::Wheel(double Notches, int X, int Y) {
+    // Whole notches only: a touchpad's fine steps would otherwise change the scale at every touch.
+    const auto Steps = static_cast<int32_t>(std::lround(Notches));
     const orvi::PlotFrame& frame = FPlot.Frame();
     const std::optional<orvi::PlotScale> scale = orvi::SettableScaleAt(X, frame);
     if (!scale || Y < frame.Top - 25 || Y > frame.BottomLine()) return false;
+    if (Steps == 0) return true;
     // Turned away from the user the scale zooms in: a smaller top.
     if (*scale == orvi::PlotScale::SWR)
         emit ScaleTopsWanted(orvi::StepTop(*scale, FChoices.SwrTop, -Steps), FChoices.ImpedanceTop);

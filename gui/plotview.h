@@ -12,6 +12,7 @@
 
 class QMenu;
 class TDeltaLine;
+class TMatchOverlay;
 class TPlotHover;
 class TSession;
 
@@ -44,6 +45,9 @@ public:
     // frame and the band edges' read-out.
     void CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges);
     void SetChoices(const TPlotChoices& Choices) { FChoices = Choices; }
+    // The matching network whose SWR over the sweep is drawn over the curves when one is shown; a
+    // change asks for a pass.
+    void SetMatchOverlay(const TMatchOverlay& Overlay);
     // Draws the session as it is: the plot layer when what it shows changed, then the marker lines, the
     // delta line and the note under the mouse.
     void Refresh();
@@ -80,6 +84,7 @@ private:
         double ImpedanceTop = 0;
         bool LogFrequency = false;
         uint64_t Revision = 0; // the session's
+        uint64_t Match = 0;    // the match overlay's
         bool operator==(const TLayerKey&) const = default;
     };
     // True when the plot layer must be drawn again, which is then noted.
@@ -92,7 +97,7 @@ private:
     // The note under the mouse at (X, Y); Drag: a marker is held, on the end point past the sides.
     void ShowHover(int X, int Y, bool Drag);
     bool KeyPress(int Key, Qt::KeyboardModifiers Modifiers);
-    bool Wheel(int Steps, int X, int Y);
+    bool Wheel(double Notches, int X, int Y);
     void PlaceMarker(int Which, int32_t Index);
 
     TSession& FSession;
@@ -105,4 +110,5 @@ private:
     bool FHoverDrag = false; // ... and whether a marker was held then
     TDeltaLine* FDeltaLine = nullptr;
     QMenu* FScaleMenu = nullptr;
+    const TMatchOverlay* FMatch = nullptr;
 };

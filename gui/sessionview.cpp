@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sessionview.h"
 
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TSessionView::TSessionView(TSession& Session, QWidget* Parent)
     : QWidget(Parent), FSession(Session), FBody(new QWidget) {
@@ -22,6 +24,17 @@ TSessionView::TSessionView(TSession& Session, QWidget* Parent)
         else
             FMissed |= What;
     });
+}
+
+void TSessionView::GrowToShow() {
+    if (!isVisible() || !FBody->layout() || !screen()) return;
+    const int need = FBody->layout()->totalHeightForWidth(width());
+    if (need <= height()) return;
+    const QRect area = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    resize(width(), std::min(need, area.height() - frame.height()));
+    const QRect at = frameGeometry();
+    if (at.bottom() > area.bottom()) move(x(), y() - (at.bottom() - area.bottom()));
 }
 
 QSize TSessionView::sizeHint() const {

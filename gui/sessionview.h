@@ -29,6 +29,9 @@ protected:
     // Where the view lays out its controls: it scrolls when the window is smaller than they need, so
     // that on a small screen every control can still be reached.
     QWidget* Body() const { return FBody; }
+    // Grows the window, while it is shown, to the height its controls need at its width, as far as its
+    // screen's free area goes (the rest scrolls), and keeps it on that area.
+    void GrowToShow();
     // Brings the view up to date with What; called while it is shown, and when it is shown after
     // changes it missed.
     virtual void SessionChanged(TSession::TChanges What) = 0;

@@ -105,6 +105,7 @@ private slots:
         QTest::newRow("Smith chart") << "actSmithChart";
         QTest::newRow("Tune") << "actTune";
         QTest::newRow("distance to fault") << "actDistanceToFault";
+        QTest::newRow("matching") << "actMatchAtMarker";
     }
     void toolWindowsOnTheScreen() {
         QFETCH(QString, action);

@@ -282,6 +282,7 @@ private slots:
         QTest::newRow("Smith chart") << "actSmithChart";
         QTest::newRow("Tune") << "actTune";
         QTest::newRow("distance to fault") << "actDistanceToFault";
+        QTest::newRow("matching") << "actMatchAtMarker";
     }
     void everyControlForScreenReadersAndKeys() {
         QFETCH(QString, action);
