@@ -84,7 +84,7 @@ constexpr TTip kControlNames[] = {
 };
 
 // What a screen reader says of the pictures and the controls that carry no tooltip.
-constexpr TTip kPictureDescriptions[] = {
+constexpr TTip kDescriptions[] = {
     {"cbSmithQ", "Draws the arcs of constant Q on the Smith chart"},
     {"cbSmithAdmittance", "Draws the admittance grid on the Smith chart"},
     {"btnSmithWhole", "Shows the whole Smith chart again after zooming in"},
@@ -211,10 +211,10 @@ void TGuides::DescribeControls(QWidget& Root) {
             std::any_of(std::begin(kControlNames), std::end(kControlNames),
                         [w](const TTip& N) { return w->objectName() == QString::fromLatin1(N.Control); });
         if ((w->focusPolicy() == Qt::NoFocus && !named) || qobject_cast<QLabel*>(w)) continue;
-        for (const TTip& picture : kPictureDescriptions)
-            if (w->objectName() == QString::fromLatin1(picture.Control) &&
+        for (const TTip& described : kDescriptions)
+            if (w->objectName() == QString::fromLatin1(described.Control) &&
                 w->accessibleDescription().isEmpty())
-                w->setAccessibleDescription(QString::fromUtf8(picture.Text));
+                w->setAccessibleDescription(QString::fromUtf8(described.Text));
         if (w->accessibleName().isEmpty()) {
             for (const TTip& name : kControlNames)
                 if (w->objectName() == QString::fromLatin1(name.Control))
