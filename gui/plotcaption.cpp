@@ -26,7 +26,8 @@ QFont CaptionFont(bool Bold = false) {
 
 TPlotCaption CaptionOf(const TSession& Session, const QString& Title, const QString& When) {
     TPlotCaption caption{Title, When, {}};
-    const TVNAList& points = Session.Measurement().Points();
+    // As the Values frame reads them.
+    const TVNAList& points = Session.ShownPoints();
     const auto add = [&](const QString& Name, int32_t Index) {
         if (Index < 0 || Index >= points.Count()) return;
         const orvi::TRowTexts t = orvi::FormatValueRow(*points.Get(Index));
