@@ -41,6 +41,10 @@ QSize TSessionView::sizeHint() const {
     return FBody->sizeHint();
 }
 
+QSize TSessionView::minimumSizeHint() const {
+    return FBody->minimumSizeHint();
+}
+
 TMarkerLines MarkerLinesOf(const TSession& Session) {
     return {Session.Markers().Index(1), Session.Markers().Index(2), Session.LowSWRIndex()};
 }

@@ -17,8 +17,10 @@ class TSessionView : public QWidget {
 public:
     explicit TSessionView(TSession& Session, QWidget* Parent = nullptr);
 
-    // The size its controls ask for; the window may be made smaller, down to a small screen's.
+    // The sizes its controls ask for and need; the window is kept no smaller than they need where its
+    // screen has the room (gui/toolviews), and scrolls on a smaller screen.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // Something the user asked of the session was refused: the window says why.

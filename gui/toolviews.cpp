@@ -60,6 +60,8 @@ void PlaceOnScreen(QWidget& View, const QWidget& Window, bool First) {
     const QSize room = area.size() - frame;
     // A view never resized takes the size its layout asks for, as show() would give it.
     const QSize asked = View.testAttribute(Qt::WA_Resized) ? View.size() : View.sizeHint();
+    // No smaller than its controls need where the room allows: below that it scrolls.
+    View.setMinimumSize(View.minimumSizeHint().boundedTo(room));
     const QSize wanted = asked.expandedTo(View.minimumSizeHint()).boundedTo(room);
     QPoint corner = View.frameGeometry().topLeft();
     if (First)
