@@ -111,10 +111,12 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(Option(kCalibrateOption, "STANDARD",
                             "Sweep the standard on the port (open, short or load) without a window, take the "
                             "average of its sweeps into the file given with --calibration and exit."));
-    Parser.addOption(Option(kDtfOption, "FILE",
-                            "Sweep once on a harmonic grid without a window, write the distance-to-fault "
-                            "response (.csv: distance in metres, |impulse|, step) to FILE and exit; with "
-                            "--calibration, from the corrected values."));
+    Parser.addOption(
+        Option(kDtfOption, "FILE",
+               "Sweep once on a harmonic grid without a window, write the distance-to-fault "
+               "response (.csv: distance in metres, |impulse|, step, signed reflection, return loss in dB) "
+               "to FILE and exit; with "
+               "--calibration, from the corrected values."));
     Parser.addOption(Option(kVfOption, "V", "With --dtf: the line's velocity factor (default 0.66)."));
     Parser.addOption(
         Option(kMaxDistanceOption, "METRES", "With --dtf: the longest distance of interest (default 100)."));

@@ -30,6 +30,7 @@ std::function<void(const QString&)> TDialogs::AboutBoxHook;
 std::function<void(const QString&)> TDialogs::MouseAndKeysBoxHook;
 std::function<bool(const QString&)> TDialogs::StandardPromptHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TDialogs::ProbePromptHook;
+std::function<std::optional<QString>(const QString&)> TDialogs::TextPromptHook;
 std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&, const std::optional<orvi::TFeedLine>&)>
     TDialogs::FeedLinePromptHook;
 
@@ -200,4 +201,13 @@ TFeedLineAnswer TDialogs::AskFeedLine(const std::vector<orvi::TCable>& Cables,
     line.VelocityTolerance = ReadFigure(*vfTolerance) / 100.0;
     line.LossTolerance = ReadFigure(*lossTolerance) / 100.0;
     return {true, line};
+}
+
+std::optional<QString> TDialogs::AskText(const QString& Title, const QString& Prompt,
+                                         const QString& Proposed) const {
+    if (TextPromptHook) return TextPromptHook(Prompt);
+    bool ok = false;
+    const QString text = QInputDialog::getText(&FParent, Title, Prompt, QLineEdit::Normal, Proposed, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }

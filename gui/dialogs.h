@@ -48,6 +48,9 @@ public:
     // The dialogs that ask for the part of the sign probe: they get the instructions and give the
     // part, none for Cancel.
     static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
+    // The dialog that asks for a number as text (a marker's frequency, an SWR to search for): the
+    // hook gets the prompt and gives the text typed, none for Cancel.
+    static std::function<std::optional<QString>(const QString&)> TextPromptHook;
     // The dialog that asks for the feed line to take off: it gets the cable list and the line taken off
     // now, and gives the answer.
     static std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&,
@@ -66,6 +69,9 @@ public:
     // True when the user pressed Measure.
     bool AskStandardConnected(const QString& Title, const QString& Prompt) const;
     std::optional<orvi::TProbe> AskProbe(const QString& Instructions) const;
+    // None when cancelled.
+    std::optional<QString> AskText(const QString& Title, const QString& Prompt,
+                                   const QString& Proposed) const;
     // A cable of the list or a line given by its figures, its length and the tolerances of its figures
     // ("cbFeedCable", "eFeedMetres", "eFeedVF", "eFeedLoss", "eFeedVFTolerance", "eFeedLossTolerance").
     // A figure that is no number is NaN: the line's check refuses it.

@@ -15,7 +15,8 @@ class TRemembered;
 class TSession;
 
 // The File menu: a saved sweep opened as the sweep on screen, the sweep on screen exported, the plot
-// saved or copied, and Quit; what there is to export follows the session.
+// saved or copied (on request with a title, the date and the markers' values), and Quit; what there
+// is to export follows the session.
 class TFileMenu : public QObject {
     Q_OBJECT
 
@@ -39,4 +40,6 @@ private:
     TWindow FWindow;
     TFileActions* FActions;
     QAction* actToldSignTouchstone;
+    QAction* actPlotCaption;
+    QString FPlotTitle; // the plot image's title; empty: the sweep's source
 };

@@ -165,6 +165,8 @@ private:
     void btnZoomClick();
     // Returns to the range before the last Zoom.
     void ZoomBack();
+    // The plot's SWR and impedance tops, remembered, and the plot drawn with them.
+    void SetScaleTops(double SwrTop, double ImpedanceTop);
 
     // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
     void btnStartClick();

@@ -52,8 +52,10 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 }
 
 void TMainForm::ShowSession() {
-    FPlotView->SetChoices(
-        {TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+    const orvi::TPreferences& remembered = FRemembered->Values();
+    FPlotView->SetChoices({TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(),
+                           remembered.MarkerHintSeen, remembered.SwrTop, remembered.ImpedanceTop,
+                           remembered.LogFrequency});
     FPlotView->Refresh();
     if (!FSession->Measurement().DataAvailable()) return;
     FValueRows->Show(*FSession);
