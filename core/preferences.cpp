@@ -117,7 +117,7 @@ std::string CheckCalibrationSweeps(std::string_view Text, TPreferences& Into) {
     return {};
 }
 
-const std::array<TPreference, 18> kTable{{
+const std::array<TPreference, 19> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -170,6 +170,8 @@ const std::array<TPreference, 18> kTable{{
      [](std::string_view T, TPreferences& P) {
          return CheckOnOff(T, P.FrequencyAxis, "The frequency axis");
      }},
+    {TPrefField::RemoteListen, "remote/listen", [](const TPreferences& P) { return P.RemoteListen; },
+     [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.RemoteListen); }},
 }};
 
 } // namespace

@@ -68,6 +68,7 @@ struct TPreferences {
     int32_t CalibrationSweeps = kDefaultCalibrationSweeps;
     bool MarkerHintSeen = false; // the plot's hover has told how markers are worked, and one was placed
     bool FrequencyAxis = true;   // the plot's frequency axis (View > Frequency axis)
+    std::string RemoteListen;    // File > Remote control: "[ADDRESS:]PORT" served at; empty: not served
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -90,6 +91,7 @@ enum class TPrefField {
     CalibrationSweeps,
     MarkerHintSeen,
     FrequencyAxis,
+    RemoteListen,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.

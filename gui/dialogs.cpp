@@ -18,6 +18,7 @@ std::function<void(const QString&)> TDialogs::AboutBoxHook;
 std::function<void(const QString&)> TDialogs::MouseAndKeysBoxHook;
 std::function<bool(const QString&)> TDialogs::StandardPromptHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TDialogs::ProbePromptHook;
+std::function<std::optional<QString>(const QString&, const QString&)> TDialogs::ListenPromptHook;
 
 namespace {
 
@@ -101,4 +102,13 @@ std::optional<orvi::TProbe> TDialogs::AskProbe(const QString& Instructions) cons
     if (!ok) return std::nullopt;
     return orvi::TProbe{capacitor ? orvi::TProbe::TKind::Capacitor : orvi::TProbe::TKind::Inductor,
                         value * (capacitor ? 1e-12 : 1e-6)};
+}
+
+std::optional<QString> TDialogs::AskListen(const QString& Prompt, const QString& Current) const {
+    if (ListenPromptHook) return ListenPromptHook(Prompt, Current);
+    bool ok = false;
+    const QString text = QInputDialog::getText(&FParent, QStringLiteral("Remote control"), Prompt,
+                                               QLineEdit::Normal, Current, &ok);
+    if (!ok) return std::nullopt;
+    return text.trimmed();
 }

@@ -40,6 +40,10 @@ public:
     // The dialogs that ask for the part of the sign probe: they get the instructions and give the
     // part, none for Cancel.
     static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
+    // File > Remote control…: gets the prompt and the text it starts with, gives the text entered,
+    // none for Cancel.
+    static std::function<std::optional<QString>(const QString& Prompt, const QString& Current)>
+        ListenPromptHook;
 
     void Error(const QString& Message) const;
     void Warning(const QString& Message) const;
@@ -53,6 +57,8 @@ public:
     // True when the user pressed Measure.
     bool AskStandardConnected(const QString& Title, const QString& Prompt) const;
     std::optional<orvi::TProbe> AskProbe(const QString& Instructions) const;
+    // Where to serve remote control at ("[ADDRESS:]PORT", empty: not at all); none for Cancel.
+    std::optional<QString> AskListen(const QString& Prompt, const QString& Current) const;
 
 private:
     QWidget& FParent;

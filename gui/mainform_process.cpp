@@ -44,6 +44,8 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
                                        : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
     }
     if (What & TSession::chRequest) RequestChanged();
+    // A run a remote client started or ended shows as the button's does.
+    if (What & TSession::chRun) ShowSweepState();
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) FStatus->Update();
     // The request and the run show in the status line; the plot waits for the sweep they bring.
     if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();

@@ -47,6 +47,7 @@ orvi::TPreferences Changed() {
     p.CalibrationSweeps = 16;
     p.MarkerHintSeen = true;
     p.FrequencyAxis = false;
+    p.RemoteListen = "[::1]:5025";
     return p;
 }
 
@@ -58,7 +59,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::FrequencyAxis) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::RemoteListen) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
