@@ -46,7 +46,8 @@ std::string PointHz(const TVNAEntry& E) {
     return orvi::FormatRoundTripScaled(E.FFrequency, 6);
 }
 
-// A point's values as :TRACe:DATA? names them; none a load can't have above full reflection.
+// A point's values as :TRACe:DATA? names them, in the order of the CSV export's columns; none a load
+// can't have above full reflection.
 struct TTraceColumn {
     std::string_view Form;
     double (*Value)(const TVNAEntry& E, orvi::TSign Sign);
@@ -62,18 +63,18 @@ constexpr TTraceColumn kColumns[] = {
     {"Z", [](const TVNAEntry& E, orvi::TSign) { return NoLoad(E, E.FZ); }},
     {"RS", [](const TVNAEntry& E, orvi::TSign) { return NoLoad(E, E.FRs); }},
     {"XS", [](const TVNAEntry& E, orvi::TSign) { return E.FXs; }},
-    {"XSSigned",
-     [](const TVNAEntry& E, orvi::TSign S) { return S == orvi::TSign::Negative ? 0.0 - E.FXs : E.FXs; }},
-    {"SIGN",
-     [](const TVNAEntry&, orvi::TSign S) {
-         return S == orvi::TSign::Positive ? 1.0 : S == orvi::TSign::Negative ? -1.0 : 0.0;
-     }},
     {"L", [](const TVNAEntry& E, orvi::TSign) { return E.FL; }},
     {"C", [](const TVNAEntry& E, orvi::TSign) { return E.FC; }},
     {"Q", [](const TVNAEntry& E, orvi::TSign) { return NoLoad(E, E.FQ); }},
     {"MAGWord", [](const TVNAEntry& E, orvi::TSign) { return double(E.FADCMagnitude); }},
     // Its short form would be the phase's: PHASEW.
     {"PHASEWord", [](const TVNAEntry& E, orvi::TSign) { return double(E.FADCAngle); }},
+    {"XSSigned",
+     [](const TVNAEntry& E, orvi::TSign S) { return S == orvi::TSign::Negative ? 0.0 - E.FXs : E.FXs; }},
+    {"SIGN",
+     [](const TVNAEntry&, orvi::TSign S) {
+         return S == orvi::TSign::Positive ? 1.0 : S == orvi::TSign::Negative ? -1.0 : 0.0;
+     }},
 };
 
 // The text of a frequency, with the column's own digits.

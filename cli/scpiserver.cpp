@@ -138,15 +138,16 @@ void TScpiServer::Drop(TClient* Client) {
     const auto it = std::find_if(FClients.begin(), FClients.end(),
                                  [Client](const std::unique_ptr<TClient>& c) { return c.get() == Client; });
     if (it == FClients.end()) return;
-    // Its signals may be on the way out of one of its handlers: deleted later, not here.
-    (*it)->Socket->disconnect(this);
-    (*it)->Socket->deleteLater();
+    // Gone while its commands run: dropped once they have returned.
     if ((*it)->Running) {
         (*it)->Gone = true;
         QMetaObject::invokeMethod(
             this, [this, Client] { Drop(Client); }, Qt::QueuedConnection);
         return;
     }
+    // Its signals may be on the way out of one of its handlers: deleted later, not here.
+    (*it)->Socket->disconnect(this);
+    (*it)->Socket->deleteLater();
     FClients.erase(it);
     emit StateChanged();
 }

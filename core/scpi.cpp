@@ -384,7 +384,8 @@ std::string ErrorResponse(const TError& Error) {
         text += "; ";
         for (char c : Error.Detail) {
             if (c == '"') text += '"';
-            text += IsJunk(c) ? '?' : c;
+            const auto u = static_cast<unsigned char>(c);
+            text += u < 0x20 || u >= 0x7F ? '?' : c;
         }
     }
     return text + "\"";

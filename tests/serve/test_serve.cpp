@@ -361,6 +361,7 @@ private slots:
         row("no frequency's suffix", ":FREQ:STAR 5 PHZ", -131);
         row("binary junk", QByteArray(":FREQ:STAR \x01\xfe\xff", 14), -101);
         row("junk instead of a header", QByteArray("\x80\x81", 2), -101);
+        row("line breaks in what is shown", ":FREQ:STAR .1 \r\rN01", -131);
         row("syntax", ":FREQ:STAR(5)", -102);
         row("block", ":FREQ:STAR #H10", -104);
         row("unterminated string", ":MMEM:STOR \"a.csv", -151);
@@ -405,6 +406,8 @@ private slots:
         const QByteArray error = c.Query(":SYST:ERR?");
         QVERIFY2(error.startsWith(QByteArray::number(code) + ",\""), error.constData());
         QVERIFY2(!error.contains("; \"") && error.endsWith('"'), error.constData());
+        for (char ch : error)
+            QVERIFY2(uchar(ch) >= 0x20 && uchar(ch) < 0x7F, error.toPercentEncoding().constData());
         QCOMPARE(c.Query(":SYST:ERR?"), QByteArray("0,\"No error\""));
         QCOMPARE(c.Query(settings), before);
         const uint8_t bit = orvi::scpi::EventBitOf(code);
