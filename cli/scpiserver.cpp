@@ -250,6 +250,8 @@ void TScpiServer::Begin(TOperation Operation, TClient& Client) {
 }
 
 void TScpiServer::SessionChanged() {
+    // A run that ended, by whatever hand, ends the continuous sweeping too.
+    if (!FSession.Running()) FContinuous = false;
     if (FOperation == TOperation::None) return;
     // Stopped by another hand (the window's Stop, a saved sweep opened): the sweep will not come.
     if (!FSession.Running()) {

@@ -33,6 +33,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 using orvi::sim::TLoadModel;
@@ -517,6 +518,13 @@ private slots:
         QCOMPARE(c.Query(":ABOR;:INIT:CONT?"), QByteArray("0"));
         QVERIFY(!rig.Session().Running());
         QCOMPARE(rig.Window->findChild<QPushButton*>("btnStart")->text(), QString("Start"));
+        // Stopped in the window instead, the continuous sweeping has ended too: one sweep is one sweep.
+        QCOMPARE(c.Query(":INIT:CONT ON;:INIT:CONT?"), QByteArray("1"));
+        QCOMPARE(rig.Window->findChild<QPushButton*>("btnStart")->text(), QString("Stop"));
+        rig.Window->findChild<QPushButton*>("btnStart")->click();
+        QCOMPARE(c.Query(":INIT:CONT?"), QByteArray("0"));
+        QCOMPARE(c.Query(":INIT;*OPC?;:SYST:ERR?"), QByteArray("1;0,\"No error\""));
+        QVERIFY(!rig.Session().Running());
     }
 
     // Markers and the lowest SWR of the sweep on screen.
@@ -612,8 +620,14 @@ private slots:
         QVERIFY(!rig->Window->StatusText().contains("Served"));
     }
 
-    // --serve … --no-window: no display at all, the demo served, and SIGTERM ends it cleanly.
+    // --serve … --no-window: no display at all, the demo served, and SIGTERM or SIGINT ends it cleanly.
+    void serviceWithoutDisplay_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
     void serviceWithoutDisplay() {
+        QFETCH(int, signal);
         QTemporaryDir config;
         QProcess p;
         p.setProcessEnvironment(NoDisplay(config.path()));
@@ -630,7 +644,7 @@ private slots:
         QCOMPARE(c.Query(":FREQ:STAR 10MHZ;STOP 11MHZ;:SWE:POIN 20;:INIT;*OPC?;:SYST:ERR?"),
                  QByteArray("1;0,\"No error\""));
         QCOMPARE(Values(c.Query(":TRAC:DATA? SWR")).size(), 20);
-        p.terminate(); // SIGTERM
+        QVERIFY(::kill(pid_t(p.processId()), signal) == 0);
         QVERIFY(WaitFor([&] { return p.state() == QProcess::NotRunning; }, kWaitMs));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
