@@ -174,6 +174,7 @@ int Convert(const TRun& Run, const std::string& SweepFile, const std::string& Fi
         WriteWholeFile(QString::fromStdString(File), QByteArray::fromStdString(text.Text));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (!opened.Warning.empty()) Say("The sweep '" + SweepFile + "': " + opened.Warning);
+    if (!opened.Note.empty()) Say("The sweep '" + SweepFile + "': " + opened.Note);
     return kExitOk;
 }
 

@@ -20,7 +20,13 @@ enum class TSignGrade : uint8_t {
     Sure,     // a probe decided it, or nearly every turn of its stretch of the sweep agrees
     Probable, // most turns of its stretch agree
     Unknown,  // too few or too mixed turns, or |X| too small to read its sign: both signs shown
+    FromFile, // the saved sweep's file gave it: its angles carry the sign
 };
+
+// A grade that the Touchstone export signs an angle with and the chart draws as sure.
+inline bool FirmGrade(TSignGrade Grade) {
+    return Grade == TSignGrade::Sure || Grade == TSignGrade::FromFile;
+}
 
 // One point as the instrument read it.
 struct TSignReading {

@@ -58,14 +58,26 @@ std::optional<double> ReadScaled(std::string_view Token, int Pow10) {
     return ReadDecimal(std::string(mantissa) + "e" + std::to_string(exponent + Pow10));
 }
 
-// Angles of the other sign are taken as their magnitude; the first line where that happened is kept.
-double FoldAngle(double Angle, int Line, int& FirstNegativeLine) {
+// The angle in (-180, 180], 180 for -180.
+double WrapAngle(double Angle) {
     if (!(Angle > -180.0 && Angle <= 180.0)) {
         Angle = std::remainder(Angle, 360.0);
         if (Angle == -180.0) Angle = 180.0;
     }
+    return Angle;
+}
+
+// Angles of the other sign are taken as their magnitude; the first line where that happened is kept.
+double FoldAngle(double Angle, int Line, int& FirstNegativeLine) {
+    Angle = WrapAngle(Angle);
     if (Angle < 0.0 && FirstNegativeLine == 0) FirstNegativeLine = Line;
     return std::fabs(Angle);
+}
+
+// The sign of X a reflection's angle gives; none on the real axis, where X is 0.
+TSign AngleSign(double Angle) {
+    Angle = WrapAngle(Angle);
+    return Angle > 0.0 && Angle < 180.0 ? TSign::Positive : Angle < 0.0 ? TSign::Negative : TSign::None;
 }
 
 std::string NegativeAngleWarning(int FirstNegativeLine) {
@@ -91,6 +103,7 @@ struct TRawPoint {
     double ReturnLoss;
     int32_t MagnitudeWord = 0;
     int32_t AngleWord = 0;
+    TToldSign Sign{}; // the file's own, Unknown where it gives none
 };
 
 std::string ThinnedWarning(size_t Read) {
@@ -98,17 +111,22 @@ std::string ThinnedWarning(size_t Read) {
            std::to_string(kMaxReferencePoints) + ", as many as a sweep can have.";
 }
 
+std::string Joined(std::string A, const std::string& B) {
+    if (B.empty()) return A;
+    return A.empty() ? B : A + " " + B;
+}
+
 // The trace of the points, ascending; thinned evenly to kMaxReferencePoints, keeping the first and last.
-TReferenceRead Finish(std::vector<TRawPoint> Raw, int FirstNegativeLine) {
+// With FileSigns the points' own signs go with them.
+TReferenceRead Finish(std::vector<TRawPoint> Raw, std::string Warning, bool FileSigns) {
     TReferenceTrace trace;
-    std::string warning = NegativeAngleWarning(FirstNegativeLine);
     const size_t n = Raw.size();
     if (n > kMaxReferencePoints) {
         constexpr size_t kLast = kMaxReferencePoints - 1;
         for (size_t k = 0; k <= kLast; ++k)
             Raw[k] = Raw[(k * (n - 1) + kLast / 2) / kLast];
         Raw.resize(kMaxReferencePoints);
-        warning += (warning.empty() ? "" : " ") + ThinnedWarning(n);
+        Warning = Joined(std::move(Warning), ThinnedWarning(n));
     }
     trace.Points.reserve(Raw.size());
     for (const TRawPoint& r : Raw) {
@@ -118,12 +136,19 @@ TReferenceRead Finish(std::vector<TRawPoint> Raw, int FirstNegativeLine) {
         e.FReturnLoss = r.ReturnLoss;
         DeriveFromReflection(e, r.Magnitude, r.AngleDeg, r.FrequencyMHz);
         trace.Points.push_back(e);
+        if (FileSigns) trace.Signs.push_back(r.Sign);
     }
-    trace.Warning = std::move(warning);
+    if (FileSigns) {
+        const auto told = std::count_if(trace.Signs.begin(), trace.Signs.end(),
+                                        [](const TToldSign& S) { return S.Grade == TSignGrade::FromFile; });
+        trace.Note = "The file's own signs of X are used (graded \"from the file\") at " +
+                     std::to_string(told) + " of " + std::to_string(trace.Signs.size()) + " points.";
+    }
+    trace.Warning = std::move(Warning);
     return {std::move(trace), 0, {}};
 }
 
-// ---- Touchstone 1.1 ----
+// ---- Touchstone 1.1 and 2.0 ----
 
 enum class TFormat { MA, DB, RI };
 
@@ -136,6 +161,8 @@ struct TOptions {
     char Parameter = 'S';
     TFormat Format = TFormat::MA;
     double R = kReferenceOhms;
+    // Z and Y normalised to R (Touchstone 1.1), or in ohms and siemens (2.0).
+    bool Normalized = true;
 };
 
 std::optional<TFailure> ReadOptionLine(std::string_view Text, int Line, TOptions& Options) {
@@ -175,7 +202,8 @@ std::optional<TFailure> ReadOptionLine(std::string_view Text, int Line, TOptions
     return std::nullopt;
 }
 
-// |reflection| and angle in degrees at 50 ohms from the two values of a data line.
+// The reflection at 50 ohms from the two values of a data line: |reflection| and its angle in degrees,
+// signed.
 std::optional<std::pair<double, double>> ToReflection50(const TOptions& O, double A, double B) {
     const bool polar = O.Format != TFormat::RI;
     const double magnitude = O.Format == TFormat::DB ? std::pow(10.0, A / 20.0) : A;
@@ -185,19 +213,20 @@ std::optional<std::pair<double, double>> ToReflection50(const TOptions& O, doubl
     }
     using C = std::complex<double>;
     const C v = polar ? magnitude * C(std::cos(B / kDegPerRad), std::sin(B / kDegPerRad)) : C(A, B);
+    const double scale = O.Normalized ? O.R : 1.0;
     C num, den;
     switch (O.Parameter) {
     case 'S': // to an impedance at R, then back at 50 ohms, without the pole at v = 1
         num = O.R * (1.0 + v) - kReferenceOhms * (1.0 - v);
         den = O.R * (1.0 + v) + kReferenceOhms * (1.0 - v);
         break;
-    case 'Z': // normalised to R
-        num = O.R * v - kReferenceOhms;
-        den = O.R * v + kReferenceOhms;
+    case 'Z': // Z = scale v
+        num = scale * v - kReferenceOhms;
+        den = scale * v + kReferenceOhms;
         break;
-    default: // Y, normalised to 1/R
-        num = O.R - kReferenceOhms * v;
-        den = O.R + kReferenceOhms * v;
+    default: // Y = v / scale
+        num = scale - kReferenceOhms * v;
+        den = scale + kReferenceOhms * v;
         break;
     }
     if (den == C(0.0, 0.0)) return std::nullopt;
@@ -205,15 +234,192 @@ std::optional<std::pair<double, double>> ToReflection50(const TOptions& O, doubl
     return std::pair{std::abs(g), std::arg(g) * kDegPerRad};
 }
 
+// A keyword line of Touchstone 2.0: the name between the brackets, in capitals, and what follows.
+struct TKeyword {
+    std::string Name;
+    std::string_view Rest;
+};
+
+std::optional<TKeyword> ReadKeyword(std::string_view Text) {
+    const size_t close = Text.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return TKeyword{Upper(Trim(Text.substr(1, close - 1))), Trim(Text.substr(close + 1))};
+}
+
+// What the comments of a file say, besides being comments.
+struct TCommentFindings {
+    bool Program = false;      // its first comment is this program's head
+    bool SignedAngles = false; // this program's head says the angles carry the told sign
+    bool NotRenormalized = false;
+    std::optional<double> PortOhms; // a port impedance the comments give
+};
+
+// The first number after "impedance" in a comment, as "Port impedance: 75 ohm" gives it.
+std::optional<double> ImpedanceIn(std::string_view Lower) {
+    const size_t at = Lower.find("impedance");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string rest(Lower.substr(at + std::string_view("impedance").size()));
+    for (char& c : rest)
+        if (c == '=' || c == ':' || c == ',' || c == '(' || c == ')') c = ' ';
+    for (std::string_view word : Words(rest))
+        if (const auto value = ReadDecimal(word); value && *value > 0.0 && std::isfinite(*value))
+            return value;
+    return std::nullopt;
+}
+
+void ReadComment(std::string_view Comment, bool First, TCommentFindings& Found) {
+    const std::string_view text = Trim(Comment);
+    if (First && text.starts_with(kTouchstoneProgramHead)) Found.Program = true;
+    if (Found.Program && text.starts_with(kSignedAnglesHead)) Found.SignedAngles = true;
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower.find("not renormali") != std::string::npos) Found.NotRenormalized = true;
+    if (!Found.PortOhms) Found.PortOhms = ImpedanceIn(lower);
+}
+
+// Said when the comments give a port impedance the reference read at is not.
+std::string PortImpedanceWarning(const TCommentFindings& Found, double ReferenceOhms) {
+    const bool other = Found.PortOhms && *Found.PortOhms != ReferenceOhms;
+    if (!other && !Found.NotRenormalized) return {};
+    const std::string reference = FormatRoundTrip(ReferenceOhms) + " ohms";
+    const std::string said = other ? "give a port impedance of " + FormatRoundTrip(*Found.PortOhms) + " ohms"
+                                   : "say the data are not renormalized";
+    return "The file's comments " + said + ", but its reference is " + reference +
+           ": the values were read at " + reference +
+           ", as the standard has it. If they are at the port's own impedance, the sweep shown is not "
+           "the load's.";
+}
+
+// The Touchstone 2.0 keywords a one-port file may hold, and those it can't.
+struct TVersion2 {
+    bool On = false;
+    bool NetworkData = false;
+    bool Ended = false;
+    bool Information = false;   // within [Begin Information] .. [End Information]
+    bool ReferenceNext = false; // [Reference] without its value: the next line holds it
+    std::optional<int64_t> Ports;
+    std::optional<int64_t> Frequencies;
+    std::optional<double> Reference;
+};
+
+std::optional<TFailure> ReadReferenceValue(std::string_view Text, int Line, TVersion2& V2) {
+    const auto words = Words(Text);
+    const auto r = words.size() == 1 ? ReadDecimal(words[0]) : std::nullopt;
+    if (!r || !(*r > 0.0) || !std::isfinite(*r))
+        return TFailure{Line, "[Reference] must give one reference resistance above 0 ohms, that of the "
+                              "one port."};
+    V2.Reference = *r;
+    V2.ReferenceNext = false;
+    return std::nullopt;
+}
+
+std::optional<TFailure> ReadKeywordLine(std::string_view Text, int Line, bool Anything, TVersion2& V2) {
+    const std::optional<TKeyword> k = ReadKeyword(Text);
+    if (!k) return TFailure{Line, "keyword " + QuotedExcerpt(Words(Text).front()) + " must end in \"]\"."};
+    const std::string& name = k->Name;
+    if (!V2.On) {
+        if (name != "VERSION" || Anything)
+            return TFailure{Line, "keyword " + QuotedExcerpt("[" + name + "]") +
+                                      ": a Touchstone 1.1 file holds no keywords, and a Touchstone 2.0 file "
+                                      "begins with [Version] 2.0."};
+        if (k->Rest != "2.0")
+            return TFailure{Line, "Touchstone version " + QuotedExcerpt(k->Rest) +
+                                      ": only versions 1.1 and 2.0 can be read."};
+        V2.On = true;
+        return std::nullopt;
+    }
+    const auto count = [&](std::optional<int64_t>& Into) -> std::optional<TFailure> {
+        const auto n = ReadInteger(k->Rest);
+        if (!n || *n < 1) return TFailure{Line, "[" + name + "] must be followed by a whole number above 0."};
+        Into = *n;
+        return std::nullopt;
+    };
+    if (V2.NetworkData) return TFailure{Line, "keyword [" + name + "] within the network data."};
+    if (name == "VERSION") return TFailure{Line, "the file names [Version] twice."};
+    if (name == "NUMBER OF PORTS") {
+        if (auto failure = count(V2.Ports)) return failure;
+        if (*V2.Ports != 1)
+            return TFailure{Line, "a file of " + std::to_string(*V2.Ports) +
+                                      " ports; only one-port files can be read."};
+        return std::nullopt;
+    }
+    if (name == "NUMBER OF FREQUENCIES") return count(V2.Frequencies);
+    if (name == "REFERENCE") {
+        if (k->Rest.empty()) {
+            V2.ReferenceNext = true;
+            return std::nullopt;
+        }
+        return ReadReferenceValue(k->Rest, Line, V2);
+    }
+    if (name == "MATRIX FORMAT") {
+        const std::string f = Upper(k->Rest);
+        if (f == "FULL" || f == "LOWER" || f == "UPPER") return std::nullopt;
+        return TFailure{Line, "[Matrix Format] must be Full, Lower or Upper."};
+    }
+    if (name == "BEGIN INFORMATION") {
+        V2.Information = true;
+        return std::nullopt;
+    }
+    if (name == "NETWORK DATA") {
+        if (!V2.Ports) return TFailure{Line, "[Number of Ports] must come before [Network Data]."};
+        V2.NetworkData = true;
+        return std::nullopt;
+    }
+    if (name == "TWO-PORT DATA ORDER" || name == "NUMBER OF NOISE FREQUENCIES" || name == "NOISE DATA" ||
+        name == "MIXED-MODE ORDER")
+        return TFailure{Line, "keyword [" + name +
+                                  "] belongs to a file of 2 or more ports; only one-port "
+                                  "files can be read."};
+    return TFailure{Line, "unknown keyword " + QuotedExcerpt("[" + name + "]") + "."};
+}
+
 TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
     TOptions options;
     bool optionSeen = false;
+    bool keywordSeen = false;
     int firstNegative = 0;
+    bool anyNegative = false;
+    bool firstComment = true;
+    TCommentFindings found;
+    TVersion2 v2;
     std::vector<TRawPoint> points;
-    for (size_t n = 0; n < Lines.size(); ++n) {
+    std::vector<bool> marked; // the data line ends in kSignToldMark
+    for (size_t n = 0; n < Lines.size() && !v2.Ended; ++n) {
         const int line = static_cast<int>(n) + 1;
-        const std::string_view text = Trim(Lines[n].substr(0, Lines[n].find('!')));
+        const size_t bang = Lines[n].find('!');
+        const std::string_view comment =
+            bang == std::string_view::npos ? std::string_view() : Lines[n].substr(bang + 1);
+        if (bang != std::string_view::npos) ReadComment(comment, std::exchange(firstComment, false), found);
+        const std::string_view text = Trim(Lines[n].substr(0, bang));
         if (text.empty()) continue;
+        firstComment = false;
+        const std::optional<TKeyword> keyword = text.front() == '[' ? ReadKeyword(text) : std::nullopt;
+        if (v2.Information) {
+            if (keyword && keyword->Name == "END INFORMATION") v2.Information = false;
+            continue;
+        }
+        if (v2.ReferenceNext && text.front() != '[' && text.front() != '#') {
+            if (auto failure = ReadReferenceValue(text, line, v2)) return Refuse(*failure);
+            continue;
+        }
+        if (text.front() == '[') {
+            if (v2.On && keyword && keyword->Name == "END") {
+                if (!v2.NetworkData) return Refuse({line, "[End] before [Network Data]."});
+                v2.Ended = true;
+                continue;
+            }
+            if (auto failure = ReadKeywordLine(text, line, optionSeen || keywordSeen || !points.empty(), v2))
+                return Refuse(*failure);
+            keywordSeen = true;
+            if (v2.NetworkData) {
+                if (v2.ReferenceNext) return Refuse({line, "[Reference] without its value."});
+                // The 2.0 reference stands for the option line's; Z and Y are in ohms and siemens.
+                if (v2.Reference) options.R = *v2.Reference;
+                options.Normalized = false;
+            }
+            continue;
+        }
         if (text.front() == '#') {
             if (optionSeen) continue; // only the first option line counts
             if (!points.empty()) return Refuse({line, "the option line must come before the data."});
@@ -221,9 +427,7 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
             optionSeen = true;
             continue;
         }
-        if (text.front() == '[')
-            return Refuse({line, "keyword " + QuotedExcerpt(Words(text).front()) +
-                                     ": only Touchstone 1.1 one-port files can be read."});
+        if (v2.On && !v2.NetworkData) return Refuse({line, "data before [Network Data]."});
         const auto tokens = Words(text);
         std::array<double, 3> v{};
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -246,11 +450,35 @@ TReferenceRead ReadTouchstone(const std::vector<std::string_view>& Lines) {
         const auto reflection = ToReflection50(options, v[1], v[2]);
         if (!reflection || !std::isfinite(reflection->first) || !std::isfinite(reflection->second))
             return Refuse({line, "the values give no finite reflection at 50 ohms."});
+        const TSign sign = AngleSign(reflection->second);
+        anyNegative = anyNegative || sign == TSign::Negative;
         points.push_back({v[0], reflection->first, FoldAngle(reflection->second, line, firstNegative),
-                          ReturnLossFromMagnitude(reflection->first)});
+                          ReturnLossFromMagnitude(reflection->first), 0, 0,
+                          sign == TSign::None ? TToldSign{} : TToldSign{sign, TSignGrade::FromFile, 1.0}});
+        marked.push_back(Trim(comment) == kSignToldMark);
     }
+    if (v2.On && v2.NetworkData && !v2.Ended)
+        return Refuse({0, "The file ends without [End]: it may have been cut short."});
     if (points.empty()) return Refuse({0, "The file holds no data points."});
-    return Finish(std::move(points), firstNegative);
+    if (v2.Frequencies && static_cast<size_t>(*v2.Frequencies) != points.size())
+        return Refuse({0, "[Number of Frequencies] says " + std::to_string(*v2.Frequencies) +
+                              ", but the file holds " + std::to_string(points.size()) + " points."});
+    // This program's file says whether its angles carry the told sign, and marks the points it told;
+    // any other file is a full analyser's, whose angles are signed, unless all of them lie
+    // between 0 and 180 degrees as the polar data of an instrument like this one do.
+    const bool fileSigns = found.Program
+                               ? found.SignedAngles
+                               : anyNegative || options.Format == TFormat::RI || options.Parameter != 'S';
+    std::string warning;
+    if (found.Program && fileSigns) {
+        // A negative angle was only ever written for a firm sign; a positive one says so by its mark.
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i].Sign.Sign != TSign::Negative && !marked[i]) points[i].Sign = {};
+    } else if (!fileSigns) {
+        warning = NegativeAngleWarning(firstNegative);
+    }
+    warning = Joined(std::move(warning), PortImpedanceWarning(found, options.R));
+    return Finish(std::move(points), std::move(warning), fileSigns);
 }
 
 // ---- this program's CSV ----
@@ -353,7 +581,7 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
     if (!headerSeen) return Refuse({0, "The file is empty."});
     if (points.empty()) return Refuse({0, "The file holds no data points."});
     if (direction < 0) std::reverse(points.begin(), points.end());
-    return Finish(std::move(points), firstNegative);
+    return Finish(std::move(points), NegativeAngleWarning(firstNegative), false);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/reactancesign.h"
 #include "core/settings.h"
 #include "core/vnalist.h"
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 // Reading a saved sweep back as a reference trace: this program's CSV export, and any one-port
-// Touchstone 1.1 file. Widget-free: the window reads the file and shows the message.
+// Touchstone 1.1 or 2.0 file. Widget-free: the window reads the file and shows the message.
 namespace orvi {
 
 // The most points a reference keeps: as many as the largest sweep has, all the plot can use. A file
@@ -27,9 +28,17 @@ TReferenceKind ReferenceKindOf(std::string_view FileName);
 // (0).
 struct TReferenceTrace {
     std::vector<TVNAEntry> Points;
-    // Said once when a value had to be changed to be shown (a negative angle taken as its magnitude)
-    // or the points were thinned; empty otherwise.
+    // The file's own signs of X, one per point: graded FromFile, or Unknown where the file tells none
+    // (this program's told-sign export marks such points). Empty when the file carries no sign: this
+    // program's CSV and unsigned export, and polar S data whose angles all lie between 0 and 180
+    // degrees; the sign is then told from the sweep's shape.
+    std::vector<TToldSign> Signs;
+    // Said once when a value had to be changed to be shown (a negative angle of an unsigned file taken
+    // as its magnitude), the points were thinned, or the comments give a port impedance other than the
+    // reference the values were read at; empty otherwise.
     std::string Warning;
+    // Not a fault: where the signs come from. Empty for this program's unsigned files.
+    std::string Note;
 };
 
 // The trace, or the refusal: Line is the 1-based line that is wrong (0 when the file as a whole is,

@@ -22,6 +22,8 @@ std::string GradeText(TSignGrade Grade) {
         return "sure";
     case TSignGrade::Probable:
         return "probable";
+    case TSignGrade::FromFile:
+        return "from the file";
     case TSignGrade::Unknown:
         break;
     }

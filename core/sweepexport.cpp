@@ -76,17 +76,28 @@ TSign KnownSign(std::span<const TToldSign> Signs, size_t I) {
     return Signs[I].Sign;
 }
 
-// The angle a Touchstone file gives point I: negative only where X is surely negative.
+// Whether point I's sign is firmly told, and so signs its angle.
+bool FirmlyTold(std::span<const TToldSign> Signs, size_t I) {
+    return I < Signs.size() && FirmGrade(Signs[I].Grade) && Signs[I].Sign != TSign::None;
+}
+
+// The angle a Touchstone file gives point I: negative only where X is firmly negative.
 double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I, bool Signed) {
-    const bool negative =
-        Signed && I < Signs.size() && Signs[I].Grade == TSignGrade::Sure && Signs[I].Sign == TSign::Negative;
+    const bool negative = Signed && FirmlyTold(Signs, I) && Signs[I].Sign == TSign::Negative;
     // 0 - angle, not -angle: no "-0" for a point on the real axis.
     return negative ? 0.0 - E.FAngle : E.FAngle;
 }
 
 std::string_view SignOriginText(TSignOrigin Origin) {
-    return Origin == TSignOrigin::Sweep ? "the sweep's turning"
-                                        : "the sweep's turning and the series-part probe";
+    switch (Origin) {
+    case TSignOrigin::Sweep:
+        return "the sweep's turning";
+    case TSignOrigin::SweepAndProbe:
+        return "the sweep's turning and the series-part probe";
+    case TSignOrigin::File:
+        break;
+    }
+    return "the file the sweep was read from";
 }
 
 bool EndsWithNoCase(std::string_view Text, std::string_view Suffix) {
@@ -176,7 +187,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 
     std::string text;
     text.reserve(200 + order.size() * 48);
-    text += "! Orvi VNA " + CommentText(Info.Version) + "\n";
+    text += "! " + std::string(kTouchstoneProgramHead) + " " + CommentText(Info.Version) + "\n";
     text += "! Date: " + IsoDateTimeUtc(Info.Time) + "\n";
     text += "! Port: " + CommentText(Info.Port) + "\n";
     text += "! Start: " + FormatMHz(Info.StartKHz) + " MHz\n";
@@ -188,7 +199,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
     if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
-        text += "! Sign of the angle: told from ";
+        text += "! " + std::string(kSignedAnglesHead);
         text += SignOriginText(*Info.SignedAngles);
         text += " (sure points only; the others unsigned, between 0 and 180 degrees)\n";
     } else {
@@ -210,6 +221,7 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += FormatRoundTrip(Points[i].FMagnitude);
         text += ' ';
         text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles.has_value()));
+        if (Info.SignedAngles && FirmlyTold(Signs, i)) text += " ! " + std::string(kSignToldMark);
         text += '\n';
     }
     return {std::move(text), {}};

@@ -20,7 +20,18 @@ namespace orvi {
 enum class TSignOrigin : uint8_t {
     Sweep,         // the sweep's turning alone
     SweepAndProbe, // the sweep's turning, overridden where a series-part probe decided
+    File,          // the saved sweep's own file
 };
+
+// What a Touchstone head of this program says, which the reader looks for to know a file of its own.
+// The first comment line begins so, the version after a blank.
+inline constexpr std::string_view kTouchstoneProgramHead = "Orvi VNA";
+// A comment line beginning so says the angles carry the told sign.
+inline constexpr std::string_view kSignedAnglesHead = "Sign of the angle: told from ";
+// Ends the data line of a point whose sign is firmly told, after "! ", in a file whose angles carry
+// the told sign: its positive angle then means X > 0, where an unmarked one says nothing of the sign.
+// Files written before it carry no such mark, and their positive angles are read as unsigned.
+inline constexpr std::string_view kSignToldMark = "sign told";
 
 // What the file says about the sweep besides its points.
 struct TSweepInfo {
@@ -81,7 +92,8 @@ inline constexpr int kHzPow10 = 6;
 // in Hz as its exact decimal to the millihertz, |reflection| and angle in degrees per point,
 // frequencies ascending (a downward sweep is turned round). Refused when the frequencies are not all
 // different (start equal to end) or there are no points. Signs are the told signs of the points in
-// their order (a point beyond them is unknown); used only with Info.SignedAngles.
+// their order (a point beyond them is unknown); used only with Info.SignedAngles, where the data line
+// of each point firmly told (FirmGrade) ends in the comment kSignToldMark.
 TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> Points,
                             std::span<const TToldSign> Signs = {});
 

@@ -41,7 +41,9 @@ std::string SignedXText(double XsOhms, const TToldSign& Told) {
     const bool positive = Told.Sign == TSign::Positive;
     return std::string("X = ") + (positive ? "+" : "\u2212") + FormatReadout(XsOhms, 2) + " \u03A9, " +
            (positive ? "inductive" : "capacitive") +
-           (Told.Grade == TSignGrade::Sure ? " (sure)" : " (probable)");
+           (Told.Grade == TSignGrade::Sure       ? " (sure)"
+            : Told.Grade == TSignGrade::FromFile ? " (from the file)"
+                                                 : " (probable)");
 }
 
 TSwrTrend SwrTrend(double Previous, double Current) {

@@ -2,7 +2,8 @@
 // Arbitrary text through the readers of files a user may hand the program: a reference sweep (CSV or
 // Touchstone), the band presets and the remembered settings. Nothing half-read may come out: a trace
 // ascends strictly, holds only what the plot can show, and survives being written and read again
-// (its frequencies to the millihertz) and written the same once more; every band passes the typed checks;
+// (its frequencies to the millihertz) and written the same once more, a file's own signs of X read back
+// as written with them; every band passes the typed checks;
 // every remembered value reads back as stored.
 //
 // Input: one byte choosing the reader (0 Touchstone, 1 CSV, 2 bands, 3 settings), then the text.
@@ -60,6 +61,13 @@ void CheckTrace(const orvi::TReferenceRead& Read) {
         Check(p.FAngle >= 0.0 && p.FAngle <= 180.0 && !std::signbit(p.FAngle), "an angle outside 0..180");
         Check(NotNaN(p), "NaN or -infinity derived");
     }
+    const auto& signs = Read.Trace->Signs;
+    Check(signs.empty() || signs.size() == points.size(), "file signs not one per point");
+    for (const orvi::TToldSign& s : signs)
+        Check(s.Grade == orvi::TSignGrade::FromFile
+                  ? s.Sign != orvi::TSign::None
+                  : s.Grade == orvi::TSignGrade::Unknown && s.Sign == orvi::TSign::None,
+              "a file sign graded otherwise than from the file, or from the file without a sign");
 }
 
 void Touchstone(std::string_view Text) {
@@ -82,6 +90,13 @@ void Touchstone(std::string_view Text) {
     }
     Check(orvi::WriteTouchstone({}, again.Trace->Points).Text == text.Text,
           "Touchstone written twice differs");
+    // Written with the file's own signs, read again: the same signs, none claimed that was not told.
+    if (read.Trace->Signs.empty()) return;
+    orvi::TSweepInfo info;
+    info.SignedAngles = orvi::TSignOrigin::File;
+    const auto told = orvi::WriteTouchstone(info, read.Trace->Points, read.Trace->Signs);
+    const auto back = orvi::ReadReference(told.Text, orvi::TReferenceKind::Touchstone);
+    Check(back.Trace && back.Trace->Signs == read.Trace->Signs, "a file's signs not read back as written");
 }
 
 void Csv(std::string_view Text) {

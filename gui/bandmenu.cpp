@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/readfile.h"
 #include "core/settings.h"
+#include "gui/stdtext.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,10 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-QString Str(const std::string& S) {
-    return QString::fromStdString(S);
-}
 
 QString BandText(const QString& Name, int32_t StartKHz, int32_t EndKHz) {
     return QStringLiteral("%1   %2 - %3 MHz")

@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
+#include "gui/stdtext.h"
 #include "plaintext.h"
 #include "remembered.h"
 
@@ -12,14 +13,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <utility>
-
-namespace {
-
-QString Str(const std::string& S) {
-    return QString::fromStdString(S);
-}
-
-} // namespace
 
 TCalculator::TCalculator(QWidget& Frame, TRemembered& Remembered)
     : QObject(&Frame), FRemembered(Remembered),

@@ -3,6 +3,7 @@
 
 #include "core/numtext.h"
 #include "core/settings.h"
+#include "gui/stdtext.h"
 #include "panelplus.h"
 #include "plaintext.h"
 #include "session/measurement.h"
@@ -23,10 +24,6 @@
 #include <string>
 
 namespace {
-
-QString Str(const std::string& S) {
-    return QString::fromStdString(S);
-}
 
 QString Fixed(double Value, int Decimals) {
     return Str(orvi::FormatFixed(Value, Decimals));

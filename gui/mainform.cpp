@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "core/windowlayout.h"
 #include "editexits.h"
+#include "gui/stdtext.h"
 #include "guides.h"
 #include "plaintext.h"
 #include "remembered.h"
@@ -50,10 +51,6 @@ QRect Rect(const orvi::TRect& R) {
 }
 QRect DesignRect(orvi::TMovable M) {
     return Rect(orvi::kDesignLayout[M]);
-}
-
-QString Str(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 } // namespace

@@ -25,6 +25,7 @@ void TMainForm::OpenSweepFile(const QString& Path) {
             .arg(points.Count())
             .arg(QString::fromStdString(orvi::FormatFixed(points.Get(0)->FFrequency, 3)),
                  QString::fromStdString(orvi::FormatFixed(points.Get(points.Count() - 1)->FFrequency, 3))) +
+        (opened.Note.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(opened.Note)) +
         (opened.Cancelled.isEmpty() ? QString() : QStringLiteral(" ") + opened.Cancelled)));
     if (!opened.Warning.empty())
         FDialogs.Warning(

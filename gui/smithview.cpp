@@ -128,8 +128,8 @@ bool IsLoad(const TSignReading& R) {
     return KindOf(R) == orvi::TPointKind::Load;
 }
 
-// A trace: sure solid, probable dashed, where both ends of a step are told the same sign; every
-// other step as both of its mirror images, thin, in the unknown colour. The sweep's first point gets a
+// A trace: sure (or from the file) solid, probable dashed, where both ends of a step are told the same sign;
+// every other step as both of its mirror images, thin, in the unknown colour. The sweep's first point gets a
 // dot, so that a load that stays in one place shows and the direction of the sweep can be read. A
 // point that measured no load is no part of the trace: one above full reflection is a grey cross
 // outside the circle, one at 0 Hz is not drawn.
@@ -160,7 +160,7 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
         if (a.Grade != TSignGrade::Unknown && b.Grade != TSignGrade::Unknown && a.Sign == b.Sign) {
             const QPointF from = PlacesOf(Readings[k - 1], a, Frame).front();
             const QPointF to = PlacesOf(Readings[k], b, Frame).front();
-            add(a.Grade == TSignGrade::Sure && b.Grade == TSignGrade::Sure ? sure : probable, from, to);
+            add(orvi::FirmGrade(a.Grade) && orvi::FirmGrade(b.Grade) ? sure : probable, from, to);
             continue;
         }
         const TToldSign none;

@@ -69,7 +69,8 @@ void TTraceMenu::OpenReferenceFile(const QString& Path) {
     if (!outcome.Error.isEmpty())
         FDialogs.Error(outcome.Error);
     else
-        FNotice(QStringLiteral("Reference opened: %1, %2").arg(reference.Name(), reference.Summary()));
+        FNotice(QStringLiteral("Reference opened: %1, %2").arg(reference.Name(), reference.Summary()) +
+                (outcome.Note.isEmpty() ? QString() : QStringLiteral(". ") + outcome.Note));
     if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
 }
 

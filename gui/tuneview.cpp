@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
+#include "gui/stdtext.h"
 #include "plaintext.h"
 #include "session/measurement.h"
 
@@ -19,10 +20,6 @@
 namespace {
 
 const QString kNoValue = QStringLiteral("\u2013");
-
-QString Str(const std::string& S) {
-    return QString::fromStdString(S);
-}
 
 // The bar of the trend: from the middle to the left, green, while the SWR falls; to the right, red,
 // while it rises; its length the trend's share.

@@ -22,8 +22,9 @@ QString Str(const std::string& S) {
 
 TReferenceTrace::TOutcome TReferenceTrace::Store(const TVNAList& Points) {
     if (Points.Count() == 0)
-        return {QStringLiteral("There is no sweep on screen to store as the reference."), {}};
+        return {QStringLiteral("There is no sweep on screen to store as the reference."), {}, {}};
     FPoints = orvi::CopyPoints(Points);
+    FSigns.clear();
     // A sweep from a higher start to a lower end is kept ascending, as a read file is.
     if (FPoints.front().FFrequency > FPoints.back().FFrequency) std::reverse(FPoints.begin(), FPoints.end());
     FName = QStringLiteral("stored %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
@@ -35,16 +36,22 @@ TReferenceTrace::TOutcome TReferenceTrace::Open(const QString& Path) {
     const QString name = QDir::toNativeSeparators(Path);
     orvi::TReferenceRead read = orvi::ReadSweepFile(Path.toStdString());
     if (!read.Trace)
-        return {QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}};
+        return {
+            QStringLiteral("The reference \"%1\" was not opened.\n%2").arg(name, Str(read.Message)), {}, {}};
     FPoints = std::move(read.Trace->Points);
+    FSigns = std::move(read.Trace->Signs);
     FName = QFileInfo(Path).fileName();
     emit Changed();
-    if (read.Trace->Warning.empty()) return {};
-    return {{}, QStringLiteral("The reference \"%1\": %2").arg(name, Str(read.Trace->Warning))};
+    const QString warning =
+        read.Trace->Warning.empty()
+            ? QString()
+            : QStringLiteral("The reference \"%1\": %2").arg(name, Str(read.Trace->Warning));
+    return {{}, warning, Str(read.Trace->Note)};
 }
 
 void TReferenceTrace::Clear() {
     FPoints.clear();
+    FSigns.clear();
     FName.clear();
     emit Changed();
 }

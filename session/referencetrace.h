@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/reactancesign.h"
 #include "core/vnalist.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@ public:
     struct TOutcome {
         QString Error;
         QString Warning;
+        QString Note; // not a fault: where the signs of X come from
     };
 
     // Keeps these points (the sweep on screen) as the reference.
@@ -30,6 +32,9 @@ public:
     bool Empty() const { return FPoints.empty(); }
     // Ascending in frequency, with the values they had when stored or read.
     const std::vector<TVNAEntry>& Points() const { return FPoints; }
+    // The signs of X its file carries, one per point; empty when it carries none (or was stored from
+    // the screen).
+    const std::vector<orvi::TToldSign>& Signs() const { return FSigns; }
     // What the legend calls it: the file's name, or when it was stored from the screen.
     const QString& Name() const { return FName; }
     // "500 points, 0.1–30 MHz"; empty when there is none.
@@ -42,5 +47,6 @@ signals:
 
 private:
     std::vector<TVNAEntry> FPoints;
+    std::vector<orvi::TToldSign> FSigns;
     QString FName;
 };

@@ -189,7 +189,7 @@ QString TSession::Stop() {
 TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
     // The same reading as a reference's.
     const orvi::TReferenceRead read = orvi::ReadSweepFile(Path.toStdString());
-    if (!read.Trace) return {read.Message, {}, {}};
+    if (!read.Trace) return {read.Message, {}, {}, {}};
     const QString name = QFileInfo(Path).fileName();
     const std::vector<TVNAEntry>& points = read.Trace->Points;
     std::vector<double> frequencies;
@@ -198,16 +198,17 @@ TSession::TFileOutcome TSession::OpenSweepFile(const QString& Path) {
         frequencies.push_back(e.FFrequency);
     // Markers, clicks and the plot place the points of a sweep on its request's grid.
     const orvi::TGridFit fit = orvi::FitSweepGrid(frequencies);
-    if (!fit.Grid) return {fit.Message, {}, {}};
+    if (!fit.Grid) return {fit.Message, {}, {}, {}};
 
     // The file's sweep stays on screen until the next run: this one stops, and a sweep it delivered
     // before, its message still queued, is taken now rather than over the file's.
     const QString cancelled = Stop();
     FMeasure->Take(*FLink);
+    FFileSigns = read.Trace->Signs;
     FMeasure->ShowSaved(
         points, {fit.Grid->StartKHz, fit.Grid->EndKHz, fit.Grid->Steps, Setting(TRequestField::DDSClock)},
         name);
-    return {{}, read.Trace->Warning, cancelled};
+    return {{}, read.Trace->Warning, read.Trace->Note, cancelled};
 }
 
 void TSession::PlaceMarker(int Which, int32_t Index) {
@@ -310,9 +311,15 @@ const TScreenSigns& TSession::Signs() const {
     if (FSignsAt != FPointsRevision + FDecisionsRevision) {
         FSignsAt = FPointsRevision + FDecisionsRevision;
         FReadings = orvi::SignReadings(FMeasure->Points());
-        FSigns = FProbe->ScreenSigns(FReadings);
+        FSigns = SignsFromFile() ? TScreenSigns{FFileSigns, false} : FProbe->ScreenSigns(FReadings);
     }
     return FSigns;
+}
+
+bool TSession::SignsFromFile() const {
+    // The file's signs hold while its sweep is on screen; a sweep taken since has none.
+    return !FMeasure->SavedName().isEmpty() && !FFileSigns.empty() &&
+           FFileSigns.size() == static_cast<size_t>(FMeasure->Points().Count());
 }
 
 const std::vector<orvi::TSignReading>& TSession::ReferenceReadings() const {
@@ -324,7 +331,10 @@ const std::vector<orvi::TToldSign>& TSession::ReferenceSigns() const {
     if (FReferenceSignsAt != FReferenceRevision) {
         FReferenceSignsAt = FReferenceRevision;
         FReferenceReadings = orvi::SignReadings(std::span<const TVNAEntry>(FReference->Points()));
-        FReferenceSigns = orvi::TellSigns(FReferenceReadings);
+        const std::vector<orvi::TToldSign>& own = FReference->Signs();
+        FReferenceSigns = own.size() == FReferenceReadings.size() && !own.empty()
+                              ? own
+                              : orvi::TellSigns(FReferenceReadings);
     }
     return FReferenceSigns;
 }
@@ -373,7 +383,10 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     if (const std::string reflection = ReflectionWarning(); !reflection.empty())
         info.Warning += (info.Warning.empty() ? "" : "; ") + reflection;
     const TScreenSigns& signs = Signs();
-    if (SignedTouchstone)
+    // A file's own signs are data, not guesses: its angles are written signed again.
+    if (SignsFromFile())
+        info.SignedAngles = orvi::TSignOrigin::File;
+    else if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
     info.BandEdges = BandEdgeLines();
     return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs);

@@ -109,6 +109,7 @@ public:
     struct TFileOutcome {
         std::string Refusal;
         std::string Warning;
+        std::string Note;  // not a fault: where the signs of X come from
         QString Cancelled; // a standard being taken that stopping the run cancelled, as Stop tells it
     };
     // Reads the saved sweep at Path (CSV or one-port Touchstone, read as a reference is) and shows it
@@ -137,10 +138,13 @@ public:
     // core/conversion.h), and what the user should make of them; empty when none do.
     int32_t AboveFullReflectionCount() const;
     std::string ReflectionWarning() const;
-    // The sign readings of the points on screen, and their told signs with the probe's decisions.
+    // The sign readings of the points on screen, and their told signs with the probe's decisions; a
+    // saved sweep whose file carries its signs has the file's.
     const std::vector<orvi::TSignReading>& SignReadings() const;
     const TScreenSigns& Signs() const;
-    // The same of the reference trace, told from its own turning.
+    // The signs on screen are those of the saved sweep's file.
+    bool SignsFromFile() const;
+    // The same of the reference trace: its file's own signs, or else told from its own turning.
     const std::vector<orvi::TSignReading>& ReferenceReadings() const;
     const std::vector<orvi::TToldSign>& ReferenceSigns() const;
     // Counts every change of the points on screen and of the reference.
@@ -155,7 +159,8 @@ public:
     std::string SweepWarning() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
-    // The sweep on screen as a file of that kind, stamped with Time.
+    // The sweep on screen as a file of that kind, stamped with Time; a Touchstone file's angles carry
+    // the told signs with SignedTouchstone, and always when the signs are those of a saved sweep's file.
     orvi::TExportText ExportSweep(orvi::TExportKind Kind, bool SignedTouchstone,
                                   std::chrono::system_clock::time_point Time) const;
 
@@ -190,6 +195,9 @@ private:
     uint64_t FPointsRevision = 0;
     uint64_t FReferenceRevision = 0;
     uint64_t FDecisionsRevision = 0; // the probe's
+    // The signs of the saved sweep's file, one per point while it is on screen; empty when its file
+    // carries none.
+    std::vector<orvi::TToldSign> FFileSigns;
 
     // Worked out when first asked for after a change.
     mutable uint64_t FEdgesAt = ~uint64_t{0};

@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace test_compare {
+
 namespace {
 
 constexpr double kDDSStep = 10737.41824; // 400 MHz clock
@@ -284,10 +286,16 @@ private slots:
         QVERIFY(errors.isEmpty());
         QCOMPARE(form.Session().Reference().Points().size(), size_t{3});
         QCOMPARE(form.Session().Reference().Points()[2].FFrequency, 3.0);
-        // The negative angles were taken as their magnitude, and said so once.
-        QCOMPARE(warnings.size(), 1);
-        QVERIFY(warnings[0].contains(QDir::toNativeSeparators(good)));
-        QVERIFY(warnings[0].contains("Negative phase angles (the first on line 3)"));
+        // The file's signs are used: no box, a note on the status line, the reference told by them.
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        QVERIFY2(form.StatusText().contains(
+                     "The file's own signs of X are used (graded \"from the file\") at 3 of "
+                     "3 points"),
+                 qPrintable(form.StatusText()));
+        QVERIFY(form.Session().ReferenceSigns() ==
+                (std::vector<orvi::TToldSign>{{orvi::TSign::Negative, orvi::TSignGrade::FromFile, 1.0},
+                                              {orvi::TSign::Positive, orvi::TSignGrade::FromFile, 1.0},
+                                              {orvi::TSign::Negative, orvi::TSignGrade::FromFile, 1.0}}));
         const QList<QList<double>> opened = Values(form.Session().Reference().Points());
 
         // A refused file names itself and its line; nothing of it is shown, the reference stays.
@@ -306,7 +314,7 @@ private slots:
         nextFile.clear();
         Act(form, "actOpenReference")->trigger();
         QCOMPARE(errors.size(), 2);
-        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.size(), 0);
         QCOMPARE(Values(form.Session().Reference().Points()), opened);
     }
 
@@ -534,4 +542,5 @@ private slots:
 };
 
 QTEST_MAIN(TestCompare)
+} // namespace test_compare
 #include "test_compare.moc"

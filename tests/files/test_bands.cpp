@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace test_bands {
+
 namespace {
 
 orvi::TBandList ShippedList() {
@@ -265,4 +267,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestBands)
+} // namespace test_bands
 #include "test_bands.moc"

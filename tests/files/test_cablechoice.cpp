@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_cablechoice {
+
 namespace {
 
 constexpr const char* kBuiltIn = "# built in\nBuilt-in | 0.66 | 50 | 10:4\n";
@@ -118,4 +120,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCableChoice)
+} // namespace test_cablechoice
 #include "test_cablechoice.moc"

@@ -11,6 +11,8 @@
 
 using namespace orvi;
 
+namespace test_cables {
+
 namespace {
 
 TCableList ShippedList() {
@@ -152,4 +154,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCables)
+} // namespace test_cables
 #include "test_cables.moc"

@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <vector>
 
+namespace test_calibrationfile {
+
 namespace {
 
 using orvi::TStandard;
@@ -266,4 +268,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCalibrationFile)
+} // namespace test_calibrationfile
 #include "test_calibrationfile.moc"

@@ -18,6 +18,8 @@
 
 using namespace std::chrono;
 
+namespace test_export {
+
 namespace {
 
 const char* const kHeader = "Frequency (MHz),SWR,R.L. (dB),Phase (deg),|Z| (Ohm),Rs (Ohm),|Xs| (Ohm),L (uH),"
@@ -658,4 +660,5 @@ print(json.dumps({"header": rows[0],
 };
 
 QTEST_GUILESS_MAIN(TestExport)
+} // namespace test_export
 #include "test_export.moc"

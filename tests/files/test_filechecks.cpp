@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace test_filechecks {
+
 namespace {
 
 // What lies at a path without following a link: 'l' link, 'p' FIFO, 'c' device, 'd' directory, 'f'
@@ -267,4 +269,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFileChecks)
+} // namespace test_filechecks
 #include "test_filechecks.moc"

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+namespace test_preferences {
+
 namespace {
 
 using TStore = std::map<std::string, std::string, std::less<>>;
@@ -291,4 +293,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPreferences)
+} // namespace test_preferences
 #include "test_preferences.moc"

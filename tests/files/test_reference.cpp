@@ -12,6 +12,8 @@
 #include <complex>
 #include <limits>
 
+namespace test_reference {
+
 namespace {
 
 // The files written before the sign columns, which most rows here are, and those of today.
@@ -189,9 +191,10 @@ private slots:
         QTest::newRow("R 75, matched") << "# MHz S MA R 75\n14.2 0 0\n" << 1 << 14.2 << 0.2 << 0.0 << 0 << 0;
         QTest::newRow("R 75, 112.5 ohms") << "# MHz S RI R 75\n14.2 0.2 0\n"
                                           << 1 << 14.2 << 62.5 / 162.5 << 0.0 << 0 << 0;
+        // A signed file's negative angle is its sign of X, kept apart: no warning.
         QTest::newRow("R 75, capacitive")
             << "# MHz S RI R 75\n14.2 0 -1\n"
-            << 1 << 14.2 << 1.0 << 2 * std::atan2(50.0, 75.0) * 180 / M_PI << 0 << 2;
+            << 1 << 14.2 << 1.0 << 2 * std::atan2(50.0, 75.0) * 180 / M_PI << 0 << 0;
         QTest::newRow("Z normalised to R")
             << "# MHz Z RI R 50\n14.2 1 1\n"
             << 1 << 14.2 << 50 / std::sqrt(12500.0) << 90 - std::atan2(50.0, 100.0) * 180 / M_PI << 0 << 0;
@@ -204,11 +207,39 @@ private slots:
         QTest::newRow("only the first option line counts")
             << "# MHz S MA R 50\n14.2 0.5 45\n# Hz S DB R 75\n14.3 0.25 30\n"
             << 2 << 14.3 << 0.25 << 30.0 << 1 << 0;
-        QTest::newRow("negative angles taken as magnitude, said once")
+        QTest::newRow("negative angles folded, their sign kept apart")
             << "# MHz S MA R 50\n! c\n14.2 0.5 -45\n14.3 0.5 -30\n14.4 0.5 30\n"
-            << 3 << 14.2 << 0.5 << 45.0 << 0 << 3;
+            << 3 << 14.2 << 0.5 << 45.0 << 0 << 0;
         QTest::newRow("angle past 180") << "# MHz S MA R 50\n14.2 0.5 270\n"
-                                        << 1 << 14.2 << 0.5 << 90.0 << 0 << 2;
+                                        << 1 << 14.2 << 0.5 << 90.0 << 0 << 0;
+        // This program's unsigned export can't hold a negative angle: one is taken as its magnitude.
+        QTest::newRow("negative angle in an unsigned export of this program, said once")
+            << "! Orvi VNA 0.1.0\n# MHz S MA R 50\n14.2 0.5 -45\n14.3 0.5 -30\n"
+            << 2 << 14.2 << 0.5 << 45.0 << 0 << 3;
+        QTest::newRow("Touchstone 2.0")
+            << "! c\n[Version] 2.0\n# MHz S MA R 50\n[Number of Ports] 1\n[Number of Frequencies] 2\n"
+               "[Network Data]\n14.2 0.5 45\n14.3 0.5 45\n[End]\n"
+            << 2 << 14.2 << 0.5 << 45.0 << 0 << 0;
+        QTest::newRow("2.0, [Reference] in place of R")
+            << "[Version] 2.0\n# MHz S RI R 50\n[Number of Ports] 1\n[Reference] 75\n[Network Data]\n"
+               "14.2 0 0\n[End]\n"
+            << 1 << 14.2 << 0.2 << 0.0 << 0 << 0;
+        QTest::newRow("2.0, [Reference] on the next line, keywords in any case")
+            << "[version] 2.0\n# MHz S RI R 50\n[NUMBER OF PORTS] 1\n[Reference]\n75 ! port 1\n"
+               "[network data]\n14.2 0 0\n[end]\n"
+            << 1 << 14.2 << 0.2 << 0.0 << 0 << 0;
+        QTest::newRow("2.0, Z in ohms")
+            << "[Version] 2.0\n# MHz Z RI R 75\n[Number of Ports] 1\n[Network Data]\n14.2 50 50\n[End]\n"
+            << 1 << 14.2 << 50 / std::sqrt(12500.0) << 90 - std::atan2(50.0, 100.0) * 180 / M_PI << 0 << 0;
+        QTest::newRow("2.0, Y in siemens")
+            << "[Version] 2.0\n# MHz Y RI\n[Number of Ports] 1\n[Network Data]\n"
+               "14.2 0.01 0\n[End]\n"
+            << 1 << 14.2 << 1.0 / 3 << 0.0 << 0 << 0;
+        QTest::newRow("2.0, information and matrix format skipped, nothing read after [End]")
+            << "[Version] 2.0\n# MHz S MA R 50\n[Number of Ports] 1\n[Matrix Format] Full\n"
+               "[Begin Information]\n[Manufacturer] x\n1 2 3 4\n[End Information]\n[Network Data]\n"
+               "14.2 0.5 45\n[End]\n14.3 0.5 45\n"
+            << 1 << 14.2 << 0.5 << 45.0 << 0 << 0;
         QTest::newRow("-180 is 180") << "# MHz S MA R 50\n14.2 0.5 -180\n"
                                      << 1 << 14.2 << 0.5 << 180.0 << 0 << 0;
         QTest::newRow("exponents") << "# Hz S MA R 50\n1.42E7 5e-1 4.5e1\n"
@@ -279,10 +310,191 @@ private slots:
         QTest::newRow("R 0") << "# MHz S MA R 0\n" << 1 << "reference resistance";
         QTest::newRow("option line after the data") << "14.2 0.5 45\n# MHz S MA R 50\n"
                                                     << 2 << "before the data";
-        QTest::newRow("Touchstone 2 keyword") << "[Version] 2.0\n" << 1 << "Touchstone 1.1";
+        // "[Version] 2.0" alone is now a 2.0 file without data; a keyword in a 1.1 file is refused.
+        QTest::newRow("Touchstone 2 keyword") << "# MHz S MA R 50\n[Version] 2.0\n" << 2 << "Touchstone 1.1";
+        QTest::newRow("2.0 alone") << "[Version] 2.0\n" << 0 << "no data";
+        QTest::newRow("another version") << "[Version] 3.0\n" << 1 << "only versions 1.1 and 2.0";
+        QTest::newRow("[Version] twice") << "[Version] 2.0\n[Version] 2.0\n" << 2 << "twice";
+        QTest::newRow("2.0 of two ports") << "[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n"
+                                          << 3 << "only one-port";
+        QTest::newRow("2.0 two-port data order")
+            << "[Version] 2.0\n[Number of Ports] 1\n[Two-Port Data Order] 12_21\n"
+            << 3 << "2 or more ports";
+        QTest::newRow("2.0 noise data") << "[Version] 2.0\n[Number of Ports] 1\n[Noise Data]\n"
+                                        << 3 << "2 or more ports";
+        QTest::newRow("2.0 unknown keyword") << "[Version] 2.0\n[Number of Ports] 1\n[Foo] 1\n"
+                                             << 3 << "unknown keyword \"[FOO]\"";
+        QTest::newRow("2.0 keyword without its bracket") << "[Version] 2.0\n[Number of Ports 1\n"
+                                                         << 2 << "must end in";
+        QTest::newRow("2.0 ports not a number") << "[Version] 2.0\n[Number of Ports] one\n"
+                                                << 2 << "whole number";
+        QTest::newRow("2.0 [Reference] of two ports")
+            << "[Version] 2.0\n[Number of Ports] 1\n[Reference] 50 75\n"
+            << 3 << "one reference resistance";
+        QTest::newRow("2.0 [Reference] without its value")
+            << "[Version] 2.0\n[Number of Ports] 1\n[Reference]\n[Network Data]\n"
+            << 4 << "without its value";
+        QTest::newRow("2.0 matrix format") << "[Version] 2.0\n[Matrix Format] Diagonal\n"
+                                           << 2 << "Full, Lower or Upper";
+        QTest::newRow("2.0 without [Number of Ports]") << "[Version] 2.0\n# MHz S MA R 50\n[Network Data]\n"
+                                                       << 3 << "[Number of Ports] must come before";
+        QTest::newRow("2.0 data before [Network Data]")
+            << "[Version] 2.0\n# MHz S MA R 50\n[Number of Ports] 1\n14.2 0.5 45\n"
+            << 4 << "before [Network";
+        QTest::newRow("2.0 keyword within the data")
+            << "[Version] 2.0\n[Number of Ports] 1\n[Network Data]\n14.2 0.5 45\n[Reference] 50\n"
+            << 5 << "within the network data";
+        QTest::newRow("2.0 [End] first") << "[Version] 2.0\n[Number of Ports] 1\n[End]\n"
+                                         << 3 << "[End] before";
+        QTest::newRow("2.0 cut short") << "[Version] 2.0\n[Number of Ports] 1\n[Network Data]\n14.2 0.5 45\n"
+                                       << 0 << "without [End]";
+        QTest::newRow("2.0 count of frequencies wrong")
+            << "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 2\n[Network Data]\n"
+               "14.2 0.5 45\n[End]\n"
+            << 0 << "[Number of Frequencies] says 2, but the file holds 1 points";
         QTest::newRow("dB beyond any reflection") << "# MHz S DB R 50\n14.2 1e308 0\n" << 2 << "finite";
     }
     void touchstoneRefused() { CheckRefused(orvi::TReferenceKind::Touchstone); }
+
+    // A file's own sign of X: signed angles, RI, Z or Y data carry it; polar S data whose angles all
+    // lie between 0 and 180 degrees, and this program's unsigned export, do not (empty: no signs).
+    void touchstoneSigns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("signs"); // per point: + - or ? (unknown)
+        QTest::newRow("MA, a negative angle") << "# MHz S MA R 50\n14 0.2 -30\n14.1 0.2 30\n14.2 0.2 0\n"
+                                                 "14.3 0.2 180\n14.4 0.2 -190\n"
+                                              << "-+??+";
+        QTest::newRow("DB, a negative angle") << "# MHz S DB R 50\n14 -14 -30\n14.1 -14 30\n"
+                                              << "-+";
+        QTest::newRow("RI, all above the axis") << "# MHz S RI R 50\n14 0.1 0.1\n14.1 -0.1 0.2\n"
+                                                << "++";
+        QTest::newRow("RI, renormalised from 75 ohms") << "# MHz S RI R 75\n14 0.2 -0.1\n14.1 0 0.2\n"
+                                                       << "-+";
+        QTest::newRow("Z") << "# MHz Z RI R 50\n14 1 -1\n14.1 1 1\n"
+                           << "-+";
+        QTest::newRow("Y, capacitive") << "# MHz Y RI R 50\n14 1 0.5\n"
+                                       << "-";
+        QTest::newRow("MA, all between 0 and 180") << "# MHz S MA R 50\n14 0.2 30\n14.1 0.2 150\n"
+                                                   << "";
+        QTest::newRow("2.0, a negative angle")
+            << "[Version] 2.0\n# MHz S MA R 50\n[Number of Ports] 1\n[Network Data]\n14 0.2 -30\n[End]\n"
+            << "-";
+        QTest::newRow("this program's unsigned export")
+            << "! Orvi VNA 0.1.0\n! The instrument measures only the magnitude of the phase: angles lie "
+               "between 0 and 180 degrees.\n# Hz S MA R 50\n14000000 0.2 30\n"
+            << "";
+        // A positive angle is told only where its line says so; a file written before the marks has
+        // none, and its positive angles stay unknown.
+        QTest::newRow("this program's told-sign export")
+            << "! Orvi VNA 0.1.0\n! Sign of the angle: told from the sweep's turning (sure points only; "
+               "the others unsigned, between 0 and 180 degrees)\n# Hz S MA R 50\n"
+               "14000000 0.2 -30 ! sign told\n14100000 0.2 30 ! sign told\n14200000 0.2 30\n"
+            << "-+?";
+        QTest::newRow("this program's told-sign export before the marks")
+            << "! Orvi VNA 0.1.0\n! Sign of the angle: told from the sweep's turning (sure points only; "
+               "the others unsigned, between 0 and 180 degrees)\n# Hz S MA R 50\n"
+               "14000000 0.2 -30\n14100000 0.2 30\n"
+            << "-?";
+    }
+    void touchstoneSigns() {
+        QFETCH(QString, text);
+        QFETCH(QString, signs);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Touchstone);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const auto& told = read.Trace->Signs;
+        QString got;
+        for (const orvi::TToldSign& t : told) {
+            QVERIFY(t.Grade == orvi::TSignGrade::FromFile || t.Grade == orvi::TSignGrade::Unknown);
+            QCOMPARE(t.Sign == orvi::TSign::None, t.Grade == orvi::TSignGrade::Unknown);
+            got += t.Sign == orvi::TSign::Positive ? '+' : t.Sign == orvi::TSign::Negative ? '-' : '?';
+        }
+        QCOMPARE(got, signs);
+        QVERIFY2(read.Trace->Warning.empty(), read.Trace->Warning.c_str());
+        const QString note = QString::fromStdString(read.Trace->Note);
+        if (signs.isEmpty())
+            QVERIFY2(note.isEmpty(), qPrintable(note));
+        else
+            QVERIFY2(note.contains(QStringLiteral("at %1 of %2 points")
+                                       .arg(signs.size() - signs.count('?'))
+                                       .arg(signs.size())),
+                     qPrintable(note));
+        for (const TVNAEntry& e : read.Trace->Points)
+            QVERIFY(e.FAngle >= 0.0 && e.FAngle <= 180.0);
+    }
+
+    // The told-sign export reads back with the signs it claims, and none it does not.
+    void ownToldSignsReadBack_data() {
+        QTest::addColumn<bool>("signedAngles");
+        QTest::newRow("told-sign export") << true;
+        QTest::newRow("unsigned export") << false;
+    }
+    void ownToldSignsReadBack() {
+        QFETCH(bool, signedAngles);
+        // Its first point lies on the real axis (0 degrees), where X has no sign.
+        const auto points = MakeSweep(1800, 30000, 9);
+        using orvi::TSign;
+        using orvi::TSignGrade;
+        const std::vector<orvi::TToldSign> signs{{TSign::Negative, TSignGrade::Sure, 1.0},
+                                                 {TSign::Positive, TSignGrade::Sure, 1.0},
+                                                 {TSign::Positive, TSignGrade::Sure, 1.0},
+                                                 {TSign::Negative, TSignGrade::Sure, 1.0},
+                                                 {TSign::Positive, TSignGrade::Sure, 1.0},
+                                                 {TSign::Positive, TSignGrade::Probable, 0.7},
+                                                 {TSign::Negative, TSignGrade::Probable, 0.7},
+                                                 {TSign::Negative, TSignGrade::FromFile, 1.0},
+                                                 {}};
+        const std::vector<orvi::TToldSign> expected{{}, signs[1], signs[2], signs[3], signs[4],
+                                                    {}, {},       signs[7], {}};
+        orvi::TSweepInfo info;
+        info.Version = "0.1.0";
+        info.StartKHz = 1800;
+        info.EndKHz = 30000;
+        info.Steps = 9;
+        if (signedAngles) info.SignedAngles = orvi::TSignOrigin::Sweep;
+        const auto read = ReadThroughFile(orvi::WriteTouchstone(info, points, signs).Text, "told.s1p");
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QCOMPARE(read.Trace->Signs.size(), signedAngles ? points.size() : size_t(0));
+        for (size_t i = 0; i < read.Trace->Signs.size(); ++i) {
+            const orvi::TToldSign& got = read.Trace->Signs[i];
+            QCOMPARE(got.Sign, expected[i].Sign);
+            QCOMPARE(got.Grade, expected[i].Sign == TSign::None ? TSignGrade::Unknown : TSignGrade::FromFile);
+        }
+    }
+
+    // Comments that give a port impedance the reference is not: read at the reference, as the standard
+    // has it, and said.
+    void portImpedanceInComments_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle"); // of the warning; empty: none
+        QTest::newRow("75 ohms in the comments, R 50")
+            << "! Port impedance: 75 ohm\n# MHz S MA R 50\n14.2 0.5 45\n"
+            << "port impedance of 75 ohms";
+        QTest::newRow("not renormalized") << "! Data is not renormalized\n# GHZ S MA R 50\n0.0142 0.5 45\n"
+                                          << "not renormalized, but its reference is 50 ohms";
+        QTest::newRow("the same as R") << "! Port impedance 50\n# MHz S MA R 50\n14.2 0.5 45\n"
+                                       << "";
+        QTest::newRow("the same as [Reference]")
+            << "! port impedance = 75\n[Version] 2.0\n# MHz S RI R 50\n[Number of Ports] 1\n[Reference] 75\n"
+               "[Network Data]\n14.2 0.5 0.5\n[End]\n"
+            << "";
+        QTest::newRow("no number") << "! Gamma ! Port Impedance\n# MHz S MA R 50\n14.2 0.5 45\n"
+                                   << "";
+    }
+    void portImpedanceInComments() {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        const auto read = orvi::ReadReference(text.toStdString(), orvi::TReferenceKind::Touchstone);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        const QString warning = QString::fromStdString(read.Trace->Warning);
+        if (needle.isEmpty()) {
+            QVERIFY2(warning.isEmpty(), qPrintable(warning));
+            return;
+        }
+        QVERIFY2(warning.contains(needle), qPrintable(warning));
+        QVERIFY2(warning.contains("as the standard has it"), qPrintable(warning));
+        // Read at the option line's reference: the value as written.
+        QVERIFY(Near(read.Trace->Points[0].FMagnitude, 0.5));
+    }
 
     void csv_data() {
         QTest::addColumn<QString>("text");
@@ -528,4 +740,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestReference)
+} // namespace test_reference
 #include "test_reference.moc"

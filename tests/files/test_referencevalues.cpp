@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace test_referencevalues {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -120,4 +122,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestReferenceValues)
+} // namespace test_referencevalues
 #include "test_referencevalues.moc"

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <vector>
 
+namespace test_sweepgrid {
+
 namespace {
 
 // Count points from First, Step apart (MHz).
@@ -94,4 +96,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSweepGrid)
+} // namespace test_sweepgrid
 #include "test_sweepgrid.moc"

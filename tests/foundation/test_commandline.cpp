@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace test_commandline {
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 
@@ -78,4 +80,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestCommandLine)
+} // namespace test_commandline
 #include "test_commandline.moc"

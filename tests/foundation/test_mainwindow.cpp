@@ -19,6 +19,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_mainwindow {
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -283,4 +285,5 @@ private slots:
 };
 
 QTEST_MAIN(TestMainWindow)
+} // namespace test_mainwindow
 #include "test_mainwindow.moc"

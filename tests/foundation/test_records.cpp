@@ -6,6 +6,8 @@
 #include <QtTest>
 #include <stdexcept>
 
+namespace test_records {
+
 using orvi::PortRecord;
 
 class TestRecords : public QObject {
@@ -159,4 +161,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestRecords)
+} // namespace test_records
 #include "test_records.moc"

@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_screenfit {
+
 class TestScreenFit : public QObject {
     Q_OBJECT
 
@@ -162,4 +164,5 @@ private slots:
 };
 
 QTEST_MAIN(TestScreenFit)
+} // namespace test_screenfit
 #include "test_screenfit.moc"

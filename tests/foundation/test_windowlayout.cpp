@@ -2,12 +2,13 @@
 // Where the controls go for the size of the window: the design places at the design size, anchoring
 // when wider, the column layout when narrower than the bottom row, and every control inside.
 #include "core/windowlayout.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 
-using orvi::TRect;
+namespace test_windowlayout {
 
-Q_DECLARE_METATYPE(TRect)
+using orvi::TRect;
 
 namespace {
 
@@ -125,4 +126,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestWindowLayout)
+} // namespace test_windowlayout
 #include "test_windowlayout.moc"

@@ -23,6 +23,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_parts {
+
 namespace {
 
 // A sweep of varied words: every point differs in both readings.
@@ -362,4 +364,5 @@ private slots:
 };
 
 QTEST_MAIN(TestParts)
+} // namespace test_parts
 #include "test_parts.moc"

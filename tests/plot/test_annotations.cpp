@@ -18,6 +18,8 @@
 #include <cmath>
 #include <set>
 
+namespace test_annotations {
+
 namespace {
 
 constexpr QRgb kBackground = qRgb(220, 220, 220);
@@ -248,4 +250,5 @@ private slots:
 };
 
 QTEST_MAIN(TestAnnotations)
+} // namespace test_annotations
 #include "test_annotations.moc"

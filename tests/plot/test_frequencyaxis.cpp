@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace test_frequencyaxis {
+
 namespace {
 
 // Every character this many pixels wide, as a plain measure of the texts.
@@ -144,4 +146,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestFrequencyAxis)
+} // namespace test_frequencyaxis
 #include "test_frequencyaxis.moc"

@@ -20,6 +20,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_markerhand {
+
 namespace sim = orvi::sim;
 
 namespace {
@@ -490,4 +492,5 @@ private slots:
 };
 
 QTEST_MAIN(TestMarkerHand)
+} // namespace test_markerhand
 #include "test_markerhand.moc"

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <limits>
 
+namespace test_markers {
+
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const orvi::PlotFrame kDesign = orvi::FrameForPanel(1168, 550);
@@ -162,4 +164,5 @@ private slots:
 };
 
 QTEST_MAIN(TestMarkers)
+} // namespace test_markers
 #include "test_markers.moc"

@@ -17,6 +17,8 @@
 #include <functional>
 #include <limits>
 
+namespace test_plot {
+
 namespace {
 
 // 0x00BBGGRR word as the pixel value the bitmaps hold.
@@ -763,4 +765,5 @@ private slots:
 };
 
 QTEST_MAIN(TestPlot)
+} // namespace test_plot
 #include "test_plot.moc"

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's pixel arithmetic: value to y, index to x, click to index, ticks, zoom band.
 #include "core/plotgeometry.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
-using orvi::PlotScale;
+namespace test_plotgeometry {
 
-Q_DECLARE_METATYPE(PlotScale)
+using orvi::PlotScale;
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -330,4 +331,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestPlotGeometry)
+} // namespace test_plotgeometry
 #include "test_plotgeometry.moc"

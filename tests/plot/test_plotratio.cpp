@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_plotratio {
+
 namespace {
 
 constexpr QRgb kFrameGreen = qRgb(0, 128, 0);
@@ -325,4 +327,5 @@ private slots:
 };
 
 QTEST_MAIN(TestPlotRatio)
+} // namespace test_plotratio
 #include "test_plotratio.moc"

@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_plotview {
+
 namespace {
 
 const QRgb kBlue = qRgb(0, 0, 0xFF);
@@ -170,4 +172,5 @@ private slots:
 };
 
 QTEST_MAIN(TestPlotView)
+} // namespace test_plotview
 #include "test_plotview.moc"

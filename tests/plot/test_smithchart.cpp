@@ -2,6 +2,7 @@
 // The Smith chart's geometry and the line about a point on it, without widgets.
 #include "core/conversion.h"
 #include "core/smithchart.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -9,8 +10,7 @@
 
 using namespace orvi;
 
-Q_DECLARE_METATYPE(orvi::TGamma)
-Q_DECLARE_METATYPE(orvi::TToldSign)
+namespace test_smithchart {
 
 namespace {
 
@@ -141,4 +141,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSmithChart)
+} // namespace test_smithchart
 #include "test_smithchart.moc"

@@ -9,6 +9,7 @@
 #include "gui/mainform.h"
 #include "gui/smithview.h"
 #include "sim/model.h"
+#include "tests/metatypes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <QtTest>
 #include <cmath>
 
-Q_DECLARE_METATYPE(orvi::TGamma)
+namespace test_smithview {
 
 namespace {
 
@@ -419,4 +420,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSmithView)
+} // namespace test_smithview
 #include "test_smithview.moc"

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <limits>
 
+namespace test_bandedges {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -243,4 +245,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestBandEdges)
+} // namespace test_bandedges
 #include "test_bandedges.moc"

@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace test_calibration {
+
 namespace {
 
 using orvi::TStandard;
@@ -551,4 +553,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCalibration)
+} // namespace test_calibration
 #include "test_calibration.moc"

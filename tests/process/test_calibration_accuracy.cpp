@@ -12,6 +12,7 @@
 #include "sim/bridge.h"
 #include "sim/load.h"
 #include "sim/request.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -20,7 +21,7 @@
 #include <limits>
 #include <vector>
 
-Q_DECLARE_METATYPE(orvi::TSweepRequest)
+namespace test_calibration_accuracy {
 
 namespace {
 
@@ -222,4 +223,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCalibrationAccuracy)
+} // namespace test_calibration_accuracy
 #include "test_calibration_accuracy.moc"

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+namespace test_conversion {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -269,4 +271,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestConversion)
+} // namespace test_conversion
 #include "test_conversion.moc"

@@ -9,6 +9,7 @@
 #include "sim/feedline.h"
 #include "sim/load.h"
 #include "sim/request.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -17,7 +18,7 @@
 
 using namespace orvi;
 
-Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
+namespace test_dtf {
 
 namespace {
 
@@ -427,4 +428,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDtf)
+} // namespace test_dtf
 #include "test_dtf.moc"

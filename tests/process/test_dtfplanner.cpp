@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace test_dtfplanner {
+
 namespace {
 
 constexpr int32_t kClock = 400000000;
@@ -192,4 +194,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestDtfPlanner)
+} // namespace test_dtfplanner
 #include "test_dtfplanner.moc"

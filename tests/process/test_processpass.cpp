@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+namespace test_processpass {
+
 namespace {
 
 using TSampleFn = std::function<std::pair<int, int>(int32_t)>; // point -> (phase word, magnitude word)
@@ -272,4 +274,5 @@ private slots:
 };
 
 QTEST_MAIN(TestProcessPass)
+} // namespace test_processpass
 #include "test_processpass.moc"

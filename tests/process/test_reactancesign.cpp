@@ -6,6 +6,7 @@
 #include "sim/bridge.h"
 #include "sim/load.h"
 #include "sim/model.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -15,14 +16,9 @@
 #include <vector>
 
 using namespace orvi;
-using TComplex = std::complex<double>;
 
-Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
-Q_DECLARE_METATYPE(orvi::TProbe)
-Q_DECLARE_METATYPE(orvi::TSign)
-Q_DECLARE_METATYPE(std::vector<orvi::TSignReading>)
-Q_DECLARE_METATYPE(std::vector<orvi::TSign>)
-Q_DECLARE_METATYPE(std::vector<orvi::TSignGrade>)
+namespace test_reactancesign {
+using TComplex = std::complex<double>;
 
 namespace {
 
@@ -329,4 +325,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestReactanceSign)
+} // namespace test_reactancesign
 #include "test_reactancesign.moc"

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace test_readouts {
+
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -228,4 +230,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestReadouts)
+} // namespace test_readouts
 #include "test_readouts.moc"

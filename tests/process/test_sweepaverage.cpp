@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QtTest>
 
+namespace test_sweepaverage {
+
 namespace {
 
 const orvi::TSweepRequest kRequest{1000, 30000, 3, 400000000};
@@ -89,4 +91,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSweepAverage)
+} // namespace test_sweepaverage
 #include "test_sweepaverage.moc"

@@ -2,11 +2,12 @@
 // The tuning view's arithmetic: the narrowed band and its checks, the trend of the SWR from sweep to
 // sweep, the line of the signed reactance. Plain values, no widgets.
 #include "core/tuning.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <limits>
 
-Q_DECLARE_METATYPE(orvi::TTrendWay)
+namespace test_tuning {
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -141,4 +142,5 @@ private slots:
 };
 
 QTEST_MAIN(TestTuning)
+} // namespace test_tuning
 #include "test_tuning.moc"

@@ -19,6 +19,8 @@
 
 using namespace std::chrono_literals;
 
+namespace tst_serialdata {
+
 namespace {
 
 // A port on the slave of a fresh pseudo-terminal, served by the test thread as its GUI thread.
@@ -430,4 +432,5 @@ void TestSerialData::sweepSequence() {
 }
 
 QTEST_GUILESS_MAIN(TestSerialData)
+} // namespace tst_serialdata
 #include "tst_serialdata.moc"

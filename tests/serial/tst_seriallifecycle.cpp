@@ -15,6 +15,8 @@
 
 using namespace std::chrono_literals;
 
+namespace tst_seriallifecycle {
+
 namespace {
 
 // CPU time the thread has used, in nanoseconds; -1 if it cannot be read.
@@ -195,7 +197,6 @@ void TestSerialLifecycle::reopenGivesFreshState() {
 }
 
 QTEST_GUILESS_MAIN(TestSerialLifecycle)
-#include "tst_seriallifecycle.moc"
 
 // The far end reads nothing: a write with a time-out gives up after it with what went out, and the
 // close that follows does not wait for the bytes still queued.
@@ -222,3 +223,6 @@ void TestSerialLifecycle::writeToADeviceThatTakesNothing() {
     QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!port.Open());
 }
+
+} // namespace tst_seriallifecycle
+#include "tst_seriallifecycle.moc"

@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace tst_serialport {
+
 static_assert(sbOne == 0 && sbOne_5 == 1 && sbTwo == 2);
 static_assert(ptNone == 0 && ptOdd == 1 && ptEven == 2 && ptMark == 3 && ptSpace == 4);
 static_assert(dtrDisable == 0 && dtrEnable == 1 && dtrHandshake == 2);
@@ -467,4 +469,5 @@ void TestSerialPort::closedComponentIsHarmless() {
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
+} // namespace tst_serialport
 #include "tst_serialport.moc"

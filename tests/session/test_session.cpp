@@ -26,6 +26,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace test_session {
+
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
 using orvi::sim::TSimulator;
@@ -230,6 +232,30 @@ private slots:
             std::string("2 points read above full reflection: calibrate, check the bridge and the cable"));
         QCOMPARE(session.LowSWRIndex(), 1);
         QVERIFY(std::isinf(session.Measurement().Points().Get(0)->FSWR));
+    }
+
+    // A saved sweep whose file carries its signs shows them until a sweep is taken; that sweep's signs
+    // are told from its own turning again.
+    void fileSignsGiveWayToASweep() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("analyser.s1p");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# MHz S MA R 50\n10 0.2371 -30\n11 0.2371 30\n12 0.2371 -30\n");
+        file.close();
+        TSession session(Prefs(), {});
+        const TSession::TFileOutcome opened = session.OpenSweepFile(path);
+        QCOMPARE(opened.Refusal, std::string());
+        QCOMPARE(opened.Warning, std::string());
+        QVERIFY(session.SignsFromFile());
+        const orvi::TToldSign minus{orvi::TSign::Negative, orvi::TSignGrade::FromFile, 1.0};
+        const orvi::TToldSign plus{orvi::TSign::Positive, orvi::TSignGrade::FromFile, 1.0};
+        QVERIFY(session.Signs().Signs == (std::vector<orvi::TToldSign>{minus, plus, minus}));
+
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(!session.SignsFromFile());
+        QCOMPARE(session.Signs().Signs, orvi::TellSigns(session.SignReadings()));
     }
 
     // Each sweep taken is told once, as new points and nothing else; the run's start and end once each.
@@ -538,4 +564,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSession)
+} // namespace test_session
 #include "test_session.moc"

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <string>
 
+namespace test_settings_checks {
+
 namespace {
 const QString kStartLow = "Frequency can not be lower than 0 MHz.";
 const QString kStartHigh = "Frequency can not be higher than 180 MHz.";
@@ -333,4 +335,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSettingsChecks)
+} // namespace test_settings_checks
 #include "test_settings_checks.moc"

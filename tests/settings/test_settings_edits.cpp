@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+namespace test_settings_edits {
+
 namespace {
 // The value the window now works with for the setting of that edit: what the sweep thread takes
 // for its next request, or for the calibration the return loss of a sweep handed over now.
@@ -238,4 +240,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSettingsEdits)
+} // namespace test_settings_edits
 #include "test_settings_edits.moc"

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace test_settingsstore {
+
 class TestSettingsStore : public QObject {
     Q_OBJECT
 
@@ -191,4 +193,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
+} // namespace test_settingsstore
 #include "test_settingsstore.moc"

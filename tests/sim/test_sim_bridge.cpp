@@ -4,6 +4,7 @@
 #include "readback.h"
 #include "sim/bridge.h"
 #include "sim/request.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -14,8 +15,7 @@
 
 using namespace orvi::sim;
 
-Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
-Q_DECLARE_METATYPE(orvi::sim::TComplex)
+namespace test_sim_bridge {
 
 namespace {
 
@@ -335,4 +335,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSimBridge)
+} // namespace test_sim_bridge
 #include "test_sim_bridge.moc"

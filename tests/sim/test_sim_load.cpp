@@ -3,6 +3,7 @@
 // read as one.
 #include "sim/load.h"
 #include "sim/touchstone.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -14,9 +15,7 @@
 
 using namespace orvi::sim;
 
-Q_DECLARE_METATYPE(orvi::sim::TComplex)
-Q_DECLARE_METATYPE(std::vector<orvi::sim::TLoadPoint>)
-Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
+namespace test_sim_load {
 
 namespace {
 
@@ -300,4 +299,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSimLoad)
+} // namespace test_sim_load
 #include "test_sim_load.moc"

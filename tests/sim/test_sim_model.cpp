@@ -4,6 +4,7 @@
 #include "sim/model.h"
 #include "sim/pacing.h"
 #include "sim/request.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -14,8 +15,7 @@
 using namespace orvi::sim;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(orvi::sim::TSweepRequest)
-Q_DECLARE_METATYPE(std::vector<orvi::sim::TSweepRequest>)
+namespace test_sim_model {
 
 namespace {
 
@@ -325,4 +325,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSimModel)
+} // namespace test_sim_model
 #include "test_sim_model.moc"

@@ -8,6 +8,7 @@
 #include "serial/vokcomport.h"
 #include "sim/simulator.h"
 #include "slaveport.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <string>
@@ -15,7 +16,7 @@
 using namespace orvi::sim;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
+namespace test_sim_serial {
 
 namespace {
 
@@ -112,4 +113,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSimSerial)
+} // namespace test_sim_serial
 #include "test_sim_serial.moc"

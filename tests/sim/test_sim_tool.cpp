@@ -4,6 +4,7 @@
 #include "sim/request.h"
 #include "sim/simulator.h"
 #include "slaveport.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <numbers>
@@ -11,13 +12,10 @@
 
 using namespace orvi::sim;
 using namespace std::chrono_literals;
+
+namespace test_sim_tool {
 using simtest::kDefaultRequest;
 using simtest::TSlavePort;
-
-Q_DECLARE_METATYPE(orvi::sim::TComplex)
-Q_DECLARE_METATYPE(std::vector<orvi::sim::TLoadPoint>)
-Q_DECLARE_METATYPE(orvi::sim::TBridge)
-Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
 
 namespace {
 
@@ -399,4 +397,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSimTool)
+} // namespace test_sim_tool
 #include "test_sim_tool.moc"

@@ -3,6 +3,7 @@
 #include "readback.h"
 #include "sim/simulator.h"
 #include "slaveport.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -15,13 +16,11 @@
 
 using namespace orvi::sim;
 using namespace std::chrono_literals;
+
+namespace test_simulator {
 using simtest::kDefaultRequest;
 using simtest::TClock;
 using simtest::TSlavePort;
-
-Q_DECLARE_METATYPE(orvi::sim::TLoadModel)
-Q_DECLARE_METATYPE(orvi::sim::TLoad)
-Q_DECLARE_METATYPE(orvi::sim::TBridge)
 
 namespace {
 
@@ -552,4 +551,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSimulator)
+} // namespace test_simulator
 #include "test_simulator.moc"

@@ -28,6 +28,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+namespace test_clisweep {
+
 using orvi::TStandard;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -246,6 +248,60 @@ private slots:
             }
         }
         QVERIFY2(positive > 50 && negative > 200, qPrintable(QString("%1 %2").arg(positive).arg(negative)));
+
+        // The told-sign file converted keeps its signs, sure ones only: a signed angle is "-", a
+        // marked positive one "+", every other point unknown.
+        const QString csv = out.filePath("told.csv");
+        const TRun run = Run({out.filePath("told.s1p"), "--export", csv});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QVERIFY2(
+            run.Stderr.contains(
+                QStringLiteral("(graded \"from the file\") at %1 of 500 points").arg(positive + negative)),
+            qPrintable(run.Stderr));
+        const QStringList rows = QString::fromLatin1(FileBytes(csv)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 1 + 500);
+        for (int i = 0; i < 500; ++i) {
+            const QString angle = told[11 + i].section(' ', 2, 2);
+            const bool marked = told[11 + i].endsWith("! sign told");
+            QCOMPARE(rows[1 + i].section(',', 13), angle.startsWith('-') ? QStringLiteral("-")
+                                                   : marked              ? QStringLiteral("+")
+                                                                         : QStringLiteral("?"));
+        }
+    }
+
+    // A full analyser's file carries the sign of X in its angles: converted, the CSV holds it, and
+    // a Touchstone file again holds the same signed angles, said to come from the file.
+    void convertKeepsTheFileSigns() {
+        const QString s1p = out.filePath("analyser.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("! a full analyser\n# MHz S MA R 50\n10 0.2371 -30\n10.5 0.2371 -31\n11 0.2371 30\n"
+                   "11.5 0.2371 -33\n");
+        file.close();
+        const QString csv = out.filePath("analyser.csv");
+        const QString again = out.filePath("analyser-again.s1p");
+        for (const QString& to : {csv, again}) {
+            const TRun run = Run({s1p, "--export", to});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            QCOMPARE(run.Stderr, QStringLiteral("orvivna: The sweep '%1': The file's own signs of X are used "
+                                                "(graded \"from the file\") at 4 of 4 points.\n")
+                                     .arg(s1p));
+        }
+        const QStringList rows = QString::fromLatin1(FileBytes(csv)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 5);
+        const QString signs[] = {"-", "-", "+", "-"};
+        for (int i = 0; i < 4; ++i) {
+            const QStringList f = rows[1 + i].split(',');
+            QCOMPARE(f[13], signs[i]);
+            QCOMPARE(f[12].startsWith('-'), signs[i] == "-");
+            QCOMPARE(f[12].toDouble(), (signs[i] == "-" ? -1 : 1) * f[6].toDouble());
+        }
+        const QStringList lines = QString::fromLatin1(FileBytes(again)).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.contains("! Sign of the angle: told from the file the sweep was read from (sure points "
+                               "only; the others unsigned, between 0 and 180 degrees)"));
+        const QStringList data = lines.mid(lines.indexOf("# Hz S MA R 50") + 1);
+        QCOMPARE(data, (QStringList{"10000000 0.2371 -30 ! sign told", "10500000 0.2371 -31 ! sign told",
+                                    "11000000 0.2371 30 ! sign told", "11500000 0.2371 -33 ! sign told"}));
     }
 
     // Touchstone of the 50-ohm load: |reflection| close to 0 everywhere; of the resonant antenna: the
@@ -1093,4 +1149,5 @@ private slots:
 };
 
 QTEST_MAIN(TestCliSweep)
+} // namespace test_clisweep
 #include "test_clisweep.moc"

@@ -7,6 +7,7 @@
 #include "gui/mainform.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
+#include "tests/metatypes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,13 +16,13 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+namespace test_linefaults {
 using orvi::sim::TDevice;
 using orvi::sim::TFaults;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
 using orvi::sim::TSimulator;
-
-Q_DECLARE_METATYPE(TSimOptions)
 
 namespace {
 TSimOptions Options(TLoadModel Model = TLoadModel::Load50, bool Paced = false) {
@@ -388,4 +389,5 @@ private slots:
 };
 
 QTEST_MAIN(TestLineFaults)
+} // namespace test_linefaults
 #include "test_linefaults.moc"

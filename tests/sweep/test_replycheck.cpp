@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <vector>
 
+namespace test_replycheck {
+
 using orvi::TReplyVerdict;
 
 namespace {
@@ -144,4 +146,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestReplyCheck)
+} // namespace test_replycheck
 #include "test_replycheck.moc"

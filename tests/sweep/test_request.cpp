@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace test_request {
+
 class TestRequest : public QObject {
     Q_OBJECT
 
@@ -89,4 +91,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestRequest)
+} // namespace test_request
 #include "test_request.moc"

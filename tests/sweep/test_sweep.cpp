@@ -22,6 +22,8 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+
+namespace test_sweep {
 using orvi::sim::TFaults;
 using orvi::sim::TLoadModel;
 using orvi::sim::TSimOptions;
@@ -339,4 +341,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSweep)
+} // namespace test_sweep
 #include "test_sweep.moc"

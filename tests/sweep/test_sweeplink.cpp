@@ -24,6 +24,8 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+
+namespace test_sweeplink {
 using orvi::sim::TSimOptions;
 using orvi::sim::TSimulator;
 
@@ -320,4 +322,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSweepLink)
+} // namespace test_sweeplink
 #include "test_sweeplink.moc"

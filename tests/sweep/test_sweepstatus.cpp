@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's text for each state of the sweep thread.
 #include "core/sweepstatus.h"
+#include "tests/metatypes.h"
 
 #include <QtTest>
 
+namespace test_sweepstatus {
+
 using orvi::TLineProblem;
 using orvi::TSweepProgress;
-
-Q_DECLARE_METATYPE(TSweepProgress)
 
 namespace {
 TSweepProgress Requesting() {
@@ -130,4 +131,5 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSweepStatus)
+} // namespace test_sweepstatus
 #include "test_sweepstatus.moc"

@@ -22,6 +22,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_guides {
+
 namespace {
 
 QAction* Act(const TMainForm& Form, const char* Name) {
@@ -292,4 +294,5 @@ private slots:
 };
 
 QTEST_MAIN(TestGuides)
+} // namespace test_guides
 #include "test_guides.moc"

@@ -20,6 +20,8 @@
 #include <complex>
 #include <numbers>
 
+namespace test_opensweep {
+
 namespace {
 
 // The saved sweep: five points 1 MHz apart, the best match at 12 MHz.
@@ -200,6 +202,38 @@ private slots:
         QCOMPARE(errors, QStringList());
     }
 
+    // A full analyser's file with negative angles: no box, the status line says its signs are used, the
+    // Smith chart reads its point with the file's sign and grade, and the export keeps them.
+    void fileSignsKept() {
+        nextFile = WriteFile(files, QStringLiteral("analyser.s1p"),
+                             "# MHz S MA R 50\n10 0.2371 -30\n11 0.2371 -30\n12 0.2371 30\n13 0.2371 -30\n");
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(warnings, QStringList());
+        QVERIFY2(form.StatusText().contains(
+                     "The file's own signs of X are used (graded \"from the file\") at 4 of 4 points."),
+                 qPrintable(form.StatusText()));
+        QVERIFY(form.Session().SignsFromFile());
+        ClickPlot(form, Qt::LeftButton, Column(form, 0));
+        QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        const QString point = Control<QLabel>(form, "lblSmithMarker1")->text();
+        QVERIFY2(point.contains(QString::fromUtf8("73.10 \u2212 j18.36 \u03A9")) &&
+                     point.endsWith("from the file"),
+                 qPrintable(point));
+
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        saveAs = files.filePath(QStringLiteral("analyser-again.s1p"));
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        const QStringList lines = QString::fromLatin1(ReadAll(saveAs)).split('\n', Qt::SkipEmptyParts);
+        const QStringList data = lines.mid(lines.indexOf("# Hz S MA R 50") + 1);
+        QCOMPARE(data, (QStringList{"10000000 0.2371 -30 ! sign told", "11000000 0.2371 -30 ! sign told",
+                                    "12000000 0.2371 30 ! sign told", "13000000 0.2371 -30 ! sign told"}));
+        QCOMPARE(errors, QStringList());
+    }
+
     // A file of frequencies a little off whole kHz, as an instrument's synthesiser makes them, some below
     // their place on the grid (its first just below its start): a marker is worked on every point of
     // it, the first one too, by click, key and drag, and stays there.
@@ -348,4 +382,5 @@ private slots:
 };
 
 QTEST_MAIN(TestOpenSweep)
+} // namespace test_opensweep
 #include "test_opensweep.moc"

@@ -29,6 +29,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace test_plaintext {
+
 namespace {
 
 const QString kImg = QStringLiteral("<img src=/nonexistent>");
@@ -336,4 +338,5 @@ private slots:
 };
 
 QTEST_MAIN(TestPlainText)
+} // namespace test_plaintext
 #include "test_plaintext.moc"

@@ -21,6 +21,8 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+namespace test_remembered {
+
 namespace {
 
 bool Checked(const TMainForm& Form, const char* Name) {
@@ -431,4 +433,5 @@ private slots:
 };
 
 QTEST_MAIN(TestRemembered)
+} // namespace test_remembered
 #include "test_remembered.moc"

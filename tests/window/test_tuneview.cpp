@@ -12,6 +12,7 @@
 #include "gui/mainform.h"
 #include "gui/smithview.h"
 #include "gui/tuneview.h"
+#include "tests/metatypes.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -22,7 +23,7 @@
 #include <QtTest>
 #include <cmath>
 
-Q_DECLARE_METATYPE(orvi::TTrendWay)
+namespace test_tuneview {
 
 namespace {
 
@@ -336,4 +337,5 @@ private slots:
 };
 
 QTEST_MAIN(TestTuneView)
+} // namespace test_tuneview
 #include "test_tuneview.moc"

@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_windowcalibration {
+
 namespace {
 
 using orvi::sim::TBridge;
@@ -239,4 +241,5 @@ private slots:
 };
 
 QTEST_MAIN(TestWindowCalibration)
+} // namespace test_windowcalibration
 #include "test_windowcalibration.moc"

@@ -9,6 +9,7 @@
 #include "core/numtext.h"
 #include "gui/dtfview.h"
 #include "gui/mainform.h"
+#include "tests/metatypes.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,7 +24,7 @@
 #include <QtTest>
 #include <cmath>
 
-Q_DECLARE_METATYPE(orvi::sim::TFeedLine)
+namespace test_windowdtf {
 
 namespace {
 
@@ -641,4 +642,5 @@ private slots:
 };
 
 QTEST_MAIN(TestWindowDtf)
+} // namespace test_windowdtf
 #include "test_windowdtf.moc"

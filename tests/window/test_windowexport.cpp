@@ -22,6 +22,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace test_windowexport {
+
 namespace {
 
 // A sweep of varied words: every point differs in both readings.
@@ -400,4 +402,5 @@ private slots:
 };
 
 QTEST_MAIN(TestWindowExport)
+} // namespace test_windowexport
 #include "test_windowexport.moc"
