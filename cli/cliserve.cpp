@@ -27,12 +27,6 @@ constexpr const char* kServeOption = "serve";
 constexpr const char* kNoWindowOption = "no-window";
 constexpr const char* kFolderOption = "serve-folder";
 
-bool IsOption(const char* Arg, const char* Name) {
-    const size_t n = std::strlen(Name);
-    return std::strncmp(Arg, "--", 2) == 0 && std::strncmp(Arg + 2, Name, n) == 0 &&
-           (Arg[2 + n] == '\0' || Arg[2 + n] == '=');
-}
-
 #ifndef _WIN32
 // The signal's end of a socket pair: the handler only writes a byte, the event loop reads it.
 int gSignalSocket[2] = {-1, -1};
@@ -69,7 +63,7 @@ std::string LoneServeOptionText(const QCommandLineParser& Parser) {
 
 bool IsServeWithoutWindow(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
-        if (IsOption(argv[i], kNoWindowOption)) return true;
+        if (IsLongOption(argv[i], kNoWindowOption)) return true;
     return false;
 }
 

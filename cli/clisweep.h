@@ -40,6 +40,9 @@ inline constexpr int kExitWrite = 6;    // the file can't be written
 // on its port instead of its antenna.
 using TDemoStarter = std::function<std::string(std::optional<orvi::TStandard> Standard)>;
 
+// True when Arg is the option --Name, alone or as --Name=VALUE.
+bool IsLongOption(const char* Arg, const char* Name);
+
 // The sweep's options, for the help text of the program as a whole.
 void AddCommandLineSweepOptions(QCommandLineParser& Parser);
 // The refusal of an option that Parser found set and that only a sweep from the command line takes
