@@ -226,6 +226,11 @@ private slots:
             << QByteArray(":FREQ:STAR 10MHZ;STOP 20MHZ;:FREQ:CENT 16MHZ;SPAN 4MHZ")
             << QByteArray(":FREQ:STAR?;STOP?;CENT?;SPAN?")
             << QByteArray("14000000;18000000;16000000;4000000");
+        QTest::newRow("a centre refused changes neither end")
+            << QByteArray(":FREQ:STAR 5MHZ;STOP 195MHZ;CENT 110MHZ")
+            << QByteArray(":FREQ:STAR?;STOP?;:SYST:ERR?")
+            << QByteArray(
+                   "5000000;195000000;-222,\"Data out of range; Frequency can not be higher than 200 MHz.\"");
         QTest::newRow("points") << QByteArray(":SWEEP:POINTS 250") << QByteArray(":SWE:POIN?")
                                 << QByteArray("250");
         QTest::newRow("clock") << QByteArray(":SYST:CLOC 300000000") << QByteArray(":SYSTEM:CLOCK?")
