@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,8 +62,15 @@ template <typename TDone> bool WaitFor(TDone Done, int Ms = kWaitMs) {
 class TClient {
 public:
     explicit TClient(quint16 Port) { FSocket.connectToHost(QHostAddress::LocalHost, Port); }
+    // Once the attempt has ended: connected, or refused.
     bool Connected() {
-        return WaitFor([&] { return FSocket.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
+        return WaitFor(
+                   [&] {
+                       return FSocket.state() == QAbstractSocket::ConnectedState ||
+                              FSocket.state() == QAbstractSocket::UnconnectedState;
+                   },
+                   kWaitMs) &&
+               FSocket.state() == QAbstractSocket::ConnectedState;
     }
     void Send(const QByteArray& Line) { FSocket.write(Line + "\n"); }
     // The next answer; "<none>" when none came within Ms.
@@ -655,6 +663,31 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("stopped serving"));
         QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+
+    // --serve with the window, as the program wires it: the demo chosen in the window is swept.
+    void windowServedFromTheCommandLine() {
+        QTcpServer probe; // a port free a moment ago
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QTemporaryDir config;
+        QProcessEnvironment env = NoDisplay(config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ORVIVNA_BINARY, {"--demo", "--serve", QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(p.waitForStarted());
+        std::unique_ptr<TClient> c;
+        QVERIFY(WaitFor([&] {
+            c = std::make_unique<TClient>(port);
+            return c->Connected() || p.state() == QProcess::NotRunning;
+        }));
+        QCOMPARE(p.state(), QProcess::Running);
+        QCOMPARE(c->Query(":SWE:POIN 20;:INIT;*OPC?;:SYST:ERR?"), QByteArray("1;0,\"No error\""));
+        QCOMPARE(Values(c->Query(":TRAC:DATA? SWR")).size(), 20);
+        p.kill();
+        QVERIFY(p.waitForFinished(kWaitMs));
     }
 
     // The options that go with --serve alone are refused without it.
