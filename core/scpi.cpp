@@ -17,7 +17,6 @@ struct TCodeName {
 };
 constexpr TCodeName kCodeNames[] = {
     {ecNone, "No error"},
-    {ecCommand, "Command error"},
     {ecInvalidCharacter, "Invalid character"},
     {ecSyntax, "Syntax error"},
     {ecDataType, "Data type error"},
@@ -29,7 +28,6 @@ constexpr TCodeName kCodeNames[] = {
     {ecExponentTooLarge, "Exponent too large"},
     {ecInvalidSuffix, "Invalid suffix"},
     {ecSuffixNotAllowed, "Suffix not allowed"},
-    {ecInvalidCharacterData, "Invalid character data"},
     {ecInvalidStringData, "Invalid string data"},
     {ecExecution, "Execution error"},
     {ecInitIgnored, "Init ignored"},
@@ -411,7 +409,7 @@ uint8_t EventBitOf(int Code) {
     if (Code <= -200 && Code > -300) return esExecutionError;
     if (Code <= -300 && Code > -400) return esDeviceError;
     if (Code <= -400 && Code > -500) return esQueryError;
-    return Code > 0 ? esDeviceError : 0;
+    return 0;
 }
 
 uint8_t StatusByte(uint8_t Esr, uint8_t Ese, uint8_t Sre, bool ErrorsQueued) {

@@ -23,7 +23,6 @@ inline constexpr size_t kErrorQueueLength = 16;
 // The standard error codes the program gives.
 enum TCode : int {
     ecNone = 0,
-    ecCommand = -100,
     ecInvalidCharacter = -101,
     ecSyntax = -102,
     ecDataType = -104,
@@ -35,13 +34,12 @@ enum TCode : int {
     ecExponentTooLarge = -123,
     ecInvalidSuffix = -131,
     ecSuffixNotAllowed = -138,
-    ecIllegalParameterValue = -224,
-    ecInvalidCharacterData = -141,
     ecInvalidStringData = -151,
     ecExecution = -200,
     ecInitIgnored = -213,
     ecSettingsConflict = -221,
     ecDataOutOfRange = -222,
+    ecIllegalParameterValue = -224,
     ecDataStale = -230,
     ecHardware = -240,
     ecMassStorage = -250,
