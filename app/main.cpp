@@ -196,8 +196,11 @@ int main(int argc, char* argv[]) {
     // The window; its sweep link starts the sweep thread on Start, which reads its port itself.
     TMainForm MainForm(options);
     // Remote control on the window's session: the window shows what a client does.
-    TScpiServer server(MainForm.Session(),
-                       {[&MainForm] { return MainForm.StartRun(); }, [serveFolder] { return serveFolder; }});
+    // :MMEMory's folder: the one given, else the one File > Export sweep… proposes.
+    TScpiServer server(
+        MainForm.Session(),
+        {[&MainForm] { return MainForm.StartRun(); },
+         [&MainForm, serveFolder] { return serveFolder.isEmpty() ? MainForm.ExportFolder() : serveFolder; }});
     TRemoteAdapter remote(server);
     if (parser.isSet(QStringLiteral("serve"))) {
         const std::string listen = parser.value(QStringLiteral("serve")).toStdString();

@@ -50,7 +50,8 @@ void AddServeOptions(QCommandLineParser& Parser) {
         QStringLiteral("With --serve: no window and no display; runs until SIGTERM or SIGINT.")));
     Parser.addOption(QCommandLineOption(QString::fromLatin1(kFolderOption),
                                         QStringLiteral("With --serve: the one folder :MMEMory reads and "
-                                                       "writes files in."),
+                                                       "writes files in; with the window, File > Export "
+                                                       "sweep's folder when not given."),
                                         QStringLiteral("DIR")));
 }
 

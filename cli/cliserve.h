@@ -12,7 +12,8 @@ class QCommandLineParser;
 //   orvivna (--port PATH | --demo) --serve [ADDRESS:]PORT [--serve-folder DIR] [--no-window]
 // --serve listens for SCPI clients at PORT on ADDRESS (127.0.0.1 unless given); with --no-window it
 // runs as a service without any display until SIGTERM or SIGINT, on a session of its own that starts
-// from the remembered settings and remembers nothing. :MMEMory reads and writes in DIR alone.
+// from the remembered settings and remembers nothing. :MMEMory reads and writes in DIR alone (the
+// window gives its export folder when DIR is not given).
 void AddServeOptions(QCommandLineParser& Parser);
 // The refusal of --no-window or --serve-folder without --serve, or empty.
 std::string LoneServeOptionText(const QCommandLineParser& Parser);

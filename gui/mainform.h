@@ -101,6 +101,8 @@ public:
     void SetRemoteControl(TRemoteControl* Remote);
     // Starts a run on the port chosen, as Start does, for a remote client; the refusal, or empty.
     std::string StartRun();
+    // The folder File > Export sweep… proposes: the last export's, or the documents folder.
+    QString ExportFolder() const;
 
     // Fits the window into the available area of that screen: no larger than the area, centred in
     // it, never beyond its edges, and asking for no more than the area as its minimum size.

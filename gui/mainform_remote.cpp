@@ -2,6 +2,7 @@
 // Remote control as the window shows it: File > Remote control…, the status line's word of it, and
 // the runs a remote client starts on the port chosen.
 #include "core/request.h"
+#include "fileactions.h"
 #include "mainform.h"
 #include "remembered.h"
 #include "remotecontrol.h"
@@ -40,6 +41,10 @@ void TMainForm::RemoteControlClick() {
     }
     FRemembered->Set([&](orvi::TPreferences& P) { P.RemoteListen = listen->toStdString(); },
                      {orvi::TPrefField::RemoteListen});
+}
+
+QString TMainForm::ExportFolder() const {
+    return TFileActions::ExportFolder(*FRemembered);
 }
 
 std::string TMainForm::StartRun() {

@@ -665,13 +665,18 @@ private slots:
         QCOMPARE(p.readAllStandardError(), QByteArray());
     }
 
-    // --serve with the window, as the program wires it: the demo chosen in the window is swept.
+    // --serve with the window, as the program wires it: the demo chosen in the window is swept, and
+    // :MMEMory writes into the folder File > Export sweep… proposes, the last export's.
     void windowServedFromTheCommandLine() {
         QTcpServer probe; // a port free a moment ago
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
         QTemporaryDir config;
+        QTemporaryDir exported;
+        QVERIFY(QDir(config.path()).mkpath("Orvi"));
+        QVERIFY(WriteFile(config.filePath("Orvi/orvivna.conf"),
+                          "[export]\nfolder=" + exported.path().toUtf8() + "\n"));
         QProcessEnvironment env = NoDisplay(config.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess p;
@@ -686,6 +691,8 @@ private slots:
         QCOMPARE(p.state(), QProcess::Running);
         QCOMPARE(c->Query(":SWE:POIN 20;:INIT;*OPC?;:SYST:ERR?"), QByteArray("1;0,\"No error\""));
         QCOMPARE(Values(c->Query(":TRAC:DATA? SWR")).size(), 20);
+        QCOMPARE(c->Query(":MMEM:STOR \"served.csv\";:SYST:ERR?"), QByteArray("0,\"No error\""));
+        QCOMPARE(int(CsvRows(exported.filePath("served.csv")).size()), 20);
         p.kill();
         QVERIFY(p.waitForFinished(kWaitMs));
     }
