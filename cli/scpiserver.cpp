@@ -253,6 +253,8 @@ void TScpiServer::SessionChanged() {
     // A run that ended, by whatever hand, ends the continuous sweeping too.
     if (!FSession.Running()) FContinuous = false;
     if (FOperation == TOperation::None) return;
+    // Ended on its own: RunEnded tells why, next.
+    if (!FSession.Running() && FSession.Link().LastFailure() != TSweepLink::TFailure::None) return;
     // Stopped by another hand (the window's Stop, a saved sweep opened): the sweep will not come.
     if (!FSession.Running()) {
         Finish("the run was stopped before the sweep was taken");

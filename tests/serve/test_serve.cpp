@@ -540,6 +540,20 @@ private slots:
         QVERIFY(!rig.Session().Running());
     }
 
+    // A port that is gone ends the sweep with a hardware error; *OPC? answers all the same.
+    void instrumentGone() {
+        TRig rig;
+        TClient c(rig.Port);
+        QVERIFY(c.Connected());
+        rig.Sim->Stop();
+        const QByteArray answers = c.Query(":INIT;*OPC?;:SYST:ERR?");
+        QVERIFY2(answers.startsWith("1;-240,\"Hardware error; "), answers.constData());
+        // The run's own reason, with the port's name.
+        QVERIFY2(answers.contains(QByteArray::fromStdString(rig.Sim->SlavePath())), answers.constData());
+        QVERIFY(!rig.Session().Running());
+        QCOMPARE(FBoxes.size(), 1); // the window said so too
+    }
+
     // Markers and the lowest SWR of the sweep on screen.
     void markersAndLowest() {
         TSimOptions options;
