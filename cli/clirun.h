@@ -3,10 +3,12 @@
 
 #include "core/calibration.h"
 #include "core/dtf.h"
+#include "core/matching.h"
 #include "core/preferences.h"
 #include "core/sweepexport.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // The runs of a sweep from the command line, each on a session of its own without a display; the
@@ -37,6 +39,17 @@ struct TDtfAsk {
     orvi::THarmonicPlan Plan;
 };
 
+// What --match asks for.
+struct TMatchAsk {
+    double MHz = 0.0;
+    double SystemOhms = orvi::kDefaultSystemOhms;
+};
+// What --trim asks for.
+struct TTrimAsk {
+    double TargetMHz = 0.0;
+    std::optional<double> LengthMetres;
+};
+
 // Each gives the exit code.
 int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind);
 int Calibrate(const TRun& Run, orvi::TStandard Standard);
@@ -45,5 +58,10 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask);
 // no instrument is swept. A file that can't be read or is refused ends with kExitUsage, as a refused
 // --calibration file does.
 int Convert(const TRun& Run, const std::string& SweepFile, const std::string& File, orvi::TExportKind Kind);
+// Print the networks that match the point nearest Ask.MHz as CSV, and the resonance with the trim to
+// the target: of one sweep, or of the saved sweep at SweepFile where it is not empty (read as Convert
+// reads it). A frequency outside the sweep, or a resonance it does not hold, ends with kExitNotFound.
+int Match(const TRun& Run, const std::string& SweepFile, const TMatchAsk& Ask);
+int Trim(const TRun& Run, const std::string& SweepFile, const TTrimAsk& Ask);
 
 } // namespace clisweep

@@ -17,6 +17,8 @@ class QCommandLineParser;
 //   orvivna (--port PATH | --demo) --dtf FILE.csv [--vf V] [--max-distance METRES] [--calibration CAL]
 //           [--end MHz] [--clock HZ] [--cal DB]
 //   orvivna SAVED --export FILE [--told-sign]
+//   orvivna (--port PATH | --demo | SAVED) --match MHZ [--z0 OHMS] [sweep options]
+//   orvivna (--port PATH | --demo | SAVED) --trim TARGET_MHZ [--length M] [sweep options]
 // Both sweep with the remembered settings, overridden by the options. --export sweeps once and writes
 // FILE in the format of its extension (.s1p or .csv), corrected with CAL when given; with --told-sign
 // a Touchstone file's sure points get the told sign of their angle. --calibrate sweeps
@@ -25,8 +27,9 @@ class QCommandLineParser;
 // the harmonic grid planned for the distance (--end caps its top) and writes the distance-to-fault
 // response. With a saved sweep SAVED (.s1p or .csv), --export sweeps nothing: it writes SAVED, read as
 // File > Open sweep reads it, to FILE; a SAVED that can't be read or is refused ends with kExitUsage,
-// as a calibration file does. Failures end with one line on stderr and these exit codes; no file is then
-// written or changed.
+// as a calibration file does. --match prints the L-networks at a point as CSV on stdout, --trim the
+// resonance and the trim to the target, each of one sweep or of SAVED. Failures end with one line on stderr
+// and these exit codes; no file is then written or changed.
 namespace clisweep {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;    // an option is missing or its value is refused
@@ -34,6 +37,7 @@ inline constexpr int kExitPort = 3;     // the port can't be opened
 inline constexpr int kExitNoAnswer = 4; // no whole reply within the time allowed
 inline constexpr int kExitRejected = 5; // the reply is not a sweep, or the device went away
 inline constexpr int kExitWrite = 6;    // the file can't be written
+inline constexpr int kExitNotFound = 7; // the sweep does not hold what was asked: the point, the resonance
 } // namespace clisweep
 
 // Starts the simulated instrument for --demo and gives its port; with a standard, that standard hangs
@@ -48,8 +52,8 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser);
 // The refusal of an option that Parser found set and that only a sweep from the command line takes
 // ("--vf goes with --dtf"), or empty; without a sweep from the command line each is an error.
 std::string LoneSweepOptionText(const QCommandLineParser& Parser);
-// True when the arguments ask for a sweep from the command line (--export, --calibrate or --dtf is
-// among them); then no GUI application may be made.
+// True when the arguments ask for a sweep from the command line (--export, --calibrate, --dtf, --match
+// or --trim is among them); then no GUI application may be made.
 bool IsCommandLineSweep(int argc, char* argv[]);
 // Runs it on an application object without a display; returns the exit code. StartDemo is empty in a
 // build without the simulated instrument.

@@ -196,6 +196,8 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     text += "! DDS clock: " + std::to_string(Info.ClockHz) + " Hz\n";
     text += "! R.L. calibration: " + FormatRoundTrip(Info.CalRL) + " dB\n";
     if (!Info.Calibration.empty()) text += "! " + CommentText(Info.Calibration) + "\n";
+    if (!Info.Uncertainty.empty())
+        text += "! Stated uncertainty over the sweep: " + CommentText(Info.Uncertainty) + "\n";
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
     if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
@@ -235,7 +237,8 @@ std::string_view CsvHeaderWithoutSigns() {
     return kCsvHeader.substr(0, kCsvHeader.size() - kCsvSignColumns.size());
 }
 
-TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs) {
+TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs,
+                     std::span<const double> Uncertainty) {
     if (Points.empty()) return {{}, kNoSweep};
     std::string text;
     text.reserve(kCsvHeader.size() + 1 + Points.size() * 200);
@@ -246,6 +249,10 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSig
     const std::vector<std::string> frequencies = FrequencyTexts(mhz, 0);
     size_t k = 0;
     text += kCsvHeader;
+    if (!Uncertainty.empty()) {
+        text += ',';
+        text += kCsvUncertaintyColumn;
+    }
     text += '\n';
     for (const TVNAEntry& e : Points) {
         const TSign sign = KnownSign(Signs, k);
@@ -271,14 +278,19 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSig
         text += FormatRoundTrip(sign == TSign::Negative ? 0.0 - e.FXs : e.FXs);
         text += ',';
         text += sign == TSign::Positive ? kCsvPositive : sign == TSign::Negative ? kCsvNegative : kCsvUnknown;
+        if (!Uncertainty.empty()) {
+            text += ',';
+            text += k <= Uncertainty.size() ? FormatRoundTrip(Uncertainty[k - 1]) : std::string(kCsvNoValue);
+        }
         text += '\n';
     }
     return {std::move(text), {}};
 }
 
 TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,
-                       std::span<const TToldSign> Signs) {
-    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points, Signs) : WriteCsv(Points, Signs);
+                       std::span<const TToldSign> Signs, std::span<const double> Uncertainty) {
+    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points, Signs)
+                                           : WriteCsv(Points, Signs, Uncertainty);
 }
 
 } // namespace orvi

@@ -49,6 +49,9 @@ struct TSweepInfo {
     // core/calibration.h make them). Empty: the values are the instrument's readings as converted, and the
     // head says nothing of a calibration. CSV has no head: it leaves this out.
     std::string Calibration;
+    // The stated uncertainty of a corrected sweep's R.L. at its worst, as UncertaintyText (in
+    // core/calibration.h) gives it: a line of the Touchstone head. Empty when the values are not corrected.
+    std::string Uncertainty;
     // Set: the Touchstone angles of the sure points carry the told sign (negative for X < 0), and the
     // head says where it came from. Unset: every angle is unsigned, as the instrument reads it.
     std::optional<TSignOrigin> SignedAngles;
@@ -102,17 +105,21 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 // separator, "inf" for a value without a finite result; a point above full reflection (PointKind in
 // core/conversion.h) has SWR "inf" and its |Z|, Rs and Q kCsvNoValue. The last two columns hold the told sign
 // of X: Xs with that sign where it is sure or probable and "+" or "-", |Xs| and "?" where it is unknown (a
-// point beyond Signs is unknown).
-TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {});
+// point beyond Signs is unknown). With Uncertainty (the stated uncertainty of each point's R.L. in dB,
+// of a corrected sweep) one column more at the end, kCsvUncertaintyColumn: "inf" where it has no bound.
+TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {},
+                     std::span<const double> Uncertainty = {});
 
 // The file of that kind: Touchstone with Info's settings in its head, or CSV.
 TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,
-                       std::span<const TToldSign> Signs = {});
+                       std::span<const TToldSign> Signs = {}, std::span<const double> Uncertainty = {});
 
 // The CSV header row as written, without its line end.
 std::string_view CsvHeader();
 // The header row of the files written before the sign columns: CsvHeader() without its last two.
 std::string_view CsvHeaderWithoutSigns();
+// The name of the column of a corrected sweep's stated uncertainty, after all others.
+inline constexpr std::string_view kCsvUncertaintyColumn = "RL_uncertainty_dB";
 // The symbols of the sign column.
 inline constexpr char kCsvPositive = '+';
 inline constexpr char kCsvNegative = '-';

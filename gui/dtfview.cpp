@@ -221,7 +221,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
             return;
         }
         FPlanner.SetDegreesMHz(*mhz);
-        if (FPlanner.CableLength()) MeasureCableLength();
+        if (FPlanner.CableLengthAsked()) ShowCableLength();
     });
     connect(cbDtfUnit, &QComboBox::currentIndexChanged, this, [this] { UnitChosen(); });
     connect(cbDtfCable, &QComboBox::currentIndexChanged, this, [this] { CableChosen(); });
@@ -346,7 +346,7 @@ void TDtfView::UnitChosen() {
     FUnit = static_cast<TUnit>(cbDtfUnit->currentIndex());
     ShowDistance();
     ShowReadouts();
-    if (FPlanner.CableLength()) MeasureCableLength();
+    if (FPlanner.CableLengthAsked()) ShowCableLength();
     Render();
 }
 
@@ -357,9 +357,8 @@ QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t T
     if (FMarkerMetres > FPlanner.DistanceMetres()) FMarkerMetres = -1.0;
     FTakenOver.clear();
     btnDtfSweep->setEnabled(false);
+    // Update measures the cable length again at the velocity factor and longest distance now in use.
     Update();
-    // A length measured at another velocity factor or longest distance would contradict the picture.
-    if (FPlanner.CableLength()) MeasureCableLength();
     return {};
 }
 
@@ -417,6 +416,8 @@ void TDtfView::Update() {
     else
         FPlanner.Clear();
     ShowReadouts();
+    // A length told of the sweep before would speak of a line that may be gone.
+    if (FPlanner.CableLengthAsked()) ShowCableLength();
     Render();
 }
 
@@ -488,6 +489,10 @@ QString TDtfView::LossText(const QString& Name, int32_t Index) const {
 
 void TDtfView::MeasureCableLength() {
     FPlanner.MeasureCableLength();
+    ShowCableLength();
+}
+
+void TDtfView::ShowCableLength() {
     if (!FPlanner.Transformed()) {
         lblDtfCable->setText(QStringLiteral("Cable length: no sweep on the harmonic grid yet."));
         return;

@@ -274,6 +274,23 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
     }
 }
 
+void TPlotRenderer::PaintMatchedSwr(std::span<const orvi::TMatchedPoint> Points, int32_t Steps) {
+    const auto count = std::min(static_cast<size_t>(std::max(Steps, 0)), Points.size());
+    if (FPlot.isNull() || count < 2) return;
+    const TLinePainter lines(FPlot, FRatio);
+    const PlotScale scale = orvi::kCurves[cvSWR].Scale;
+    int x0 = orvi::CurveX(0, Steps, FFrame);
+    int y0 = orvi::CurveY(scale, Points[0].Swr, FFrame);
+    for (size_t i = 1; i < count; ++i) {
+        const int x = orvi::CurveX(static_cast<int32_t>(i), Steps, FFrame);
+        const int y = orvi::CurveY(scale, Points[i].Swr, FFrame);
+        lines.Line(x0, y0, x, y, kMatchedColor,
+                   Points[i - 1].Assumed || Points[i].Assumed ? TLineStyle::Dashed : TLineStyle::Solid);
+        x0 = x;
+        y0 = y;
+    }
+}
+
 void TPlotRenderer::Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable) {
     if (FPlot.isNull()) {
         FPicture = QImage();

@@ -4,6 +4,7 @@
 #include "core/markers.h"
 #include "core/plotgeometry.h"
 #include "deltaline.h"
+#include "matchoverlay.h"
 #include "plothover.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
@@ -44,6 +45,11 @@ TPlotView::TPlotView(TSession& Session, QWidget* Parent)
     OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return KeyPress(Key, Modifiers); };
 }
 
+void TPlotView::SetMatchOverlay(const TMatchOverlay& Overlay) {
+    FMatch = &Overlay;
+    connect(FMatch, &TMatchOverlay::Changed, this, [this] { emit PassWanted(); });
+}
+
 void TPlotView::CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges) {
     FDeltaLine = new TDeltaLine(this, Values, Calc, Edges);
 }
@@ -55,8 +61,10 @@ void TPlotView::Refresh() {
         FPlot.SetAnnotations(Annotations());
         FPlot.PaintScale();
         PaintReference();
-        if (measure.DataAvailable())
+        if (measure.DataAvailable()) {
             FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
+            if (FMatch) FPlot.PaintMatchedSwr(FMatch->MatchedSweep(FSession), measure.Request().Steps);
+        }
     }
     FPlot.Compose(MarkerLinesOf(FSession), measure.Request().Steps, measure.DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
@@ -67,9 +75,13 @@ void TPlotView::Refresh() {
 }
 
 bool TPlotView::LayerStale() {
-    const TLayerKey key{FChoices.Curves,        size(),
-                        devicePixelRatio(),     FSession.Measurement().DataAvailable(),
-                        FChoices.FrequencyAxis, FSession.Revision()};
+    const TLayerKey key{FChoices.Curves,
+                        size(),
+                        devicePixelRatio(),
+                        FSession.Measurement().DataAvailable(),
+                        FChoices.FrequencyAxis,
+                        FSession.Revision(),
+                        FMatch ? FMatch->Revision() : 0};
     if (FLayer == key) return false;
     FLayer = key;
     return true;

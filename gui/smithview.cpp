@@ -2,13 +2,17 @@
 #include "smithview.h"
 
 #include "core/conversion.h"
+#include "matchoverlay.h"
 #include "panelplus.h"
 #include "plaintext.h"
 #include "session/measurement.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -102,6 +106,91 @@ void DrawGrid(QPainter& P, const TSmithFrame& Frame) {
     }
 }
 
+// Inside the unit circle only.
+void ClipToChart(QPainter& P, const TSmithFrame& Frame) {
+    QPainterPath inside;
+    inside.addEllipse(At(0.0, Frame), Frame.Radius, Frame.Radius);
+    P.setClipPath(inside);
+}
+
+// The arcs of constant Q on both sides of the axis, each labelled where it is highest (or lowest).
+void DrawQArcs(QPainter& P, const TSmithFrame& Frame) {
+    P.save();
+    ClipToChart(P, Frame);
+    P.setBrush(Qt::NoBrush);
+    P.setPen(Pen(TSmithView::kQColor, 1.0));
+    for (double q : orvi::kChartQs)
+        for (orvi::TSign sign : {orvi::TSign::Positive, orvi::TSign::Negative})
+            DrawCircle(P, orvi::QCircle(q, sign), Frame);
+    P.setPen(ToQColor(TSmithView::kQColor));
+    P.setFont(PlotFont(7));
+    for (double q : orvi::kChartQs) {
+        const orvi::TChartCircle c = orvi::QCircle(q, orvi::TSign::Positive);
+        const double top = c.Centre.imag() + c.Radius;
+        for (double side : {1.0, -1.0})
+            TextAt(P, At(TGamma(0.0, side * top), Frame) + QPointF(0.0, -side * 7.0),
+                   QStringLiteral("Q ") + QString::number(q));
+    }
+    P.restore();
+}
+
+// Circles of constant conductance and susceptance, dotted.
+void DrawAdmittanceGrid(QPainter& P, const TSmithFrame& Frame) {
+    P.save();
+    ClipToChart(P, Frame);
+    P.setBrush(Qt::NoBrush);
+    P.setPen(Pen(TSmithView::kAdmittanceColor, 1.0, Qt::DotLine));
+    for (double s : orvi::kChartSiemens) {
+        DrawCircle(P, orvi::ConductanceCircle(s), Frame);
+        DrawCircle(P, orvi::SusceptanceCircle(s), Frame);
+        DrawCircle(P, orvi::SusceptanceCircle(-s), Frame);
+    }
+    P.restore();
+}
+
+// The sweep as the line sees it through the matching network: solid where each point's sign is told,
+// dashed where the network's assumed sign stands in; points that are no load leave a gap.
+void DrawMatchedTrace(QPainter& P, const std::vector<orvi::TMatchedPoint>& Points, const TSmithFrame& Frame) {
+    const auto gamma = [](orvi::TImpedance Z) {
+        return (Z - orvi::kReferenceOhms) / (Z + orvi::kReferenceOhms);
+    };
+    QPainterPath told;
+    QPainterPath assumed;
+    for (size_t k = 1; k < Points.size(); ++k) {
+        if (!Points[k - 1].Load || !Points[k].Load) continue;
+        QPainterPath& path = Points[k - 1].Assumed || Points[k].Assumed ? assumed : told;
+        const QPointF from = At(gamma(Points[k - 1].Input), Frame);
+        if (path.elementCount() == 0 || path.currentPosition() != from) path.moveTo(from);
+        path.lineTo(At(gamma(Points[k].Input), Frame));
+    }
+    P.setBrush(Qt::NoBrush);
+    P.setPen(Pen(TSmithView::kMatchColor, 1.5));
+    P.drawPath(told);
+    P.setPen(Pen(TSmithView::kMatchColor, 1.5, Qt::DashLine));
+    P.drawPath(assumed);
+}
+
+// The matching network's path from the load to what the line sees, a dot on each end and where the
+// first part ends.
+void DrawPath(QPainter& P, const std::vector<orvi::TImpedance>& Path, const TSmithFrame& Frame) {
+    if (Path.size() < 3) return;
+    const auto gamma = [](orvi::TImpedance Z) {
+        return (Z - orvi::kReferenceOhms) / (Z + orvi::kReferenceOhms);
+    };
+    QPainterPath line;
+    line.moveTo(At(gamma(Path.front()), Frame));
+    for (size_t k = 1; k < Path.size(); ++k)
+        line.lineTo(At(gamma(Path[k]), Frame));
+    P.setBrush(Qt::NoBrush);
+    P.setPen(Pen(TSmithView::kMatchColor, 2.0));
+    P.drawPath(line);
+    P.setPen(Qt::NoPen);
+    P.setBrush(ToQColor(TSmithView::kMatchColor));
+    for (size_t k : {size_t{0}, (Path.size() - 1) / 2, Path.size() - 1})
+        P.drawEllipse(At(gamma(Path[k]), Frame), 3.5, 3.5);
+    P.setBrush(Qt::NoBrush);
+}
+
 // Pixels outside the unit circle at most that a point above full reflection is drawn, so that it stays
 // on the chart however far out it reads.
 constexpr double kAboveFullPixels = 7.0;
@@ -190,10 +279,13 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
 
 } // namespace
 
-TSmithView::TSmithView(TSession& Session, QWidget* Parent)
-    : TSessionView(Session, Parent), FChart(new TPanelPlus(this)), lblSmithMarker1(NewPlainLabel(this)),
-      lblSmithMarker2(NewPlainLabel(this)), lblSmithLowSWR(NewPlainLabel(this)),
-      lblSmithPoint(NewPlainLabel(kLegend, this)) {
+TSmithView::TSmithView(TSession& Session, const TMatchOverlay& Overlay, QWidget* Parent)
+    : TSessionView(Session, Parent), FOverlay(Overlay), FChart(new TPanelPlus(this)),
+      cbSmithQ(new QCheckBox(QStringLiteral("Q arcs"), this)),
+      cbSmithAdmittance(new QCheckBox(QStringLiteral("Admittance grid"), this)),
+      btnSmithWhole(new QPushButton(QStringLiteral("Whole chart"), this)),
+      lblSmithMarker1(NewPlainLabel(this)), lblSmithMarker2(NewPlainLabel(this)),
+      lblSmithLowSWR(NewPlainLabel(this)), lblSmithPoint(NewPlainLabel(kLegend, this)) {
     setObjectName("SmithView");
     setWindowTitle(QStringLiteral("Smith chart"));
     FChart->setObjectName("SmithChart");
@@ -202,12 +294,32 @@ TSmithView::TSmithView(TSession& Session, QWidget* Parent)
     FChart->SetPicture(&FPicture);
     FChart->OnResize = [this] { Render(); };
     FChart->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) { Hover(X, Y); };
+    FChart->OnMouseWheel = [this](double Notches, int X, int Y) { Wheel(Notches, X, Y); };
+    cbSmithQ->setObjectName("cbSmithQ");
+    cbSmithAdmittance->setObjectName("cbSmithAdmittance");
+    btnSmithWhole->setObjectName("btnSmithWhole");
+    btnSmithWhole->setEnabled(false);
+    for (QCheckBox* box : {cbSmithQ, cbSmithAdmittance})
+        connect(box, &QCheckBox::toggled, this, [this] { Render(); });
+    connect(btnSmithWhole, &QPushButton::clicked, this, [this] {
+        FZoom = {};
+        Render();
+    });
+    connect(&FOverlay, &TMatchOverlay::Changed, this, [this] {
+        if (isVisible()) Render();
+    });
     lblSmithMarker1->setObjectName("lblSmithMarker1");
     lblSmithMarker2->setObjectName("lblSmithMarker2");
     lblSmithLowSWR->setObjectName("lblSmithLowSWR");
     lblSmithPoint->setObjectName("lblSmithPoint");
     lblSmithPoint->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
+    auto* aids = new QHBoxLayout;
+    aids->addWidget(cbSmithQ);
+    aids->addWidget(cbSmithAdmittance);
+    aids->addStretch(1);
+    aids->addWidget(btnSmithWhole);
+    layout->addLayout(aids);
     layout->addWidget(FChart, 1);
     for (QLabel* row : {lblSmithMarker1, lblSmithMarker2, lblSmithLowSWR, lblSmithPoint})
         layout->addWidget(row);
@@ -225,6 +337,8 @@ void TSmithView::SessionChanged(TSession::TChanges What) {
     FMarkers = markers;
     ShowMarkerRows();
     Render();
+    // The line under a resting mouse tells of the sweep now shown, never of one gone.
+    if (FHoverAt) ShowPointAt(FHoverAt->x(), FHoverAt->y(), false);
 }
 
 void TSmithView::ShowMarkerRows() {
@@ -252,12 +366,16 @@ void TSmithView::Render() {
     const QSize size = FChart->size();
     const qreal ratio = FChart->devicePixelRatio();
     FitBitmap(FPicture, DeviceSize(size, ratio), ratio);
-    FFrame = orvi::SmithFrameFor(size.width(), size.height(), kMargin);
+    FWhole = orvi::SmithFrameFor(size.width(), size.height(), kMargin);
+    FFrame = orvi::ZoomedFrame(FWhole, FZoom);
+    btnSmithWhole->setEnabled(FZoom.Factor > 1.0);
     if (FPicture.isNull()) return;
     FPicture.fill(ToQRgb(kBackgroundColor));
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
     DrawGrid(p, FFrame);
+    if (cbSmithAdmittance->isChecked()) DrawAdmittanceGrid(p, FFrame);
+    if (cbSmithQ->isChecked()) DrawQArcs(p, FFrame);
     DrawTrace(p, Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame, kReferenceColor,
               kReferenceUnknownColor);
     const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
@@ -278,12 +396,20 @@ void TSmithView::Render() {
         marker(FMarkers.Marker1, QStringLiteral("m1"), kMarkerColor);
         marker(FMarkers.Marker2, QStringLiteral("m2"), kMarkerColor);
         marker(FMarkers.LowSWR, QString(), kLowSWRColor);
+        DrawMatchedTrace(p, FOverlay.MatchedSweep(Session()), FFrame);
+        DrawPath(p, FOverlay.Path(Session()), FFrame);
     }
     p.end();
     FChart->update();
 }
 
 void TSmithView::Hover(int X, int Y) {
+    FHoverAt = QPoint(X, Y);
+    ShowPointAt(X, Y, true);
+}
+
+void TSmithView::ShowPointAt(int X, int Y, bool Moved) {
+    const QString before = FPointText;
     FPointText.clear();
     const TVNAList& points = Session().Measurement().Points();
     const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
@@ -306,6 +432,13 @@ void TSmithView::Hover(int X, int Y) {
     lblSmithPoint->setText(FPointText.isEmpty() ? kLegend : FPointText);
     if (FPointText.isEmpty())
         QToolTip::hideText();
-    else
+    else if (Moved || (FPointText != before && QToolTip::isVisible()))
         QToolTip::showText(FChart->mapToGlobal(QPoint(X, Y)), PlainToolTip(FPointText), FChart);
+}
+
+void TSmithView::Wheel(double Notches, int X, int Y) {
+    const orvi::TSmithZoom zoom = orvi::ZoomAbout(FWhole, FZoom, X, Y, std::pow(kZoomPerNotch, Notches));
+    if (zoom == FZoom) return;
+    FZoom = zoom;
+    Render();
 }

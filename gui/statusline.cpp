@@ -84,15 +84,23 @@ void TStatusLine::Update() {
         text = FSession.Measurement().Corrected() && !FSession.Calibration().Measuring()
                    ? text + QStringLiteral("; ") + calibration
                    : calibration + QStringLiteral("; ") + text;
+    // How good the correction is comes before all else, where the line is never cut short.
+    if (const std::string quality = FSession.Measurement().CorrectionQuality();
+        !quality.empty() && !FSession.Calibration().Measuring())
+        text = QString::fromStdString(quality) + QStringLiteral("; ") + text;
     // A notice (a reference stored) stays readable through the ticks.
     if (!FNotice.isEmpty()) text = FNotice + QStringLiteral("; ") + text;
     Show(WithSweepNotes(text));
 }
 
 QString TStatusLine::WithSweepNotes(const QString& Text) const {
+    QString text = Text;
+    // An average lags behind the load: say that it is one, and of how many sweeps.
+    if (const int32_t averaged = FSession.Measurement().SweepsAveraged(); averaged > 0)
+        text += QStringLiteral("; average of %1 %2").arg(averaged).arg(averaged == 1 ? "sweep" : "sweeps");
     const std::string reflection = FSession.ReflectionWarning();
-    if (reflection.empty()) return Text;
-    return Text + QStringLiteral("; ") + QString::fromStdString(reflection);
+    if (reflection.empty()) return text;
+    return text + QStringLiteral("; ") + QString::fromStdString(reflection);
 }
 
 void TStatusLine::SetServed(const QString& Text) {

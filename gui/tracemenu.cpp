@@ -13,7 +13,8 @@
 #include <QMenuBar>
 
 TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
-                       std::function<void(const QString&)> Notice, QObject* Parent)
+                       std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
+                       QObject* Parent)
     : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
@@ -29,6 +30,8 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     QAction* probe =
         trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
     probe->setObjectName("actProbeSign");
+    QAction* match = trace->addAction(QStringLiteral("&Match at marker…"), this, ShowMatch);
+    match->setObjectName("actMatchAtMarker");
     // For noisy loads: the sweep shown is the average of the last ones of the same request.
     trace->addSeparator();
     QMenu* average = trace->addMenu(QStringLiteral("Running &average"));

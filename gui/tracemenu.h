@@ -10,14 +10,16 @@ class TDialogs;
 class TSession;
 
 // The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sign
-// probe armed, and the running average chosen; each on the session.
+// probe armed, the matching network at marker 1 designed, and the running average chosen; each on
+// the session.
 class TTraceMenu : public QObject {
     Q_OBJECT
 
 public:
-    // Notice: tells the user how it went in the status line.
+    // Notice: tells the user how it went in the status line; ShowMatch shows the match view.
     TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
-               std::function<void(const QString&)> Notice, QObject* Parent = nullptr);
+               std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
+               QObject* Parent = nullptr);
 
     // Reads the file as the reference; a refused file leaves the reference as it was.
     void OpenReferenceFile(const QString& Path);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 // Room after the largest reply for an echo of the request (four lines of at most 21 characters).
@@ -218,7 +217,7 @@ TComThread::TReplyEnd TComThread::ReadReply(TVokComPort& ComPort, uint8_t* Buf, 
     }
 }
 
-void TComThread::Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus) {
+bool TComThread::Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus) {
     const orvi::TReplyCheck check = orvi::CheckReply(Reply, Request.Steps, Surplus);
     if (check.Shown()) {
         // Counted before the hand-over announces it: whoever is told of a sweep finds it counted.
@@ -244,6 +243,20 @@ void TComThread::Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply,
             break;
         }
     });
+    return check.Shown();
+}
+
+void TComThread::BearOut(uint32_t Late) {
+    if (Late == 0) {
+        Owner->SweepConfirmed();
+        return;
+    }
+    FSweeps.fetch_sub(1, std::memory_order_relaxed);
+    Owner->SweepWithdrawn();
+    Update([&](TProgress& p) {
+        p.Problem = orvi::TLineProblem::Surplus;
+        p.Surplus = Late;
+    });
 }
 
 void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
@@ -257,17 +270,30 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
     // complete (or given up); the line must be quiet at their end.
     int64_t cycle = NowMs();
     orvi::TSweepRequest request;
-    // A whole reply is judged only once the line has gone quiet after it: bytes that follow it before
-    // the next request, even late ones, mean the line is out of step and the reply cannot be trusted.
-    std::optional<uint32_t> heldSurplus;
+    // A whole reply is handed over once the line has stayed quiet for one look after it, so that it is
+    // on screen at once; bytes that follow it later, before the next request, still mean the line was
+    // out of step, and the reply handed over is withdrawn. After that, until a reply is borne out
+    // again, each is held and judged only when the next request is due, so that an instrument out of
+    // step never shows a sweep even for a moment.
+    bool handedOver = false;
+    bool held = false; // a reply is held until the next request is due, with heldSurplus after it
+    uint32_t heldSurplus = 0;
+    bool early = true;
     uint32_t want = 0;
     bool again = false; // nothing came back for the last request: this one is sent again
     while (!Terminated()) {
-        const uint32_t held = heldSurplus ? want : 0;
-        uint32_t after = 0;
-        if (!AwaitQuietLine(ComPort, Buf + held, kWorkBufSize + kEchoRoom - held, cycle + 200, after)) break;
-        if (heldSurplus) Judge(request, Buf, *heldSurplus + after);
-        heldSurplus.reset();
+        const uint32_t keep = held ? want : 0;
+        uint32_t late = 0;
+        if (!AwaitQuietLine(ComPort, Buf + keep, kWorkBufSize + kEchoRoom - keep, cycle + 200, late)) break;
+        if (held && Judge(request, Buf, heldSurplus + late)) {
+            Owner->SweepConfirmed();
+            early = true;
+        } else if (handedOver) {
+            BearOut(late);
+            early = late == 0;
+        }
+        held = false;
+        handedOver = false;
 
         request = Owner->CheckingNewScanParameters();
         const orvi::TRequestWords words = orvi::RequestWords(request);
@@ -314,9 +340,19 @@ void TComThread::Sweep(TVokComPort& ComPort, uint8_t* Buf) {
                 ++p.Retries;
             });
             break;
-        case TReplyEnd::Complete:
-            heldSurplus = surplus;
+        case TReplyEnd::Complete: {
+            if (!early) {
+                held = true;
+                heldSurplus = surplus;
+                break;
+            }
+            uint32_t after = 0;
+            if (!AwaitQuietLine(ComPort, Buf + want, kWorkBufSize + kEchoRoom - want,
+                                FLastArrivalMs + orvi::kQuietMs, after))
+                return;
+            handedOver = Judge(request, Buf, surplus + after);
             break;
+        }
         }
     }
 }

@@ -70,8 +70,11 @@ private:
     TReplyEnd ReadReply(TVokComPort& ComPort, uint8_t* Buf, uint32_t Want, const std::string& Request,
                         uint32_t& Surplus);
     // Checks a whole reply with the bytes that came after it, hands it over if it is shown and
-    // tells the status line.
-    void Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus);
+    // tells the status line; true when it was handed over.
+    bool Judge(const orvi::TSweepRequest& Request, const uint8_t* Reply, uint32_t Surplus);
+    // The line until the next request was due bears the reply handed over last out, or, with Late
+    // bytes on it, shows it was out of step: it is withdrawn and the status line says why.
+    void BearOut(uint32_t Late);
     // Takes what has arrived into the port's count and returns the count.
     uint32_t Look(TVokComPort& Port);
     // Reads whatever has arrived; returns how many bytes.

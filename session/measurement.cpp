@@ -11,21 +11,74 @@ TMeasurement::TMeasurement(const orvi::TSweepRequest& Initial, QObject* Parent)
     : QObject(Parent), FRequest(Initial) {}
 
 bool TMeasurement::Take(TSweepLink& Link) {
-    if (!Link.TakeSweep(FRequest, FRaw)) return false;
+    // The sweep on screen is set aside by swapping buffers, the one set aside before going to the link
+    // for its next delivery: nothing is copied or allocated.
+    std::swap(FRaw, FPrevRaw);
+    const orvi::TSweepRequest previous = FRequest;
+    if (!Link.TakeSweep(FRequest, FRaw)) {
+        std::swap(FRaw, FPrevRaw);
+        return false;
+    }
+    FPrevRequest = previous;
+    FPrevMeasured = FDataAvailable && FSweepsTaken > 0 && FSavedName.isEmpty();
+    FPrevShowAveraged = FShowAveraged;
+    std::swap(FAveraged, FPrevAveraged);
+    FConfirmPending = true;
     ++FSweepsTaken;
     ++FSweepsShown;
     FConverted = false;
     FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     FShowAveraged = FAverage.Depth() > 1;
-    if (FShowAveraged)
-        FAverage.Add({FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz}, FRaw.get(),
-                     FAveraged.get());
+    if (FShowAveraged) {
+        const orvi::TSweepRequest sweep{FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz};
+        // Averaged with the load before, a new one would read as neither.
+        if (FAverage.NewLoad(sweep, FRaw.get())) FAverage.Restart();
+        FAverage.Add(sweep, FRaw.get(), FAveraged.get());
+    }
+    return true;
+}
+
+void TMeasurement::RestartAveraging() {
+    FAverage.Restart();
+}
+
+int32_t TMeasurement::SweepsAveraged() const {
+    return FShowAveraged && FSavedName.isEmpty() ? FAverage.Count() : 0;
+}
+
+bool TMeasurement::Confirm() {
+    if (!FConfirmPending) return false;
+    FConfirmPending = false;
+    ++FSweepsConfirmed;
+    return true;
+}
+
+bool TMeasurement::Withdraw() {
+    if (!FConfirmPending) return false;
+    FConfirmPending = false;
+    // Of the same depth: the average holds the withdrawn sweep, so it starts afresh.
+    FAverage.SetDepth(FAverage.Depth());
+    ++FSweepsShown;
+    FConverted = false;
+    if (!FPrevMeasured) {
+        FDataAvailable = false;
+        FPoints.ClearAndFree();
+        FLowSWR = -1;
+        emit Changed();
+        return true;
+    }
+    std::swap(FRaw, FPrevRaw);
+    std::swap(FAveraged, FPrevAveraged);
+    FRequest = FPrevRequest;
+    FShowAveraged = FPrevShowAveraged;
+    FPrevMeasured = false;
     return true;
 }
 
 void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::TSweepRequest& Request,
                              const QString& Name) {
+    FConfirmPending = false;
     FRequest = Request;
     FSavedName = Name;
     ++FSweepsShown;
@@ -36,6 +89,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FLowSWR = lowSWR.Index();
     FPointsCalRL = 0.0; // nothing added here
     FCorrected = false;
+    FUncertainty.clear();
     FConverted = true;
     FDataAvailable = true;
     emit Changed();
@@ -56,8 +110,17 @@ void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) 
 std::string TMeasurement::CorrectionText() const {
     if (!FCalibration) return {};
     if (!FCorrected) return "not corrected: " + NotCorrectedReason();
+    return FSummary;
+}
+
+std::string TMeasurement::CorrectionQuality() const {
+    if (!FCorrected) return {};
     // The directivity floor: no SWR below this is told apart from a perfect match.
-    return FSummary + ", floor SWR " + orvi::FormatFixed(FFloorSWR, 2);
+    return orvi::CalibrationQuality(FFloorSWR, orvi::SpreadOf(FUncertainty));
+}
+
+std::string TMeasurement::CorrectionWarning() const {
+    return FCorrected ? orvi::PoorFloorWarning(FFloorSWR) : std::string();
 }
 
 const std::string& TMeasurement::NotCorrectedReason() const {
@@ -92,10 +155,15 @@ void TMeasurement::Convert(double CalRL) {
         }
         FCorrected = FNotCorrected.empty();
     }
+    FUncertainty.clear();
     if (FCorrected) {
         FCorrection.Correct(raw, FPoints);
-        for (int32_t i = 0; i < FPoints.Count(); ++i)
+        FUncertainty.resize(static_cast<size_t>(FPoints.Count()));
+        for (int32_t i = 0; i < FPoints.Count(); ++i) {
             lowSWR.Offer(i, *FPoints.Get(i));
+            FUncertainty[static_cast<size_t>(i)] =
+                orvi::ReturnLossUncertainty(FCorrection.Terms(i), FPoints.Get(i)->FMagnitude);
+        }
     } else {
         FPoints.ClearAndFree();
         FConversion.Prepare(CalRL, orvi::kDegPerCount);

@@ -36,6 +36,15 @@ public:
     bool Take(TSweepLink& Link);
     // Sweeps taken so far.
     uint64_t SweepsTaken() const { return FSweepsTaken; }
+    // The sweep taken last is borne out by the line (true), unless it was withdrawn or replaced by a
+    // saved sweep meanwhile (false: nothing to bear out).
+    bool Confirm();
+    // The sweep taken last was out of step: the sweep on screen before it comes back, with its average
+    // (or no sweep, when a saved one or none was shown), and the running average starts afresh. False
+    // when there was nothing to withdraw. Convert shows it again.
+    bool Withdraw();
+    // Sweeps the line has borne out so far: what a measurement that must not be taken back counts.
+    uint64_t SweepsConfirmed() const { return FSweepsConfirmed; }
     // Sweeps taken and saved sweeps shown so far: changes with every new set of points on screen.
     uint64_t SweepsShown() const { return FSweepsShown; }
     // Shows a saved sweep: its points as read (converted when it was measured: no calibration is
@@ -52,9 +61,17 @@ public:
     void Convert(double CalRL);
     // The open/short/load calibration to correct with from the next Convert on; none: uncorrected.
     void SetCalibration(const std::optional<orvi::TCalibration>& Cal);
-    // With a calibration set: its summary and the worst SWR it tells from a match over the sweep when
-    // the points on screen are corrected with it, else why they are not. Empty with none set.
+    // With a calibration set: its summary when the points on screen are corrected with it, else why
+    // they are not. Empty with none set.
     std::string CorrectionText() const;
+    // With the points on screen corrected: the worst SWR the calibration tells from a match over the
+    // sweep and the stated uncertainty of the R.L. (CalibrationQuality); empty otherwise.
+    std::string CorrectionQuality() const;
+    // The same floor, when poor (PoorFloorWarning); empty otherwise.
+    std::string CorrectionWarning() const;
+    // The stated uncertainty of each point's R.L. (dB, ReturnLossUncertainty) while the points on screen
+    // are corrected; empty otherwise.
+    const std::vector<double>& Uncertainty() const { return FUncertainty; }
     bool Corrected() const { return FCorrected; }
     // With a calibration set and the points not corrected: why not.
     const std::string& NotCorrectedReason() const;
@@ -68,6 +85,11 @@ public:
     // applies from the next sweep taken.
     void SetAveraging(int32_t Sweeps);
     int32_t Averaging() const { return FAverage.Depth(); }
+    // The next sweep taken starts the average afresh (a new run). A sweep of another request, or of
+    // a load that changed beyond noise (orvi::TSweepAverage::NewLoad), starts it afresh by itself.
+    void RestartAveraging();
+    // Sweeps in the average on screen; 0 while the points shown are not an average.
+    int32_t SweepsAveraged() const;
     const TVNAList& Points() const { return FPoints; }
     // The calibration the points were converted with.
     double PointsCalRL() const { return FPointsCalRL; }
@@ -80,6 +102,8 @@ signals:
 private:
     bool FDataAvailable = false;
     uint64_t FSweepsTaken = 0;
+    uint64_t FSweepsConfirmed = 0;
+    bool FConfirmPending = false; // the sweep taken last awaits the line's word
     uint64_t FSweepsShown = 0;
     QString FSavedName;
     orvi::TSweepRequest FRequest;
@@ -87,6 +111,12 @@ private:
     orvi::TSweepAverage FAverage;
     std::unique_ptr<uint8_t[]> FAveraged = std::make_unique<uint8_t[]>(kWorkBufSize);
     bool FShowAveraged = false; // FAveraged holds the average of the sweep taken last
+    // The sweep on screen before the one taken last, kept until the line bears that one out.
+    orvi::TSweepRequest FPrevRequest;
+    std::unique_ptr<uint8_t[]> FPrevRaw = std::make_unique<uint8_t[]>(kWorkBufSize);
+    std::unique_ptr<uint8_t[]> FPrevAveraged = std::make_unique<uint8_t[]>(kWorkBufSize);
+    bool FPrevShowAveraged = false;
+    bool FPrevMeasured = false; // false: a saved sweep or none was on screen
     bool FConverted = false;    // the points are the conversion of FRequest and FRaw with FPointsCalRL
     orvi::TConversionTables FConversion;
     TVNAList FPoints;
@@ -99,4 +129,5 @@ private:
     bool FCorrected = false;
     std::string FNotCorrected;
     double FFloorSWR = 1.0; // the highest over the request's points of the SWR the calibration can tell
+    std::vector<double> FUncertainty;
 };

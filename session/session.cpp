@@ -28,6 +28,16 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     FLink->SetRequest(TRequestField::Steps, Values.Steps);
     FLink->SetRequest(TRequestField::DDSClock, Values.DDSClockHz);
     connect(FLink, &TSweepLink::SweepArrived, this, [this] { EventProcessData(); });
+    // What must not be taken back, a standard's sweeps, waits for the line to bear a sweep out.
+    connect(FLink, &TSweepLink::SweepConfirmedByLine, this, [this] {
+        if (!FMeasure->Confirm()) return;
+        FCalibration->OfferSweep(FMeasure->Request(), FMeasure->Raw());
+        emit Confirmed();
+    });
+    connect(FLink, &TSweepLink::SweepWithdrawnByLine, this, [this] {
+        if (!FMeasure->Withdraw()) return;
+        Process();
+    });
     connect(FLink, &TSweepLink::RunEnded, this, [this](const QString& Message) {
         const QString cancelled = FCalibration->CancelMeasure();
         Tell(chRun);
@@ -174,6 +184,8 @@ void TSession::SetCalRL(double CalRL) {
 
 bool TSession::Start(const orvi::PortEntry& Port) {
     if (!FLink->Start(Port)) return false;
+    // What was on the port before Stop may have been changed meanwhile.
+    FMeasure->RestartAveraging();
     Tell(chRun);
     return true;
 }
@@ -244,9 +256,9 @@ bool TSession::ZoomToMarkers(std::string& Refusal) {
 void TSession::Process() {
     if (!FMeasure->DataAvailable()) return;
     FInPass = true;
-    // The newest delivered sweep, if one came since the last pass; a standard being taken counts it.
+    // The newest delivered sweep, if one came since the last pass.
+    FMeasure->Take(*FLink);
     const orvi::TSweepRequest& shown = FMeasure->Request();
-    if (FMeasure->Take(*FLink)) FCalibration->OfferSweep(shown, FMeasure->Raw());
     if (FMarkers.LookUp(shown)) FPending |= chMarkers;
     // Converted only when the sweep or the calibration is new.
     FMeasure->Convert(FCalRL);
@@ -358,6 +370,10 @@ std::string TSession::SweepWarning() const {
            " samples out of range: their points are not to be trusted";
 }
 
+std::string TSession::CalibrationWarning() const {
+    return FMeasure->CorrectionWarning();
+}
+
 std::string TSession::CalibrationNote() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};
@@ -379,9 +395,11 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     info.ClockHz = request.ClockHz;
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
+    const std::vector<double>& uncertainty = FMeasure->Uncertainty();
+    if (!uncertainty.empty()) info.Uncertainty = orvi::UncertaintyText(orvi::SpreadOf(uncertainty));
     info.Warning = SweepWarning();
-    if (const std::string reflection = ReflectionWarning(); !reflection.empty())
-        info.Warning += (info.Warning.empty() ? "" : "; ") + reflection;
+    for (const std::string& more : {ReflectionWarning(), CalibrationWarning()})
+        if (!more.empty()) info.Warning += (info.Warning.empty() ? "" : "; ") + more;
     const TScreenSigns& signs = Signs();
     // A file's own signs are data, not guesses: its angles are written signed again.
     if (SignsFromFile())
@@ -389,5 +407,5 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     else if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
     info.BandEdges = BandEdgeLines();
-    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs);
+    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs, uncertainty);
 }

@@ -157,6 +157,9 @@ public:
     // What is wrong with the sweep on screen (samples out of range, within the tolerance); empty when
     // nothing is, and for a saved sweep. Points above full reflection are ReflectionWarning's.
     std::string SweepWarning() const;
+    // What the user should know of the calibration correcting the sweep on screen: a poor floor
+    // (PoorFloorWarning); empty otherwise.
+    std::string CalibrationWarning() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
     // The sweep on screen as a file of that kind, stamped with Time; a Touchstone file's angles carry
@@ -172,6 +175,8 @@ signals:
     void RunEnded(const QString& Message);
     // Four times a second while a run goes.
     void Tick();
+    // The line bore out the sweep on screen: it is no longer taken back.
+    void Confirmed();
     // A standard was taken, or the probe decided: what the user should know.
     void Told(const QString& Message);
 

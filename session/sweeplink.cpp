@@ -30,6 +30,7 @@ bool TSweepLink::Start(const orvi::PortEntry& Port) {
     FThread->FDevicePath = Port.DevicePath;
     FPortText = QString::fromStdString(Port.Text);
     FLastFailure = TComThread::TFailure::None;
+    FLastFailureMessage.clear();
     FStatusTimer->start();
     FThread->Start();
     return true;
@@ -42,6 +43,7 @@ void TSweepLink::Stop() {
     thread->Terminate();
     thread->WaitFor();
     FLastFailure = TComThread::TFailure::None;
+    FLastFailureMessage.clear();
     Ended();
 }
 
@@ -52,8 +54,9 @@ void TSweepLink::EventSweepEnded(const TComThread* Thread) {
     thread->Terminate();
     thread->WaitFor();
     FLastFailure = thread->Failure();
+    FLastFailureMessage = QString::fromStdString(thread->FailureMessage());
     Ended();
-    emit RunEnded(QString::fromStdString(thread->FailureMessage()));
+    emit RunEnded(FLastFailureMessage);
 }
 
 void TSweepLink::Ended() {
@@ -132,6 +135,22 @@ void TSweepLink::ProcessData(const orvi::TSweepRequest& Request, const uint8_t* 
     Post(new QEvent(static_cast<QEvent::Type>(VNA_PROCESSDATA)));
 }
 
+void TSweepLink::SweepConfirmed() {
+    Post(new QEvent(static_cast<QEvent::Type>(VNA_SWEEPCONFIRMED)));
+}
+
+void TSweepLink::SweepWithdrawn() {
+    {
+        std::lock_guard lock(CS);
+        // Not taken yet: it is never given.
+        if (FDeliveredFresh) {
+            FDeliveredFresh = false;
+            return;
+        }
+    }
+    Post(new QEvent(static_cast<QEvent::Type>(VNA_SWEEPWITHDRAWN)));
+}
+
 void TSweepLink::SweepEnded(TComThread* Thread) {
     Post(new TSweepEndedEvent(Thread));
 }
@@ -147,6 +166,14 @@ bool TSweepLink::eventFilter(QObject* Watched, QEvent* Event) {
     FPosted.load(std::memory_order_acquire);
     if (Event->type() == static_cast<QEvent::Type>(VNA_PROCESSDATA)) {
         emit SweepArrived();
+        return true;
+    }
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPCONFIRMED)) {
+        emit SweepConfirmedByLine();
+        return true;
+    }
+    if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPWITHDRAWN)) {
+        emit SweepWithdrawnByLine();
         return true;
     }
     if (Event->type() == static_cast<QEvent::Type>(VNA_SWEEPENDED)) {

@@ -49,6 +49,8 @@ public:
     // Why the last run ended on its own; None while one runs, and after one was stopped.
     using TFailure = TComThread::TFailure;
     TFailure LastFailure() const { return FLastFailure; }
+    // What RunEnded said of it; empty while LastFailure() is None.
+    const QString& LastFailureMessage() const { return FLastFailureMessage; }
     // Sweeps the running thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const;
 
@@ -67,11 +69,17 @@ public:
     // ---- TSweepOwner, sweep thread ----
     orvi::TSweepRequest CheckingNewScanParameters() override;
     void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) override;
+    void SweepConfirmed() override;
+    void SweepWithdrawn() override;
     void SweepEnded(TComThread* Thread) override;
 
 signals:
     // A sweep was delivered; TakeSweep gives it.
     void SweepArrived();
+    // The sweep delivered last, once taken, is borne out by the line, or withdrawn: it was out of
+    // step. A withdrawn sweep that was not taken yet is simply never given.
+    void SweepConfirmedByLine();
+    void SweepWithdrawnByLine();
     // The run ended on its own (the port did not open, the device went away); the thread is joined.
     void RunEnded(const QString& Message);
     // Four times a second while a run goes: time to show its progress.
@@ -82,6 +90,8 @@ protected:
 
 private:
     static constexpr int VNA_SWEEPENDED = VNA_PROCESSDATA + 1;
+    static constexpr int VNA_SWEEPCONFIRMED = VNA_PROCESSDATA + 2;
+    static constexpr int VNA_SWEEPWITHDRAWN = VNA_PROCESSDATA + 3;
     class TSweepEndedEvent : public QEvent {
     public:
         explicit TSweepEndedEvent(const TComThread* Thread)
@@ -102,6 +112,7 @@ private:
     std::unique_ptr<TComThread> FThread;
     QString FPortText;
     TComThread::TFailure FLastFailure = TComThread::TFailure::None;
+    QString FLastFailureMessage;
     QTimer* FStatusTimer;
 
     // ---- shared with the sweep thread, guarded by CS ----

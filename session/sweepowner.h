@@ -21,6 +21,10 @@ public:
     virtual orvi::TSweepRequest CheckingNewScanParameters() = 0;
     // One whole reply with the request it answers. Must return at once (never waits for the GUI).
     virtual void ProcessData(const orvi::TSweepRequest& Request, const uint8_t* Buf) = 0;
+    // The reply handed over last is borne out: the line stayed quiet until the next request was due.
+    virtual void SweepConfirmed() = 0;
+    // The reply handed over last was out of step after all: bytes followed it before the next request.
+    virtual void SweepWithdrawn() = 0;
     // The run ended on its own (open failed, device lost); the owner joins the thread later,
     // on its own thread.
     virtual void SweepEnded(TComThread* Thread) = 0;

@@ -113,7 +113,10 @@ template <typename TView> void BM_ViewPaint(benchmark::State& State) {
     }
     ShowViews(false);
 }
-BENCHMARK(BM_ViewPaint<TSmithView>)->Name("BM_ViewPaint/Smith")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewPaint<TSmithView>)
+    ->Name("BM_ViewPaint/Smith")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewPaint<TTuneView>)->Name("BM_ViewPaint/Tune")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewPaint<TDtfView>)->Name("BM_ViewPaint/Dtf")->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -452,6 +452,30 @@ print(json.dumps({"header": rows[0],
         QCOMPARE(lines[9], line);
     }
 
+    // A corrected sweep's stated uncertainty is one column more, after all others ("inf" without a
+    // bound); its file reads into the same trace as one without it.
+    void csvUncertaintyColumn() {
+        const auto points = MakeSweep(1800, 30000, 4);
+        const std::vector<double> uncertainty{0.61, 0.7250000000000001,
+                                              std::numeric_limits<double>::infinity(), 12.5};
+        const std::string text = orvi::WriteCsv(points, {}, uncertainty).Text;
+        const QStringList lines = Lines(text);
+        const QStringList plain = Lines(orvi::WriteCsv(points).Text);
+        QCOMPARE(lines.size(), plain.size());
+        QCOMPARE(lines[0], plain[0] + ",RL_uncertainty_dB");
+        const QStringList stated{"0.61", "0.7250000000000001", "inf", "12.5"};
+        for (int i = 1; i < lines.size(); ++i)
+            QCOMPARE(lines[i], plain[i] + "," + stated[i - 1]);
+        const auto read = orvi::ReadReference(text, orvi::TReferenceKind::Csv);
+        const auto readPlain =
+            orvi::ReadReference(plain.join('\n').toStdString() + "\n", orvi::TReferenceKind::Csv);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QVERIFY2(readPlain.Trace, readPlain.Message.c_str());
+        QCOMPARE(read.Trace->Points.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            QVERIFY_SAME_BITS(read.Trace->Points[i].FMagnitude, readPlain.Trace->Points[i].FMagnitude);
+    }
+
     // Files written before the sign columns are read as ever; the new ones read into the same trace.
     void csvOldAndNewRead() {
         const auto points = MakeSweep(1800, 30000, 40);

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's pixel arithmetic: value to y, index to x, click to index, ticks, zoom band.
+#include "core/columnenvelope.h"
 #include "core/plotgeometry.h"
 #include "tests/metatypes.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace test_plotgeometry {
 
@@ -15,12 +20,128 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const orvi::PlotFrame kDesign = orvi::FrameForPanel(1168, 550);
+
+// A trace of Count samples over Width units: a peak, a ringing tail and some noise, as a distance
+// response looks.
+std::vector<orvi::TVertex> Trace(int Count, double Width) {
+    std::vector<orvi::TVertex> v;
+    uint32_t seed = 12345;
+    for (int i = 0; i < Count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double x = Width * i / Count;
+        const double noise = static_cast<double>(seed >> 8) / (1u << 24) - 0.5;
+        v.push_back({x, 150.0 - 120.0 * std::exp(-std::pow((x - 80.0) / 6.0, 2)) +
+                            30.0 * std::sin(x / 3.0) * std::exp(-x / 200.0) + 8.0 * noise});
+    }
+    return v;
+}
+
+QImage Drawn(const std::vector<orvi::TVertex>& V, qreal Ratio, bool Antialiased) {
+    QImage image(QSize(400, 200) * Ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(Ratio);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, Antialiased);
+    p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    QPolygonF line;
+    for (const orvi::TVertex& v : V)
+        line << QPointF(v.X, v.Y);
+    p.drawPolyline(line);
+    return image;
+}
 } // namespace
 
 class TestPlotGeometry : public QObject {
     Q_OBJECT
 
 private slots:
+    // Where samples are denser than pixel columns, each column keeps its first, lowest, highest and
+    // last sample in their order; where sparser, every sample is kept.
+    void columnEnvelope_data() {
+        QTest::addColumn<QVector<double>>("xs");
+        QTest::addColumn<QVector<double>>("ys");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QVector<int>>("kept");
+        QTest::newRow("one a column")
+            << QVector<double>{0.5, 1.5, 2.5} << QVector<double>{3, 1, 2} << 1.0 << QVector<int>{0, 1, 2};
+        QTest::newRow("rise then fall in a column")
+            << QVector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6} << QVector<double>{5, 9, 7, 1, 4, 6} << 1.0
+            << QVector<int>{0, 1, 3, 5};
+        QTest::newRow("fall then rise in a column")
+            << QVector<double>{0.1, 0.2, 0.3, 0.4} << QVector<double>{5, 1, 9, 6} << 1.0
+            << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("extremes at the ends")
+            << QVector<double>{0.1, 0.2, 0.3} << QVector<double>{1, 5, 9} << 1.0 << QVector<int>{0, 2};
+        QTest::newRow("flat") << QVector<double>{0.1, 0.2, 0.3} << QVector<double>{4, 4, 4} << 1.0
+                              << QVector<int>{0, 2};
+        QTest::newRow("columns of half a unit (ratio 2)")
+            << QVector<double>{0.1, 0.2, 0.3, 0.6, 0.7, 0.8} << QVector<double>{1, 9, 2, 2, 0, 3} << 0.5
+            << QVector<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("two columns of ratio 1")
+            << QVector<double>{0.1, 0.2, 0.3, 0.6, 0.7, 0.8, 1.2, 1.3}
+            << QVector<double>{1, 9, 2, 2, 0, 3, 5, 5} << 1.0 << QVector<int>{0, 1, 4, 5, 6, 7};
+        QTest::newRow("none") << QVector<double>{} << QVector<double>{} << 1.0 << QVector<int>{};
+    }
+    void columnEnvelope() {
+        QFETCH(QVector<double>, xs);
+        QFETCH(QVector<double>, ys);
+        QFETCH(double, width);
+        QFETCH(QVector<int>, kept);
+        std::vector<orvi::TVertex> in;
+        for (int i = 0; i < xs.size(); ++i)
+            in.push_back({xs[i], ys[i]});
+        std::vector<orvi::TVertex> out{{-1.0, -1.0}};
+        orvi::ColumnEnvelope(in, width, out);
+        QCOMPARE(out.size(), static_cast<size_t>(kept.size()));
+        for (int i = 0; i < kept.size(); ++i)
+            QCOMPARE(out[static_cast<size_t>(i)], in[static_cast<size_t>(kept[i])]);
+    }
+
+    // Drawn through the envelope, a trace of 8000 samples over 400 columns looks as drawn through
+    // every sample, plain and antialiased, at ratios 1 and 2: every pixel one inks lies within a
+    // device pixel of a pixel the other inks (the joins of a thick pen fall a little apart), with at
+    // most four vertices a device pixel column.
+    void columnEnvelopeDrawsTheSame_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("antialiased");
+        QTest::newRow("ratio 1") << qreal(1) << false;
+        QTest::newRow("ratio 1, antialiased") << qreal(1) << true;
+        QTest::newRow("ratio 2") << qreal(2) << false;
+        QTest::newRow("ratio 2, antialiased") << qreal(2) << true;
+    }
+    void columnEnvelopeDrawsTheSame() {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, antialiased);
+        const std::vector<orvi::TVertex> all = Trace(8000, 400.0);
+        std::vector<orvi::TVertex> envelope;
+        orvi::ColumnEnvelope(all, 1.0 / ratio, envelope);
+        QVERIFY2(envelope.size() <= static_cast<size_t>(4 * 400 * ratio),
+                 qPrintable(QString::number(envelope.size())));
+        const QImage full = Drawn(all, ratio, antialiased);
+        const QImage reduced = Drawn(envelope, ratio, antialiased);
+        const auto inked = [](const QImage& I, int X, int Y) { return qGray(I.pixel(X, Y)) < 128; };
+        const auto near = [&](const QImage& I, int X, int Y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = X + dx;
+                    const int y = Y + dy;
+                    if (x >= 0 && y >= 0 && x < I.width() && y < I.height() && inked(I, x, y)) return true;
+                }
+            return false;
+        };
+        int ink = 0;
+        int astray = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                ink += inked(full, x, y);
+                if (inked(full, x, y) && !near(reduced, x, y)) ++astray;
+                if (inked(reduced, x, y) && !near(full, x, y)) ++astray;
+            }
+        qInfo("%zu of %zu vertices; %d pixels inked, %d astray", envelope.size(), all.size(), ink, astray);
+        QVERIFY(ink > 1000);
+        QCOMPARE(astray, 0);
+    }
+
     void frame() {
         QCOMPARE(kDesign.ClientWidth, 988);
         QCOMPARE(kDesign.ClientHeight, 470);

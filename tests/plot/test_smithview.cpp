@@ -12,9 +12,12 @@
 #include "tests/metatypes.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
 
@@ -109,6 +112,22 @@ int32_t MarkerIndex(const TMainForm& Form, const char* Label) {
     for (int32_t i = 0; i < Form.Points().Count(); ++i)
         if (QString::fromStdString(orvi::FormatFixed(Form.Points().Get(i)->FFrequency, 3)) == text) return i;
     return -1;
+}
+
+// Pixels of the whole picture like Colour.
+int Ink(const QImage& Image, TGraphicsColor Colour) {
+    int count = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Like(Image.pixel(x, y), Colour)) ++count;
+    return count;
+}
+
+// The wheel turned by Notches over the chart's surface at Place.
+void Wheel(QWidget* Surface, QPointF Place, int Notches) {
+    QWheelEvent turn(Place, Surface->mapToGlobal(Place), QPoint(), QPoint(0, 120 * Notches), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Surface, &turn);
 }
 
 } // namespace
@@ -253,6 +272,64 @@ private slots:
         QVERIFY(InkInRing(view->Picture(), PlaceOf(form, *view, 100), 0.0, 1.5, TSmithView::kTraceColor) > 0);
     }
 
+    // The arcs of constant Q and the admittance grid only on request, each box adding its own ink; the
+    // wheel zooms about the place under the mouse, which keeps its reflection, and Whole chart goes
+    // back.
+    void aidsOnRequestAndZoom() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        TSmithView* view = ChartOfParallel(form);
+        QVERIFY(view);
+        for (const auto& [name, colour] : {std::pair{"cbSmithQ", TSmithView::kQColor},
+                                           std::pair{"cbSmithAdmittance", TSmithView::kAdmittanceColor}}) {
+            auto* box = view->findChild<QCheckBox*>(QString::fromLatin1(name));
+            QVERIFY(box);
+            const int before = Ink(view->Picture(), colour);
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(box->height() / 2, box->height() / 2));
+            QVERIFY(box->isChecked());
+            const int after = Ink(view->Picture(), colour);
+            QVERIFY2(after > before + 300,
+                     qPrintable(QString("%1: %2 then %3").arg(name).arg(before).arg(after)));
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(box->height() / 2, box->height() / 2));
+            QCOMPARE(Ink(view->Picture(), colour), before);
+        }
+
+        auto* whole = view->findChild<QPushButton*>(QStringLiteral("btnSmithWhole"));
+        QVERIFY(whole && !whole->isEnabled());
+        const orvi::TSmithFrame frame = view->Frame();
+        // A whole pixel, as the wheel reports it.
+        const QPointF place(std::round(frame.CentreX + 0.4 * frame.Radius),
+                            std::round(frame.CentreY - 0.3 * frame.Radius));
+        const TGamma under = orvi::GammaAt(place.x(), place.y(), frame);
+        Wheel(Surface(*view), place, 3);
+        QCOMPARE(view->Zoom().Factor, std::pow(TSmithView::kZoomPerNotch, 3));
+        QVERIFY(std::fabs(view->Frame().Radius - frame.Radius * view->Zoom().Factor) < 1e-9);
+        QVERIFY(std::abs(orvi::GammaAt(place.x(), place.y(), view->Frame()) - under) < 1e-9);
+        // The trace is drawn on the zoomed frame: the sure points that now lie well inside the surface.
+        const QRectF inside = QRectF(QPointF(0, 0), Surface(*view)->size()).adjusted(5, 5, -5, -5);
+        int shown = 0;
+        for (int32_t i = 0; i < 500; i += 5) {
+            if (view->Signs()[size_t(i)].Grade != orvi::TSignGrade::Sure ||
+                !inside.contains(PlaceOf(form, *view, i)))
+                continue;
+            ++shown;
+            QVERIFY2(InkInRing(view->Picture(), PlaceOf(form, *view, i), 0.0, 1.5, TSmithView::kTraceColor) >
+                         0,
+                     qPrintable(QString("point %1").arg(i)));
+        }
+        QVERIFY(shown > 0);
+        QVERIFY(whole->isEnabled());
+        QTest::mouseClick(whole, Qt::LeftButton);
+        QCOMPARE(view->Zoom(), orvi::TSmithZoom{});
+        QCOMPARE(view->Frame(), frame);
+        QVERIFY(!whole->isEnabled());
+        // Out beyond the whole chart stays the whole chart.
+        Wheel(Surface(*view), place, -2);
+        QCOMPARE(view->Zoom(), orvi::TSmithZoom{});
+    }
+
     // The sign probe: a load whose trace does not move tells no sign by its shape; with a capacitor of
     // 220 pF in series the next sweep tells it, and the chart shows it while the range and steps stay.
     void probeTellsTheSign() {
@@ -365,7 +442,8 @@ private slots:
     }
 
     // Hovering over a point tells its frequency, R +- jX with the sign, the L or C and the grade, below
-    // the chart; away from the trace the legend comes back.
+    // the chart, and tells it again of each new sweep while the mouse rests; away from the trace the
+    // legend comes back.
     void hoverTellsThePoint() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
@@ -393,6 +471,15 @@ private slots:
             QVERIFY(expected.contains(mhz < 10 ? "L " : "C "));
             QVERIFY(expected.endsWith("sure"));
         }
+        // The mouse resting there: each new sweep is read again under it, the 50-ohm load's point in
+        // the middle far from it, the same trap's point there again.
+        const QString resting = view->PointText();
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Load50));
+        QCOMPARE(view->PointText(), QString());
+        QCOMPARE(line->text(), legend);
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Parallel));
+        QCOMPARE(view->PointText(), resting);
+        QCOMPARE(line->text(), resting);
         QTest::mouseMove(view->windowHandle(), Surface(*view)->mapTo(view, QPoint(2, 2)));
         QCOMPARE(view->PointText(), QString());
         QCOMPARE(line->text(), legend);

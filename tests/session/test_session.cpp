@@ -274,6 +274,50 @@ private slots:
         QCOMPARE(session.Revision(), taken);
     }
 
+    // The running average starts afresh at Start and on a load changed beyond noise: the sweeps of
+    // one load are averaged and counted, and the points after either show the load on the port alone
+    // (the ideal bridge's words do not vary, so its average is the sweep as it came).
+    void averageStartsAfresh() {
+        const auto sim = StartedSim(orvi::sim::TImpedance{{50.0, 0.0}});
+        TSession session(Prefs(), {});
+        TMeasurement& measure = session.Measurement();
+        measure.SetAveraging(8);
+        const auto alone = [&] {
+            const TVNAList& points = measure.Points();
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                const orvi::TRawSample raw = orvi::DecodeSample(measure.Raw() + i * kBytesPerSample);
+                if (points.Get(i)->FADCAngle != raw.Phase || points.Get(i)->FADCMagnitude != raw.Magnitude)
+                    return false;
+            }
+            return points.Count() == kSteps;
+        };
+        QVERIFY(TakeSweeps(session, *sim, 2));
+        QVERIFY(measure.SweepsAveraged() >= 2);
+        // Start again on the same load: the average begins with the run.
+        QVERIFY(TakeSweeps(session, *sim, 1));
+        QCOMPARE(measure.SweepsAveraged(), 1);
+        // Loads changed while sweeping; a load within noise of the one before goes on averaging.
+        const struct {
+            orvi::sim::TLoad Load;
+            bool New;
+        } loads[] = {{orvi::sim::TImpedance{{25.0, 25.0}}, true},
+                     {orvi::sim::TImpedance{{25.0, 25.01}}, false}};
+        QVERIFY(session.Start(PortOf(*sim)));
+        for (const auto& load : loads) {
+            const int32_t before = measure.SweepsAveraged();
+            const uint64_t taken = measure.SweepsTaken();
+            sim->SetLoad(load.Load);
+            // Two sweeps on: the first may have been asked of the load before.
+            QVERIFY(QTest::qWaitFor([&] { return measure.SweepsTaken() >= taken + 2; }, 20000));
+            QVERIFY(alone());
+            if (load.New)
+                QVERIFY(measure.SweepsAveraged() <= int32_t(measure.SweepsTaken() - taken));
+            else
+                QVERIFY(measure.SweepsAveraged() > before || measure.SweepsAveraged() == 8);
+        }
+        session.Stop();
+    }
+
     // Opening a calibration and switching it off each convert the sweep on screen again, told once
     // as both; switching it off twice tells nothing the second time.
     void calibrationChangesToldOnce() {

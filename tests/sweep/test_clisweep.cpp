@@ -25,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -44,6 +47,7 @@ struct TRun {
 };
 
 constexpr int32_t kClock = 400000000;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr orvi::TSweepRequest kCalSweep{1000, 30000, 100, kClock};
 
 TLoadModel ModelOf(TStandard Standard) {
@@ -78,6 +82,40 @@ QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = k
             qFatal("calibration not made");
     }
     return QByteArray::fromStdString(orvi::CalibrationFileText(cal));
+}
+
+// A series RLC antenna of 60 ohms resonant at F0 MHz with a Q of 10.
+std::complex<double> Antenna(double F0, double MHz) {
+    const double w0 = 2.0 * std::numbers::pi * F0 * 1e6;
+    const double l = 10.0 * 60.0 / w0;
+    const double w = 2.0 * std::numbers::pi * MHz * 1e6;
+    return {60.0, w * l - w0 * w0 * l / w};
+}
+
+// The antenna's sweep as the instrument saves it: the angle without its sign (or, Signed, as a
+// full-vector analyser saves it, with its sign), 13.5-14.7 MHz in 300 steps of 4 kHz.
+constexpr double kAntennaStart = 13.5;
+constexpr double kAntennaStep = 0.004;
+QByteArray AntennaSweep(double F0, bool Signed = false) {
+    QByteArray text = "# MHz S MA R 50\n";
+    for (int k = 0; k <= 300; ++k) {
+        const double mhz = kAntennaStart + kAntennaStep * k;
+        const std::complex<double> z = Antenna(F0, mhz);
+        const std::complex<double> g = (z - 50.0) / (z + 50.0);
+        text += QByteArray::number(mhz, 'f', 3) + ' ' + QByteArray::number(std::abs(g), 'g', 12) + ' ' +
+                QByteArray::number((Signed ? std::arg(g) : std::fabs(std::arg(g))) * 180.0 / std::numbers::pi,
+                                   'g', 12) +
+                '\n';
+    }
+    return text;
+}
+
+// The impedance through one part of a network as the CSV names it, worked out here.
+std::complex<double> ThroughPart(std::complex<double> Load, const QString& Kind, double Value, double Hz) {
+    const double w = 2.0 * std::numbers::pi * Hz;
+    const std::complex<double> part = Kind.endsWith("_L") ? std::complex<double>(0.0, w * Value)
+                                                          : std::complex<double>(0.0, -1.0 / (w * Value));
+    return Kind.startsWith("series") ? Load + part : 1.0 / (1.0 / Load + 1.0 / part);
 }
 
 QByteArray FileBytes(const QString& Path) {
@@ -511,6 +549,29 @@ private slots:
                                         << clisweep::kExitUsage << "the name's ending chooses the format";
         QTest::newRow("no port given")
             << QStringList{"--export", file} << "" << clisweep::kExitUsage << "--port PATH";
+        QTest::newRow("--z0 without --match") << QStringList{"--port", "PORT", "--export", file, "--z0", "75"}
+                                              << "" << clisweep::kExitUsage << "--z0 goes with --match";
+        QTest::newRow("--length without --trim")
+            << QStringList{"--port", "PORT", "--match", "14", "--length", "5"} << "" << clisweep::kExitUsage
+            << "--length goes with --trim";
+        QTest::newRow("match at 0") << QStringList{"--port", "PORT", "--match", "0"} << ""
+                                    << clisweep::kExitUsage
+                                    << "--match 0: the frequency to match at, in MHz, above 0";
+        QTest::newRow("z0 too high") << QStringList{"--port", "PORT", "--match", "14", "--z0", "2000"} << ""
+                                     << clisweep::kExitUsage << "--z0 2000: the impedance to match to";
+        QTest::newRow("trim not a number") << QStringList{"--port", "PORT", "--trim", "x"} << ""
+                                           << clisweep::kExitUsage << "--trim x: the frequency to move";
+        QTest::newRow("match and export") << QStringList{"--port", "PORT", "--export", file, "--match", "14"}
+                                          << "" << clisweep::kExitUsage << "ask for two runs: give one";
+        QTest::newRow("told sign with match")
+            << QStringList{"--port", "PORT", "--match", "14", "--told-sign"} << "" << clisweep::kExitUsage
+            << "--told-sign has no part in --match";
+        QTest::newRow("match outside the sweep")
+            << QStringList{"--port", "PORT", "--match", "50", "--start", "1", "--end", "30", "--steps", "100"}
+            << "" << clisweep::kExitNotFound << "--match 50 MHz lies outside the sweep, 1.000";
+        QTest::newRow("no resonance in the sweep")
+            << QStringList{"--port", "PORT", "--trim", "14", "--start", "1", "--end", "30", "--steps", "100"}
+            << "" << clisweep::kExitNotFound << "--trim: no resonance within the sweep";
         QTest::newRow("two instruments") << QStringList{"--demo", "--port", "PORT", "--export", file} << ""
                                          << clisweep::kExitUsage << "--demo and --port name two instruments";
         QTest::newRow("port missing")
@@ -781,6 +842,109 @@ private slots:
                  head.constData());
     }
 
+    // The L-networks of a saved antenna sweep at a point, as CSV: where the sweep tells the sign (below
+    // resonance, capacitive) only its networks, each of which takes the true antenna to SWR 1 and with
+    // its E12 parts to the SWR the row gives; where it does not (at resonance) both signs' networks,
+    // and the advice to tell it. To 75 ohms as well.
+    void matchSavedSweep_data() {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<double>("z0");
+        QTest::addColumn<QString>("signs");  // the signs assumed, in the rows' order, one a network
+        QTest::addColumn<bool>("fileSigns"); // the file's angles carry the sign
+        QTest::addColumn<QString>("told");   // sign_told
+        QTest::newRow("told, capacitive") << 13.9 << 50.0 << "--" << false << "sure";
+        QTest::newRow("told, to 75 ohms") << 13.9 << 75.0 << "--" << false << "sure";
+        QTest::newRow("told, inductive") << 14.4 << 50.0 << "++" << false << "sure";
+        QTest::newRow("at resonance: not told") << 14.05 << 50.0 << "++--" << false << "unknown";
+        QTest::newRow("at resonance, the file's sign") << 14.048 << 50.0 << "--" << true << "file";
+    }
+    void matchSavedSweep() {
+        QFETCH(double, mhz);
+        QFETCH(double, z0);
+        QFETCH(QString, signs);
+        QFETCH(bool, fileSigns);
+        QFETCH(QString, told);
+        const QString s1p = out.filePath("antenna.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AntennaSweep(14.05, fileSigns));
+        file.close();
+        QStringList args{s1p, "--match", QString::number(mhz)};
+        if (z0 != 50.0) args << "--z0" << QString::number(z0);
+        const TRun run = Run(args);
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QStringList lines = run.Stdout.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QStringList head = lines.takeFirst().split(',');
+        for (const char* column : {"sign_assumed", "first", "first_value", "second", "second_value",
+                                   "swr_exact", "e12_first", "e12_second", "swr_e12"})
+            QVERIFY2(head.contains(column), column);
+        QString assumed;
+        for (const QString& line : lines) {
+            const QStringList cells = line.split(',');
+            QCOMPARE(cells.size(), head.size());
+            const auto cell = [&](const char* Name) { return cells[head.indexOf(Name)]; };
+            assumed += cell("sign_assumed");
+            QCOMPARE(cell("sign_told"), told);
+            const double hz = cell("frequency_mhz").toDouble() * 1e6;
+            QVERIFY(std::fabs(hz / 1e6 - mhz) <= kAntennaStep / 2.0);
+            const std::complex<double> truth = Antenna(14.05, hz / 1e6);
+            const auto swr = [&](const char* First, const char* Second) {
+                const std::complex<double> in =
+                    ThroughPart(ThroughPart(truth, cell("first"), cell(First).toDouble(), hz), cell("second"),
+                                cell(Second).toDouble(), hz);
+                const double g = std::abs((in - z0) / (in + z0));
+                return (1.0 + g) / (1.0 - g);
+            };
+            // Only a network for the true sign has to match; at resonance either does nearly.
+            if (cell("sign_assumed") == (truth.imag() < 0.0 ? "-" : "+") || std::fabs(truth.imag()) < 2.0) {
+                QVERIFY2(swr("first_value", "second_value") <= 1.1, qPrintable(line));
+                QVERIFY2(std::fabs(swr("e12_first", "e12_second") - cell("swr_e12").toDouble()) < 0.01,
+                         qPrintable(line));
+            }
+        }
+        QCOMPARE(assumed, signs);
+        QCOMPARE(run.Stderr.contains("is not told: the networks for both signs are listed"),
+                 signs.size() == 4);
+    }
+
+    // --trim on the antenna resonant at 14.05 MHz: the resonance within half a step, and shorten by
+    // 1 - 14.05/14.2 = 1.06 %; with today's length, the length to cut to.
+    void trimSavedSweep() {
+        const QString s1p = out.filePath("antenna.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AntennaSweep(14.05));
+        file.close();
+        const TRun run = Run({s1p, "--trim", "14.2", "--length", "10.1"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                "^resonance: ([0-9.]+) MHz; shorten by ([0-9.]+) %; 10.100 m becomes ([0-9.]+) m\n")
+                .match(run.Stdout);
+        QVERIFY2(m.hasMatch(), qPrintable(run.Stdout));
+        QVERIFY(std::fabs(m.captured(1).toDouble() - 14.05) <= kAntennaStep / 2.0);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - 1.06) <= 0.05);
+        QVERIFY(std::fabs(m.captured(3).toDouble() - 10.1 * 14.05 / 14.2) <= 0.01);
+        QVERIFY2(run.Stdout.contains("(found where X crosses zero)"), qPrintable(run.Stdout));
+        QCOMPARE(run.Stderr, QString());
+        // A target below: lengthen.
+        const TRun lower = Run({s1p, "--trim", "13.9"});
+        QCOMPARE(lower.ExitCode, clisweep::kExitOk);
+        QVERIFY2(lower.Stdout.startsWith("resonance: 14.05") && lower.Stdout.contains("; lengthen by 1.0"),
+                 qPrintable(lower.Stdout));
+    }
+
+    // The simulated antenna, swept: the networks at a point of its band come as CSV.
+    void matchFromTheDemo() {
+        const TRun run =
+            Run({"--demo", "--match", "13.5", "--start", "13", "--end", "15.4", "--steps", "120"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QStringList lines = run.Stdout.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines.front().startsWith("frequency_mhz,"), qPrintable(run.Stdout));
+        QVERIFY2(lines[1].startsWith("13.5,"), qPrintable(lines[1]));
+    }
+
     // A saved sweep that can't be read or is refused, or options that have no part in converting one:
     // one line on stderr, the exit code, and no file written.
     void convertFailures_data() {
@@ -927,6 +1091,48 @@ private slots:
         }
         QVERIFY2(uncorrectedOff > 0.1, qPrintable(QString::number(uncorrectedOff)));
 
+        // Loads the calibration never saw, exported as CSV over its range: the stated uncertainty in the
+        // last column holds their true R.L. at 95 % of the points or more; uncorrected, there is no
+        // such column. Touchstone: the worst over the sweep in the head.
+        const orvi::sim::TImpedance hidden[] = {{{12.0, -30.0}}, {{150.0, 80.0}}, {{35.0, 10.0}}};
+        int inside = 0;
+        int points = 0;
+        for (const orvi::sim::TImpedance& load : hidden) {
+            TSimulator hiddenSim(Fast(load, orvi::sim::TBridge::Typical));
+            hiddenSim.Start();
+            const QString csv = out.filePath("hidden.csv");
+            const TRun exported = Run(QStringList{"--port", QString::fromStdString(hiddenSim.SlavePath()),
+                                                  "--export", csv, "--calibration", cal} +
+                                      range);
+            QCOMPARE(exported.ExitCode, clisweep::kExitOk);
+            const QStringList rows = QString::fromUtf8(FileBytes(csv)).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(rows.size(), 291);
+            QCOMPARE(rows.front(), QString::fromLatin1(orvi::CsvHeader()) + "," +
+                                       QString::fromLatin1(orvi::kCsvUncertaintyColumn));
+            const std::vector<orvi::sim::TSweepRequest> requests = hiddenSim.Requests();
+            QVERIFY(!requests.empty());
+            for (int32_t i = 0; i < 290; ++i) {
+                const QStringList fields = rows[i + 1].split(',');
+                bool ok = false;
+                const double read = fields[2].toDouble(&ok);
+                QVERIFY(ok);
+                const double stated = fields.back() == "inf" ? kInfinity : fields.back().toDouble(&ok);
+                QVERIFY2(ok && stated > 0, qPrintable(rows[i + 1]));
+                const double truth = -20.0 * std::log10(std::abs(orvi::sim::LoadReflection(
+                                                 load, orvi::sim::PointHz(requests.front(), i, kClock))));
+                ++points;
+                inside += std::fabs(read - truth) <= stated;
+            }
+        }
+        qInfo("%d of %d points of the hidden loads within the stated uncertainty", inside, points);
+        QVERIFY2(inside >= 0.95 * points, qPrintable(QString("%1 of %2").arg(inside).arg(points)));
+        QVERIFY2(QString::fromUtf8(FileBytes(out.filePath("corrected.s1p")))
+                     .contains(QRegularExpression(
+                         "\n! Stated uncertainty over the sweep: R\\.L\\. ±0\\.[0-9]{2} dB at "
+                         "worst\n")),
+                 qPrintable(QString::fromUtf8(FileBytes(out.filePath("corrected.s1p"))).left(800)));
+        QVERIFY(!FileBytes(out.filePath("raw.s1p")).contains("uncertainty"));
+
         // CSV of a band inside, more steps than the calibration's: the program's own correction of the reply.
         TSimulator sim(Fast(ohms100, orvi::sim::TBridge::Typical));
         sim.Start();
@@ -955,6 +1161,61 @@ private slots:
                                &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
                 QCOMPARE(got.*field, w.*field);
         }
+    }
+
+    // The open taken with the short on the port and the short with the open: both taken, and the second
+    // run says where the phases show them swapped.
+    void swappedOpenAndShortTold() {
+        const QString cal = out.filePath("swapped.cal");
+        const QStringList same{"--start", "1", "--end", "30", "--steps", "100"};
+        const std::pair<const char*, TLoadModel> takes[] = {{"open", TLoadModel::Short},
+                                                            {"short", TLoadModel::Open}};
+        QStringList said;
+        for (const auto& [standard, onPort] : takes) {
+            TSimulator sim(Fast(onPort));
+            sim.Start();
+            const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--calibrate",
+                                             QString::fromLatin1(standard), "--calibration", cal} +
+                                 same);
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            said << run.Stderr;
+        }
+        QCOMPARE(said,
+                 QStringList({"", "orvivna: The open and the short look swapped: at 1–29.71 MHz (100 of 100 "
+                                  "points) the open's phase reads near 180° and the short's near 0°. If they "
+                                  "were, measure both again, each with its own standard on the port.\n"}));
+    }
+
+    // A calibration whose load is 75 ohms (14 dB, not plainly another standard) is taken, and every
+    // export corrected with it says its floor is poor: on stderr and in the Touchstone head.
+    void poorFloorSaidWhenUsed() {
+        const QString cal = out.filePath("poor.cal");
+        QFile file(cal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(CalibrationText({TStandard::Open, TStandard::Short}));
+        file.close();
+        const QStringList same{"--start", "1", "--end", "30", "--steps", "100"};
+        {
+            TSimulator sim(Fast(orvi::sim::TImpedance{{75.0, 0.0}}));
+            sim.Start();
+            const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--calibrate",
+                                             "load", "--calibration", cal} +
+                                 same);
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        }
+        TSimulator sim(Fast(TLoadModel::Load50));
+        sim.Start();
+        const QString exported = out.filePath("poor.s1p");
+        const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--export",
+                                         exported, "--calibration", cal} +
+                             same);
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QString warning =
+            "The calibration's floor is poor: an SWR below 1.50 can't be told from a perfect "
+            "match. Measure the load again, with a good 50 Ω load on the port";
+        QCOMPARE(run.Stderr, "orvivna: " + warning + "\n");
+        QVERIFY2(QString::fromUtf8(FileBytes(exported)).contains("\n! Warning: " + warning + "\n"),
+                 qPrintable(QString::fromUtf8(FileBytes(exported)).left(800)));
     }
 
     // The built-in simulated instrument holds each standard in turn (an ideal bridge: the open and the
@@ -1063,6 +1324,28 @@ private slots:
             << take + same << "open"
             << "spoil" << clisweep::kExitRejected
             << "Sweep 1 of the short: 1 of 100 samples out of range; the standard is not taken" << true;
+        // A standard that plainly reads as another: the sweeps are made, nothing is taken.
+        const QStringList takeLoad{"--port", "PORT", "--calibrate", "load", "--calibration", "CAL"};
+        QTest::newRow("a load standard with an open on the port")
+            << takeLoad + same << ""
+            << "open" << clisweep::kExitRejected
+            << "The load reflects nearly as much as full reflection (within 6 dB) at 100 of 100 points: it "
+               "reads as an open or a short, where a 50 Ω load reflects almost nothing. Is the load on the "
+               "port? The load is not taken; the calibration is as it was. '"
+            << true;
+        QTest::newRow("a load standard with a short on the port, into a calibration")
+            << takeLoad + same << "complete"
+            << "" << clisweep::kExitRejected << "The load reflects nearly as much as the open and the short"
+            << true;
+        QTest::newRow("a short standard with an open on the port, the open taken")
+            << take + same << "open"
+            << "open" << clisweep::kExitRejected
+            << "The short reads as the open: their phases lie within 10° of each other at 100 of 100 points"
+            << true;
+        QTest::newRow("an open standard with the load on the port")
+            << QStringList{"--port", "PORT", "--calibrate", "open", "--calibration", "CAL"} + same << ""
+            << "load50" << clisweep::kExitRejected
+            << "The open reads a return loss above 15 dB at 100 of 100 points" << true;
         QTest::newRow("a standard from a port that isn't there")
             << QStringList{"--port", "/dev/orvi-no-such-port", "--calibrate",
                            "open",   "--calibration",          "CAL"} +
@@ -1116,7 +1399,10 @@ private slots:
                            : CalibrationText({TStandard::Open}));
         }
         const QByteArray before = FileBytes(cal);
-        TSimOptions options = Fast(TLoadModel::Short);
+        // The short unless the fault names the standard on the port instead.
+        TSimOptions options = Fast(fault == "open"     ? TLoadModel::Open
+                                   : fault == "load50" ? TLoadModel::Load50
+                                                       : TLoadModel::Short);
         options.Faults.Silent = fault == "silent";
         options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
         options.Faults.SpoilSamples = fault == "spoil" ? 1 : 0;

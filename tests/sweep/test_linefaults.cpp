@@ -5,6 +5,7 @@
 #include "../formdriver.h"
 #include "core/conversion.h"
 #include "gui/mainform.h"
+#include "session/measurement.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
 #include "tests/metatypes.h"
@@ -38,12 +39,13 @@ template <typename F> TSimOptions With(F&& Change, TSimOptions O = Options()) {
 
 // The points on screen are the instrument's true answer to the sweep's last request: every pair of
 // words equal to what the model gives at that point.
-bool TrueSweep(const TMainForm& Form, const TSimulator& Sim, const orvi::sim::TLoad& Load) {
+bool TrueSweep(const TMainForm& Form, const TSimulator& Sim, const orvi::sim::TLoad& Load,
+               double CalRL = orvi::sim::kDefaultCalRL) {
     const auto requests = Sim.Requests();
     const TVNAList& points = Form.Points();
     if (requests.empty() || points.Count() != requests.back().Steps) return false;
     const std::vector<uint8_t> reply =
-        orvi::sim::BuildReply(requests.back(), Load, orvi::sim::kDefaultClockHz);
+        orvi::sim::BuildReply(requests.back(), Load, orvi::sim::kDefaultClockHz, CalRL);
     for (int i = 0; i < points.Count(); ++i) {
         const orvi::TRawSample s = orvi::DecodeSample(reply.data() + 4 * i);
         if (points.Get(i)->FADCAngle != s.Phase || points.Get(i)->FADCMagnitude != s.Magnitude) return false;
@@ -209,6 +211,43 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return form->Session().Link().SweepsDelivered() > delivered; }, 10000));
         QVERIFY(TrueSweep(*form, sim, TLoadModel::Resonant));
         QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("Sweeping on "); }, 5000));
+        StopPromptly(*form);
+    }
+
+    // A reply that the line shows out of step only once it is on screen (a stray byte before it and its
+    // last byte late, every sample in range when read a byte off) is taken back: the good sweep before
+    // it comes back, exactly one sweep taken is never borne out, and while the fault lasts no reply is
+    // shown even for a moment; once it is gone, sweeps come again.
+    void outOfStepReplyTakenBack() {
+        TSimOptions options = Options(TLoadModel::Open);
+        options.CalRL = 5.0;
+        TSimulator sim(options);
+        sim.Start();
+        auto form = MakeForm(sim.SlavePath());
+        QVERIFY(form);
+        const TMeasurement& measure = form->Session().Measurement();
+        QTest::mouseClick(StartButton(*form), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return measure.SweepsConfirmed() >= 1; }, 10000));
+        TFaults faults;
+        faults.GarbageBefore = 1;
+        faults.LateLastByte = 120ms;
+        sim.SetFaults(faults);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return form->StatusText().startsWith(
+                             "The instrument sent 1 byte more than asked for");
+                     },
+                     10000),
+                 qPrintable(form->StatusText()));
+        const size_t requests = sim.RequestCount();
+        QVERIFY(QTest::qWaitFor([&] { return sim.RequestCount() >= requests + 2; }, 10000));
+        QCOMPARE(measure.SweepsTaken(), measure.SweepsConfirmed() + 1);
+        QCOMPARE(form->Session().Link().SweepsDelivered(), measure.SweepsConfirmed());
+        QVERIFY(TrueSweep(*form, sim, TLoadModel::Open, options.CalRL));
+        const uint64_t confirmed = measure.SweepsConfirmed();
+        sim.SetFaults({});
+        QVERIFY(QTest::qWaitFor([&] { return measure.SweepsConfirmed() > confirmed; }, 10000));
+        QVERIFY(TrueSweep(*form, sim, TLoadModel::Open, options.CalRL));
         StopPromptly(*form);
     }
 

@@ -455,6 +455,31 @@ private slots:
                  qPrintable(Text(*view, "lblDtfCable")));
     }
 
+    // The cable length, once measured, is measured again from each sweep after: a line changed on the
+    // port is told at once, never the length of the line before.
+    void cableLengthFollowsTheLine() {
+        auto [sim, form, view] = Opened(Line({{12.3, 50}}, 0.66, TLineEnd::Open));
+        QVERIFY(view);
+        QVERIFY(Transformed(*form, *view));
+        QTest::mouseClick(In<QPushButton>(*view, "btnDtfCableLength"), Qt::LeftButton);
+        QVERIFY2(Text(*view, "lblDtfCable").startsWith("Cable length: 12.3"),
+                 qPrintable(Text(*view, "lblDtfCable")));
+        const struct {
+            TFeedLine Line;
+            const char* Told;
+        } lines[] = {{Line({{20.0, 50}}, 0.66, TLineEnd::Short), "Cable length: 20.0"},
+                     {Line({{7.0, 50}}, 0.66, TLineEnd::Open), "Cable length: 7.0"}};
+        for (const auto& line : lines) {
+            const uint64_t before = form->Session().Measurement().SweepsTaken();
+            sim->SetLoad(line.Line);
+            // Two sweeps on: the first may have been asked of the line before.
+            QVERIFY(QTest::qWaitFor([&] { return form->Session().Measurement().SweepsTaken() >= before + 2; },
+                                    20000));
+            QVERIFY2(Text(*view, "lblDtfCable").startsWith(QString::fromLatin1(line.Told)),
+                     qPrintable(Text(*view, "lblDtfCable")));
+        }
+    }
+
     // A marker within a shorter longest distance stays where it is; one beyond it is cleared, as the
     // main window's markers are by a range they fall outside.
     void markerBeyondTheDistanceIsCleared() {
