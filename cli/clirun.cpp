@@ -156,6 +156,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     TSession session(Run.Prefs, QString());
     if (const std::optional<int> code = UseCalibration(Run, session)) return *code;
     if (const std::optional<int> code = SweepOnce(session, Run)) return *code;
+    session.SetFeedLine(Run.FeedLine);
     const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
     if (!text.Ok()) return Fail(kExitWrite, text.Message);
     const QString failure =
@@ -164,6 +165,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
+    if (Run.FeedLine) Say(session.FeedLineStatus().toStdString());
     return kExitOk;
 }
 
@@ -172,6 +174,7 @@ int Convert(const TRun& Run, const std::string& SweepFile, const std::string& Fi
     const TSession::TFileOutcome opened = session.OpenSweepFile(QString::fromStdString(SweepFile));
     if (!opened.Refusal.empty())
         return Fail(kExitUsage, "The sweep '" + SweepFile + "' was not converted: " + opened.Refusal);
+    session.SetFeedLine(Run.FeedLine);
     const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
     if (!text.Ok()) return Fail(kExitWrite, text.Message);
     const QString failure =

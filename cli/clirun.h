@@ -3,6 +3,7 @@
 
 #include "core/calibration.h"
 #include "core/dtf.h"
+#include "core/feedpoint.h"
 #include "core/matching.h"
 #include "core/preferences.h"
 #include "core/sweepexport.h"
@@ -30,6 +31,7 @@ struct TRun {
     orvi::TSweepRequest Sweep;   // what is swept: the settings, or the harmonic grid of --dtf
     std::string CalibrationPath; // --calibration, empty when not given
     bool ToldSign = false;       // --told-sign: a Touchstone file's sure points get a signed angle
+    std::optional<orvi::TFeedLine> FeedLine; // --feedline: the line taken off before the export
 };
 
 // What --dtf asks for besides the sweep.

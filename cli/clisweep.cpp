@@ -33,6 +33,7 @@ constexpr const char* kToldSignOption = "told-sign";
 constexpr const char* kDtfOption = "dtf";
 constexpr const char* kVfOption = "vf";
 constexpr const char* kMaxDistanceOption = "max-distance";
+constexpr const char* kFeedLineOption = "feedline";
 constexpr const char* kMatchOption = "match";
 constexpr const char* kZ0Option = "z0";
 constexpr const char* kTrimOption = "trim";
@@ -43,7 +44,8 @@ constexpr const char* kTasks[] = {kExportOption, kCalibrateOption, kDtfOption, k
 constexpr std::pair<const char*, const char*> kTaskOptions[] = {{kVfOption, kDtfOption},
                                                                 {kMaxDistanceOption, kDtfOption},
                                                                 {kZ0Option, kMatchOption},
-                                                                {kLengthOption, kTrimOption}};
+                                                                {kLengthOption, kTrimOption},
+                                                                {kFeedLineOption, kExportOption}};
 
 // A positive finite number, or none.
 std::optional<double> PositiveValue(const QCommandLineParser& Parser, const char* Name) {
@@ -136,6 +138,10 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
         QStringLiteral("With --export to a .s1p file: the angle of each point whose sign of X the sweep's "
                        "turning tells surely is negative where X is; the others stay unsigned. A .csv "
                        "file always holds the told signs.")));
+    Parser.addOption(Option(kFeedLineOption, "M[,VF[,DB_PER_100M_AT_10MHZ]]",
+                            "With --export: take the feed line off, M metres of 50-ohm line of velocity "
+                            "factor VF (default 0.66) losing DB per 100 m at 10 MHz (default 0), growing "
+                            "with the square root of the frequency; the file holds the antenna."));
     for (const TSweepOption& o : kOverrides)
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
@@ -157,6 +163,7 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
     if (set(kCalibrationOption)) return lone(kCalibrationOption);
     if (set(kToldSignOption))
         return "--" + std::string(kToldSignOption) + " goes with --export or --calibrate";
+    if (set(kFeedLineOption)) return "--" + std::string(kFeedLineOption) + " goes with --export";
     for (const TSweepOption& o : kOverrides)
         if (set(o.Name)) return lone(o.Name);
     return {};
@@ -245,6 +252,15 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
     if ((dtf || match || trim) && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in " + task + ": it is for --export");
+    if (parser.isSet(QString::fromLatin1(kFeedLineOption))) {
+        if (run.ToldSign)
+            return Fail(clisweep::kExitUsage,
+                        "--told-sign has no part with --feedline: the antenna's angles carry their sign");
+        std::string refusal;
+        run.FeedLine = orvi::ReadFeedLineOption(
+            parser.value(QString::fromLatin1(kFeedLineOption)).toStdString(), refusal);
+        if (!run.FeedLine) return Fail(clisweep::kExitUsage, refusal);
+    }
     run.CalibrationPath = parser.value(calibrationOption).toStdString();
     if (parser.isSet(calibrationOption) && run.CalibrationPath.empty())
         return Fail(clisweep::kExitUsage, "--calibration needs the path of a calibration file");

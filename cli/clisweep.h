@@ -10,18 +10,19 @@
 class QCommandLineParser;
 
 // Sweeps from the command line, without a window or a display:
-//   orvivna (--port PATH | --demo) --export FILE [--calibration CAL] [--told-sign] [--start MHz]
-//           [--end MHz] [--steps N] [--clock HZ] [--cal DB]
+//   orvivna (--port PATH | --demo) --export FILE [--calibration CAL] [--told-sign | --feedline LINE]
+//           [--start MHz] [--end MHz] [--steps N] [--clock HZ] [--cal DB]
 //   orvivna (--port PATH | --demo) --calibrate open|short|load --calibration CAL [--start MHz]
 //           [--end MHz] [--steps N] [--clock HZ]
 //   orvivna (--port PATH | --demo) --dtf FILE.csv [--vf V] [--max-distance METRES] [--calibration CAL]
 //           [--end MHz] [--clock HZ] [--cal DB]
-//   orvivna SAVED --export FILE [--told-sign]
+//   orvivna SAVED --export FILE [--told-sign | --feedline LINE]
 //   orvivna (--port PATH | --demo | SAVED) --match MHZ [--z0 OHMS] [sweep options]
 //   orvivna (--port PATH | --demo | SAVED) --trim TARGET_MHZ [--length M] [sweep options]
 // Both sweep with the remembered settings, overridden by the options. --export sweeps once and writes
 // FILE in the format of its extension (.s1p or .csv), corrected with CAL when given; with --told-sign
-// a Touchstone file's sure points get the told sign of their angle. --calibrate sweeps
+// a Touchstone file's sure points get the told sign of their angle; with --feedline M[,VF[,DB]] the
+// line is taken off and the file holds the antenna at its far end. --calibrate sweeps
 // the standard on the port kSweepsPerStandard times and takes their average into CAL: a new file, or
 // in place of that standard in a calibration of the same range, steps and clock. --dtf sweeps once on
 // the harmonic grid planned for the distance (--end caps its top) and writes the distance-to-fault

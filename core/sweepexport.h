@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/feedpoint.h"
 #include "core/reactancesign.h"
 #include "core/vnalist.h"
 
@@ -21,6 +22,9 @@ enum class TSignOrigin : uint8_t {
     Sweep,         // the sweep's turning alone
     SweepAndProbe, // the sweep's turning, overridden where a series-part probe decided
     File,          // the saved sweep's own file
+    // The antenna's, from its reflection at the far end of the feed line taken off: every point given
+    // has its sign (those where the sign at the port is not told are left out).
+    FeedLine,
 };
 
 // What a Touchstone head of this program says, which the reader looks for to know a file of its own.
@@ -58,6 +62,12 @@ struct TSweepInfo {
     // The band of the SWR dip, one line per threshold as BandEdgeLines (core/bandedges.h) gives them,
     // each a comment line of a Touchstone head. CSV has no head: it leaves them out.
     std::vector<std::string> BandEdges;
+    // Set: the values are the antenna's at the far end of this line (FeedLineText); LeftOut points of
+    // the sweep, where the sign at the port is not told, and LeftOutNoLoad that measured no load are
+    // not in the file.
+    std::string FeedLine;
+    int32_t LeftOut = 0;
+    int32_t LeftOutNoLoad = 0;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.
@@ -109,6 +119,15 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 // of a corrected sweep) one column more at the end, kCsvUncertaintyColumn: "inf" where it has no bound.
 TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {},
                      std::span<const double> Uncertainty = {});
+
+// The antennas of a sweep with the feed line Line taken off, as CSV: a header row (kFeedCsvHeader),
+// then one row per antenna in sweep order: one for a point where the sign at the port is told, two
+// (that sign +, then -) where it is not; a point that measured no load has none. Rs, signed Xs, the most
+// the line's tolerances move each, the SWR against 50 ohms, the sign at the port and its grade, and the
+// line's text.
+TExportText WriteFeedCsv(std::span<const TFeedPoint> Points, const TFeedLine& Line);
+inline constexpr std::string_view kFeedCsvHeader = "Frequency (MHz),Rs (Ohm),Xs_signed_ohm,Rs_spread_ohm,"
+                                                   "Xs_spread_ohm,SWR,port_sign,port_sign_grade,feed_line";
 
 // The file of that kind: Touchstone with Info's settings in its head, or CSV.
 TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,

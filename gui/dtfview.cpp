@@ -67,15 +67,14 @@ QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) 
 constexpr int kCableShownChars = 36;
 constexpr int kCableNameShownChars = 24;
 
-// The text of the list built into the program, whose lines are all good.
+} // namespace
+
 std::string BuiltInCables() {
     QFile file(QStringLiteral(":/cables.txt"));
     const bool opened = file.open(QIODevice::ReadOnly);
     Q_ASSERT(opened);
     return file.readAll().toStdString();
 }
-
-} // namespace
 
 TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     : TSessionView(Session, Parent), FMeasure(Session.Measurement()),
@@ -88,6 +87,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
       eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
+      btnDtfFeedLine(new QPushButton(QStringLiteral("Use as feed line"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(NewPlainLabel(this)),
       lblDtfMarker(NewPlainLabel(this)), lblDtfPeaks(NewPlainLabel(this)), lblDtfCable(NewPlainLabel(this)),
       lblDtfLoss(NewPlainLabel(this)) {
@@ -103,6 +103,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     cbDtfShow->setObjectName("cbDtfShow");
     btnDtfSweep->setObjectName("btnDtfSweep");
     btnDtfCableLength->setObjectName("btnDtfCableLength");
+    btnDtfFeedLine->setObjectName("btnDtfFeedLine");
     eDtfDegreesMHz->setObjectName("eDtfDegreesMHz");
     FSurface->setObjectName("DtfPlot");
     lblDtfSweep->setObjectName("lblDtfSweep");
@@ -155,6 +156,10 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     btnDtfCableLength->setToolTip(
         PlainToolTip(QStringLiteral("With the far end open or shorted: the length from the first "
                                     "strong reflection, and its electrical length.")));
+    btnDtfFeedLine->setToolTip(PlainToolTip(
+        QStringLiteral("Take the cable measured off the sweeps from now on: the sweep is shown at its far "
+                       "end, the antenna at its feed point (Trace > Feed line… to change or remove it).")));
+    btnDtfFeedLine->setEnabled(false);
     eDtfDegreesMHz->setToolTip(
         PlainToolTip(QStringLiteral("The frequency, in MHz, of the electrical length in degrees.")));
     const QString cableTip =
@@ -192,6 +197,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     layout->addLayout(row({{"Show", cbDtfShow},
                            {"Window \u03b2", eDtfBeta},
                            {nullptr, btnDtfCableLength},
+                           {nullptr, btnDtfFeedLine},
                            {"at, MHz", eDtfDegreesMHz}}));
     layout->addWidget(FSurface, 1);
     for (QLabel* readout : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss})
@@ -237,6 +243,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
             lblDtfSweep->setText(refusal);
     });
     connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
+    connect(btnDtfFeedLine, &QPushButton::clicked, this, [this] { UseAsFeedLine(); });
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner, const QString& Why) {
         if (Owner == TBandOwner::Dtf) SweepTakenOver(Why);
     });
@@ -493,6 +500,7 @@ void TDtfView::MeasureCableLength() {
 }
 
 void TDtfView::ShowCableLength() {
+    btnDtfFeedLine->setEnabled(FPlanner.Transformed() && FPlanner.CableLength().has_value());
     if (!FPlanner.Transformed()) {
         lblDtfCable->setText(QStringLiteral("Cable length: no sweep on the harmonic grid yet."));
         return;
@@ -511,6 +519,21 @@ void TDtfView::ShowCableLength() {
                                            : QStringLiteral("shorted or lower"),
                  Signed(length->Reflection), Fixed(FPlanner.ElectricalDegrees(), 1),
                  Str(orvi::FormatShortest(FPlanner.DegreesMHz()))));
+}
+
+void TDtfView::UseAsFeedLine() {
+    const std::optional<orvi::TDistancePeak>& length = FPlanner.CableLength();
+    if (!length) return;
+    // A velocity factor as typed comes without a loss figure: the line is taken as lossless, and says so.
+    const orvi::TFeedLine line = FCables.Cable()
+                                     ? orvi::CableFeedLine(*FCables.Cable(), length->Metres)
+                                     : orvi::FigureFeedLine(length->Metres, FPlanner.VelocityFactor(), 0.0);
+    const std::string refusal = Session().SetFeedLine(line);
+    MeasureCableLength();
+    lblDtfCable->setText(lblDtfCable->text() + QStringLiteral("\n") +
+                         (refusal.empty()
+                              ? QStringLiteral("Taken off as the feed line: ") + Str(orvi::FeedLineText(line))
+                              : Str(refusal)));
 }
 
 QRectF TDtfView::CurveArea() const {

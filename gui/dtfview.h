@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The text of the cable list built into the program, whose lines are all good.
+std::string BuiltInCables();
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,8 +44,8 @@ class TPanelPlus;
 // user's edits to them.
 //
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
-// "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
-// "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
+// "btnDtfSweep", "btnDtfCableLength", "btnDtfFeedLine", "eDtfDegreesMHz"; its surface "DtfPlot"; its
+// read-outs "lblDtfSweep", "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
 class TDtfView : public TSessionView {
     Q_OBJECT
 
@@ -130,6 +133,8 @@ private:
     void MeasureCableLength();
     // The cable length of the sweep taken last, or why there is none.
     void ShowCableLength();
+    // The cable measured, its length and the cable chosen, is taken off the sweeps as the feed line.
+    void UseAsFeedLine();
     void Press(int X, int Y);
     // A refusal in the sweep's line; the edit shows what is in use again.
     void Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse);
@@ -151,6 +156,7 @@ private:
     QComboBox* cbDtfShow;
     QPushButton* btnDtfSweep;
     QPushButton* btnDtfCableLength;
+    QPushButton* btnDtfFeedLine;
     QLineEdit* eDtfDegreesMHz;
     TPanelPlus* FSurface;
     QLabel* lblDtfSweep;

@@ -58,7 +58,7 @@ void TMainForm::CreateMenus() {
 
     FTraceMenu = new TTraceMenu(
         *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); },
-        [tools] { tools->ShowMatch(); }, this);
+        [tools] { tools->ShowMatch(); }, settingsFolder + QStringLiteral("/cables.txt"), this);
 
     new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                          {[this] {

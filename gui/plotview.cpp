@@ -17,10 +17,15 @@ namespace {
 
 // The note under the mouse: the point there (none: -1), and how markers are worked until one was
 // placed.
-QString HoverText(const TVNAList& Points, int32_t Index, bool HintSeen) {
+QString HoverText(const TSession& Session, int32_t Index, bool HintSeen) {
     QString text;
-    if (Index >= 0 && Index < Points.Count())
-        text = QString::fromStdString(orvi::HoverText(*Points.Get(Index)));
+    const TVNAList& points = Session.ShownPoints();
+    const std::vector<orvi::TFeedPoint>& feed = Session.FeedPoints();
+    // With a feed line, its antennas with the tolerances' spread.
+    if (Index >= 0 && static_cast<size_t>(Index) < feed.size())
+        text = QString::fromStdString(orvi::FeedPointText(feed[static_cast<size_t>(Index)]));
+    else if (Index >= 0 && Index < points.Count())
+        text = QString::fromStdString(orvi::HoverText(*points.Get(Index)));
     if (!HintSeen)
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(orvi::kMarkerHint);
     return text;
@@ -62,7 +67,7 @@ void TPlotView::Refresh() {
         FPlot.PaintScale();
         PaintReference();
         if (measure.DataAvailable()) {
-            FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
+            FPlot.PaintCurves(FSession.ShownPoints(), measure.Request().Steps, FChoices.Curves);
             if (FMatch) FPlot.PaintMatchedSwr(FMatch->MatchedSweep(FSession), measure.Request().Steps);
         }
     }
@@ -137,7 +142,7 @@ int TPlotView::MarkerColumn(int32_t Index) const {
 }
 
 void TPlotView::ShowMarkerDelta() {
-    const TVNAList& points = FSession.Measurement().Points();
+    const TVNAList& points = FSession.ShownPoints();
     const auto on = [&](int32_t Index) { return Index >= 0 && Index < points.Count(); };
     const int32_t m1 = FSession.Markers().Index(1);
     const int32_t m2 = FSession.Markers().Index(2);
@@ -185,7 +190,7 @@ void TPlotView::ShowHover(int X, int Y, bool Drag) {
     const int32_t index = measure.DataAvailable()
                               ? pointAt(X, measure.Request().Steps, measure.Points().Count(), FPlot.Frame())
                               : -1;
-    FHover->ShowAt(HoverText(measure.Points(), index, FChoices.MarkerHintSeen), X, Y);
+    FHover->ShowAt(HoverText(FSession, index, FChoices.MarkerHintSeen), X, Y);
 }
 
 bool TPlotView::KeyPress(int Key, Qt::KeyboardModifiers Modifiers) {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <span>
 
@@ -30,6 +31,10 @@ using orvi::TToldSign;
 
 const QString kLegend = QStringLiteral("Solid: sign of X sure · dashed: probable · grey pairs: sign unknown, "
                                        "both mirror points shown");
+const QString kFeedLegend =
+    QStringLiteral("The antenna at the far end of the feed line. Solid: sign at the port "
+                   "sure · dashed: probable · grey pairs: sign at the port unknown, both "
+                   "antennas it allows shown");
 
 QPointF At(TGamma Gamma, const TSmithFrame& Frame) {
     const orvi::TChartPoint p = orvi::ChartPoint(Gamma, Frame);
@@ -213,18 +218,70 @@ std::vector<QPointF> PlacesOf(const TSignReading& R, const TToldSign& Told, cons
     return {At(upper, Frame), At(std::conj(upper), Frame)};
 }
 
-bool IsLoad(const TSignReading& R) {
-    return KindOf(R) == orvi::TPointKind::Load;
+// Where each point of a trace is drawn, and what is told of it.
+struct TTracePoint {
+    orvi::TPointKind Kind = orvi::TPointKind::NoSignal;
+    TToldSign Told;              // of the sign at the port
+    std::vector<QPointF> Places; // one where the sign is told; two where it is not; none at 0 Hz
+    std::vector<QPointF> Cross;  // a point above full reflection: where its crosses go
+};
+
+// The sweep at the port: at its told sign, or at both mirror points.
+std::vector<TTracePoint> PortTrace(std::span<const TSignReading> Readings, std::span<const TToldSign> Signs,
+                                   const TSmithFrame& Frame) {
+    std::vector<TTracePoint> trace;
+    if (Readings.size() != Signs.size()) return trace;
+    for (size_t k = 0; k < Readings.size(); ++k) {
+        TTracePoint t{KindOf(Readings[k]), Signs[k], PlacesOf(Readings[k], Signs[k], Frame), {}};
+        if (t.Kind == orvi::TPointKind::AboveFullReflection)
+            t.Cross = PlacesOf(Readings[k], TToldSign{}, Frame);
+        trace.push_back(std::move(t));
+    }
+    return trace;
 }
 
-// A trace: sure (or from the file) solid, probable dashed, where both ends of a step are told the same sign;
-// every other step as both of its mirror images, thin, in the unknown colour. The sweep's first point gets a
+// The antenna at the far end of the feed line: one where the sign at the port is told, else both it
+// allows (not mirror images). A point that measured no load is drawn as at the port.
+std::vector<TTracePoint> FeedTrace(std::span<const TSignReading> Readings,
+                                   std::span<const orvi::TFeedPoint> Points, const TSmithFrame& Frame) {
+    std::vector<TTracePoint> trace;
+    if (Readings.size() != Points.size()) return trace;
+    for (size_t k = 0; k < Readings.size(); ++k) {
+        const orvi::TFeedPoint& f = Points[k];
+        TTracePoint t;
+        t.Kind = KindOf(Readings[k]);
+        if (f.Count == 0) {
+            if (t.Kind == orvi::TPointKind::AboveFullReflection)
+                t.Cross = PlacesOf(Readings[k], TToldSign{}, Frame);
+        } else {
+            if (f.Count == 1) t.Told = {f.Candidates[0].PortSign, f.Grade, 0.0};
+            for (const orvi::TFeedCandidate& c : f.Antennas())
+                t.Places.push_back(At(c.Gamma, Frame));
+        }
+        trace.push_back(std::move(t));
+    }
+    return trace;
+}
+
+// Where the points of the sweep on screen are drawn: at the port, or the antennas with a feed line.
+std::vector<TTracePoint> TraceOf(const TSession& Session, const TSmithFrame& Frame) {
+    const std::vector<TSignReading>& readings = Session.SignReadings();
+    return Session.FeedLine() ? FeedTrace(readings, Session.FeedPoints(), Frame)
+                              : PortTrace(readings, Session.Signs().Signs, Frame);
+}
+
+bool IsLoad(const TTracePoint& T) {
+    return T.Kind == orvi::TPointKind::Load && !T.Places.empty();
+}
+
+// A trace: sure (or from the file) solid, probable dashed, where both ends of a step are told the same
+// sign; every other step as both of its places, thin, in the unknown colour. The sweep's first point gets a
 // dot, so that a load that stays in one place shows and the direction of the sweep can be read. A
 // point that measured no load is no part of the trace: one above full reflection is a grey cross
 // outside the circle, one at 0 Hz is not drawn.
-void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<const TToldSign> Signs,
-               const TSmithFrame& Frame, TGraphicsColor Known, TGraphicsColor Unknown) {
-    if (Readings.empty() || Readings.size() != Signs.size()) return;
+void DrawTrace(QPainter& P, std::span<const TTracePoint> Trace, TGraphicsColor Known,
+               TGraphicsColor Unknown) {
+    if (Trace.empty()) return;
     QPainterPath sure;
     QPainterPath probable;
     QPainterPath unknown;
@@ -233,30 +290,27 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
         Path.lineTo(B);
     };
     QPainterPath crosses;
-    for (const TSignReading& r : Readings) {
-        if (KindOf(r) != orvi::TPointKind::AboveFullReflection) continue;
-        for (const QPointF& place : PlacesOf(r, TToldSign{}, Frame)) {
+    for (const TTracePoint& t : Trace)
+        for (const QPointF& place : t.Cross) {
             crosses.moveTo(place + QPointF(-3.0, -3.0));
             crosses.lineTo(place + QPointF(3.0, 3.0));
             crosses.moveTo(place + QPointF(-3.0, 3.0));
             crosses.lineTo(place + QPointF(3.0, -3.0));
         }
-    }
-    for (size_t k = 1; k < Readings.size(); ++k) {
-        if (!IsLoad(Readings[k - 1]) || !IsLoad(Readings[k])) continue;
-        const TToldSign& a = Signs[k - 1];
-        const TToldSign& b = Signs[k];
-        if (a.Grade != TSignGrade::Unknown && b.Grade != TSignGrade::Unknown && a.Sign == b.Sign) {
-            const QPointF from = PlacesOf(Readings[k - 1], a, Frame).front();
-            const QPointF to = PlacesOf(Readings[k], b, Frame).front();
-            add(orvi::FirmGrade(a.Grade) && orvi::FirmGrade(b.Grade) ? sure : probable, from, to);
+    for (size_t k = 1; k < Trace.size(); ++k) {
+        const TTracePoint& a = Trace[k - 1];
+        const TTracePoint& b = Trace[k];
+        if (!IsLoad(a) || !IsLoad(b)) continue;
+        if (a.Told.Grade != TSignGrade::Unknown && b.Told.Grade != TSignGrade::Unknown &&
+            a.Told.Sign == b.Told.Sign) {
+            add(orvi::FirmGrade(a.Told.Grade) && orvi::FirmGrade(b.Told.Grade) ? sure : probable,
+                a.Places.front(), b.Places.front());
             continue;
         }
-        const TToldSign none;
-        const std::vector<QPointF> from = PlacesOf(Readings[k - 1], none, Frame);
-        const std::vector<QPointF> to = PlacesOf(Readings[k], none, Frame);
-        add(unknown, from[0], to[0]);
-        add(unknown, from[1], to[1]);
+        // Each end's places in the same order (sign +, then -); an end with one place joins both.
+        for (size_t i = 0; i < std::max(a.Places.size(), b.Places.size()); ++i)
+            add(unknown, a.Places[std::min(i, a.Places.size() - 1)],
+                b.Places[std::min(i, b.Places.size() - 1)]);
     }
     P.setBrush(Qt::NoBrush);
     P.setPen(Pen(Unknown, 1.0));
@@ -268,11 +322,11 @@ void DrawTrace(QPainter& P, std::span<const TSignReading> Readings, std::span<co
     P.setPen(Pen(TSmithView::kAboveFullColor, 1.5));
     P.drawPath(crosses);
 
-    if (!IsLoad(Readings[0])) return;
-    const bool known = Signs[0].Grade != TSignGrade::Unknown;
+    if (!IsLoad(Trace[0])) return;
+    const bool known = Trace[0].Told.Grade != TSignGrade::Unknown;
     P.setPen(Qt::NoPen);
     P.setBrush(ToQColor(known ? Known : Unknown));
-    for (const QPointF& place : PlacesOf(Readings[0], Signs[0], Frame))
+    for (const QPointF& place : Trace[0].Places)
         P.drawEllipse(place, 2.5, 2.5);
     P.setBrush(Qt::NoBrush);
 }
@@ -348,13 +402,20 @@ void TSmithView::ShowMarkerRows() {
         const bool shown = Session().Measurement().DataAvailable() && Index >= 0 && Index < points.Count() &&
                            static_cast<size_t>(Index) < signs.size();
         Label->setText(Name + QStringLiteral(":   ") +
-                       (shown ? QString::fromStdString(
-                                    orvi::PointText(*points.Get(Index), signs[static_cast<size_t>(Index)]))
-                              : QStringLiteral("\u2013")));
+                       (shown ? QString::fromStdString(TextOf(Index)) : QStringLiteral("\u2013")));
     };
     row(lblSmithMarker1, QStringLiteral("Marker 1"), FMarkers.Marker1);
     row(lblSmithMarker2, QStringLiteral("Marker 2"), FMarkers.Marker2);
     row(lblSmithLowSWR, QStringLiteral("Lowest SWR"), FMarkers.LowSWR);
+    // The legend follows what is drawn: the port, or the antenna.
+    if (FPointText.isEmpty()) lblSmithPoint->setText(Legend());
+}
+
+std::string TSmithView::TextOf(int32_t Index) const {
+    const auto k = static_cast<size_t>(Index);
+    const std::vector<orvi::TFeedPoint>& feed = Session().FeedPoints();
+    if (Session().FeedLine()) return k < feed.size() ? orvi::FeedPointText(feed[k]) : std::string();
+    return orvi::PointText(*Session().Measurement().Points().Get(Index), Signs()[k]);
 }
 
 void TSmithView::showEvent(QShowEvent* Event) {
@@ -370,24 +431,32 @@ void TSmithView::Render() {
     FFrame = orvi::ZoomedFrame(FWhole, FZoom);
     btnSmithWhole->setEnabled(FZoom.Factor > 1.0);
     if (FPicture.isNull()) return;
-    FPicture.fill(ToQRgb(kBackgroundColor));
+    if (const TGridKey key{size, ratio, FZoom, cbSmithAdmittance->isChecked(), cbSmithQ->isChecked()};
+        FGridFor != key) {
+        FitBitmap(FGrid, FPicture.size(), ratio);
+        FGrid.fill(ToQRgb(kBackgroundColor));
+        QPainter g(&FGrid);
+        g.setRenderHint(QPainter::Antialiasing);
+        DrawGrid(g, FFrame);
+        if (key.Admittance) DrawAdmittanceGrid(g, FFrame);
+        if (key.QArcs) DrawQArcs(g, FFrame);
+        FGridFor = key;
+    }
+    // Same size and format: the grid's pixels copied, nothing allocated.
+    std::memcpy(FPicture.bits(), FGrid.constBits(), static_cast<size_t>(FGrid.sizeInBytes()));
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawGrid(p, FFrame);
-    if (cbSmithAdmittance->isChecked()) DrawAdmittanceGrid(p, FFrame);
-    if (cbSmithQ->isChecked()) DrawQArcs(p, FFrame);
-    DrawTrace(p, Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame, kReferenceColor,
-              kReferenceUnknownColor);
-    const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
-    const std::vector<orvi::TToldSign>& signs = Signs();
+    DrawTrace(p, PortTrace(Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame),
+              kReferenceColor, kReferenceUnknownColor);
     if (Session().Measurement().DataAvailable()) {
-        DrawTrace(p, readings, signs, FFrame, kTraceColor, kUnknownColor);
+        const std::vector<TTracePoint> trace = TraceOf(Session(), FFrame);
+        DrawTrace(p, trace, kTraceColor, kUnknownColor);
         // Marker 2 over marker 1, the lowest SWR over both, as on the plot.
         const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color) {
-            if (Index < 0 || static_cast<size_t>(Index) >= readings.size()) return;
+            if (Index < 0 || static_cast<size_t>(Index) >= trace.size()) return;
             const auto k = static_cast<size_t>(Index);
             p.setPen(Pen(Color, 2.0));
-            for (const QPointF& place : PlacesOf(readings[k], signs[k], FFrame)) {
+            for (const QPointF& place : trace[k].Places) {
                 p.drawEllipse(place, 5.0, 5.0);
                 if (!Label.isEmpty()) p.drawText(place + QPointF(7.0, -7.0), Label);
             }
@@ -411,29 +480,30 @@ void TSmithView::Hover(int X, int Y) {
 void TSmithView::ShowPointAt(int X, int Y, bool Moved) {
     const QString before = FPointText;
     FPointText.clear();
-    const TVNAList& points = Session().Measurement().Points();
-    const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
-    const std::vector<orvi::TToldSign>& signs = Signs();
-    if (Session().Measurement().DataAvailable() && signs.size() == readings.size()) {
+    if (Session().Measurement().DataAvailable()) {
+        const std::vector<TTracePoint> trace = TraceOf(Session(), FFrame);
         double best = kHoverPixels;
         int32_t nearest = -1;
-        for (size_t k = 0; k < readings.size(); ++k)
-            for (const QPointF& place : PlacesOf(readings[k], signs[k], FFrame)) {
+        for (size_t k = 0; k < trace.size(); ++k)
+            for (const QPointF& place : trace[k].Places) {
                 const double d = std::hypot(place.x() - X, place.y() - Y);
                 if (d <= best) {
                     best = d;
                     nearest = static_cast<int32_t>(k);
                 }
             }
-        if (nearest >= 0 && nearest < points.Count())
-            FPointText = QString::fromStdString(
-                orvi::PointText(*points.Get(nearest), signs[static_cast<size_t>(nearest)]));
+        if (nearest >= 0 && nearest < Session().Measurement().Points().Count())
+            FPointText = QString::fromStdString(TextOf(nearest));
     }
-    lblSmithPoint->setText(FPointText.isEmpty() ? kLegend : FPointText);
+    lblSmithPoint->setText(FPointText.isEmpty() ? Legend() : FPointText);
     if (FPointText.isEmpty())
         QToolTip::hideText();
     else if (Moved || (FPointText != before && QToolTip::isVisible()))
         QToolTip::showText(FChart->mapToGlobal(QPoint(X, Y)), PlainToolTip(FPointText), FChart);
+}
+
+QString TSmithView::Legend() const {
+    return Session().FeedLine() ? kFeedLegend : kLegend;
 }
 
 void TSmithView::Wheel(double Notches, int X, int Y) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -87,6 +88,10 @@ private:
     // The line about the point at X, Y, or the legend where there is none; its tooltip shown where the
     // mouse Moved, else only kept up to date.
     void ShowPointAt(int X, int Y, bool Moved);
+    // The line about point Index: at the port, or its antennas with a feed line.
+    std::string TextOf(int32_t Index) const;
+    // The line shown when the mouse is over no point.
+    QString Legend() const;
 
     const TMatchOverlay& FOverlay;
     TPanelPlus* FChart;
@@ -102,6 +107,18 @@ private:
     orvi::TSmithZoom FZoom;
     orvi::TSmithFrame FFrame; // ... zoomed
     QImage FPicture;
+    // The grid with the aids ticked, drawn again only when what it is drawn for changes; each picture
+    // starts as a copy of it.
+    struct TGridKey {
+        QSize Size;
+        qreal Ratio = 0.0;
+        orvi::TSmithZoom Zoom;
+        bool Admittance = false;
+        bool QArcs = false;
+        bool operator==(const TGridKey&) const = default;
+    };
+    QImage FGrid;
+    std::optional<TGridKey> FGridFor;
     QString FPointText;
     std::optional<QPoint> FHoverAt; // where the mouse last moved over the chart
 };

@@ -98,9 +98,10 @@ QString TStatusLine::WithSweepNotes(const QString& Text) const {
     // An average lags behind the load: say that it is one, and of how many sweeps.
     if (const int32_t averaged = FSession.Measurement().SweepsAveraged(); averaged > 0)
         text += QStringLiteral("; average of %1 %2").arg(averaged).arg(averaged == 1 ? "sweep" : "sweeps");
-    const std::string reflection = FSession.ReflectionWarning();
-    if (reflection.empty()) return text;
-    return text + QStringLiteral("; ") + QString::fromStdString(reflection);
+    if (const std::string reflection = FSession.ReflectionWarning(); !reflection.empty())
+        text += QStringLiteral("; ") + QString::fromStdString(reflection);
+    if (const QString feed = FSession.FeedLineStatus(); !feed.isEmpty()) text += QStringLiteral("; ") + feed;
+    return text;
 }
 
 void TStatusLine::SetServed(const QString& Text) {

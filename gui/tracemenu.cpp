@@ -3,6 +3,8 @@
 
 #include "core/numtext.h"
 #include "dialogs.h"
+#include "dtfview.h"
+#include "session/cablechoice.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
@@ -14,8 +16,9 @@
 
 TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
                        std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
-                       QObject* Parent)
-    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)) {
+                       QString CableList, QObject* Parent)
+    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)),
+      FCableList(std::move(CableList)) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
     QAction* store =
@@ -32,6 +35,8 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     probe->setObjectName("actProbeSign");
     QAction* match = trace->addAction(QStringLiteral("&Match at marker…"), this, ShowMatch);
     match->setObjectName("actMatchAtMarker");
+    QAction* feed = trace->addAction(QStringLiteral("&Feed line…"), this, [this] { AskFeedLine(); });
+    feed->setObjectName("actFeedLine");
     // For noisy loads: the sweep shown is the average of the last ones of the same request.
     trace->addSeparator();
     QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
@@ -91,4 +96,18 @@ void TTraceMenu::ProbeSign() {
     if (!part) return;
     const QString refused = FSession.Probe().Arm(*part);
     if (!refused.isEmpty()) FDialogs.Error(refused);
+}
+
+void TTraceMenu::AskFeedLine() {
+    // Read afresh: the user may have edited the list since.
+    const TCableChoice cables(FCableList, BuiltInCables());
+    if (!cables.Issues().isEmpty()) FDialogs.Warning(cables.Issues());
+    const TFeedLineAnswer answer = FDialogs.AskFeedLine(cables.Cables(), FSession.FeedLine());
+    if (!answer.Accepted) return;
+    const std::string refusal = FSession.SetFeedLine(answer.Line);
+    if (!refusal.empty())
+        FDialogs.Error(QString::fromStdString(refusal));
+    else
+        FNotice(answer.Line ? FSession.FeedLineStatus()
+                            : QStringLiteral("Feed line: none, the sweep at the port"));
 }

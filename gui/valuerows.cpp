@@ -67,21 +67,35 @@ TValueRows::TValueRows(QWidget& Frame) {
 }
 
 void TValueRows::Show(const TSession& Session) {
-    const TVNAList& points = Session.Measurement().Points();
+    const TVNAList& points = Session.ShownPoints();
     const TMarkerSet& markers = Session.Markers();
-    const std::vector<double>& uncertainty = Session.Measurement().Uncertainty();
+    // The stated uncertainty is of the R.L. at the port, not of the antenna's.
+    static const std::vector<double> none;
+    const std::vector<double>& uncertainty = Session.FeedLine() ? none : Session.Measurement().Uncertainty();
     ShowRow(lowswr_, points, Session.LowSWRIndex(), uncertainty);
     ShowRow(marker1_, points, markers.Index(1), uncertainty);
     ShowRow(marker2_, points, markers.Index(2), uncertainty);
-    // The reference's values at the markers, as hints on the marker rows.
+    // With a feed line, the antennas of the row's point with the tolerances' spread; then the
+    // reference's values at the markers.
+    const std::vector<orvi::TFeedPoint>& feed = Session.FeedPoints();
+    const auto antenna = [&](int32_t Index) {
+        return Index >= 0 && static_cast<size_t>(Index) < feed.size()
+                   ? QString::fromStdString(orvi::FeedPointText(feed[static_cast<size_t>(Index)]))
+                   : QString();
+    };
     const auto hint = [&](int Which) {
         const orvi::TMarkerPos& m = markers.Marker(Which);
-        return m.Index < 0 ? QString() : Session.Reference().TextAt(m.FreqMHz);
+        const QString reference = m.Index < 0 ? QString() : Session.Reference().TextAt(m.FreqMHz);
+        const QString at = antenna(markers.Index(Which));
+        return at.isEmpty() || reference.isEmpty() ? at + reference : at + QStringLiteral("\n") + reference;
     };
     const QString first = hint(1);
     const QString second = hint(2);
+    const QString low = antenna(Session.LowSWRIndex());
     for (QLabel* label : marker1_)
         label->setToolTip(PlainToolTip(first));
     for (QLabel* label : marker2_)
         label->setToolTip(PlainToolTip(second));
+    for (QLabel* label : lowswr_)
+        label->setToolTip(PlainToolTip(low));
 }

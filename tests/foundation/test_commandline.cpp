@@ -62,6 +62,10 @@ private slots:
         QTest::newRow("told sign without a sweep")
             << true << QStringList{"--told-sign"} << 2 << ""
             << "orvivna: --told-sign goes with --export or --calibrate\n";
+        QTest::newRow("help names the feed line") << false << QStringList{"--help"} << 0 << "--feedline"
+                                                  << "";
+        QTest::newRow("feed line without a sweep") << true << QStringList{"--feedline", "15"} << 2 << ""
+                                                   << "orvivna: --feedline goes with --export\n";
         QTest::newRow("empty port, no display") << false << QStringList{"--port", ""} << 2 << "" << emptyPort;
         QTest::newRow("blank port") << true << QStringList{"--port= "} << 2 << "" << emptyPort;
         QTest::newRow("empty port among others")

@@ -8,6 +8,7 @@
 #include "core/smithchart.h"
 #include "gui/mainform.h"
 #include "gui/smithview.h"
+#include "sim/feedline.h"
 #include "sim/model.h"
 #include "tests/metatypes.h"
 
@@ -19,7 +20,9 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace test_smithview {
 
@@ -320,6 +323,20 @@ private slots:
                      qPrintable(QString("point %1").arg(i)));
         }
         QVERIFY(shown > 0);
+        // And so is the grid: the unit circle's outline lies where the zoomed frame puts it.
+        const orvi::TSmithFrame zoomed = view->Frame();
+        int onScreen = 0;
+        int outlined = 0;
+        for (int k = 0; k < 360; ++k) {
+            const double a = k * std::numbers::pi / 180.0;
+            const QPointF at(zoomed.CentreX + zoomed.Radius * std::cos(a),
+                             zoomed.CentreY - zoomed.Radius * std::sin(a));
+            if (!inside.contains(at)) continue;
+            ++onScreen;
+            outlined += InkInRing(view->Picture(), at, 0.0, 1.5, TSmithView::kOutlineColor) > 0;
+        }
+        QVERIFY(onScreen > 10);
+        QVERIFY2(outlined * 10 >= onScreen * 9, qPrintable(QString("%1 of %2").arg(outlined).arg(onScreen)));
         QVERIFY(whole->isEnabled());
         QTest::mouseClick(whole, Qt::LeftButton);
         QCOMPARE(view->Zoom(), orvi::TSmithZoom{});
@@ -439,6 +456,66 @@ private slots:
                 row("lblSmithMarker1").endsWith("sure"));
         QVERIFY(row("lblSmithMarker2").contains(" − j") && row("lblSmithMarker2").contains("   C ") &&
                 row("lblSmithMarker2").endsWith("sure"));
+    }
+
+    // With a feed line taken off the chart draws the antenna: a told point where its antenna lies, not
+    // where the port read it; a point whose sign at the port is not told at both antennas it allows.
+    // The rows read the antennas with their spread, and the legend says what is drawn.
+    void feedLineShowsTheAntenna() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = orvi::sim::TLoadModel::Resonant;
+        DeliverSweep(form, Request(form, 500),
+                     LoadSweep(500, [&](double Hz) { return orvi::sim::FeedLineReflection(coax, Hz); }));
+        QVERIFY(form.Session().SetFeedLine(orvi::FigureFeedLine(15.0, 0.66, 2.0)).empty());
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        const std::vector<orvi::TFeedPoint>& feed = form.Session().FeedPoints();
+        QCOMPARE(feed.size(), size_t(500));
+        const auto place = [&](orvi::TGamma G) {
+            const orvi::TChartPoint p = orvi::ChartPoint(G, view->Frame());
+            return QPointF(p.X, p.Y);
+        };
+        // The told trace, drawn over the unknown one, may cover an antenna that lies on it.
+        std::vector<QPointF> toldPlaces;
+        for (const orvi::TFeedPoint& f : feed)
+            if (f.Count == 1) toldPlaces.push_back(place(f.Candidates[0].Gamma));
+        const auto onTold = [&](QPointF P) {
+            return std::any_of(toldPlaces.begin(), toldPlaces.end(),
+                               [&](QPointF T) { return std::hypot(T.x() - P.x(), T.y() - P.y()) < 4.0; });
+        };
+        int told = 0;
+        int both = 0;
+        for (size_t i = 0; i < feed.size(); ++i) {
+            if (feed[i].Count == 1 && feed[i].Grade == orvi::TSignGrade::Sure && i % 5 == 0) {
+                ++told;
+                QVERIFY2(InkInRing(view->Picture(), place(feed[i].Candidates[0].Gamma), 0.0, 1.5,
+                                   TSmithView::kTraceColor) > 0,
+                         orvi::FeedPointText(feed[i]).c_str());
+            } else if (feed[i].Count == 2) {
+                for (const orvi::TFeedCandidate& c : feed[i].Antennas()) {
+                    if (onTold(place(c.Gamma))) continue;
+                    ++both;
+                    QVERIFY2(InkInRing(view->Picture(), place(c.Gamma), 0.0, 1.5, TSmithView::kUnknownColor) >
+                                 0,
+                             orvi::FeedPointText(feed[i]).c_str());
+                }
+            }
+        }
+        qInfo("%d told points checked, %d antennas of unknown points", told, both);
+        QVERIFY(both > 0);
+        QVERIFY2(told > 50, qPrintable(QString("%1 told, %2 with both").arg(told).arg(both)));
+        const int32_t low = form.Session().LowSWRIndex();
+        QVERIFY(low >= 0);
+        const QString row = view->findChild<QLabel*>(QStringLiteral("lblSmithLowSWR"))->text();
+        QCOMPARE(row, "Lowest SWR:   " + QString::fromStdString(orvi::FeedPointText(feed[size_t(low)])));
+        QVERIFY2(row.contains(" MHz at the antenna: ") && row.contains(" \u00B1 "), qPrintable(row));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("lblSmithPoint"))
+                    ->text()
+                    .startsWith("The antenna at the far end"));
     }
 
     // Hovering over a point tells its frequency, R +- jX with the sign, the L or C and the grade, below

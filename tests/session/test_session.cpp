@@ -13,6 +13,7 @@
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
+#include "sim/feedline.h"
 #include "sim/load.h"
 #include "sim/model.h"
 #include "sim/simulator.h"
@@ -561,6 +562,94 @@ private slots:
 
     // The session's Touchstone export of a sweep is the file the command line writes for the same
     // sweep of the same load, byte for byte but for the moment it was written.
+    // A series-RLC antenna behind 15 m of lossy coax: with the line taken off, at every point whose
+    // sign at the port is told the antenna's Rs and signed Xs are its own within 5 % + 2 ohms; where
+    // it is not told both antennas are kept, and the true one is among them within the same.
+    void antennaAtItsFeedPoint_data() {
+        QTest::addColumn<int>("startKHz");
+        QTest::addColumn<int>("endKHz");
+        QTest::newRow("13.5 to 15 MHz") << 13500 << 15000;
+        QTest::newRow("13 to 15.5 MHz") << 13000 << 15500;
+        QTest::newRow("14 to 14.35 MHz") << 14000 << 14350;
+    }
+    void antennaAtItsFeedPoint() {
+        QFETCH(int, startKHz);
+        QFETCH(int, endKHz);
+        constexpr int32_t steps = 300;
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const auto sim = StartedSim(coax);
+        TSession session(Prefs(startKHz, endKHz, steps), {});
+        TChangeLog log(session);
+        QCOMPARE(session.SetFeedLine(orvi::FigureFeedLine(15.0, coax.VelocityFactor, coax.DbPer100mAt10MHz)),
+                 std::string());
+        QCOMPARE(log.Carrying(TSession::chFeedLine), 1);
+        QVERIFY(TakeSweeps(session, *sim));
+
+        const std::vector<orvi::TFeedPoint>& points = session.FeedPoints();
+        QCOMPARE(int(points.size()), steps);
+        QCOMPARE(session.ShownPoints().Count(), steps);
+        int told = 0;
+        int sure = 0;
+        QStringList wrong;
+        for (const orvi::TFeedPoint& p : points) {
+            const orvi::sim::TComplex g = orvi::sim::Reflection(TLoadModel::Resonant, p.FrequencyMHz * 1e6);
+            const orvi::sim::TComplex truth = orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+            const auto near = [&](const orvi::TFeedCandidate& C) {
+                return std::fabs(C.Rs - truth.real()) <= 0.05 * std::fabs(truth.real()) + 2.0 &&
+                       std::fabs(C.Xs - truth.imag()) <= 0.05 * std::fabs(truth.imag()) + 2.0;
+            };
+            QVERIFY(p.Count == 1 || p.Count == 2);
+            told += p.Count == 1;
+            sure += p.Grade == orvi::TSignGrade::Sure;
+            const auto antennas = p.Antennas();
+            if (p.Count == 1 ? !near(antennas[0]) : !(near(antennas[0]) || near(antennas[1])))
+                wrong << QString::fromStdString(orvi::FeedPointText(p)) +
+                             QString(" (truth %1%2j%3)")
+                                 .arg(truth.real())
+                                 .arg(truth.imag() < 0 ? "" : "+")
+                                 .arg(truth.imag());
+        }
+        qInfo("%d of %d points told, %d sure", told, steps, sure);
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QString::number(wrong.size()) + " wrong:\n" + wrong.mid(0, 8).join('\n')));
+        QVERIFY2(2 * told > steps, qPrintable(QString("told at %1 of %2 points").arg(told).arg(steps)));
+        QVERIFY(session.FeedLineStatus().startsWith("Feed line taken off: 15 m of line (VF 0.66"));
+    }
+
+    // The calibration's stated uncertainty is of the R.L. at the port: with the feed line taken off
+    // the export says so rather than give it as the antenna's.
+    void feedLineExportSaysWhereTheUncertaintyIs() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ideal.cal");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(IdealCalibrationText({kStartKHz, kEndKHz, kSteps, kClock})) > 0);
+        }
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const auto sim = StartedSim(coax);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        QCOMPARE(session.Calibration().Open(file), QString());
+        QVERIFY(!session.Measurement().Uncertainty().empty());
+        const auto head = [&] {
+            return QString::fromStdString(session
+                                              .ExportSweep(orvi::TExportKind::Touchstone, false,
+                                                           std::chrono::system_clock::time_point{})
+                                              .Text);
+        };
+        QVERIFY(head().contains("\n! Stated uncertainty over the sweep: R.L. "));
+        QVERIFY(session.SetFeedLine(orvi::FigureFeedLine(15.0, 0.66, 2.0)).empty());
+        QVERIFY2(head().contains("\n! Stated uncertainty over the sweep: at the port, R.L. "),
+                 qPrintable(head()));
+    }
+
     void exportEqualsTheCommandLine() {
         QTemporaryDir dir;
         const auto fixed = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours{10};

@@ -342,6 +342,74 @@ private slots:
                                     "11000000 0.2371 30 ! sign told", "11500000 0.2371 -33 ! sign told"}));
     }
 
+    // --feedline: a series-RLC antenna behind 15 m of lossy coax, the line taken off. The Touchstone
+    // file holds the antenna at the points where the sign at the port is told, each within 5 % + 2 ohms
+    // of the antenna's own, and says which line was taken off and how many points it left out; the CSV
+    // holds every antenna, two where the sign is not told, each row naming the line.
+    void feedLineTakenOff() {
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const QString line = "15 m of line (VF 0.66 +/- 2 %; 2 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
+        QMap<QString, QStringList> files;
+        for (const QString name : {"antenna.s1p", "antenna.csv"}) {
+            TSimulator sim(Fast(coax));
+            sim.Start();
+            const QString file = out.filePath(name);
+            const TRun run =
+                Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file, "--start", "13.5",
+                     "--end", "15", "--steps", "300", "--feedline", "15,0.66,2"});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            QVERIFY2(run.Stderr.startsWith("orvivna: Feed line taken off: " + line), qPrintable(run.Stderr));
+            files[name] = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
+        }
+        const auto truth = [](double Hz) {
+            const orvi::sim::TComplex g = orvi::sim::Reflection(TLoadModel::Resonant, Hz);
+            return orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+        };
+        const auto near = [](double Value, double True) {
+            return std::fabs(Value - True) <= 0.05 * std::fabs(True) + 2.0;
+        };
+
+        const QStringList& s1p = files["antenna.s1p"];
+        QVERIFY(s1p.contains("! Feed line taken off: " + line));
+        const qsizetype data = s1p.indexOf("# Hz S MA R 50") + 1;
+        QVERIFY(data > 0);
+        const qsizetype given = s1p.size() - data;
+        QVERIFY2(2 * given > 300, qPrintable(QString::number(given)));
+        if (given < 300)
+            QVERIFY(s1p.contains(QString("! Left out: %1 %2 where the sign at the port is not told: the two "
+                                         "antennas it allows differ.")
+                                     .arg(300 - given)
+                                     .arg(300 - given == 1 ? "point" : "points")));
+        for (qsizetype i = data; i < s1p.size(); ++i) {
+            const QStringList f = s1p[i].split(' ');
+            const orvi::sim::TComplex g =
+                std::polar(f[1].toDouble(), f[2].toDouble() * std::numbers::pi / 180.0);
+            const orvi::sim::TComplex z = orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+            const orvi::sim::TComplex t = truth(f[0].toDouble());
+            QVERIFY2(near(z.real(), t.real()) && near(z.imag(), t.imag()), qPrintable(s1p[i]));
+        }
+
+        const QStringList& csv = files["antenna.csv"];
+        QCOMPARE(csv[0],
+                 QString::fromLatin1(orvi::kFeedCsvHeader.data(), qsizetype(orvi::kFeedCsvHeader.size())));
+        QCOMPARE(csv.size() - 1, given + 2 * (300 - given));
+        for (qsizetype i = 1; i < csv.size(); ++i) {
+            const QStringList f = csv[i].split(',');
+            QCOMPARE(f.size(), 9);
+            QCOMPARE(f[8], line);
+            QVERIFY(f[6] == "+" || f[6] == "-");
+            QVERIFY(f[3].toDouble() >= 0.0 && f[4].toDouble() >= 0.0);
+            if (f[7] != "unknown") {
+                const orvi::sim::TComplex t = truth(f[0].toDouble() * 1e6);
+                QVERIFY2(near(f[1].toDouble(), t.real()) && near(f[2].toDouble(), t.imag()),
+                         qPrintable(csv[i]));
+            }
+        }
+    }
+
     // Touchstone of the 50-ohm load: |reflection| close to 0 everywhere; of the resonant antenna: the
     // dip within one step of 14.2 MHz. The head says where the SWR stays below 2 and 1.5.
     void touchstoneOfTheModels() {
@@ -547,6 +615,17 @@ private slots:
                "730144440320000000, beyond the instrument's 32 bits";
         QTest::newRow("unknown ending") << QStringList{"--port", "PORT", "--export", "sweep.txt"} << ""
                                         << clisweep::kExitUsage << "the name's ending chooses the format";
+        QTest::newRow("feed line refused")
+            << QStringList{"--port", "PORT", "--export", file, "--feedline", "0"} << ""
+            << clisweep::kExitUsage
+            << "--feedline: The feed line's length must lie above 0 and at most 10000 m.";
+        QTest::newRow("feed line and told sign")
+            << QStringList{"--port", "PORT", "--export", file, "--feedline", "15", "--told-sign"} << ""
+            << clisweep::kExitUsage << "--told-sign has no part with --feedline";
+        QTest::newRow("feed line with a calibration run")
+            << QStringList{"--port",        "PORT",    "--calibrate", "open",
+                           "--calibration", "cal.txt", "--feedline",  "15"}
+            << "" << clisweep::kExitUsage << "--feedline goes with --export";
         QTest::newRow("no port given")
             << QStringList{"--export", file} << "" << clisweep::kExitUsage << "--port PATH";
         QTest::newRow("--z0 without --match") << QStringList{"--port", "PORT", "--export", file, "--z0", "75"}

@@ -312,7 +312,7 @@ private slots:
             ++controls;
             QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
         }
-        QCOMPARE(controls, 10);
+        QCOMPARE(controls, 11);
     }
 
     // A calibration standard is measured over the range as set: the plan gives way, and the view says
@@ -419,9 +419,24 @@ private slots:
                  qPrintable(marker));
 
         if (edges.size() != 1) return;
+        auto* useAsFeedLine = In<QPushButton>(*view, "btnDtfFeedLine");
+        QVERIFY(!useAsFeedLine->isEnabled());
         QTest::mouseClick(In<QPushButton>(*view, "btnDtfCableLength"), Qt::LeftButton);
         QVERIFY(view->CableLength());
         const double metres = view->CableLength()->Metres;
+        // The line measured, handed over as the feed line: its length, and the cable chosen.
+        QVERIFY(useAsFeedLine->isEnabled());
+        QTest::mouseClick(useAsFeedLine, Qt::LeftButton);
+        const std::optional<orvi::TFeedLine>& feed = form->Session().FeedLine();
+        QVERIFY(feed);
+        QCOMPARE(feed->Metres, metres);
+        QCOMPARE(feed->Cable.VelocityFactor, view->VelocityFactor());
+        QCOMPARE(QString::fromStdString(feed->Cable.Name), vf.isEmpty() ? QString("RG-58") : QString());
+        QVERIFY2(
+            Text(*view, "lblDtfCable")
+                .endsWith("Taken off as the feed line: " + QString::fromStdString(orvi::FeedLineText(*feed))),
+            qPrintable(Text(*view, "lblDtfCable")));
+        QVERIFY(form->Session().SetFeedLine(std::nullopt).empty());
         QVERIFY2(std::fabs(metres - edges[0]) <= std::min(resolution, within),
                  qPrintable(QString::number(metres)));
         QVERIFY(EnterSetting(*view, "eDtfDegreesMHz", "7.1"));
