@@ -25,8 +25,9 @@ std::string PartText(double Value, TReadoutUnit Unit, const char* Own) {
     return prefixed.Digits + " " + (prefixed.Unit.empty() ? std::string(Own) : prefixed.Unit);
 }
 
-std::string GradeText(TSignGrade Grade) {
-    switch (Grade) {
+// The grade, and for an unknown sign why, where the user can do something about it.
+std::string GradeText(const TToldSign& Told) {
+    switch (Told.Grade) {
     case TSignGrade::Sure:
         return "sure";
     case TSignGrade::Probable:
@@ -36,7 +37,8 @@ std::string GradeText(TSignGrade Grade) {
     case TSignGrade::Unknown:
         break;
     }
-    return "sign unknown";
+    const std::string why = SignWhyText(Told.Why);
+    return why.empty() ? "sign unknown" : "sign unknown: " + why;
 }
 
 } // namespace
@@ -125,7 +127,7 @@ std::string PointText(const TVNAEntry& E, const TToldSign& Told) {
     if (Told.Sign == TSign::None) parts += " or ";
     if (Told.Sign != TSign::Positive) parts += "C " + PartText(E.FC, TReadoutUnit::PicoFarad, "pF");
     return frequency + FormatReadout(E.FRs, 2) + sign + FormatReadout(E.FXs, 2) + " \u03A9   " + parts +
-           "   " + GradeText(Told.Grade);
+           "   " + GradeText(Told);
 }
 
 } // namespace orvi

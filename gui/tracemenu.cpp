@@ -89,13 +89,31 @@ void TTraceMenu::ClearReference() {
 
 void TTraceMenu::ProbeSign() {
     const QString text = QStringLiteral(
-        "Put a capacitor or an inductor in series at the instrument's port; the next sweep tells the sign "
-        "of X where the part's reactance is large enough to tell it. The sweep on screen is the one "
-        "without the part: keep the range and steps as they are.");
+        "Choose the capacitor or inductor you will put in series at the instrument's port. The sweep on "
+        "screen is kept as the one without the part: keep the range and steps as they are.");
     const std::optional<orvi::TProbe> part = FDialogs.AskProbe(text);
     if (!part) return;
-    const QString refused = FSession.Probe().Arm(*part);
-    if (!refused.isEmpty()) FDialogs.Error(refused);
+    TSignProbe& probe = FSession.Probe();
+    const QString refused = probe.Arm(*part);
+    if (!refused.isEmpty()) {
+        FDialogs.Error(refused);
+        return;
+    }
+    const bool capacitor = part->Kind == orvi::TProbe::TKind::Capacitor;
+    const QString name = QStringLiteral("%1 %2").arg(
+        QString::number(part->Value * (capacitor ? 1e12 : 1e6), 'g', 6),
+        capacitor ? QStringLiteral("pF capacitor") : QStringLiteral("µH inductor"));
+    const QString prompt =
+        QStringLiteral("Put the %1 in series at the instrument's port, then press Measure.\n\n"
+                       "Only a sweep begun after that tells the sign, and only if it reads "
+                       "as the load with that part in series.")
+            .arg(name);
+    if (!FDialogs.AskStandardConnected(QStringLiteral("Tell the sign"), prompt)) {
+        probe.Cancel();
+        return;
+    }
+    probe.PartFitted();
+    FNotice(QStringLiteral("Waiting for a sweep with the %1 in series").arg(name));
 }
 
 void TTraceMenu::AskFeedLine() {

@@ -22,10 +22,12 @@ bool TMeasurement::Take(TSweepLink& Link) {
     FPrevRequest = previous;
     FPrevMeasured = FDataAvailable && FSweepsTaken > 0 && FSavedName.isEmpty();
     FPrevShowAveraged = FShowAveraged;
+    FPrevSweepBegun = FSweepBegun;
     std::swap(FAveraged, FPrevAveraged);
     FConfirmPending = true;
     ++FSweepsTaken;
     ++FSweepsShown;
+    FSweepBegun = Link.TakenBegun();
     FConverted = false;
     FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
@@ -61,6 +63,7 @@ bool TMeasurement::Withdraw() {
     FAverage.SetDepth(FAverage.Depth());
     ++FSweepsShown;
     FConverted = false;
+    FSweepBegun = FPrevMeasured ? FPrevSweepBegun : 0;
     if (!FPrevMeasured) {
         FDataAvailable = false;
         FPoints.ClearAndFree();
@@ -82,6 +85,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FRequest = Request;
     FSavedName = Name;
     ++FSweepsShown;
+    FSweepBegun = 0;
     FPoints.ClearAndFree();
     orvi::TLowSWRSearch lowSWR;
     for (const TVNAEntry& e : Points)

@@ -36,6 +36,9 @@ public:
     bool Take(TSweepLink& Link);
     // Sweeps taken so far.
     uint64_t SweepsTaken() const { return FSweepsTaken; }
+    // The link's number of the sweep on screen among those begun (TSweepLink::SweepsBegun); 0 for a
+    // saved sweep and before the first.
+    uint64_t SweepBegun() const { return FSweepBegun; }
     // The sweep taken last is borne out by the line (true), unless it was withdrawn or replaced by a
     // saved sweep meanwhile (false: nothing to bear out).
     bool Confirm();
@@ -102,6 +105,8 @@ signals:
 private:
     bool FDataAvailable = false;
     uint64_t FSweepsTaken = 0;
+    uint64_t FSweepBegun = 0;
+    uint64_t FPrevSweepBegun = 0; // of the sweep set aside
     uint64_t FSweepsConfirmed = 0;
     bool FConfirmPending = false; // the sweep taken last awaits the line's word
     uint64_t FSweepsShown = 0;

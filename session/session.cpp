@@ -23,7 +23,8 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     : QObject(Parent), FLink(new TSweepLink(this)),
       FMeasure(new TMeasurement({Values.StartKHz, Values.EndKHz, Values.Steps, Values.DDSClockHz}, this)),
       FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
-      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, this)), FCalRL(Values.CalRL) {
+      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, *FLink, this)),
+      FCalRL(Values.CalRL) {
     setObjectName(QStringLiteral("Session"));
     FLink->SetRequest(TRequestField::Start, Values.StartKHz);
     FLink->SetRequest(TRequestField::End, Values.EndKHz);
@@ -34,6 +35,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     connect(FLink, &TSweepLink::SweepConfirmedByLine, this, [this] {
         if (!FMeasure->Confirm()) return;
         FCalibration->OfferSweep(FMeasure->Request(), FMeasure->Raw());
+        FProbe->SweepConfirmed();
         emit Confirmed();
     });
     connect(FLink, &TSweepLink::SweepWithdrawnByLine, this, [this] {
@@ -413,7 +415,7 @@ const std::vector<orvi::TToldSign>& TSession::ReferenceSigns() const {
         const std::vector<orvi::TToldSign>& own = FReference->Signs();
         FReferenceSigns = own.size() == FReferenceReadings.size() && !own.empty()
                               ? own
-                              : orvi::TellSigns(FReferenceReadings);
+                              : orvi::TellSigns(FReferenceReadings, orvi::TSignBasis::Uncalibrated);
     }
     return FReferenceSigns;
 }

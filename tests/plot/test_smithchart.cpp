@@ -191,6 +191,14 @@ private slots:
         QTest::newRow("no reactance")
             << TGamma(100.0, 0.0) << TToldSign{}
             << QString("14.000 MHz   100.00 ± j0.00 Ω   L 0.000 µH or C ∞ pF   sign unknown");
+        QTest::newRow("steps too coarse")
+            << TGamma(55.0, 12.3) << TToldSign{TSign::None, TSignGrade::Unknown, 0.0, TSignWhy::CoarseSteps}
+            << QString("14.000 MHz   55.00 ± j12.30 Ω   L 0.140 µH or C 924.24 pF   sign unknown: steps too "
+                       "coarse to tell the sign here: sweep more steps");
+        QTest::newRow("the bridge's errors")
+            << TGamma(55.0, 12.3) << TToldSign{TSign::None, TSignGrade::Unknown, 0.0, TSignWhy::BridgeErrors}
+            << QString("14.000 MHz   55.00 ± j12.30 Ω   L 0.140 µH or C 924.24 pF   sign unknown: without a "
+                       "calibration the bridge's own errors could turn the reading so: calibrate");
         // 0.1 ohms: 0.00114 uH and 113682 pF, too few digits and too many, in nH and nF.
         QTest::newRow("small reactance: nH and nF")
             << TGamma(50.0, 0.1) << TToldSign{}

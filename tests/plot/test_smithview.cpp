@@ -355,6 +355,7 @@ private slots:
         TDialogs::ProbePromptHook = [](const QString&) {
             return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
         };
+        TDialogs::StandardPromptHook = [](const QString&) { return true; };
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
         const std::complex<double> load(50.0, 30.0);
@@ -370,25 +371,31 @@ private slots:
         QCOMPARE(sure(orvi::TSign::Positive) + sure(orvi::TSign::Negative), 0);
 
         Control<QAction>(form, "actProbeSign")->trigger();
+        // The sweep with the part begins after the user said it was fitted.
+        NextRequest(form);
         DeliverSweep(form, Request(form, 500), LoadSweep(500, [&](double Hz) {
                          const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
                          return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
                      }));
+        QCOMPARE(told.size(), 0); // not before the line has borne it out
+        ConfirmSweep(form);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith("The part told the sign of X at "), qPrintable(told[0]));
+        // With the part on, the chart shows another load: not the decisions, which are the load's alone.
+        QCOMPARE(sure(orvi::TSign::Positive), 0);
+
+        // The part taken off: the signs hold for the load alone at the same request, not for another.
+        DeliverSweep(form, Request(form, 500), without);
         const auto decided = sure(orvi::TSign::Positive);
         QVERIFY2(decided >= 400, qPrintable(QString::number(decided)));
         QCOMPARE(sure(orvi::TSign::Negative), 0);
         QVERIFY(told[0].contains(QString(" %1 of 500 points").arg(decided)));
-
-        // The part taken off: the signs hold for the same request, not for another.
-        DeliverSweep(form, Request(form, 500), without);
-        QCOMPARE(sure(orvi::TSign::Positive), decided);
         DeliverSweep(form, Request(form, 200),
                      LoadSweep(200, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
         QCOMPARE(sure(orvi::TSign::Positive), 0);
         TDialogs::WarningBoxHook = nullptr;
         TDialogs::ProbePromptHook = nullptr;
+        TDialogs::StandardPromptHook = nullptr;
     }
 
     // A click in the plot moves the marker on the chart too: marker 1 with the left button, marker 2

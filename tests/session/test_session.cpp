@@ -159,7 +159,8 @@ private slots:
         QCOMPARE(!session.BandEdgeLines().empty(), edges);
         QCOMPARE(session.Signs().Signs.size(), size_t(kSteps));
         QCOMPARE(session.SignReadings().size(), size_t(kSteps));
-        QCOMPARE(session.Signs().Signs, orvi::TellSigns(orvi::SignReadings(points)));
+        QCOMPARE(session.Signs().Signs,
+                 orvi::TellSigns(orvi::SignReadings(points), orvi::TSignBasis::Uncalibrated));
     }
 
     // A load that reflects more than it is sent (a negative resistance; -60 ohms gives the all-zero
@@ -256,7 +257,8 @@ private slots:
         const auto sim = StartedSim(TLoadModel::Resonant);
         QVERIFY(TakeSweeps(session, *sim));
         QVERIFY(!session.SignsFromFile());
-        QCOMPARE(session.Signs().Signs, orvi::TellSigns(session.SignReadings()));
+        QCOMPARE(session.Signs().Signs,
+                 orvi::TellSigns(session.SignReadings(), orvi::TSignBasis::Uncalibrated));
     }
 
     // Each sweep taken is told once, as new points and nothing else; the run's start and end once each.
@@ -357,8 +359,8 @@ private slots:
         QVERIFY2(log.All.empty(), qPrintable(log.Text()));
     }
 
-    // A part in series decides the signs with the next sweep: told once, with that sweep's points;
-    // the signs it was sure of are the model's.
+    // A part in series decides the signs with the next sweep begun after it was fitted, once the line
+    // has borne it out: told once; the signs it was sure of are the model's, shown on the load alone.
     void probeDecidesWithTheNextSweep() {
         const auto sim = StartedSim(TLoadModel::Resonant);
         TSession session(Prefs(), {});
@@ -370,12 +372,20 @@ private slots:
         QVERIFY(!session.Signs().Probed);
 
         sim->SetLoad(ResonantWith(part));
+        session.Probe().PartFitted();
         QVERIFY(TakeSweeps(session, *sim, 2));
         QCOMPARE(log.Carrying(TSession::chSigns), 1);
-        const auto decided = std::find_if(log.All.begin(), log.All.end(),
-                                          [](auto C) { return (C & TSession::chPoints) != 0; });
-        QVERIFY(decided != log.All.end());
-        QCOMPARE(*decided, TSession::TChanges(TSession::chPoints | TSession::chSigns));
+        // The decision comes when the line has borne the sweep out, after its points.
+        const auto shown = std::find_if(log.All.begin(), log.All.end(),
+                                        [](auto C) { return (C & TSession::chPoints) != 0; });
+        const auto decided =
+            std::find_if(log.All.begin(), log.All.end(), [](auto C) { return (C & TSession::chSigns) != 0; });
+        QVERIFY(shown != log.All.end() && decided != log.All.end() && shown < decided);
+        QCOMPARE(*decided, TSession::TChanges(TSession::chSigns));
+        // The decisions are of the load alone: shown once the part is off again.
+        QVERIFY(!session.Signs().Probed);
+        sim->SetLoad(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
 
         const TScreenSigns& signs = session.Signs();
         QVERIFY(signs.Probed);
@@ -394,6 +404,98 @@ private slots:
                                          : orvi::TSign::Positive);
         }
         QVERIFY2(sure > kSteps / 2, qPrintable(QString::number(sure)));
+    }
+
+    // The probe is a measurement: a sweep begun before the user said the part was fitted is not the
+    // one with it; a sweep that reads as neither sign with the part is refused and tells nothing; the
+    // decisions hold while the sweep on screen reads as the load they were made for (the part on or
+    // off), and are dropped, and said so, once the load is another.
+    void probeTakesOnlyTheSweepWithThePart_data() {
+        QTest::addColumn<bool>("fitted"); // the user said the part was fitted before the sweep
+        QTest::addColumn<int>(
+            "withPart"); // the load swept as the one with the part: 0 none, 1 the part, 2 half of it
+        QTest::addColumn<QString>("told"); // how the message begins; empty: none
+        QTest::addColumn<bool>("probed");
+        QTest::newRow("not said fitted") << false << 1 << QString() << false;
+        QTest::newRow("said fitted, not fitted")
+            << true << 0
+            << "The sweep with the part matches neither sign: is it in series, and of the value given?"
+            << false;
+        QTest::newRow("another value")
+            << true << 2 << "The sweep with the part matches neither sign" << false;
+        QTest::newRow("fitted") << true << 1 << "The part told the sign of X at " << true;
+    }
+    void probeTakesOnlyTheSweepWithThePart() {
+        QFETCH(bool, fitted);
+        QFETCH(int, withPart);
+        QFETCH(QString, told);
+        QFETCH(bool, probed);
+        const orvi::TProbe part{orvi::TProbe::TKind::Capacitor, 100e-12};
+        const orvi::TProbe half{orvi::TProbe::TKind::Capacitor, 50e-12};
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        QStringList messages;
+        connect(&session, &TSession::Told, this, [&](const QString& M) { messages << M; });
+        QCOMPARE(session.Probe().Arm(part), QString());
+        if (withPart == 1) sim->SetLoad(ResonantWith(part));
+        if (withPart == 2) sim->SetLoad(ResonantWith(half));
+        if (fitted) session.Probe().PartFitted();
+        QVERIFY(TakeSweeps(session, *sim, 2));
+        QCOMPARE(messages.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) QVERIFY2(messages[0].startsWith(told), qPrintable(messages[0]));
+        QCOMPARE(session.Probe().Armed(), !fitted);
+        const std::vector<orvi::TToldSign>& decided =
+            session.Probe().SignsFor(session.Measurement().Request());
+        QCOMPARE(!decided.empty(), probed);
+        if (!probed) {
+            QVERIFY(!session.Signs().Probed);
+            return;
+        }
+        // The part taken off: the load alone reads as before, and the decisions show on it.
+        sim->SetLoad(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(session.Signs().Probed);
+        QCOMPARE(messages.size(), 1);
+        // Another load in its place: dropped at once, in the chart's signs and the export alike.
+        sim->SetLoad(orvi::sim::TImpedance{{50.0, 50.0}});
+        QVERIFY(TakeSweeps(session, *sim));
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(
+            messages[1].startsWith("The sweep on screen no longer reads as the load the part told the sign "
+                                   "of: its signs are dropped."),
+            qPrintable(messages[1]));
+        QVERIFY(!session.Signs().Probed);
+        QVERIFY(session.Probe().SignsFor(session.Measurement().Request()).empty());
+        // Nor do they come back with the load they were made for.
+        sim->SetLoad(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(!session.Signs().Probed);
+    }
+
+    // Without a calibration a fixed load through the typical bridge reads as turning (its own errors
+    // turn with frequency): no sign is told, and why is said at every point.
+    void uncalibratedBridgeTellsNoSign_data() {
+        QTest::addColumn<double>("x");
+        QTest::newRow("50-j50") << -50.0;
+        QTest::newRow("50+j50") << 50.0;
+    }
+    void uncalibratedBridgeTellsNoSign() {
+        QFETCH(double, x);
+        TSimOptions o;
+        o.Load = orvi::sim::TImpedance{{50.0, x}};
+        o.Bridge = orvi::sim::TBridge::Typical;
+        o.Pacing.Enabled = false;
+        TSimulator sim(o);
+        sim.Start();
+        TSession session(Prefs(1000, 30000, 300), {});
+        QVERIFY(TakeSweeps(session, sim));
+        const std::vector<orvi::TToldSign>& signs = session.Signs().Signs;
+        QCOMPARE(signs.size(), size_t(300));
+        for (const orvi::TToldSign& s : signs) {
+            QCOMPARE(s.Grade, orvi::TSignGrade::Unknown);
+            QCOMPARE(s.Why, orvi::TSignWhy::BridgeErrors);
+        }
     }
 
     // Storing the reference and moving a marker are told once each; a marker put where it is tells

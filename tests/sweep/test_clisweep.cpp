@@ -208,7 +208,8 @@ private slots:
                 QCOMPARE(got.*field, want.*field);
         }
         // The last two columns: the signs told from the sweep's turning, as the writer puts them.
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(wanted));
+        const std::vector<orvi::TToldSign> signs =
+            orvi::TellSigns(orvi::SignReadings(wanted), orvi::TSignBasis::Uncalibrated);
         const QStringList rows = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 126);
         QCOMPARE(rows[0], QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size())));
@@ -262,7 +263,8 @@ private slots:
         // The signs as the program tells them from the plain file's points.
         const orvi::TReferenceRead read = ReadBack(out.filePath("plain.s1p"));
         QVERIFY2(read.Trace, read.Message.c_str());
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(read.Trace->Points));
+        const std::vector<orvi::TToldSign> signs =
+            orvi::TellSigns(orvi::SignReadings(read.Trace->Points), orvi::TSignBasis::Uncalibrated);
         int negative = 0, positive = 0;
         for (int i = 0; i < 500; ++i) {
             const QStringList p = plain[10 + i].split(' ');

@@ -196,7 +196,8 @@ private slots:
                                 "the others unsigned, between 0 and 180 degrees)"));
         QCOMPARE(csv.size(), 1 + kSteps);
 
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(form->Points()));
+        const std::vector<orvi::TToldSign> signs =
+            orvi::TellSigns(orvi::SignReadings(form->Points()), orvi::TSignBasis::Uncalibrated);
         int sure = 0;
         for (int32_t i = 0; i < kSteps; ++i) {
             const QStringList p = plain[10 + i].split(' ');
@@ -236,6 +237,7 @@ private slots:
         TDialogs::ProbePromptHook = [](const QString&) {
             return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
         };
+        TDialogs::StandardPromptHook = [](const QString&) { return true; };
         QTemporaryDir dir;
         constexpr int32_t kSteps = 500;
         const orvi::TSweepRequest request{1000, 30000, kSteps, 400000000};
@@ -267,10 +269,16 @@ private slots:
         QCOMPARE(negative(before, 11, ' ', 2), 0);
 
         Control<QAction>(*form, "actProbeSign")->trigger();
+        // Begun after the part was said to be fitted; then the part taken off again.
+        NextRequest(*form);
         DeliverSweep(*form, request, LoadSweep(kSteps, [&](double Hz) {
             const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
             return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
         }));
+        ConfirmSweep(*form);
+        QCOMPARE(boxes.size(), 1);
+        DeliverSweep(*form, request,
+                     LoadSweep(kSteps, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
         QCOMPARE(boxes.size(), 1);
         const QStringList after = exported("after.s1p");
         const QStringList csv = exported("after.csv");
@@ -293,6 +301,7 @@ private slots:
         QCOMPARE(negative(csv, 1, ',', 12), signedAngles);
         TDialogs::WarningBoxHook = nullptr;
         TDialogs::ProbePromptHook = nullptr;
+        TDialogs::StandardPromptHook = nullptr;
     }
 
     // Trace > Feed line…: a series-RLC antenna behind 15 m of lossy coax, the line taken off. The status
