@@ -16,8 +16,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <numbers>
 #include <span>
 
@@ -204,9 +206,34 @@ orvi::TPointKind KindOf(const TSignReading& R) {
     return orvi::PointKind(R.FrequencyMHz, R.Magnitude);
 }
 
+// A point's places, two at most: kept in place, so that a trace of thousands of points allocates
+// nothing for them.
+class TPlaces {
+public:
+    TPlaces() = default;
+    TPlaces(std::initializer_list<QPointF> Places) {
+        for (const QPointF& place : Places)
+            push_back(place);
+    }
+    void push_back(QPointF Place) {
+        Q_ASSERT(FCount < FAt.size());
+        FAt[FCount++] = Place;
+    }
+    const QPointF* begin() const { return FAt.data(); }
+    const QPointF* end() const { return FAt.data() + FCount; }
+    size_t size() const { return FCount; }
+    bool empty() const { return FCount == 0; }
+    const QPointF& front() const { return FAt[0]; }
+    const QPointF& operator[](size_t I) const { return FAt[I]; }
+
+private:
+    std::array<QPointF, 2> FAt{};
+    size_t FCount = 0;
+};
+
 // Where a point is drawn: at its told sign, or at both mirror points when its sign is unknown; a
 // point above full reflection just outside the circle at its angle, one at 0 Hz nowhere.
-std::vector<QPointF> PlacesOf(const TSignReading& R, const TToldSign& Told, const TSmithFrame& Frame) {
+TPlaces PlacesOf(const TSignReading& R, const TToldSign& Told, const TSmithFrame& Frame) {
     const orvi::TPointKind kind = KindOf(R);
     if (kind == orvi::TPointKind::NoSignal) return {};
     const double magnitude = kind == orvi::TPointKind::AboveFullReflection
@@ -221,31 +248,31 @@ std::vector<QPointF> PlacesOf(const TSignReading& R, const TToldSign& Told, cons
 // Where each point of a trace is drawn, and what is told of it.
 struct TTracePoint {
     orvi::TPointKind Kind = orvi::TPointKind::NoSignal;
-    TToldSign Told;              // of the sign at the port
-    std::vector<QPointF> Places; // one where the sign is told; two where it is not; none at 0 Hz
-    std::vector<QPointF> Cross;  // a point above full reflection: where its crosses go
+    TToldSign Told; // of the sign at the port
+    TPlaces Places; // one where the sign is told; two where it is not; none at 0 Hz
+    TPlaces Cross;  // a point above full reflection: where its crosses go
 };
 
-// The sweep at the port: at its told sign, or at both mirror points.
-std::vector<TTracePoint> PortTrace(std::span<const TSignReading> Readings, std::span<const TToldSign> Signs,
-                                   const TSmithFrame& Frame) {
-    std::vector<TTracePoint> trace;
-    if (Readings.size() != Signs.size()) return trace;
+// The sweep at the port: at its told sign, or at both mirror points. Into Trace, refilled (its
+// capacity reused).
+void PortTrace(std::span<const TSignReading> Readings, std::span<const TToldSign> Signs,
+               const TSmithFrame& Frame, std::vector<TTracePoint>& Trace) {
+    Trace.clear();
+    if (Readings.size() != Signs.size()) return;
     for (size_t k = 0; k < Readings.size(); ++k) {
         TTracePoint t{KindOf(Readings[k]), Signs[k], PlacesOf(Readings[k], Signs[k], Frame), {}};
         if (t.Kind == orvi::TPointKind::AboveFullReflection)
             t.Cross = PlacesOf(Readings[k], TToldSign{}, Frame);
-        trace.push_back(std::move(t));
+        Trace.push_back(t);
     }
-    return trace;
 }
 
 // The antenna at the far end of the feed line: one where the sign at the port is told, else both it
 // allows (not mirror images). A point that measured no load is drawn as at the port.
-std::vector<TTracePoint> FeedTrace(std::span<const TSignReading> Readings,
-                                   std::span<const orvi::TFeedPoint> Points, const TSmithFrame& Frame) {
-    std::vector<TTracePoint> trace;
-    if (Readings.size() != Points.size()) return trace;
+void FeedTrace(std::span<const TSignReading> Readings, std::span<const orvi::TFeedPoint> Points,
+               const TSmithFrame& Frame, std::vector<TTracePoint>& Trace) {
+    Trace.clear();
+    if (Readings.size() != Points.size()) return;
     for (size_t k = 0; k < Readings.size(); ++k) {
         const orvi::TFeedPoint& f = Points[k];
         TTracePoint t;
@@ -258,16 +285,27 @@ std::vector<TTracePoint> FeedTrace(std::span<const TSignReading> Readings,
             for (const orvi::TFeedCandidate& c : f.Antennas())
                 t.Places.push_back(At(c.Gamma, Frame));
         }
-        trace.push_back(std::move(t));
+        Trace.push_back(t);
     }
-    return trace;
 }
 
 // Where the points of the sweep on screen are drawn: at the port, or the antennas with a feed line.
-std::vector<TTracePoint> TraceOf(const TSession& Session, const TSmithFrame& Frame) {
+// On the GUI thread only: the one list is refilled each time, so that a sweep allocates nothing here.
+const std::vector<TTracePoint>& TraceOf(const TSession& Session, const TSmithFrame& Frame) {
+    static std::vector<TTracePoint> trace;
     const std::vector<TSignReading>& readings = Session.SignReadings();
-    return Session.FeedLine() ? FeedTrace(readings, Session.FeedPoints(), Frame)
-                              : PortTrace(readings, Session.Signs().Signs, Frame);
+    if (Session.FeedLine())
+        FeedTrace(readings, Session.FeedPoints(), Frame, trace);
+    else
+        PortTrace(readings, Session.Signs().Signs, Frame, trace);
+    return trace;
+}
+
+// The reference's places, as TraceOf's.
+const std::vector<TTracePoint>& ReferenceTraceOf(const TSession& Session, const TSmithFrame& Frame) {
+    static std::vector<TTracePoint> trace;
+    PortTrace(Session.ReferenceReadings(), Session.ReferenceSigns(), Frame, trace);
+    return trace;
 }
 
 bool IsLoad(const TTracePoint& T) {
@@ -446,10 +484,9 @@ void TSmithView::Render() {
     std::memcpy(FPicture.bits(), FGrid.constBits(), static_cast<size_t>(FGrid.sizeInBytes()));
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawTrace(p, PortTrace(Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame),
-              kReferenceColor, kReferenceUnknownColor);
+    DrawTrace(p, ReferenceTraceOf(Session(), FFrame), kReferenceColor, kReferenceUnknownColor);
     if (Session().Measurement().DataAvailable()) {
-        const std::vector<TTracePoint> trace = TraceOf(Session(), FFrame);
+        const std::vector<TTracePoint>& trace = TraceOf(Session(), FFrame);
         DrawTrace(p, trace, kTraceColor, kUnknownColor);
         // Marker 2 over marker 1, the lowest SWR over both, as on the plot.
         const auto marker = [&](int32_t Index, const QString& Label, TGraphicsColor Color) {
@@ -481,7 +518,7 @@ void TSmithView::ShowPointAt(int X, int Y, bool Moved) {
     const QString before = FPointText;
     FPointText.clear();
     if (Session().Measurement().DataAvailable()) {
-        const std::vector<TTracePoint> trace = TraceOf(Session(), FFrame);
+        const std::vector<TTracePoint>& trace = TraceOf(Session(), FFrame);
         double best = kHoverPixels;
         int32_t nearest = -1;
         for (size_t k = 0; k < trace.size(); ++k)

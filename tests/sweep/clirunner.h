@@ -17,6 +17,7 @@
 #include "sim/model.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,7 +63,7 @@ inline TLoadModel ModelOf(TStandard Standard) {
 // The text of a calibration of kCalSweep (or of another clock) holding Held, each standard read as an
 // ideal bridge reads it.
 inline QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = kClock,
-                           orvi::TSweepRequest Sweep = kCalSweep) {
+                                  orvi::TSweepRequest Sweep = kCalSweep) {
     orvi::TSweepRequest sweep = Sweep;
     sweep.ClockHz = Clock;
     orvi::TCalibration cal =
@@ -108,7 +109,8 @@ inline QByteArray AntennaSweep(double F0, bool Signed = false) {
 }
 
 // The impedance through one part of a network as the CSV names it, worked out here.
-inline std::complex<double> ThroughPart(std::complex<double> Load, const QString& Kind, double Value, double Hz) {
+inline std::complex<double> ThroughPart(std::complex<double> Load, const QString& Kind, double Value,
+                                        double Hz) {
     const double w = 2.0 * std::numbers::pi * Hz;
     const std::complex<double> part = Kind.endsWith("_L") ? std::complex<double>(0.0, w * Value)
                                                           : std::complex<double>(0.0, -1.0 / (w * Value));
