@@ -88,12 +88,6 @@ QCommandLineOption Option(const char* Name, const char* Value, const char* Help)
                               QString::fromLatin1(Value));
 }
 
-bool IsOption(const char* Arg, const char* Name) {
-    const size_t n = std::strlen(Name);
-    return std::strncmp(Arg, "--", 2) == 0 && std::strncmp(Arg + 2, Name, n) == 0 &&
-           (Arg[2 + n] == '\0' || Arg[2 + n] == '=');
-}
-
 std::optional<orvi::TStandard> ParseStandard(const std::string& Name) {
     for (orvi::TStandard s : orvi::kAllStandards)
         if (orvi::StandardName(s) == Name) return s;
@@ -101,6 +95,12 @@ std::optional<orvi::TStandard> ParseStandard(const std::string& Name) {
 }
 
 } // namespace
+
+bool IsLongOption(const char* Arg, const char* Name) {
+    const size_t n = std::strlen(Name);
+    return std::strncmp(Arg, "--", 2) == 0 && std::strncmp(Arg + 2, Name, n) == 0 &&
+           (Arg[2 + n] == '\0' || Arg[2 + n] == '=');
+}
 
 void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(
@@ -174,7 +174,7 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
 bool IsCommandLineSweep(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         for (const char* task : kTasks)
-            if (IsOption(argv[i], task)) return true;
+            if (IsLongOption(argv[i], task)) return true;
     return false;
 }
 

@@ -132,7 +132,7 @@ std::string CheckTop(std::string_view Text, const std::array<double, N>& Tops, c
     return {};
 }
 
-const std::array<TPreference, 21> kTable{{
+const std::array<TPreference, 22> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -197,6 +197,8 @@ const std::array<TPreference, 21> kTable{{
      [](std::string_view T, TPreferences& P) {
          return CheckOnOff(T, P.LogFrequency, "The logarithmic frequency axis");
      }},
+    {TPrefField::RemoteListen, "remote/listen", [](const TPreferences& P) { return P.RemoteListen; },
+     [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.RemoteListen); }},
 }};
 
 } // namespace

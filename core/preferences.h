@@ -72,6 +72,7 @@ struct TPreferences {
     double SwrTop = kDefaultSwrTop; // the SWR scale's top, one of kSwrTops
     double ImpedanceTop = kDefaultImpedanceTop; // the impedance scale's, one of kImpedanceTops
     bool LogFrequency = false;                  // a logarithmic frequency axis (View menu)
+    std::string RemoteListen; // File > Remote control: "[ADDRESS:]PORT" served at; empty: not served
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -97,6 +98,7 @@ enum class TPrefField {
     SwrTop,
     ImpedanceTop,
     LogFrequency,
+    RemoteListen,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.

@@ -33,6 +33,7 @@ std::function<std::optional<orvi::TProbe>(const QString&)> TDialogs::ProbePrompt
 std::function<std::optional<QString>(const QString&)> TDialogs::TextPromptHook;
 std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&, const std::optional<orvi::TFeedLine>&)>
     TDialogs::FeedLinePromptHook;
+std::function<std::optional<QString>(const QString&, const QString&)> TDialogs::ListenPromptHook;
 
 namespace {
 
@@ -203,11 +204,23 @@ TFeedLineAnswer TDialogs::AskFeedLine(const std::vector<orvi::TCable>& Cables,
     return {true, line};
 }
 
-std::optional<QString> TDialogs::AskText(const QString& Title, const QString& Prompt,
+std::optional<QString> TDialogs::TextBox(const QString& Title, const QString& Prompt,
                                          const QString& Proposed) const {
-    if (TextPromptHook) return TextPromptHook(Prompt);
     bool ok = false;
     const QString text = QInputDialog::getText(&FParent, Title, Prompt, QLineEdit::Normal, Proposed, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+
+std::optional<QString> TDialogs::AskText(const QString& Title, const QString& Prompt,
+                                         const QString& Proposed) const {
+    if (TextPromptHook) return TextPromptHook(Prompt);
+    return TextBox(Title, Prompt, Proposed);
+}
+
+std::optional<QString> TDialogs::AskListen(const QString& Prompt, const QString& Current) const {
+    if (ListenPromptHook) return ListenPromptHook(Prompt, Current);
+    const std::optional<QString> text = TextBox(QStringLiteral("Remote control"), Prompt, Current);
+    if (!text) return std::nullopt;
+    return text->trimmed();
 }

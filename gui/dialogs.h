@@ -56,6 +56,10 @@ public:
     static std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&,
                                          const std::optional<orvi::TFeedLine>&)>
         FeedLinePromptHook;
+    // File > Remote control…: gets the prompt and the text it starts with, gives the text entered,
+    // none for Cancel.
+    static std::function<std::optional<QString>(const QString& Prompt, const QString& Current)>
+        ListenPromptHook;
 
     void Error(const QString& Message) const;
     void Warning(const QString& Message) const;
@@ -77,7 +81,12 @@ public:
     // A figure that is no number is NaN: the line's check refuses it.
     TFeedLineAnswer AskFeedLine(const std::vector<orvi::TCable>& Cables,
                                 const std::optional<orvi::TFeedLine>& Current) const;
+    // Where to serve remote control at ("[ADDRESS:]PORT", empty: not at all); none for Cancel.
+    std::optional<QString> AskListen(const QString& Prompt, const QString& Current) const;
 
 private:
+    // The box that asks for one line of text, proposing Proposed; none when cancelled.
+    std::optional<QString> TextBox(const QString& Title, const QString& Prompt,
+                                   const QString& Proposed) const;
     QWidget& FParent;
 };

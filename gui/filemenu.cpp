@@ -68,6 +68,10 @@ TFileMenu::TFileMenu(QMenuBar& Bar, const TSession& Session, TRemembered& Rememb
         actPlotCaption->setChecked(true);
     });
     file->addSeparator();
+    QAction* remote =
+        AddItem(file, "actRemoteControl", QStringLiteral("&Remote control…"), QKeySequence::UnknownKey);
+    connect(remote, &QAction::triggered, this, [this] { FWindow.RemoteControl(); });
+    file->addSeparator();
     QAction* quit = AddItem(file, "actQuit", QStringLiteral("&Quit"), QKeySequence::Quit);
     connect(exportSweep, &QAction::triggered, this, [this] { FActions->ExportSweep(Snapshot()); });
     connect(savePlotImage, &QAction::triggered, this, [this] { FActions->SavePlotImage(Snapshot()); });

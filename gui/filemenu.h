@@ -26,6 +26,7 @@ public:
         std::function<QImage()> Picture;                        // the plot with its markers
         std::function<void(const QString& Path)> OpenSweepFile; // shows the file's sweep
         std::function<void()> Quit;
+        std::function<void()> RemoteControl; // File > Remote control…
     };
 
     TFileMenu(QMenuBar& Bar, const TSession& Session, TRemembered& Remembered, const TDialogs& Dialogs,

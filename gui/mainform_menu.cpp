@@ -32,7 +32,7 @@ void TMainForm::CreateMenus() {
 
     new TFileMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                   {[this] { return ComposedPicture(); }, [this](const QString& Path) { OpenSweepFile(Path); },
-                   [this] { close(); }},
+                   [this] { close(); }, [this] { RemoteControlClick(); }},
                   this);
 
     QMenu* view = FMenuBar->addMenu(QStringLiteral("&View"));

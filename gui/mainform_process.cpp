@@ -44,6 +44,8 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
                                        : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
     }
     if (What & TSession::chRequest) RequestChanged();
+    // A run a remote client started or ended shows as the button's does.
+    if (What & TSession::chRun) ShowSweepState();
     // The calibration's stated uncertainty follows the points: told with each sweep, not a tick later.
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest | TSession::chPoints))
         FStatus->Update();

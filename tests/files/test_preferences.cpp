@@ -52,6 +52,7 @@ orvi::TPreferences Changed() {
     p.SwrTop = 1.5;
     p.ImpedanceTop = 2000;
     p.LogFrequency = true;
+    p.RemoteListen = "[::1]:5025";
     return p;
 }
 
@@ -63,7 +64,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::LogFrequency) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::RemoteListen) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
