@@ -175,7 +175,10 @@ std::vector<TCut> FindCuts(const std::vector<double>& Im, std::span<const TPoint
 TToldSign StretchSign(std::span<const TPoint> P, std::span<const TSignReading> Points, size_t First,
                       size_t Last, TSignBasis Basis) {
     if (Last < First || Last - First + 1 < static_cast<size_t>(kMinStretchPoints)) return {};
-    std::vector<double> turns;
+    // The turns found: their sum in the order found, and how many turn each way.
+    double sum = 0.0;
+    size_t right = 0;
+    size_t left = 0;
     // Turns that stand out of the resolution but not out of the bridge's errors.
     size_t withinBridge = 0;
     for (size_t k = First + 1; k < Last; ++k) {
@@ -186,9 +189,11 @@ TToldSign StretchSign(std::span<const TPoint> P, std::span<const TSignReading> P
         size_t b = k;
         bool outOfNoise = false;
         for (;;) {
-            while (a > First && k - a < kTurnReach && std::abs(P[a] - P[k]) < chord)
+            // Squared lengths against the squared chord: the same test without a square root a step.
+            const double reach = chord * chord;
+            while (a > First && k - a < kTurnReach && std::norm(P[a] - P[k]) < reach)
                 --a;
-            while (b < Last && b - k < kTurnReach && std::abs(P[b] - P[k]) < chord)
+            while (b < Last && b - k < kTurnReach && std::norm(P[b] - P[k]) < reach)
                 ++b;
             if (a == k || b == k) {
                 withinBridge += outOfNoise;
@@ -204,7 +209,8 @@ TToldSign StretchSign(std::span<const TPoint> P, std::span<const TSignReading> P
             if (std::fabs(c) > noise) {
                 if (Basis == TSignBasis::Calibrated ||
                     std::fabs(c) > noise + BridgeTurnBound(Points[a], Points[k], Points[b])) {
-                    turns.push_back(c);
+                    sum += c;
+                    ++(c < 0 ? left : right);
                     break;
                 }
                 // Longer chords may yet turn more than the bridge's errors can.
@@ -219,19 +225,16 @@ TToldSign StretchSign(std::span<const TPoint> P, std::span<const TSignReading> P
             chord *= 2.0;
         }
     }
-    double sum = 0.0;
-    for (double c : turns)
-        sum += c;
-    if (turns.empty() || sum == 0.0) {
+    const size_t turns = left + right;
+    if (turns == 0 || sum == 0.0) {
         TToldSign none;
         if (withinBridge > 0) none.Why = TSignWhy::BridgeErrors;
         return none;
     }
-    const auto agree =
-        std::count_if(turns.begin(), turns.end(), [&](double c) { return (c < 0) == (sum < 0); });
+    const size_t agree = sum < 0 ? left : right;
     TToldSign told;
     told.Sign = sum < 0 ? TSign::Positive : TSign::Negative;
-    told.Confidence = static_cast<double>(agree) / static_cast<double>(turns.size());
+    told.Confidence = static_cast<double>(agree) / static_cast<double>(turns);
     return told;
 }
 
