@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "core/sweepexport.h"
 
+#include <QString>
 #include <string>
 
 // The runs of a sweep from the command line, each on a session of its own without a display; the
@@ -26,17 +27,21 @@ struct TRun {
     bool ToldSign = false;       // --told-sign: a Touchstone file's sure points get a signed angle
 };
 
-// What --dtf asks for besides the sweep.
+// What --dtf asks for besides the sweep, and what --log does.
 struct TDtfAsk {
     double VelocityFactor = orvi::kDefaultVelocityFactor;
     double MaxMetres = orvi::kDefaultMaxDistanceMetres;
     orvi::THarmonicPlan Plan;
+    std::string LogName; // checked with CheckUserName
+    std::string LogNote;
 };
 
 // Each gives the exit code.
 int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind);
 int Calibrate(const TRun& Run, orvi::TStandard Standard);
 int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask);
+// Sweeps once and adds the sweep to the log of the antenna Name in the logbook at Root.
+int Log(const TRun& Run, const QString& Root, const std::string& Name, const std::string& Note);
 // Writes the saved sweep at SweepFile to File in Kind, read as the window's File > Open sweep reads it;
 // no instrument is swept. A file that can't be read or is refused ends with kExitUsage, as a refused
 // --calibration file does.

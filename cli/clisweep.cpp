@@ -7,7 +7,9 @@
 #include "core/preferences.h"
 #include "core/request.h"
 #include "core/settings.h"
+#include "core/storedsweeps.h"
 #include "core/sweepexport.h"
+#include "session/logbook.h"
 #include "session/settingsstore.h"
 
 #include <QCommandLineParser>
@@ -31,6 +33,8 @@ constexpr const char* kToldSignOption = "told-sign";
 constexpr const char* kDtfOption = "dtf";
 constexpr const char* kVfOption = "vf";
 constexpr const char* kMaxDistanceOption = "max-distance";
+constexpr const char* kLogOption = "log";
+constexpr const char* kNoteOption = "note";
 
 // The help states these.
 static_assert(orvi::kDefaultVelocityFactor == 0.66 && orvi::kDefaultMaxDistanceMetres == 100.0 &&
@@ -89,6 +93,11 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
                             "Sweep once on a harmonic grid without a window, write the distance-to-fault "
                             "response (.csv: distance in metres, |impulse|, step) to FILE and exit; with "
                             "--calibration, from the corrected values."));
+    Parser.addOption(Option(kLogOption, "NAME",
+                            "Sweep once without a window and add the sweep to the log of the antenna NAME in "
+                            "the logbook beside the settings (File > Logbook), made when it has none; with "
+                            "--calibration, its values corrected."));
+    Parser.addOption(Option(kNoteOption, "TEXT", "With --log: the entry's note."));
     Parser.addOption(Option(kVfOption, "V", "With --dtf: the line's velocity factor (default 0.66)."));
     Parser.addOption(
         Option(kMaxDistanceOption, "METRES", "With --dtf: the longest distance of interest (default 100)."));
@@ -109,6 +118,7 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
     const auto set = [&](const char* Name) { return Parser.isSet(QString::fromLatin1(Name)); };
     for (const char* name : {kVfOption, kMaxDistanceOption})
         if (set(name)) return "--" + std::string(name) + " goes with --dtf";
+    if (set(kNoteOption)) return "--note goes with --log";
     // The options that --dtf takes too.
     const auto withDtf = [](const char* Name) {
         return std::strcmp(Name, kCalibrationOption) == 0 || std::strcmp(Name, "end") == 0 ||
@@ -129,7 +139,7 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
 bool IsCommandLineSweep(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         if (IsOption(argv[i], kExportOption) || IsOption(argv[i], kCalibrateOption) ||
-            IsOption(argv[i], kDtfOption))
+            IsOption(argv[i], kDtfOption) || IsOption(argv[i], kLogOption))
             return true;
     return false;
 }
@@ -150,12 +160,13 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const QString dtfOption = QString::fromLatin1(kDtfOption);
     const bool calibrate = parser.isSet(calibrateOption);
     const bool dtf = parser.isSet(dtfOption);
+    const bool log = parser.isSet(QString::fromLatin1(kLogOption));
     std::vector<std::string> tasks;
-    for (const char* name : {kExportOption, kCalibrateOption, kDtfOption})
+    for (const char* name : {kExportOption, kCalibrateOption, kDtfOption, kLogOption})
         if (parser.isSet(QString::fromLatin1(name))) tasks.push_back("--" + std::string(name));
     if (tasks.size() > 1)
         return Fail(clisweep::kExitUsage, tasks[0] + " and " + tasks[1] + " ask for two runs: give one");
-    const std::string task = calibrate ? "--calibrate" : dtf ? "--dtf" : "--export";
+    const std::string task = calibrate ? "--calibrate" : dtf ? "--dtf" : log ? "--log" : "--export";
     // A saved sweep given with --export is converted to OUT's format; nothing is swept.
     const QStringList saved = parser.positionalArguments();
     if (saved.size() > 1) return Fail(clisweep::kExitUsage, "give one saved sweep to convert");
@@ -168,12 +179,17 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
             if (parser.isSet(QString::fromLatin1(name)))
                 return Fail(clisweep::kExitUsage, "--" + std::string(name) + " goes with --dtf");
 
+    if (!log && parser.isSet(QString::fromLatin1(kNoteOption)))
+        return Fail(clisweep::kExitUsage, "--note goes with --log");
+
     clisweep::TRun run;
     run.ToldSign = parser.isSet(QString::fromLatin1(kToldSignOption));
     if (calibrate && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
     if (dtf && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in --dtf: it is for --export");
+    if (log && run.ToldSign)
+        return Fail(clisweep::kExitUsage, "--told-sign has no part in --log: it is for --export");
     run.CalibrationPath = parser.value(calibrationOption).toStdString();
     if (parser.isSet(calibrationOption) && run.CalibrationPath.empty())
         return Fail(clisweep::kExitUsage, "--calibration needs the path of a calibration file");
@@ -213,6 +229,11 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
                 return Fail(clisweep::kExitUsage, "--max-distance " + text + ": " + orvi::DistanceBounds());
             ask.MaxMetres = *metres;
         }
+    } else if (log) {
+        ask.LogName = parser.value(QString::fromLatin1(kLogOption)).toStdString();
+        ask.LogNote = parser.value(QString::fromLatin1(kNoteOption)).toStdString();
+        for (const std::string& refusal : {orvi::CheckUserName(ask.LogName), orvi::CheckNote(ask.LogNote)})
+            if (!refusal.empty()) return Fail(clisweep::kExitUsage, "--log " + ask.LogName + ": " + refusal);
     } else {
         kind = orvi::ExportKindOf(file);
         if (!kind)
@@ -284,5 +305,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         run.Instrument = parser.value(port).toStdString();
     }
     if (calibrate) return clisweep::Calibrate(run, *standard);
+    if (log)
+        return clisweep::Log(run, TLogbook::RootBeside(TSettingsStore::UserFile()), ask.LogName, ask.LogNote);
     return dtf ? clisweep::Dtf(run, file, ask) : clisweep::Export(run, file, *kind);
 }

@@ -43,6 +43,7 @@ class TMeasurement;
 class TReferenceTrace;
 class TRemembered;
 class TSignProbe;
+class TLogbookView;
 class TTraceMenu;
 class TValueRows;
 
@@ -205,7 +206,9 @@ private:
     TSession* FSession;
     TBandMenu* FBands = nullptr;
     TTraceMenu* FTraceMenu = nullptr;
+    TLogbookView* FLogbook = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
+    QString FMemoriesProblem;    // what was wrong with the memories kept, said at the first show
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QPainter;
@@ -76,9 +77,10 @@ public:
     void PaintScale();
     // The ticked curves of a reference trace (points ascending in frequency) onto the plot in their
     // lighter tones, each point at its own frequency on the axis from StartMHz to EndMHz. Drawn
-    // between the scales and the live curves, clipped to the plot area.
+    // between the scales and the live curves, clipped to the plot area. A memory's curves are drawn so
+    // in its one Color.
     void PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
-                        const TCurveSelection& Curves);
+                        const TCurveSelection& Curves, std::optional<TGraphicsColor> Color = std::nullopt);
     // The ticked curves of the first Count points of a sweep of Steps points onto the plot.
     void PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves);
     // The picture: the plot with the marker lines of a sweep of Steps points (none without data).

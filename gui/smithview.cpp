@@ -220,7 +220,8 @@ TSmithView::TSmithView(TSession& Session, QWidget* Parent)
 void TSmithView::SessionChanged(TSession::TChanges What) {
     const TMarkerLines markers = MarkerLinesOf(Session());
     // A marker moved, or the points or their signs under them changed.
-    if (markers == FMarkers && !(What & (TSession::chPoints | TSession::chSigns | TSession::chReference)))
+    if (markers == FMarkers &&
+        !(What & (TSession::chPoints | TSession::chSigns | TSession::chReference | TSession::chMemories)))
         return;
     FMarkers = markers;
     ShowMarkerRows();
@@ -258,8 +259,20 @@ void TSmithView::Render() {
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
     DrawGrid(p, FFrame);
-    DrawTrace(p, Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame, kReferenceColor,
-              kReferenceUnknownColor);
+    // The memories under the reference, as on the plot; each with its file's signs or told from its
+    // own turning.
+    for (int s = orvi::kMaxMemories - 1; s >= 1; --s) {
+        const auto& m = Session().Memories().At(s);
+        if (!m || !m->Shown) continue;
+        const std::vector<orvi::TSignReading> readings =
+            orvi::SignReadings(std::span<const TVNAEntry>(m->Points));
+        const std::vector<orvi::TToldSign> signs =
+            m->Signs.size() == readings.size() && !readings.empty() ? m->Signs : orvi::TellSigns(readings);
+        DrawTrace(p, readings, signs, FFrame, m->Rgb, kReferenceUnknownColor);
+    }
+    if (ReferenceShown(Session()))
+        DrawTrace(p, Session().ReferenceReadings(), Session().ReferenceSigns(), FFrame, kReferenceColor,
+                  kReferenceUnknownColor);
     const std::vector<orvi::TSignReading>& readings = Session().SignReadings();
     const std::vector<orvi::TToldSign>& signs = Signs();
     if (Session().Measurement().DataAvailable()) {

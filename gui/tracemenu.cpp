@@ -3,6 +3,7 @@
 
 #include "core/numtext.h"
 #include "dialogs.h"
+#include "memoriesview.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
@@ -14,7 +15,8 @@
 
 TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
                        std::function<void(const QString&)> Notice, QObject* Parent)
-    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)) {
+    : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)),
+      FWindow(Bar.parentWidget()) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
     QAction* store =
@@ -25,6 +27,12 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     open->setObjectName("actOpenReference");
     QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
     clear->setObjectName("actClearReference");
+    trace->addSeparator();
+    QAction* memory = trace->addAction(QStringLiteral("Store as &memory"), this, [this] { StoreMemory(); });
+    memory->setObjectName("actStoreMemory");
+    memory->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    trace->addAction(QStringLiteral("M&emories…"), this, [this] { ShowMemories(); })
+        ->setObjectName("actMemories");
     trace->addSeparator();
     QAction* probe =
         trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
@@ -88,4 +96,29 @@ void TTraceMenu::ProbeSign() {
     if (!part) return;
     const QString refused = FSession.Probe().Arm(*part);
     if (!refused.isEmpty()) FDialogs.Error(refused);
+}
+
+void TTraceMenu::StoreMemory() {
+    const TMemories::TOutcome outcome = FSession.Memories().Store(FSession.Measurement().Points());
+    if (!outcome.Error.isEmpty()) {
+        FDialogs.Error(outcome.Error);
+        return;
+    }
+    FNotice(QStringLiteral("Stored as memory %1: %2")
+                .arg(outcome.Slot + 1)
+                .arg(FSession.Memories().At(outcome.Slot)->Name));
+    if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
+}
+
+TMemoriesView& TTraceMenu::ShowMemories() {
+    if (!FMemories) {
+        FMemories = new TMemoriesView(FSession, FDialogs, FWindow);
+        FMemories->setWindowFlag(Qt::Tool);
+        connect(FMemories, &TSessionView::Refused, this,
+                [this](const QString& Message) { FDialogs.Error(Message); });
+    }
+    FMemories->show();
+    FMemories->raise();
+    FMemories->activateWindow();
+    return *FMemories;
 }

@@ -7,10 +7,12 @@
 
 class QMenuBar;
 class TDialogs;
+class TMemoriesView;
 class TSession;
 
-// The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sign
-// probe armed, and the running average chosen; each on the session.
+// The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sweep
+// on screen stored as a memory and the memories' window, the sign probe armed, and the running average
+// chosen; each on the session.
 class TTraceMenu : public QObject {
     Q_OBJECT
 
@@ -21,15 +23,20 @@ public:
 
     // Reads the file as the reference; a refused file leaves the reference as it was.
     void OpenReferenceFile(const QString& Path);
+    // Shows the memories' window, made when first asked for.
+    TMemoriesView& ShowMemories();
 
 private:
     void StoreReference();
     void OpenReference();
     void ClearReference();
+    void StoreMemory();
     // Asks for the part of the sign probe and keeps the sweep on screen for it.
     void ProbeSign();
 
     TSession& FSession;
     const TDialogs& FDialogs;
     std::function<void(const QString&)> FNotice;
+    QWidget* FWindow;
+    TMemoriesView* FMemories = nullptr;
 };

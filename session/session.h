@@ -9,6 +9,7 @@
 #include "core/tuning.h"
 #include "markers.h"
 #include "measurement.h"
+#include "memories.h"
 #include "referencetrace.h"
 #include "signprobe.h"
 #include "sweeplink.h"
@@ -42,6 +43,7 @@ public:
         chCalibration = 1u << 4, // the calibration at hand, its use, or a standard being taken
         chSigns = 1u << 5,       // the sign probe decided
         chRun = 1u << 6,         // a run started or ended
+        chMemories = 1u << 7,    // a memory stored, removed, renamed, shown or hidden
     };
     using TChanges = uint32_t;
 
@@ -64,6 +66,9 @@ public:
     TReferenceTrace& Reference() { return *FReference; }
     const TReferenceTrace& Reference() const { return *FReference; }
     TSignProbe& Probe() { return *FProbe; }
+    // The memories beside the live sweep; memory 1 is the reference.
+    TMemories& Memories() { return *FMemories; }
+    const TMemories& Memories() const { return *FMemories; }
     const TMarkerSet& Markers() const { return FMarkers; }
 
     // ---- the request ----
@@ -147,8 +152,8 @@ public:
     // The same of the reference trace: its file's own signs, or else told from its own turning.
     const std::vector<orvi::TSignReading>& ReferenceReadings() const;
     const std::vector<orvi::TToldSign>& ReferenceSigns() const;
-    // Counts every change of the points on screen and of the reference.
-    uint64_t Revision() const { return FPointsRevision + FReferenceRevision; }
+    // Counts every change of the points on screen, of the reference and of the memories.
+    uint64_t Revision() const { return FPointsRevision + FReferenceRevision + FMemoriesRevision; }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
     // What the status line says of the calibration: a standard being taken, or whether the sweep on
@@ -188,6 +193,7 @@ private:
     TCalibrationState* FCalibration;
     TReferenceTrace* FReference;
     TSignProbe* FProbe;
+    TMemories* FMemories;
     TMarkerSet FMarkers;
     double FCalRL;
     std::optional<TBandOwner> FBandOwner;
@@ -196,6 +202,7 @@ private:
     // Each counts the changes of one thing the derived results follow.
     uint64_t FPointsRevision = 0;
     uint64_t FReferenceRevision = 0;
+    uint64_t FMemoriesRevision = 0;
     uint64_t FDecisionsRevision = 0; // the probe's
     // The signs of the saved sweep's file, one per point while it is on screen; empty when its file
     // carries none.

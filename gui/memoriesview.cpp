@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "memoriesview.h"
+
+#include "core/readouts.h"
+#include "dialogs.h"
+#include "plaintext.h"
+#include "session/measurement.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TMemoryColumn { mcShown, mcName, mcDate, mcCalibration, mcMarker1, mcMarker2, mcCount };
+
+QString SignedReadout(double Value, int Decimals) {
+    const QString text = QString::fromStdString(orvi::FormatReadout(Value, Decimals));
+    return Value > 0.0 ? QStringLiteral("+") + text : text;
+}
+
+} // namespace
+
+TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget* Parent)
+    : TSessionView(Session, Parent), FDialogs(Dialogs), tblMemories(new QTableWidget(0, mcCount, this)),
+      cbMemoriesAtMarkers(new QCheckBox(QStringLiteral("Values at the &markers"), this)),
+      cbMemoryDifference(new QComboBox(this)), lblMemoryDifference(NewPlainLabel(this)),
+      btnMemoryOpen(new QPushButton(QStringLiteral("&Open…"), this)),
+      btnMemorySave(new QPushButton(QStringLiteral("&Save…"), this)),
+      btnMemoryRemove(new QPushButton(QStringLiteral("&Remove"), this)) {
+    setObjectName("MemoriesView");
+    setWindowTitle(QStringLiteral("Memories"));
+    tblMemories->setObjectName("tblMemories");
+    cbMemoriesAtMarkers->setObjectName("cbMemoriesAtMarkers");
+    cbMemoryDifference->setObjectName("cbMemoryDifference");
+    lblMemoryDifference->setObjectName("lblMemoryDifference");
+    btnMemoryOpen->setObjectName("btnMemoryOpen");
+    btnMemorySave->setObjectName("btnMemorySave");
+    btnMemoryRemove->setObjectName("btnMemoryRemove");
+    tblMemories->setHorizontalHeaderLabels({QStringLiteral("Shown"), QStringLiteral("Name"), QStringLiteral("Date"),
+                                            QStringLiteral("Calibration"), QStringLiteral("At marker 1"),
+                                            QStringLiteral("At marker 2")});
+    tblMemories->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblMemories->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblMemories->horizontalHeader()->setStretchLastSection(true);
+    cbMemoryDifference->addItem(QStringLiteral("No difference"));
+    for (int s = 0; s < orvi::kMaxMemories; ++s)
+        cbMemoryDifference->addItem(QStringLiteral("Live \u2212 M%1").arg(s + 1));
+    lblMemoryDifference->setWordWrap(true);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(cbMemoriesAtMarkers);
+    options->addWidget(cbMemoryDifference);
+    options->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnMemoryOpen, btnMemorySave, btnMemoryRemove})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tblMemories, 1);
+    layout->addLayout(options);
+    layout->addWidget(lblMemoryDifference);
+    layout->addLayout(buttons);
+    resize(640, 320);
+
+    connect(tblMemories, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) { ItemChanged(Item); });
+    connect(cbMemoriesAtMarkers, &QCheckBox::toggled, this, [this] { Fill(); });
+    connect(cbMemoryDifference, &QComboBox::currentIndexChanged, this, [this] { ShowDifference(); });
+    connect(btnMemoryOpen, &QPushButton::clicked, this, [this] {
+        const QString path = FDialogs.AskOpenFileName(QStringLiteral("Open as memory"), TDialogs::kSavedSweepFilter);
+        if (!path.isEmpty()) OpenFile(path);
+    });
+    connect(btnMemorySave, &QPushButton::clicked, this, [this] {
+        const int slot = SelectedSlot();
+        if (slot < 0) {
+            emit Refused(QStringLiteral("Choose the memory to save in the list first."));
+            return;
+        }
+        const QString path = FDialogs.AskSaveFileName(QStringLiteral("Save memory"), this->Session().Memories().At(slot)->Name +
+                                                          QStringLiteral(".s1p"),
+                                                      TDialogs::kSavedSweepFilter);
+        if (path.isEmpty()) return;
+        if (const QString error = this->Session().Memories().SaveTo(slot, path); !error.isEmpty()) emit Refused(error);
+    });
+    connect(btnMemoryRemove, &QPushButton::clicked, this, [this] {
+        if (const int slot = SelectedSlot(); slot >= 0) this->Session().Memories().Remove(slot);
+    });
+    Fill();
+}
+
+void TMemoriesView::OpenFile(const QString& Path) {
+    const TMemories::TOutcome outcome = Session().Memories().Open(Path);
+    if (!outcome.Error.isEmpty()) emit Refused(outcome.Error);
+    if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
+}
+
+void TMemoriesView::SessionChanged(TSession::TChanges What) {
+    if (What & (TSession::chMemories | TSession::chReference | TSession::chPoints | TSession::chMarkers)) Fill();
+}
+
+int TMemoriesView::SelectedSlot() const {
+    const QList<QTableWidgetItem*> items = tblMemories->selectedItems();
+    return items.isEmpty() ? -1 : tblMemories->item(items.front()->row(), mcShown)->data(Qt::UserRole).toInt();
+}
+
+void TMemoriesView::Fill() {
+    FFilling = true;
+    const int selected = SelectedSlot();
+    const TMemories& memories = Session().Memories();
+    const TMarkerSet& markers = Session().Markers();
+    tblMemories->setRowCount(0);
+    for (int s = 0; s < orvi::kMaxMemories; ++s) {
+        const auto& m = memories.At(s);
+        if (!m) continue;
+        const int row = tblMemories->rowCount();
+        tblMemories->insertRow(row);
+        auto* shown = new QTableWidgetItem(QStringLiteral("M%1").arg(s + 1));
+        shown->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        shown->setCheckState(m->Shown ? Qt::Checked : Qt::Unchecked);
+        shown->setData(Qt::UserRole, s);
+        shown->setData(Qt::DecorationRole, QColor::fromRgb(m->Rgb));
+        tblMemories->setItem(row, mcShown, shown);
+        auto* name = new QTableWidgetItem(m->Name);
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        tblMemories->setItem(row, mcName, name);
+        const auto fixed = [&](int Column, const QString& Text) {
+            auto* item = new QTableWidgetItem(Text);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            tblMemories->setItem(row, Column, item);
+        };
+        fixed(mcDate, m->Date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        fixed(mcCalibration, m->Calibration.isEmpty() ? QStringLiteral("none in use") : m->Calibration);
+        for (int which : {1, 2}) {
+            const orvi::TMarkerPos& pos = markers.Marker(which);
+            fixed(which == 1 ? mcMarker1 : mcMarker2,
+                  pos.Index < 0 ? QString::fromUtf8(orvi::kNoReadingText) : memories.TextAt(s, pos.FreqMHz));
+        }
+        if (s == selected) tblMemories->selectRow(row);
+    }
+    tblMemories->setColumnHidden(mcMarker1, !cbMemoriesAtMarkers->isChecked());
+    tblMemories->setColumnHidden(mcMarker2, !cbMemoriesAtMarkers->isChecked());
+    tblMemories->resizeColumnsToContents();
+    btnMemoryOpen->setEnabled(memories.FreeSlot() >= 0);
+    FFilling = false;
+    ShowDifference();
+}
+
+void TMemoriesView::ItemChanged(QTableWidgetItem* Item) {
+    if (FFilling) return;
+    const int slot = tblMemories->item(Item->row(), mcShown)->data(Qt::UserRole).toInt();
+    TMemories& memories = Session().Memories();
+    if (Item->column() == mcShown) {
+        memories.SetShown(slot, Item->checkState() == Qt::Checked);
+    } else if (Item->column() == mcName) {
+        const QString refused = memories.Rename(slot, Item->text());
+        if (!refused.isEmpty()) {
+            emit Refused(refused);
+            Fill();
+        }
+    }
+}
+
+QString TMemoriesView::DifferenceText() const {
+    const int slot = cbMemoryDifference->currentIndex() - 1;
+    if (slot < 0) return {};
+    const TMemories& memories = Session().Memories();
+    if (!memories.At(slot)) return QStringLiteral("Memory %1 is empty.").arg(slot + 1);
+    const TVNAList& points = Session().Measurement().Points();
+    QStringList parts;
+    for (int which : {1, 2}) {
+        const int32_t index = Session().Markers().Index(which);
+        if (index < 0 || index >= points.Count()) continue;
+        const std::optional<TMemories::TDifference> d = memories.DifferenceAt(slot, *points.Get(index));
+        parts << (d ? QStringLiteral("at marker %1: SWR %2, R.L. %3 dB")
+                          .arg(which)
+                          .arg(SignedReadout(d->SWR, 2), SignedReadout(d->RL, 2))
+                    : QStringLiteral("at marker %1: the memory does not reach it").arg(which));
+    }
+    if (parts.isEmpty()) return QStringLiteral("Live \u2212 M%1: place a marker to read the difference.").arg(slot + 1);
+    return QStringLiteral("Live \u2212 M%1 ").arg(slot + 1) + parts.join(QStringLiteral("; "));
+}
+
+void TMemoriesView::ShowDifference() {
+    lblMemoryDifference->setText(DifferenceText());
+}
