@@ -19,8 +19,8 @@ namespace orvi {
 // The most memories kept beside the live sweep; memory 1 is the reference trace.
 inline constexpr int kMaxMemories = 8;
 // Their colours, #RRGGBB, memory 1's the reference's blue.
-inline constexpr std::array<uint32_t, kMaxMemories> kMemoryColors = {
-    0x78AAF0, 0xE07B00, 0x2CA02C, 0x9467BD, 0x8C564B, 0xE377C2, 0x17BECF, 0x7F7F7F};
+inline constexpr std::array<uint32_t, kMaxMemories> kMemoryColors = {0x78AAF0, 0xE07B00, 0x2CA02C, 0x9467BD,
+                                                                     0x8C564B, 0xE377C2, 0x17BECF, 0x7F7F7F};
 // The longest name, in bytes of UTF-8.
 inline constexpr size_t kMaxUserNameBytes = 64;
 

@@ -34,18 +34,15 @@ QString LogText(const std::string& S) {
 constexpr int kStripMargin = 6;
 constexpr int kStripLabel = 110;
 
-int64_t SecsOf(const std::string& Iso) {
-    return QDateTime::fromString(LogText(Iso), Qt::ISODate).toSecsSinceEpoch();
-}
-
 } // namespace
 
-TLogbookView::TLogbookView(TSession& Session, const QString& Root, std::function<void(const QString&)> OpenSweep,
-                           QWidget* Parent)
+TLogbookView::TLogbookView(TSession& Session, const QString& Root,
+                           std::function<void(const QString&)> OpenSweep, QWidget* Parent)
     : TSessionView(Session, Parent), FLogbook(Root), FOpenSweep(std::move(OpenSweep)),
       cbLogAntenna(new QComboBox(this)), eLogNote(new QLineEdit(this)),
       btnLogAdd(new QPushButton(QStringLiteral("&Add the sweep on screen"), this)),
-      tblLog(new QTableWidget(0, lcCount, this)), FPlot(new TPanelPlus(this)), lblLogFolder(NewPlainLabel(this)),
+      tblLog(new QTableWidget(0, lcCount, this)), FPlot(new TPanelPlus(this)),
+      lblLogFolder(NewPlainLabel(this)),
       btnLogOpenSweep(new QPushButton(QStringLiteral("Open as the &sweep on screen"), this)),
       btnLogOpenMemory(new QPushButton(QStringLiteral("Open as a &memory"), this)) {
     setObjectName("LogbookView");
@@ -58,8 +55,9 @@ TLogbookView::TLogbookView(TSession& Session, const QString& Root, std::function
     eLogNote->setMaxLength(static_cast<int>(orvi::kMaxNoteBytes) / 4);
     btnLogAdd->setObjectName("btnLogAdd");
     tblLog->setObjectName("tblLog");
-    tblLog->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Note"), QStringLiteral("Resonance"),
-                                       QStringLiteral("Lowest SWR"), QStringLiteral("SWR < 2, kHz")});
+    tblLog->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Note"),
+                                       QStringLiteral("Resonance"), QStringLiteral("Lowest SWR"),
+                                       QStringLiteral("SWR < 2, kHz")});
     tblLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblLog->setSelectionMode(QAbstractItemView::SingleSelection);
     tblLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -101,7 +99,8 @@ TLogbookView::TLogbookView(TSession& Session, const QString& Root, std::function
 
 void TLogbookView::SessionChanged(TSession::TChanges What) {
     if (What & (TSession::chPoints | TSession::chRun))
-        btnLogAdd->setEnabled(Session().Measurement().DataAvailable() && Session().Measurement().Points().Count() > 0);
+        btnLogAdd->setEnabled(Session().Measurement().DataAvailable() &&
+                              Session().Measurement().Points().Count() > 0);
 }
 
 void TLogbookView::AddSweep() {
@@ -116,7 +115,8 @@ void TLogbookView::AddSweep() {
         emit Refused(LogText(text.Message));
         return;
     }
-    const TLogbook::TAdded added = FLogbook.Add(antenna, eLogNote->text(), text.Text, orvi::IsoDateTimeUtc(time));
+    const TLogbook::TAdded added =
+        FLogbook.Add(antenna, eLogNote->text(), text.Text, orvi::IsoDateTimeUtc(time));
     if (!added.Error.isEmpty()) {
         emit Refused(added.Error);
         return;
@@ -137,7 +137,9 @@ void TLogbookView::ShowLog() {
         tblLog->insertRow(row);
         const orvi::TLogFigures& f = e.Figures;
         const QString texts[lcCount] = {
-            QDateTime::fromString(LogText(e.Record.Date), Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+            QDateTime::fromString(LogText(e.Record.Date), Qt::ISODate)
+                .toLocalTime()
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
             LogText(e.Record.Note),
             e.Problem.isEmpty() ? LogText(orvi::LogFigureMHz(f.ResonanceMHz)) : QStringLiteral("not read"),
             f.LowSWR ? LogText(orvi::FormatReadout(*f.LowSWR, 2)) : QString::fromUtf8(orvi::kNoReadingText),
@@ -176,19 +178,27 @@ void TLogbookView::OpenEntry(bool AsMemory) {
         return;
     }
     // Named by the antenna and the day rather than by the entry's file.
-    const QString day = QDateTime::fromString(LogText(e.Record.Date), Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
-    memories.Rename(outcome.Slot, LogText(orvi::UserNameOf((cbLogAntenna->currentText().trimmed() + QStringLiteral(" ") + day).toStdString(), "log entry")));
+    const QString day = QDateTime::fromString(LogText(e.Record.Date), Qt::ISODate)
+                            .toLocalTime()
+                            .toString(QStringLiteral("yyyy-MM-dd"));
+    memories.Rename(
+        outcome.Slot,
+        LogText(orvi::UserNameOf(
+            (cbLogAntenna->currentText().trimmed() + QStringLiteral(" ") + day).toStdString(), "log entry")));
 }
 
 std::optional<double> TLogbookView::Figure(TSeries Series, int Entry) const {
     const orvi::TLogFigures& f = FLog.Entries[static_cast<size_t>(Entry)].Figures;
     switch (Series) {
-    case lsResonance: return f.ResonanceMHz;
-    case lsLowSWR: return f.LowSWR;
+    case lsResonance:
+        return f.ResonanceMHz;
+    case lsLowSWR:
+        return f.LowSWR;
     case lsBandwidth:
         if (!f.Band2) return std::nullopt;
         return (f.Band2->HighMHz - f.Band2->LowMHz) * 1000.0;
-    case lsCount: break;
+    case lsCount:
+        break;
     }
     return std::nullopt;
 }
@@ -201,16 +211,17 @@ std::optional<QPoint> TLogbookView::PlotPlace(TSeries Series, int Entry) const {
     const int strip = size.height() / lsCount;
     const int left = kStripLabel;
     const int width = std::max(1, size.width() - left - kStripMargin);
-    const int64_t secs = SecsOf(FLog.Entries[static_cast<size_t>(Entry)].Record.Date);
-    // Entries of one second apart stand side by side in their order.
-    const double along = FLastSecs > FFirstSecs
-                             ? static_cast<double>(secs - FFirstSecs) / static_cast<double>(FLastSecs - FFirstSecs)
-                             : (FLog.Entries.size() > 1 ? static_cast<double>(Entry) / static_cast<double>(FLog.Entries.size() - 1) : 0.5);
+    // In the order the entries were added, which is their dates' order, evenly: entries of one day
+    // stay apart.
+    const double along = FLog.Entries.size() > 1
+                             ? static_cast<double>(Entry) / static_cast<double>(FLog.Entries.size() - 1)
+                             : 0.5;
     const auto [lo, hi] = FRanges[Series];
     const int top = Series * strip + kStripMargin;
     const int height = std::max(1, strip - 2 * kStripMargin);
     const double up = hi > lo ? (*v - lo) / (hi - lo) : 0.5;
-    return QPoint(left + static_cast<int>(along * width + 0.5), top + static_cast<int>((1.0 - up) * height + 0.5));
+    return QPoint(left + static_cast<int>(along * width + 0.5),
+                  top + static_cast<int>((1.0 - up) * height + 0.5));
 }
 
 void TLogbookView::Render() {
@@ -219,13 +230,6 @@ void TLogbookView::Render() {
     FPicture = QImage(size * ratio, QImage::Format_RGB32);
     FPicture.setDevicePixelRatio(ratio);
     FPicture.fill(Qt::white);
-    // The time axis: by date, or by order when the entries share one second.
-    FFirstSecs = FLog.Entries.empty() ? 0 : SecsOf(FLog.Entries.front().Record.Date);
-    FLastSecs = FFirstSecs;
-    for (const TLogbook::TEntry& e : FLog.Entries) {
-        FFirstSecs = std::min(FFirstSecs, SecsOf(e.Record.Date));
-        FLastSecs = std::max(FLastSecs, SecsOf(e.Record.Date));
-    }
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
     const int strip = size.height() / lsCount;
@@ -240,17 +244,21 @@ void TLogbookView::Render() {
                 lo = std::min(lo, *v);
                 hi = std::max(hi, *v);
             }
-        FRanges[static_cast<size_t>(s)] = std::isfinite(lo) ? std::make_pair(lo, hi) : std::make_pair(0.0, 0.0);
+        FRanges[static_cast<size_t>(s)] =
+            std::isfinite(lo) ? std::make_pair(lo, hi) : std::make_pair(0.0, 0.0);
         const QColor colour = QColor::fromRgb(kSeriesColors[static_cast<size_t>(s)]);
         p.setPen(QColor(0xC0, 0xC0, 0xC0));
         p.drawLine(0, (s + 1) * strip - 1, size.width(), (s + 1) * strip - 1);
         p.setPen(colour);
-        p.drawText(QRect(4, s * strip, kStripLabel - 8, strip / 2), Qt::AlignLeft | Qt::AlignVCenter, names[s]);
+        p.drawText(QRect(4, s * strip, kStripLabel - 8, strip / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   names[s]);
         if (std::isfinite(lo)) {
-            const QString range = lo == hi ? LogText(orvi::FormatReadout(lo, 3))
-                                           : LogText(orvi::FormatReadout(lo, 3)) + QStringLiteral(" \u2013 ") +
-                                                 LogText(orvi::FormatReadout(hi, 3));
-            p.drawText(QRect(4, s * strip + strip / 2, kStripLabel - 8, strip / 2), Qt::AlignLeft | Qt::AlignVCenter, range);
+            const QString range = lo == hi
+                                      ? LogText(orvi::FormatReadout(lo, 3))
+                                      : LogText(orvi::FormatReadout(lo, 3)) + QStringLiteral(" \u2013 ") +
+                                            LogText(orvi::FormatReadout(hi, 3));
+            p.drawText(QRect(4, s * strip + strip / 2, kStripLabel - 8, strip / 2),
+                       Qt::AlignLeft | Qt::AlignVCenter, range);
         }
         std::optional<QPoint> last;
         for (int e = 0; e < static_cast<int>(FLog.Entries.size()); ++e) {

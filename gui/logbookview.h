@@ -18,8 +18,8 @@ class TPanelPlus;
 
 // The antenna logbook (File > Logbook, object name "LogbookView"): an antenna named or chosen, the sweep
 // on screen added to its log with a note, and the log as a table and a small plot of each entry's
-// resonance, lowest SWR and SWR < 2 bandwidth over time; an entry opens as the sweep on screen or as a
-// memory.
+// resonance, lowest SWR and SWR < 2 bandwidth entry by entry, oldest left; an entry opens as the sweep on
+// screen or as a memory.
 class TLogbookView : public TSessionView {
     Q_OBJECT
 
@@ -63,8 +63,6 @@ private:
     QPushButton* btnLogOpenSweep;
     QPushButton* btnLogOpenMemory;
     QImage FPicture;
-    // The strips' value ranges and the time axis, as last drawn.
+    // The strips' value ranges, as last drawn.
     std::array<std::pair<double, double>, lsCount> FRanges{};
-    int64_t FFirstSecs = 0;
-    int64_t FLastSecs = 0;
 };

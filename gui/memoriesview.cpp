@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace {
 
@@ -42,9 +43,9 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
     btnMemoryOpen->setObjectName("btnMemoryOpen");
     btnMemorySave->setObjectName("btnMemorySave");
     btnMemoryRemove->setObjectName("btnMemoryRemove");
-    tblMemories->setHorizontalHeaderLabels({QStringLiteral("Shown"), QStringLiteral("Name"), QStringLiteral("Date"),
-                                            QStringLiteral("Calibration"), QStringLiteral("At marker 1"),
-                                            QStringLiteral("At marker 2")});
+    tblMemories->setHorizontalHeaderLabels({QStringLiteral("Shown"), QStringLiteral("Name"),
+                                            QStringLiteral("Date"), QStringLiteral("Calibration"),
+                                            QStringLiteral("At marker 1"), QStringLiteral("At marker 2")});
     tblMemories->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblMemories->setSelectionMode(QAbstractItemView::SingleSelection);
     tblMemories->horizontalHeader()->setStretchLastSection(true);
@@ -68,11 +69,13 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
     layout->addLayout(buttons);
     resize(640, 320);
 
-    connect(tblMemories, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) { ItemChanged(Item); });
+    connect(tblMemories, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* Item) { ItemChanged(Item); });
     connect(cbMemoriesAtMarkers, &QCheckBox::toggled, this, [this] { Fill(); });
     connect(cbMemoryDifference, &QComboBox::currentIndexChanged, this, [this] { ShowDifference(); });
     connect(btnMemoryOpen, &QPushButton::clicked, this, [this] {
-        const QString path = FDialogs.AskOpenFileName(QStringLiteral("Open as memory"), TDialogs::kSavedSweepFilter);
+        const QString path =
+            FDialogs.AskOpenFileName(QStringLiteral("Open as memory"), TDialogs::kSavedSweepFilter);
         if (!path.isEmpty()) OpenFile(path);
     });
     connect(btnMemorySave, &QPushButton::clicked, this, [this] {
@@ -81,11 +84,12 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
             emit Refused(QStringLiteral("Choose the memory to save in the list first."));
             return;
         }
-        const QString path = FDialogs.AskSaveFileName(QStringLiteral("Save memory"), this->Session().Memories().At(slot)->Name +
-                                                          QStringLiteral(".s1p"),
-                                                      TDialogs::kSavedSweepFilter);
+        const QString path = FDialogs.AskSaveFileName(
+            QStringLiteral("Save memory"), this->Session().Memories().At(slot)->Name + QStringLiteral(".s1p"),
+            TDialogs::kSavedSweepFilter);
         if (path.isEmpty()) return;
-        if (const QString error = this->Session().Memories().SaveTo(slot, path); !error.isEmpty()) emit Refused(error);
+        if (const QString error = this->Session().Memories().SaveTo(slot, path); !error.isEmpty())
+            emit Refused(error);
     });
     connect(btnMemoryRemove, &QPushButton::clicked, this, [this] {
         if (const int slot = SelectedSlot(); slot >= 0) this->Session().Memories().Remove(slot);
@@ -100,47 +104,60 @@ void TMemoriesView::OpenFile(const QString& Path) {
 }
 
 void TMemoriesView::SessionChanged(TSession::TChanges What) {
-    if (What & (TSession::chMemories | TSession::chReference | TSession::chPoints | TSession::chMarkers)) Fill();
+    if (What & (TSession::chMemories | TSession::chReference | TSession::chPoints | TSession::chMarkers))
+        Fill();
 }
 
 int TMemoriesView::SelectedSlot() const {
     const QList<QTableWidgetItem*> items = tblMemories->selectedItems();
-    return items.isEmpty() ? -1 : tblMemories->item(items.front()->row(), mcShown)->data(Qt::UserRole).toInt();
+    return items.isEmpty() ? -1
+                           : tblMemories->item(items.front()->row(), mcShown)->data(Qt::UserRole).toInt();
 }
 
 void TMemoriesView::Fill() {
     FFilling = true;
-    const int selected = SelectedSlot();
     const TMemories& memories = Session().Memories();
     const TMarkerSet& markers = Session().Markers();
-    tblMemories->setRowCount(0);
-    for (int s = 0; s < orvi::kMaxMemories; ++s) {
-        const auto& m = memories.At(s);
-        if (!m) continue;
-        const int row = tblMemories->rowCount();
-        tblMemories->insertRow(row);
-        auto* shown = new QTableWidgetItem(QStringLiteral("M%1").arg(s + 1));
-        shown->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        shown->setCheckState(m->Shown ? Qt::Checked : Qt::Unchecked);
+    std::vector<int> held;
+    for (int s = 0; s < orvi::kMaxMemories; ++s)
+        if (memories.At(s)) held.push_back(s);
+    // The rows are rebuilt only when the memories are others: a name being edited keeps its editor.
+    bool same = tblMemories->rowCount() == static_cast<int>(held.size());
+    for (int row = 0; same && row < tblMemories->rowCount(); ++row)
+        same = tblMemories->item(row, mcShown)->data(Qt::UserRole).toInt() == held[static_cast<size_t>(row)];
+    if (!same) {
+        tblMemories->setRowCount(0);
+        tblMemories->setRowCount(static_cast<int>(held.size()));
+        for (int row = 0; row < static_cast<int>(held.size()); ++row)
+            for (int c = 0; c < mcCount; ++c) {
+                auto* item = new QTableWidgetItem;
+                item->setFlags(c == mcShown
+                                   ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                               : c == mcName ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                             : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                tblMemories->setItem(row, c, item);
+            }
+    }
+    for (int row = 0; row < static_cast<int>(held.size()); ++row) {
+        const int s = held[static_cast<size_t>(row)];
+        const TMemories::TMemory& m = *memories.At(s);
+        QTableWidgetItem* shown = tblMemories->item(row, mcShown);
+        shown->setText(QStringLiteral("M%1").arg(s + 1));
+        shown->setCheckState(m.Shown ? Qt::Checked : Qt::Unchecked);
         shown->setData(Qt::UserRole, s);
-        shown->setData(Qt::DecorationRole, QColor::fromRgb(m->Rgb));
-        tblMemories->setItem(row, mcShown, shown);
-        auto* name = new QTableWidgetItem(m->Name);
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        tblMemories->setItem(row, mcName, name);
-        const auto fixed = [&](int Column, const QString& Text) {
-            auto* item = new QTableWidgetItem(Text);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            tblMemories->setItem(row, Column, item);
-        };
-        fixed(mcDate, m->Date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-        fixed(mcCalibration, m->Calibration.isEmpty() ? QStringLiteral("none in use") : m->Calibration);
+        shown->setData(Qt::DecorationRole, QColor::fromRgb(m.Rgb));
+        // Set only when it differs: an editor open on it keeps what is being typed.
+        if (tblMemories->item(row, mcName)->text() != m.Name) tblMemories->item(row, mcName)->setText(m.Name);
+        tblMemories->item(row, mcDate)
+            ->setText(m.Date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        tblMemories->item(row, mcCalibration)
+            ->setText(m.Calibration.isEmpty() ? QStringLiteral("none in use") : m.Calibration);
         for (int which : {1, 2}) {
             const orvi::TMarkerPos& pos = markers.Marker(which);
-            fixed(which == 1 ? mcMarker1 : mcMarker2,
-                  pos.Index < 0 ? QString::fromUtf8(orvi::kNoReadingText) : memories.TextAt(s, pos.FreqMHz));
+            tblMemories->item(row, which == 1 ? mcMarker1 : mcMarker2)
+                ->setText(pos.Index < 0 ? QString::fromUtf8(orvi::kNoReadingText)
+                                        : memories.TextAt(s, pos.FreqMHz));
         }
-        if (s == selected) tblMemories->selectRow(row);
     }
     tblMemories->setColumnHidden(mcMarker1, !cbMemoriesAtMarkers->isChecked());
     tblMemories->setColumnHidden(mcMarker2, !cbMemoriesAtMarkers->isChecked());
@@ -181,7 +198,8 @@ QString TMemoriesView::DifferenceText() const {
                           .arg(SignedReadout(d->SWR, 2), SignedReadout(d->RL, 2))
                     : QStringLiteral("at marker %1: the memory does not reach it").arg(which));
     }
-    if (parts.isEmpty()) return QStringLiteral("Live \u2212 M%1: place a marker to read the difference.").arg(slot + 1);
+    if (parts.isEmpty())
+        return QStringLiteral("Live \u2212 M%1: place a marker to read the difference.").arg(slot + 1);
     return QStringLiteral("Live \u2212 M%1 ").arg(slot + 1) + parts.join(QStringLiteral("; "));
 }
 

@@ -56,7 +56,8 @@ int TMemories::FreeSlot() const {
 }
 
 int TMemories::Count() const {
-    return static_cast<int>(std::count_if(FSlots.begin(), FSlots.end(), [](const auto& M) { return M.has_value(); }));
+    return static_cast<int>(
+        std::count_if(FSlots.begin(), FSlots.end(), [](const auto& M) { return M.has_value(); }));
 }
 
 void TMemories::Put(int Slot, TMemory Memory) {
@@ -91,13 +92,18 @@ void TMemories::ReferenceChanged() {
 TMemories::TOutcome TMemories::Store(const TVNAList& Points) {
     const int slot = FreeSlot();
     if (slot < 0)
-        return {QStringLiteral("All %1 memories are taken: remove one first.").arg(orvi::kMaxMemories), {}, -1};
-    if (Points.Count() == 0) return {QStringLiteral("There is no sweep on screen to store as a memory."), {}, -1};
+        return {
+            QStringLiteral("All %1 memories are taken: remove one first.").arg(orvi::kMaxMemories), {}, -1};
+    if (Points.Count() == 0)
+        return {QStringLiteral("There is no sweep on screen to store as a memory."), {}, -1};
     TMemory m;
     m.Points = orvi::CopyPoints(Points);
-    if (m.Points.front().FFrequency > m.Points.back().FFrequency) std::reverse(m.Points.begin(), m.Points.end());
+    if (m.Points.front().FFrequency > m.Points.back().FFrequency)
+        std::reverse(m.Points.begin(), m.Points.end());
     m.Date = NowUtc();
-    m.Name = QStringLiteral("memory %1, %2").arg(slot + 1).arg(m.Date.toLocalTime().toString(QStringLiteral("HH:mm")));
+    m.Name = QStringLiteral("memory %1, %2")
+                 .arg(slot + 1)
+                 .arg(m.Date.toLocalTime().toString(QStringLiteral("HH:mm")));
     m.Calibration = MemStr(FCalibrationNote());
     Put(slot, std::move(m));
     const QString error = Save(slot);
@@ -108,7 +114,8 @@ TMemories::TOutcome TMemories::Store(const TVNAList& Points) {
 TMemories::TOutcome TMemories::Open(const QString& Path) {
     const int slot = FreeSlot();
     if (slot < 0)
-        return {QStringLiteral("All %1 memories are taken: remove one first.").arg(orvi::kMaxMemories), {}, -1};
+        return {
+            QStringLiteral("All %1 memories are taken: remove one first.").arg(orvi::kMaxMemories), {}, -1};
     orvi::TReferenceRead read = orvi::ReadSweepFile(Path.toStdString());
     if (!read.Trace)
         return {QStringLiteral("\"%1\" was not opened as a memory.\n%2")
@@ -190,7 +197,10 @@ QString TMemories::TextAt(int Slot, double FreqMHz) const {
     const std::optional<TMemory>& m = At(Slot);
     if (!m) return {};
     const std::optional<orvi::TReferenceValue> v = orvi::ReferenceAt(m->Points, FreqMHz);
-    if (!v) return QStringLiteral("M%1 %2: does not reach %3 MHz").arg(Slot + 1).arg(m->Name, MemStr(orvi::FormatFixed(FreqMHz, 3)));
+    if (!v)
+        return QStringLiteral("M%1 %2: does not reach %3 MHz")
+            .arg(Slot + 1)
+            .arg(m->Name, MemStr(orvi::FormatFixed(FreqMHz, 3)));
     return QStringLiteral("M%1 %2: SWR %3, |Z| %4 ohms")
         .arg(Slot + 1)
         .arg(m->Name, MemStr(orvi::FormatReadout(v->SWR, 2)), MemStr(orvi::FormatReadout(v->Z, 2)));
@@ -209,7 +219,8 @@ std::optional<TMemories::TDifference> TMemories::DifferenceAt(int Slot, const TV
 
 QString TMemories::Save(int Slot) {
     if (FFolder.isEmpty()) return {};
-    if (!QDir().mkpath(FFolder)) return QStringLiteral("The folder \"%1\" can't be made.").arg(QDir::toNativeSeparators(FFolder));
+    if (!QDir().mkpath(FFolder))
+        return QStringLiteral("The folder \"%1\" can't be made.").arg(QDir::toNativeSeparators(FFolder));
     QString error;
     if (Slot >= 0) {
         const QString path = FFolder + QLatin1Char('/') + MemStr(orvi::MemoryFileName(Slot));
@@ -222,9 +233,8 @@ QString TMemories::Save(int Slot) {
     for (int s = 0; s < orvi::kMaxMemories; ++s) {
         const std::optional<TMemory>& m = At(s);
         if (!m) continue;
-        records.push_back({s, m->Shown, m->Rgb,
-                           orvi::IsoDateTimeUtc(TimeOf(m->Date)), m->Calibration.toStdString(),
-                           m->Name.toStdString()});
+        records.push_back({s, m->Shown, m->Rgb, orvi::IsoDateTimeUtc(TimeOf(m->Date)),
+                           m->Calibration.toStdString(), m->Name.toStdString()});
     }
     const QString index = WriteWholeFile(FFolder + QLatin1Char('/') + IndexName(),
                                          QByteArray::fromStdString(orvi::WriteMemoryIndex(records)));
@@ -248,12 +258,15 @@ QString TMemories::Keep(const QString& Folder) {
         } else {
             const orvi::TMemoryIndexRead read = orvi::ReadMemoryIndex(file.Bytes);
             if (!read.Problems.empty())
-                problems += QStringLiteral("The memories' index \"%1\": %2").arg(QDir::toNativeSeparators(indexPath), MemStr(read.Problems));
+                problems += QStringLiteral("The memories' index \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(indexPath), MemStr(read.Problems));
             for (const orvi::TMemoryRecord& r : read.Records) {
                 const QString path = Folder + QLatin1Char('/') + MemStr(orvi::MemoryFileName(r.Slot));
                 orvi::TReferenceRead sweep = orvi::ReadSweepFile(path.toStdString());
                 if (!sweep.Trace) {
-                    problems += QStringLiteral("Memory %1 was not read back.\n%2\n").arg(r.Slot + 1).arg(MemStr(sweep.Message));
+                    problems += QStringLiteral("Memory %1 was not read back.\n%2\n")
+                                    .arg(r.Slot + 1)
+                                    .arg(MemStr(sweep.Message));
                     continue;
                 }
                 TMemory m;

@@ -24,7 +24,7 @@ class TMemories : public QObject {
 
 public:
     struct TMemory {
-        std::vector<TVNAEntry> Points; // ascending in frequency
+        std::vector<TVNAEntry> Points;      // ascending in frequency
         std::vector<orvi::TToldSign> Signs; // its file's own, one per point; empty when none
         QString Name;
         uint32_t Rgb = 0;
