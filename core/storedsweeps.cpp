@@ -14,31 +14,31 @@ namespace orvi {
 
 namespace {
 
-bool HasControl(std::string_view Text) {
+bool StoredHasControl(std::string_view Text) {
     for (const char c : Text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
     return false;
 }
 
-std::string CheckText(std::string_view Text, size_t MaxBytes, const char* What) {
+std::string StoredCheckText(std::string_view Text, size_t MaxBytes, const char* What) {
     if (Text.size() > MaxBytes)
         return std::string(What) + " is longer than " + std::to_string(MaxBytes) + " bytes";
-    if (HasControl(Text)) return std::string(What) + " holds a control character (a tab or a line end)";
+    if (StoredHasControl(Text)) return std::string(What) + " holds a control character (a tab or a line end)";
     return {};
 }
 
-bool StemKept(char C) {
+bool StoredStemKept(char C) {
     return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '-' || C == '_';
 }
 
-int HexValue(char C) {
+int StoredHexValue(char C) {
     if (C >= '0' && C <= '9') return C - '0';
     if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
 }
 
 // The fields of a line between tabs.
-std::vector<std::string_view> Fields(std::string_view Line) {
+std::vector<std::string_view> StoredFields(std::string_view Line) {
     std::vector<std::string_view> out;
     size_t from = 0;
     for (;;) {
@@ -50,7 +50,7 @@ std::vector<std::string_view> Fields(std::string_view Line) {
 }
 
 // The lines of Text after its head, without their ends; none when the first line is not Head.
-std::optional<std::vector<std::string_view>> BodyLines(std::string_view Text, std::string_view Head) {
+std::optional<std::vector<std::string_view>> StoredBodyLines(std::string_view Text, std::string_view Head) {
     std::vector<std::string_view> lines;
     size_t from = 0;
     while (from < Text.size()) {
@@ -66,33 +66,38 @@ std::optional<std::vector<std::string_view>> BodyLines(std::string_view Text, st
     return lines;
 }
 
-std::string LineProblem(size_t Line, const std::string& What) {
+std::string StoredLineProblem(size_t Line, const std::string& What) {
     return "line " + std::to_string(Line) + ": " + What + "\n";
 }
 
-std::optional<uint32_t> ReadColour(std::string_view Text) {
+// Red and blue change places: 0x00BBGGRR to 0xRRGGBB and back.
+uint32_t StoredSwapRedBlue(uint32_t C) {
+    return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
+}
+
+std::optional<uint32_t> StoredReadColour(std::string_view Text) {
     if (Text.size() != 7 || Text[0] != '#') return std::nullopt;
     uint32_t rgb = 0;
     const auto [end, ec] = std::from_chars(Text.data() + 1, Text.data() + 7, rgb, 16);
     if (ec != std::errc() || end != Text.data() + 7) return std::nullopt;
-    return rgb;
+    return StoredSwapRedBlue(rgb);
 }
 
 } // namespace
 
 std::string CheckUserName(std::string_view Name) {
     if (Name.empty()) return "the name is empty";
-    return CheckText(Name, kMaxUserNameBytes, "the name");
+    return StoredCheckText(Name, kMaxUserNameBytes, "the name");
 }
 
 std::string CheckNote(std::string_view Note) {
-    return CheckText(Note, kMaxNoteBytes, "the note");
+    return StoredCheckText(Note, kMaxNoteBytes, "the note");
 }
 
 std::string UserNameOf(std::string_view Text, std::string_view Fallback) {
     std::string out;
     for (const char c : Text)
-        out += HasControl(std::string_view(&c, 1)) ? ' ' : c;
+        out += StoredHasControl(std::string_view(&c, 1)) ? ' ' : c;
     if (out.size() > kMaxUserNameBytes) {
         size_t cut = kMaxUserNameBytes;
         // Not within a character: back to a byte that starts one.
@@ -106,7 +111,7 @@ std::string UserNameOf(std::string_view Text, std::string_view Fallback) {
 std::string FileStem(std::string_view Name) {
     std::string out;
     for (const char c : Name) {
-        if (StemKept(c)) {
+        if (StoredStemKept(c)) {
             out += c;
             continue;
         }
@@ -120,16 +125,16 @@ std::string FileStem(std::string_view Name) {
 std::optional<std::string> NameOfStem(std::string_view Stem) {
     std::string out;
     for (size_t i = 0; i < Stem.size(); ++i) {
-        if (StemKept(Stem[i])) {
+        if (StoredStemKept(Stem[i])) {
             out += Stem[i];
             continue;
         }
         if (Stem[i] != '%' || i + 2 >= Stem.size()) return std::nullopt;
-        const int hi = HexValue(Stem[i + 1]);
-        const int lo = HexValue(Stem[i + 2]);
+        const int hi = StoredHexValue(Stem[i + 1]);
+        const int lo = StoredHexValue(Stem[i + 2]);
         const char c = static_cast<char>(hi * 16 + lo);
         // Only what FileStem writes: a kept byte written as %XX is not its stem.
-        if (hi < 0 || lo < 0 || StemKept(c)) return std::nullopt;
+        if (hi < 0 || lo < 0 || StoredStemKept(c)) return std::nullopt;
         out += c;
         i += 2;
     }
@@ -145,7 +150,8 @@ std::string WriteMemoryIndex(std::span<const TMemoryRecord> Records) {
     out += '\n';
     for (const TMemoryRecord& r : Records) {
         char colour[8];
-        std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(r.Rgb & 0xFFFFFFu));
+        std::snprintf(colour, sizeof colour, "#%06X",
+                      static_cast<unsigned>(StoredSwapRedBlue(r.Rgb & 0xFFFFFFu)));
         out += std::to_string(r.Slot + 1) + '\t' + (r.Shown ? "1" : "0") + '\t' + colour + '\t' + r.Date +
                '\t' + r.Calibration + '\t' + r.Name + '\n';
     }
@@ -154,7 +160,7 @@ std::string WriteMemoryIndex(std::span<const TMemoryRecord> Records) {
 
 TMemoryIndexRead ReadMemoryIndex(std::string_view Text) {
     TMemoryIndexRead read;
-    const std::optional<std::vector<std::string_view>> lines = BodyLines(Text, kMemoryIndexHead);
+    const std::optional<std::vector<std::string_view>> lines = StoredBodyLines(Text, kMemoryIndexHead);
     if (!lines) {
         read.Problems = "it is no index of memories";
         return read;
@@ -164,9 +170,9 @@ TMemoryIndexRead ReadMemoryIndex(std::string_view Text) {
         const std::string_view line = (*lines)[i];
         if (line.empty()) continue;
         const size_t number = i + 2;
-        const std::vector<std::string_view> f = Fields(line);
+        const std::vector<std::string_view> f = StoredFields(line);
         if (f.size() != 6) {
-            read.Problems += LineProblem(number, "six fields are wanted");
+            read.Problems += StoredLineProblem(number, "six fields are wanted");
             continue;
         }
         TMemoryRecord r;
@@ -174,12 +180,12 @@ TMemoryIndexRead ReadMemoryIndex(std::string_view Text) {
         const auto [end, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), slot);
         if (ec != std::errc() || end != f[0].data() + f[0].size() || slot < 1 || slot > kMaxMemories ||
             taken[static_cast<size_t>(slot - 1)]) {
-            read.Problems += LineProblem(number, "the memory's number is not 1 to 8, or is taken");
+            read.Problems += StoredLineProblem(number, "the memory's number is not 1 to 8, or is taken");
             continue;
         }
-        const std::optional<uint32_t> rgb = ReadColour(f[2]);
+        const std::optional<uint32_t> rgb = StoredReadColour(f[2]);
         if ((f[1] != "0" && f[1] != "1") || !rgb || !IsIsoDateTimeUtc(f[3]) || !CheckUserName(f[5]).empty()) {
-            read.Problems += LineProblem(number, "a field is not as the program writes it");
+            read.Problems += StoredLineProblem(number, "a field is not as the program writes it");
             continue;
         }
         taken[static_cast<size_t>(slot - 1)] = true;
@@ -204,7 +210,7 @@ std::string WriteLogIndex(std::span<const TLogRecord> Records) {
 
 TLogIndexRead ReadLogIndex(std::string_view Text) {
     TLogIndexRead read;
-    const std::optional<std::vector<std::string_view>> lines = BodyLines(Text, kLogIndexHead);
+    const std::optional<std::vector<std::string_view>> lines = StoredBodyLines(Text, kLogIndexHead);
     if (!lines) {
         read.Problems = "it is no index of a log";
         return read;
@@ -212,14 +218,14 @@ TLogIndexRead ReadLogIndex(std::string_view Text) {
     for (size_t i = 0; i < lines->size(); ++i) {
         const std::string_view line = (*lines)[i];
         if (line.empty()) continue;
-        const std::vector<std::string_view> f = Fields(line);
+        const std::vector<std::string_view> f = StoredFields(line);
         // The file must be one of the log's own names: nothing of it may lead out of the folder.
         const bool fileSound = !f.empty() && f.size() == 3 && f[1].size() > 4 &&
                                f[1].substr(f[1].size() - 4) == ".s1p" &&
                                f[1].find_first_not_of("0123456789-TZ.s1p") == std::string_view::npos &&
                                f[1].find("..") == std::string_view::npos;
         if (f.size() != 3 || !IsIsoDateTimeUtc(f[0]) || !fileSound || !CheckNote(f[2]).empty()) {
-            read.Problems += LineProblem(i + 2, "it is not a date, a file of the log and a note");
+            read.Problems += StoredLineProblem(i + 2, "it is not a date, a file of the log and a note");
             continue;
         }
         read.Records.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2])});

@@ -18,9 +18,11 @@ namespace orvi {
 
 // The most memories kept beside the live sweep; memory 1 is the reference trace.
 inline constexpr int kMaxMemories = 8;
-// Their colours, #RRGGBB, memory 1's the reference's blue.
-inline constexpr std::array<uint32_t, kMaxMemories> kMemoryColors = {0x78AAF0, 0xE07B00, 0x2CA02C, 0x9467BD,
-                                                                     0x8C564B, 0xE377C2, 0x17BECF, 0x7F7F7F};
+// Their colours as the pictures take them, 0x00BBGGRR words (red in the lowest byte): memory 1 in the
+// reference's own on the Smith chart (on the plot the reference keeps its curves' lighter tones), then
+// purple, green, brown, pink, cyan, grey and olive.
+inline constexpr std::array<uint32_t, kMaxMemories> kMemoryColors = {0x78AAF0, 0xBD6794, 0x2CA02C, 0x4B568C,
+                                                                     0xC277E3, 0xCFBE17, 0x7F7F7F, 0x22BDBC};
 // The longest name, in bytes of UTF-8.
 inline constexpr size_t kMaxUserNameBytes = 64;
 
@@ -45,7 +47,7 @@ std::optional<std::string> NameOfStem(std::string_view Stem);
 struct TMemoryRecord {
     int Slot = 0; // 0 .. kMaxMemories - 1
     bool Shown = true;
-    uint32_t Rgb = 0;
+    uint32_t Rgb = 0;        // 0x00BBGGRR, as kMemoryColors; "#RRGGBB" in the index
     std::string Date;        // ISO 8601 UTC, as IsoDateTimeUtc writes it
     std::string Calibration; // "Calibrated: ..." or "Not corrected", as the export head says it
     std::string Name;
@@ -56,7 +58,7 @@ struct TMemoryRecord {
 std::string MemoryFileName(int Slot);
 
 // The index: its first line kMemoryIndexHead, then a line per memory, its fields between tabs:
-// slot (1-based), shown (1 or 0), colour (#RRGGBB), date, calibration, name.
+// slot (1-based), shown (1 or 0), colour (#RRGGBB, red first), date, calibration, name.
 inline constexpr std::string_view kMemoryIndexHead = "Orvi VNA memories 1";
 std::string WriteMemoryIndex(std::span<const TMemoryRecord> Records);
 // What an index text gives: the memories of its sound lines, and what was wrong with the others (a

@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/sweepexport.h"
+#include "devicebitmap.h"
 #include "panelplus.h"
 #include "plaintext.h"
 #include "session/measurement.h"
@@ -246,7 +247,7 @@ void TLogbookView::Render() {
             }
         FRanges[static_cast<size_t>(s)] =
             std::isfinite(lo) ? std::make_pair(lo, hi) : std::make_pair(0.0, 0.0);
-        const QColor colour = QColor::fromRgb(kSeriesColors[static_cast<size_t>(s)]);
+        const QColor colour = ToQColor(kSeriesColors[static_cast<size_t>(s)]);
         p.setPen(QColor(0xC0, 0xC0, 0xC0));
         p.drawLine(0, (s + 1) * strip - 1, size.width(), (s + 1) * strip - 1);
         p.setPen(colour);

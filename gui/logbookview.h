@@ -30,7 +30,8 @@ public:
 
     // The figures the small plot draws, each in its own strip and colour.
     enum TSeries { lsResonance, lsLowSWR, lsBandwidth, lsCount };
-    static constexpr std::array<uint32_t, lsCount> kSeriesColors = {0x0000C0, 0xC00000, 0x008000};
+    // Blue, red and green, 0x00BBGGRR as the pictures take them.
+    static constexpr std::array<uint32_t, lsCount> kSeriesColors = {0xC00000, 0x0000C0, 0x008000};
     // The plot as shown, and where it put entry Entry's dot of Series; none for a figure the entry
     // does not have.
     const QImage& PlotPicture() const { return FPicture; }

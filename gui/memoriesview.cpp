@@ -2,8 +2,11 @@
 #include "memoriesview.h"
 
 #include "core/readouts.h"
+#include "devicebitmap.h"
 #include "dialogs.h"
+#include "panelplus.h"
 #include "plaintext.h"
+#include "plotrenderer.h"
 #include "session/measurement.h"
 
 #include <QCheckBox>
@@ -11,16 +14,20 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
 
 enum TMemoryColumn { mcShown, mcName, mcDate, mcCalibration, mcMarker1, mcMarker2, mcCount };
 
-QString SignedReadout(double Value, int Decimals) {
+QString MemorySignedReadout(double Value, int Decimals) {
     const QString text = QString::fromStdString(orvi::FormatReadout(Value, Decimals));
     return Value > 0.0 ? QStringLiteral("+") + text : text;
 }
@@ -33,7 +40,8 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
       cbMemoryDifference(new QComboBox(this)), lblMemoryDifference(NewPlainLabel(this)),
       btnMemoryOpen(new QPushButton(QStringLiteral("&Open…"), this)),
       btnMemorySave(new QPushButton(QStringLiteral("&Save…"), this)),
-      btnMemoryRemove(new QPushButton(QStringLiteral("&Remove"), this)) {
+      btnMemoryRemove(new QPushButton(QStringLiteral("&Remove"), this)),
+      pnlMemoryDifference(new TPanelPlus(this)) {
     setObjectName("MemoriesView");
     setWindowTitle(QStringLiteral("Memories"));
     tblMemories->setObjectName("tblMemories");
@@ -53,6 +61,11 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
     for (int s = 0; s < orvi::kMaxMemories; ++s)
         cbMemoryDifference->addItem(QStringLiteral("Live \u2212 M%1").arg(s + 1));
     lblMemoryDifference->setWordWrap(true);
+    pnlMemoryDifference->setObjectName("pnlMemoryDifference");
+    pnlMemoryDifference->setMinimumHeight(110);
+    pnlMemoryDifference->SetPicture(&FDifference);
+    pnlMemoryDifference->OnResize = [this] { DrawDifference(); };
+    pnlMemoryDifference->hide();
 
     auto* options = new QHBoxLayout;
     options->addWidget(cbMemoriesAtMarkers);
@@ -66,6 +79,7 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
     layout->addWidget(tblMemories, 1);
     layout->addLayout(options);
     layout->addWidget(lblMemoryDifference);
+    layout->addWidget(pnlMemoryDifference, 1);
     layout->addLayout(buttons);
     resize(640, 320);
 
@@ -145,7 +159,7 @@ void TMemoriesView::Fill() {
         shown->setText(QStringLiteral("M%1").arg(s + 1));
         shown->setCheckState(m.Shown ? Qt::Checked : Qt::Unchecked);
         shown->setData(Qt::UserRole, s);
-        shown->setData(Qt::DecorationRole, QColor::fromRgb(m.Rgb));
+        shown->setData(Qt::DecorationRole, ToQColor(m.Rgb));
         // Set only when it differs: an editor open on it keeps what is being typed.
         if (tblMemories->item(row, mcName)->text() != m.Name) tblMemories->item(row, mcName)->setText(m.Name);
         tblMemories->item(row, mcDate)
@@ -195,7 +209,7 @@ QString TMemoriesView::DifferenceText() const {
         const std::optional<TMemories::TDifference> d = memories.DifferenceAt(slot, *points.Get(index));
         parts << (d ? QStringLiteral("at marker %1: SWR %2, R.L. %3 dB")
                           .arg(which)
-                          .arg(SignedReadout(d->SWR, 2), SignedReadout(d->RL, 2))
+                          .arg(MemorySignedReadout(d->SWR, 2), MemorySignedReadout(d->RL, 2))
                     : QStringLiteral("at marker %1: the memory does not reach it").arg(which));
     }
     if (parts.isEmpty())
@@ -205,4 +219,61 @@ QString TMemoriesView::DifferenceText() const {
 
 void TMemoriesView::ShowDifference() {
     lblMemoryDifference->setText(DifferenceText());
+    pnlMemoryDifference->setVisible(cbMemoryDifference->currentIndex() > 0);
+    DrawDifference();
+}
+
+void TMemoriesView::DrawDifference() {
+    const int slot = cbMemoryDifference->currentIndex() - 1;
+    const TMemories& memories = Session().Memories();
+    const TVNAList& points = Session().Measurement().Points();
+    if (slot < 0 || !memories.At(slot) || !Session().Measurement().DataAvailable() || points.Count() < 2) {
+        FDifference = QImage();
+        pnlMemoryDifference->update();
+        return;
+    }
+    const QSize size = pnlMemoryDifference->size();
+    const qreal ratio = pnlMemoryDifference->devicePixelRatio();
+    FDifference = QImage(size * ratio, QImage::Format_RGB32);
+    FDifference.setDevicePixelRatio(ratio);
+    FDifference.fill(ToQRgb(TPlotRenderer::kBackgroundColor));
+    std::vector<std::optional<TMemories::TDifference>> d(static_cast<size_t>(points.Count()));
+    double swrMax = 0.0;
+    double rlMax = 0.0;
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        d[static_cast<size_t>(i)] = memories.DifferenceAt(slot, *points.Get(i));
+        const auto& v = d[static_cast<size_t>(i)];
+        if (v && std::isfinite(v->SWR)) swrMax = std::max(swrMax, std::abs(v->SWR));
+        if (v && std::isfinite(v->RL)) rlMax = std::max(rlMax, std::abs(v->RL));
+    }
+    QPainter p(&FDifference);
+    const int mid = size.height() / 2;
+    const int half = std::max(1, mid - 14);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawLine(0, mid, size.width(), mid);
+    p.setPen(ToQColor(TPlotRenderer::kSWRColor));
+    p.drawText(4, 12, QStringLiteral("ΔSWR ±%1").arg(QString::fromStdString(orvi::FormatReadout(swrMax, 2))));
+    p.setPen(ToQColor(TPlotRenderer::kRLColor));
+    p.drawText(size.width() / 2, 12,
+               QStringLiteral("ΔR.L. ±%1 dB").arg(QString::fromStdString(orvi::FormatReadout(rlMax, 2))));
+    // Each over its own range, so that both show whatever their size.
+    const auto curve = [&](double TMemories::TDifference::*Field, double Max, TGraphicsColor Colour) {
+        p.setPen(QPen(ToQColor(Colour), 1.5));
+        std::optional<QPointF> last;
+        for (int32_t i = 0; i < points.Count(); ++i) {
+            const auto& v = d[static_cast<size_t>(i)];
+            if (!v || !std::isfinite((*v).*Field)) {
+                last.reset();
+                continue;
+            }
+            const QPointF at(static_cast<double>(i) * (size.width() - 1) / (points.Count() - 1),
+                             mid - (Max > 0.0 ? (*v).*Field / Max : 0.0) * half);
+            if (last) p.drawLine(*last, at);
+            last = at;
+        }
+    };
+    curve(&TMemories::TDifference::SWR, swrMax, TPlotRenderer::kSWRColor);
+    curve(&TMemories::TDifference::RL, rlMax, TPlotRenderer::kRLColor);
+    p.end();
+    pnlMemoryDifference->update();
 }

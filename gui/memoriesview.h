@@ -3,6 +3,8 @@
 
 #include "sessionview.h"
 
+#include <QImage>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -10,6 +12,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class TDialogs;
+class TPanelPlus;
 
 // The memories beside the live sweep (Trace > Memories, object name "MemoriesView"): a row per
 // memory with its colour, whether it is shown, its name (edited in place), date and calibration;
@@ -25,6 +28,9 @@ public:
     void OpenFile(const QString& Path);
     // "Live − M2 at marker 1: SWR +0.12, R.L. −1.30 dB"; empty without a memory chosen.
     QString DifferenceText() const;
+    // Live minus the memory chosen over the live sweep: ΔSWR in the plot's SWR colour and ΔR.L. in its
+    // R.L. colour, each over its own range around a zero line; empty without a memory chosen.
+    const QImage& DifferencePicture() const { return FDifference; }
 
 protected:
     void SessionChanged(TSession::TChanges What) override;
@@ -32,6 +38,7 @@ protected:
 private:
     void Fill();
     void ShowDifference();
+    void DrawDifference();
     void ItemChanged(QTableWidgetItem* Item);
     // The memory of the selected row; -1 for none.
     int SelectedSlot() const;
@@ -44,5 +51,7 @@ private:
     QPushButton* btnMemoryOpen;
     QPushButton* btnMemorySave;
     QPushButton* btnMemoryRemove;
+    TPanelPlus* pnlMemoryDifference;
+    QImage FDifference;
     bool FFilling = false;
 };

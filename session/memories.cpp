@@ -30,11 +30,11 @@ const QString& IndexName() {
     return name;
 }
 
-std::chrono::system_clock::time_point TimeOf(const QDateTime& Date) {
+std::chrono::system_clock::time_point MemoryTime(const QDateTime& Date) {
     return std::chrono::system_clock::time_point(std::chrono::seconds(Date.toSecsSinceEpoch()));
 }
 
-QDateTime NowUtc() {
+QDateTime MemoryNow() {
     // To the second, as the index keeps it.
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 }
@@ -79,7 +79,7 @@ void TMemories::ReferenceChanged() {
         m.Signs = FReference.Signs();
         m.Name = FReference.Name();
         m.Rgb = orvi::kMemoryColors[0];
-        m.Date = NowUtc();
+        m.Date = MemoryNow();
         m.Calibration = MemStr(FCalibrationNote());
         // Hidden stays hidden when the reference is stored again.
         m.Shown = !FSlots[0] || FSlots[0]->Shown;
@@ -100,7 +100,7 @@ TMemories::TOutcome TMemories::Store(const TVNAList& Points) {
     m.Points = orvi::CopyPoints(Points);
     if (m.Points.front().FFrequency > m.Points.back().FFrequency)
         std::reverse(m.Points.begin(), m.Points.end());
-    m.Date = NowUtc();
+    m.Date = MemoryNow();
     m.Name = QStringLiteral("memory %1, %2")
                  .arg(slot + 1)
                  .arg(m.Date.toLocalTime().toString(QStringLiteral("HH:mm")));
@@ -145,7 +145,7 @@ QString TMemories::SaveTo(int Slot, const QString& Path) const {
     if (!kind) return QStringLiteral("The name's ending chooses the format: .s1p or .csv.");
     orvi::TSweepInfo info;
     info.Version = ORVI_VERSION;
-    info.Time = TimeOf(m->Date);
+    info.Time = MemoryTime(m->Date);
     info.Port = m->Name.toStdString();
     info.StartKHz = static_cast<int32_t>(m->Points.front().FFrequency * 1000.0);
     info.EndKHz = static_cast<int32_t>(m->Points.back().FFrequency * 1000.0);
@@ -233,7 +233,7 @@ QString TMemories::Save(int Slot) {
     for (int s = 0; s < orvi::kMaxMemories; ++s) {
         const std::optional<TMemory>& m = At(s);
         if (!m) continue;
-        records.push_back({s, m->Shown, m->Rgb, orvi::IsoDateTimeUtc(TimeOf(m->Date)),
+        records.push_back({s, m->Shown, m->Rgb, orvi::IsoDateTimeUtc(MemoryTime(m->Date)),
                            m->Calibration.toStdString(), m->Name.toStdString()});
     }
     const QString index = WriteWholeFile(FFolder + QLatin1Char('/') + IndexName(),

@@ -9,6 +9,7 @@
 #include "core/readouts.h"
 #include "core/reference.h"
 #include "core/storedsweeps.h"
+#include "gui/devicebitmap.h"
 #include "gui/dialogs.h"
 #include "gui/logbookview.h"
 #include "gui/mainform.h"
@@ -33,12 +34,13 @@ namespace test_memories {
 
 namespace {
 
-// The pixels of exactly that colour.
-int CountColour(const QImage& Image, uint32_t Rgb) {
+// The pixels of exactly that colour (0x00BBGGRR).
+int CountColour(const QImage& Image, uint32_t Colour) {
+    const QRgb rgb = ToQRgb(Colour) & 0xFFFFFFu;
     int n = 0;
     for (int y = 0; y < Image.height(); ++y)
         for (int x = 0; x < Image.width(); ++x)
-            n += (Image.pixel(x, y) & 0xFFFFFFu) == Rgb;
+            n += (Image.pixel(x, y) & 0xFFFFFFu) == rgb;
     return n;
 }
 
@@ -113,17 +115,38 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refusal"); // empty: taken
         QTest::addColumn<QString>("stem");
-        QTest::newRow("plain") << "dipole_40m-2" << "" << "dipole_40m-2";
-        QTest::newRow("up and out") << "../../etc/passwd" << "" << "%2E%2E%2F%2E%2E%2Fetc%2Fpasswd";
-        QTest::newRow("dots alone") << ".." << "" << "%2E%2E";
-        QTest::newRow("backslash and drive") << "C:\\x" << "" << "C%3A%5Cx";
-        QTest::newRow("blank and umlaut") << "Süd 2" << "" << "S%C3%BCd%202";
-        QTest::newRow("percent") << "100%" << "" << "100%25";
-        QTest::newRow("empty") << "" << "the name is empty" << "";
-        QTest::newRow("line end") << "a\nb" << "control character" << "";
-        QTest::newRow("tab") << "a\tb" << "control character" << "";
-        QTest::newRow("delete") << "a\x7f" << "control character" << "";
-        QTest::newRow("too long") << QString(65, 'x') << "longer than 64 bytes" << "";
+        QTest::newRow("plain") << "dipole_40m-2"
+                               << ""
+                               << "dipole_40m-2";
+        QTest::newRow("up and out") << "../../etc/passwd"
+                                    << ""
+                                    << "%2E%2E%2F%2E%2E%2Fetc%2Fpasswd";
+        QTest::newRow("dots alone") << ".."
+                                    << ""
+                                    << "%2E%2E";
+        QTest::newRow("backslash and drive") << "C:\\x"
+                                             << ""
+                                             << "C%3A%5Cx";
+        QTest::newRow("blank and umlaut") << "Süd 2"
+                                          << ""
+                                          << "S%C3%BCd%202";
+        QTest::newRow("percent") << "100%"
+                                 << ""
+                                 << "100%25";
+        QTest::newRow("empty") << ""
+                               << "the name is empty"
+                               << "";
+        QTest::newRow("line end") << "a\nb"
+                                  << "control character"
+                                  << "";
+        QTest::newRow("tab") << "a\tb"
+                             << "control character"
+                             << "";
+        QTest::newRow("delete") << "a\x7f"
+                                << "control character"
+                                << "";
+        QTest::newRow("too long") << QString(65, 'x') << "longer than 64 bytes"
+                                  << "";
     }
     void names() {
         QFETCH(QString, name);
@@ -131,7 +154,8 @@ private slots:
         QFETCH(QString, stem);
         const std::string n = name.toStdString();
         const std::string said = orvi::CheckUserName(n);
-        QVERIFY2(refusal.isEmpty() ? said.empty() : QString::fromStdString(said).contains(refusal), said.c_str());
+        QVERIFY2(refusal.isEmpty() ? said.empty() : QString::fromStdString(said).contains(refusal),
+                 said.c_str());
         if (!refusal.isEmpty()) {
             // Text from outside made into a name is always taken.
             QCOMPARE(orvi::CheckUserName(orvi::UserNameOf(n, "memory")), std::string());
@@ -156,10 +180,12 @@ private slots:
     void indexes() {
         const std::vector<orvi::TMemoryRecord> memories = {
             {0, true, 0x78AAF0, "2027-01-04T04:30:00Z", "Not corrected", "stored 04:30"},
-            {4, false, 0x8C564B, "2027-01-03T20:00:05Z", "", "../x"}};
+            {4, false, 0x4B568C, "2027-01-03T20:00:05Z", "", "../x"}};
         const orvi::TMemoryIndexRead back = orvi::ReadMemoryIndex(orvi::WriteMemoryIndex(memories));
         QCOMPARE(back.Records, memories);
         QCOMPARE(back.Problems, std::string());
+        // Red first in the index, as people write colours.
+        QVERIFY(orvi::WriteMemoryIndex(memories).find("\t#F0AA78\t") != std::string::npos);
         const std::string bad = std::string(orvi::kMemoryIndexHead) +
                                 "\n9\t1\t#000000\t2027-01-04T04:30:00Z\t\tnine\n"
                                 "1\t1\t#00000\t2027-01-04T04:30:00Z\t\tcolour\n"
@@ -173,8 +199,9 @@ private slots:
             QVERIFY2(read.Problems.find(line) != std::string::npos, read.Problems.c_str());
         QVERIFY(orvi::ReadMemoryIndex("no index\n").Records.empty());
 
-        const std::vector<orvi::TLogRecord> log = {{"2027-01-04T04:30:00Z", "2027-01-04T04-30-00Z.s1p", "new coax"},
-                                                   {"2027-01-04T04:30:00Z", "2027-01-04T04-30-00Z.2.s1p", ""}};
+        const std::vector<orvi::TLogRecord> log = {
+            {"2027-01-04T04:30:00Z", "2027-01-04T04-30-00Z.s1p", "new coax"},
+            {"2027-01-04T04:30:00Z", "2027-01-04T04-30-00Z.2.s1p", ""}};
         QCOMPARE(orvi::LogFileName("2027-01-04T04:30:00Z", std::span(log).first(1)), log[1].File);
         QCOMPARE(orvi::LogFileName("2027-01-04T04:30:00Z", log), std::string("2027-01-04T04-30-00Z.3.s1p"));
         QCOMPARE(orvi::ReadLogIndex(orvi::WriteLogIndex(log)).Records, log);
@@ -279,7 +306,8 @@ private slots:
             const double f = form.Points().Get(index)->FFrequency;
             QCOMPARE(TableColumn(*table, 4),
                      (QStringList{memories.TextAt(0, f), memories.TextAt(1, f), memories.TextAt(2, f)}));
-            QVERIFY2(TableColumn(*table, 4)[2].startsWith("M3 circle.s1p: SWR 3.00"), qPrintable(TableColumn(*table, 4)[2]));
+            QVERIFY2(TableColumn(*table, 4)[2].startsWith("M3 circle.s1p: SWR 3.00"),
+                     qPrintable(TableColumn(*table, 4)[2]));
             auto* difference = view->findChild<QComboBox*>("cbMemoryDifference");
             difference->setFocus();
             QTest::keyClick(difference, Qt::Key_End);
@@ -291,9 +319,17 @@ private slots:
             const QString rl =
                 QString::fromStdString(orvi::FormatReadout(live.FReturnLoss + 20.0 * std::log10(gamma), 2));
             const QString said = view->findChild<QLabel*>("lblMemoryDifference")->text();
-            QVERIFY2(said.startsWith(QStringLiteral("Live \u2212 M3 at marker 1: SWR ")) && said.contains(swr) &&
-                         said.contains(QStringLiteral("R.L. ")) && said.contains(rl),
+            QVERIFY2(said.startsWith(QStringLiteral("Live \u2212 M3 at marker 1: SWR ")) &&
+                         said.contains(swr) && said.contains(QStringLiteral("R.L. ")) && said.contains(rl),
                      qPrintable(said + " / " + swr + " / " + rl));
+            // ... and over the whole sweep, each in its curve's colour.
+            QVERIFY(QTest::qWaitFor([&] {
+                return CountColour(view->DifferencePicture(), TPlotRenderer::kSWRColor) > 50 &&
+                       CountColour(view->DifferencePicture(), TPlotRenderer::kRLColor) > 50;
+            }));
+            difference->setCurrentIndex(0);
+            QVERIFY(view->DifferencePicture().isNull());
+            QVERIFY(!view->findChild<QWidget*>("pnlMemoryDifference")->isVisible());
 
             // Renamed in its cell: a name with separators stays a name, the files keep theirs.
             QApplication::setActiveWindow(view);
@@ -328,7 +364,8 @@ private slots:
             QCOMPARE(m.Points.size(), before[size_t(s)].Points.size());
             for (size_t i = 0; i < m.Points.size(); ++i) {
                 QCOMPARE(m.Points[i].FMagnitude, before[size_t(s)].Points[i].FMagnitude);
-                QVERIFY(std::abs(std::abs(m.Points[i].FAngle) - std::abs(before[size_t(s)].Points[i].FAngle)) < 1e-9);
+                QVERIFY(std::abs(std::abs(m.Points[i].FAngle) -
+                                 std::abs(before[size_t(s)].Points[i].FAngle)) < 1e-9);
                 QCOMPARE(m.Points[i].FFrequency, before[size_t(s)].Points[i].FFrequency);
             }
         }
@@ -376,7 +413,8 @@ private slots:
         Control<QPushButton>(form, "btnStart")->click();
         QCOMPARE(errors, QStringList());
         const QString root = TLogbook::RootBeside(conf);
-        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"%2E%2E%2Froof%20dipole"});
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{"%2E%2E%2Froof%20dipole"});
         QCOMPARE(TLogbook(root).Antennas(), QStringList{"../roof dipole"});
 
         const TLogbook::TLog& log = view->Log();
@@ -404,7 +442,8 @@ private slots:
             for (int e = 0; e < 3; ++e) {
                 const std::optional<QPoint> at = view->PlotPlace(series, e);
                 QVERIFY(at);
-                QCOMPARE(picture.pixel(*at) & 0xFFFFFFu, TLogbookView::kSeriesColors[size_t(s)]);
+                QCOMPARE(picture.pixel(*at) & 0xFFFFFFu,
+                         ToQRgb(TLogbookView::kSeriesColors[size_t(s)]) & 0xFFFFFFu);
                 if (last) QVERIFY(at->x() > last->x());
                 last = at;
             }
