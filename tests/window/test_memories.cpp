@@ -14,6 +14,7 @@
 #include "gui/logbookview.h"
 #include "gui/mainform.h"
 #include "gui/memoriesview.h"
+#include "gui/plotrenderer.h"
 #include "gui/plotview.h"
 #include "gui/smithview.h"
 #include "session/logbook.h"
@@ -369,10 +370,47 @@ private slots:
                 QCOMPARE(m.Points[i].FFrequency, before[size_t(s)].Points[i].FFrequency);
             }
         }
-        // Memory 1 is the reference again, drawn and read as before.
+        // Memory 1 is the reference again, drawn as before over its own range, and hidden by its box.
         QCOMPARE(again.Session().Reference().Points().size(), before[0].Points.size());
         QCOMPARE(again.Session().Reference().Name(), before[0].Name);
+        const auto* plot = again.findChild<TPlotView*>("Panel");
+        const uint32_t tone = TPlotRenderer::kReferenceColors[cvSWR];
+        QVERIFY(CountColour(plot->Picture(), tone) > 100);
+        Control<QAction>(again, "actMemories")->trigger();
+        auto* view = again.findChild<TMemoriesView*>("MemoriesView");
+        QVERIFY(view && QTest::qWaitForWindowExposed(view));
+        QApplication::setActiveWindow(view);
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        auto* table = view->findChild<QTableWidget*>("tblMemories");
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        QTest::keyClick(table->viewport(), Qt::Key_Space);
+        QVERIFY(!kept.At(0)->Shown);
+        QCOMPARE(CountColour(plot->Picture(), tone), 0);
         QCOMPARE(errors, QStringList());
+        QCOMPARE(warnings, QStringList());
+    }
+
+    // An index line the program never writes is left out and said, naming the index, when the
+    // window shows; the sound lines are read.
+    void unsoundIndexSaid() {
+        QTemporaryDir dir;
+        const QString conf = dir.filePath("Orvi/orvivna.conf");
+        const QString folder = TMemories::FolderBeside(conf);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteFile(folder + "/memory-2.s1p", CircleFile(20)));
+        QVERIFY(WriteFile(folder + "/index.txt", "Orvi VNA memories 1\n"
+                                                 "2\t1\t#9467BD\t2027-01-02T10:00:00Z\t\tkept\n"
+                                                 "12\t1\t#9467BD\t2027-01-02T10:00:00Z\t\ttwelve\n"
+                                                 "3\t1\t#9467BD\t2027-01-02T10:00:00Z\t\tno file\n"));
+        TMainForm form(WithSettings(conf));
+        QVERIFY(ShowActive(form));
+        QCOMPARE(form.Session().Memories().Count(), 1);
+        QCOMPARE(form.Session().Memories().At(1)->Name, QStringLiteral("kept"));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(folder + "/index.txt") && warnings[0].contains("line 3:") &&
+                     warnings[0].contains("Memory 3 was not read back."),
+                 qPrintable(warnings[0]));
     }
 
     // File > Logbook: three sweeps of the antenna added with their notes are three rows of their
