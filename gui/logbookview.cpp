@@ -152,7 +152,9 @@ void TLogbookView::ShowLog() {
         }
     }
     tblLog->resizeColumnsToContents();
-    if (!FLog.Problems.isEmpty()) emit Refused(FLog.Problems);
+    // Said once per log as it reads, not at every key typed into the name.
+    if (!FLog.Problems.isEmpty() && FLog.Problems != FProblemsSaid) emit Refused(FLog.Problems);
+    FProblemsSaid = FLog.Problems;
     Render();
 }
 

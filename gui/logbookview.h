@@ -55,6 +55,7 @@ private:
     TLogbook FLogbook;
     std::function<void(const QString&)> FOpenSweep;
     TLogbook::TLog FLog;
+    QString FProblemsSaid;
     QComboBox* cbLogAntenna;
     QLineEdit* eLogNote;
     QPushButton* btnLogAdd;

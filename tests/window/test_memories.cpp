@@ -388,6 +388,17 @@ private slots:
         QVERIFY(!kept.At(0)->Shown);
         QCOMPARE(CountColour(plot->Picture(), tone), 0);
         QCOMPARE(errors, QStringList());
+
+        // Eight at most: then Open… is off and storing another is refused.
+        auto* open = view->findChild<QPushButton*>("btnMemoryOpen");
+        openName = circle;
+        while (kept.Count() < orvi::kMaxMemories && open->isEnabled())
+            open->click();
+        QCOMPARE(kept.Count(), orvi::kMaxMemories);
+        QVERIFY(!open->isEnabled());
+        QVERIFY(PressKey(again, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier));
+        QCOMPARE(errors, QStringList{"All 8 memories are taken: remove one first."});
+        errors.clear();
         QCOMPARE(warnings, QStringList());
     }
 
