@@ -3,10 +3,12 @@
 
 #include "clisweep.h"
 #include "core/calibrationfile.h"
+#include "core/matching.h"
 #include "core/numtext.h"
 #include "core/readfile.h"
 #include "core/replycheck.h"
 #include "core/sweepstatus.h"
+#include "core/trim.h"
 #include "session/calibrationstate.h"
 #include "session/filewrite.h"
 #include "session/logbook.h"
@@ -157,6 +159,7 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     TSession session(Run.Prefs, QString());
     if (const std::optional<int> code = UseCalibration(Run, session)) return *code;
     if (const std::optional<int> code = SweepOnce(session, Run)) return *code;
+    session.SetFeedLine(Run.FeedLine);
     const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
     if (!text.Ok()) return Fail(kExitWrite, text.Message);
     const QString failure =
@@ -164,6 +167,8 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
+    if (Run.FeedLine) Say(session.FeedLineStatus().toStdString());
     return kExitOk;
 }
 
@@ -187,6 +192,7 @@ int Convert(const TRun& Run, const std::string& SweepFile, const std::string& Fi
     const TSession::TFileOutcome opened = session.OpenSweepFile(QString::fromStdString(SweepFile));
     if (!opened.Refusal.empty())
         return Fail(kExitUsage, "The sweep '" + SweepFile + "' was not converted: " + opened.Refusal);
+    session.SetFeedLine(Run.FeedLine);
     const orvi::TExportText text = session.ExportSweep(Kind, Run.ToldSign, orvi::ExportTime());
     if (!text.Ok()) return Fail(kExitWrite, text.Message);
     const QString failure =
@@ -194,6 +200,65 @@ int Convert(const TRun& Run, const std::string& SweepFile, const std::string& Fi
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (!opened.Warning.empty()) Say("The sweep '" + SweepFile + "': " + opened.Warning);
     if (!opened.Note.empty()) Say("The sweep '" + SweepFile + "': " + opened.Note);
+    return kExitOk;
+}
+
+namespace {
+
+// The session's sweep on screen: one sweep of the run, or the saved sweep at SweepFile where it is
+// not empty; the exit code instead when there is none.
+std::optional<int> SweepOrOpen(TSession& Session, const TRun& Run, const std::string& SweepFile) {
+    if (SweepFile.empty()) {
+        if (const std::optional<int> code = UseCalibration(Run, Session)) return code;
+        return SweepOnce(Session, Run);
+    }
+    const TSession::TFileOutcome opened = Session.OpenSweepFile(QString::fromStdString(SweepFile));
+    if (!opened.Refusal.empty())
+        return Fail(kExitUsage, "The sweep '" + SweepFile + "' was not read: " + opened.Refusal);
+    if (!opened.Warning.empty()) Say("The sweep '" + SweepFile + "': " + opened.Warning);
+    return std::nullopt;
+}
+
+// What a sweep's own warnings say, after what was asked of it.
+void SayWarnings(const TSession& Session) {
+    if (const std::string warning = Session.SweepWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = Session.ReflectionWarning(); !warning.empty()) Say(warning);
+}
+
+} // namespace
+
+int Match(const TRun& Run, const std::string& SweepFile, const TMatchAsk& Ask) {
+    TSession session(Run.Prefs, QString());
+    if (const std::optional<int> code = SweepOrOpen(session, Run, SweepFile)) return *code;
+    const std::vector<orvi::TSweepLoad> sweep =
+        orvi::SweepLoads(session.Measurement().Points(), session.Signs().Signs);
+    const std::optional<size_t> at = orvi::PointNearest(sweep, Ask.MHz);
+    const std::string asked = orvi::FormatShortest(Ask.MHz) + " MHz";
+    if (!at)
+        return Fail(kExitNotFound, "--match " + asked + " lies outside the sweep, " +
+                                       orvi::SweepSpanText(sweep) + ": sweep a band that holds it");
+    const orvi::TSweepLoad& p = sweep[*at];
+    if (!p.Load) return Fail(kExitNotFound, "--match " + asked + ": the point there measured no load");
+    const orvi::TMatchAt m = orvi::DesignMatches(p.FrequencyMHz, p.Rs, p.AbsXs, p.Told, Ask.SystemOhms);
+    std::fputs(orvi::MatchCsv(m, sweep).c_str(), stdout);
+    if (m.Designs.empty()) Say(orvi::NoMatchText(m));
+    if (const std::string advice = orvi::SignAdvice(m); !advice.empty()) Say(advice);
+    SayWarnings(session);
+    return kExitOk;
+}
+
+int Trim(const TRun& Run, const std::string& SweepFile, const TTrimAsk& Ask) {
+    TSession session(Run.Prefs, QString());
+    if (const std::optional<int> code = SweepOrOpen(session, Run, SweepFile)) return *code;
+    const std::vector<orvi::TSweepLoad> sweep =
+        orvi::SweepLoads(session.Measurement().Points(), session.Signs().Signs);
+    const std::optional<orvi::TResonance> r = orvi::FindResonance(sweep);
+    if (!r)
+        return Fail(kExitNotFound, "--trim: no resonance within the sweep, " + orvi::SweepSpanText(sweep) +
+                                       ": |X| is least at its end; sweep a wider band");
+    const std::string line = orvi::TrimText(r->FrequencyMHz, Ask.TargetMHz, Ask.LengthMetres);
+    std::printf("%s\n(found %s)\n", line.c_str(), orvi::ResonanceWayText(r->Way).c_str());
+    SayWarnings(session);
     return kExitOk;
 }
 
@@ -224,10 +289,18 @@ int Calibrate(const TRun& Run, orvi::TStandard Standard) {
                                         " of the " + name + ": " + Why.toStdString() +
                                         "; the standard is not taken, '" + path + "' is left as it was.");
     });
+    // A standard that reads as another is not taken, and the file is not written.
+    QObject::connect(&state, &TCalibrationState::StandardRefused, &session, [&](const QString& Why) {
+        if (!wait.Refusal)
+            wait.Refusal =
+                Fail(kExitRejected, QString(Why).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString() +
+                                        " '" + path + "' is left as it was.");
+    });
     state.BeginMeasure(Standard, Run.Sweep, orvi::kSweepsPerStandard);
     if (const std::optional<int> code = Sweep(session, Run, wait)) return *code;
     const QString failure = state.Save(QString::fromStdString(path));
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
+    if (const std::string swapped = orvi::SwapNote(*state.Calibration()); !swapped.empty()) Say(swapped);
     std::printf("Took the %s, the average of %d sweeps, into '%s': %s\n", name.c_str(),
                 orvi::kSweepsPerStandard, path.c_str(),
                 orvi::CalibrationSummary(*state.Calibration()).c_str());
@@ -265,6 +338,7 @@ int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask) {
     if (!failure.isEmpty()) return Fail(kExitWrite, failure.toStdString());
     if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     std::vector<orvi::TDistancePeak> peaks;
     orvi::FindPeaks(impulse, transform.SampleMetres(), 0.0, impulse.size(), peaks);
     // The port's own reflection is no reflection along the line.

@@ -3,10 +3,13 @@
 
 #include "core/calibration.h"
 #include "core/dtf.h"
+#include "core/feedpoint.h"
+#include "core/matching.h"
 #include "core/preferences.h"
 #include "core/sweepexport.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 
 // The runs of a sweep from the command line, each on a session of its own without a display; the
@@ -25,6 +28,7 @@ struct TRun {
     orvi::TSweepRequest Sweep;   // what is swept: the settings, or the harmonic grid of --dtf
     std::string CalibrationPath; // --calibration, empty when not given
     bool ToldSign = false;       // --told-sign: a Touchstone file's sure points get a signed angle
+    std::optional<orvi::TFeedLine> FeedLine; // --feedline: the line taken off before the export
 };
 
 // What --dtf asks for besides the sweep, and what --log does.
@@ -34,6 +38,17 @@ struct TDtfAsk {
     orvi::THarmonicPlan Plan;
     std::string LogName; // checked with CheckUserName
     std::string LogNote;
+};
+
+// What --match asks for.
+struct TMatchAsk {
+    double MHz = 0.0;
+    double SystemOhms = orvi::kDefaultSystemOhms;
+};
+// What --trim asks for.
+struct TTrimAsk {
+    double TargetMHz = 0.0;
+    std::optional<double> LengthMetres;
 };
 
 // Each gives the exit code.
@@ -46,5 +61,10 @@ int Log(const TRun& Run, const QString& Root, const std::string& Name, const std
 // no instrument is swept. A file that can't be read or is refused ends with kExitUsage, as a refused
 // --calibration file does.
 int Convert(const TRun& Run, const std::string& SweepFile, const std::string& File, orvi::TExportKind Kind);
+// Print the networks that match the point nearest Ask.MHz as CSV, and the resonance with the trim to
+// the target: of one sweep, or of the saved sweep at SweepFile where it is not empty (read as Convert
+// reads it). A frequency outside the sweep, or a resonance it does not hold, ends with kExitNotFound.
+int Match(const TRun& Run, const std::string& SweepFile, const TMatchAsk& Ask);
+int Trim(const TRun& Run, const std::string& SweepFile, const TTrimAsk& Ask);
 
 } // namespace clisweep

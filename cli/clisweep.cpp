@@ -3,6 +3,7 @@
 
 #include "clirun.h"
 #include "core/dtf.h"
+#include "core/matching.h"
 #include "core/numtext.h"
 #include "core/preferences.h"
 #include "core/request.h"
@@ -19,6 +20,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,12 +35,31 @@ constexpr const char* kToldSignOption = "told-sign";
 constexpr const char* kDtfOption = "dtf";
 constexpr const char* kVfOption = "vf";
 constexpr const char* kMaxDistanceOption = "max-distance";
+constexpr const char* kFeedLineOption = "feedline";
+constexpr const char* kMatchOption = "match";
+constexpr const char* kZ0Option = "z0";
+constexpr const char* kTrimOption = "trim";
+constexpr const char* kLengthOption = "length";
 constexpr const char* kLogOption = "log";
 constexpr const char* kNoteOption = "note";
+// The tasks, one a run.
+constexpr const char* kTasks[] = {kExportOption, kCalibrateOption, kDtfOption,
+                                  kMatchOption,  kTrimOption,      kLogOption};
+// The options each task alone takes.
+constexpr std::pair<const char*, const char*> kTaskOptions[] = {
+    {kVfOption, kDtfOption},      {kMaxDistanceOption, kDtfOption}, {kZ0Option, kMatchOption},
+    {kLengthOption, kTrimOption}, {kFeedLineOption, kExportOption}, {kNoteOption, kLogOption}};
+
+// A positive finite number, or none.
+std::optional<double> PositiveValue(const QCommandLineParser& Parser, const char* Name) {
+    const std::optional<double> v = orvi::ReadDecimal(Parser.value(QString::fromLatin1(Name)).toStdString());
+    return v && *v > 0.0 && std::isfinite(*v) ? v : std::nullopt;
+}
 
 // The help states these.
 static_assert(orvi::kDefaultVelocityFactor == 0.66 && orvi::kDefaultMaxDistanceMetres == 100.0 &&
-              orvi::kEndMaxKHz == 200000);
+              orvi::kEndMaxKHz == 200000 && orvi::kDefaultSystemOhms == 50.0 &&
+              orvi::kMaxSystemOhms == 1000.0);
 
 struct TSweepOption {
     const char* Name;
@@ -47,17 +68,21 @@ struct TSweepOption {
     orvi::TPrefField Field;
 };
 constexpr TSweepOption kOverrides[] = {
-    {"start", "MHz", "With --export or --calibrate: start frequency instead of the remembered one.",
+    {"start", "MHz",
+     "With --export, --calibrate, --match or --trim: start frequency instead of the remembered one.",
      orvi::TPrefField::Start},
     {"end", "MHz",
-     "With --export or --calibrate: end frequency instead of the remembered one. With --dtf: the highest "
+     "With --export, --calibrate, --match or --trim: end frequency instead of the remembered one. With "
+     "--dtf: the highest "
      "end of the harmonic sweep (default 200).",
      orvi::TPrefField::End},
-    {"steps", "N", "With --export or --calibrate: number of steps instead of the remembered one.",
+    {"steps", "N",
+     "With --export, --calibrate, --match or --trim: number of steps instead of the remembered one.",
      orvi::TPrefField::Steps},
-    {"clock", "HZ", "With --export, --calibrate or --dtf: DDS clock instead of the remembered one.",
+    {"clock", "HZ",
+     "With --export, --calibrate, --dtf, --match or --trim: DDS clock instead of the remembered one.",
      orvi::TPrefField::DDSClock},
-    {"cal", "DB", "With --export or --dtf: R.L. calibration instead of the remembered one.",
+    {"cal", "DB", "With --export, --dtf, --match or --trim: R.L. calibration instead of the remembered one.",
      orvi::TPrefField::CalRL},
 };
 
@@ -101,24 +126,38 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(Option(kVfOption, "V", "With --dtf: the line's velocity factor (default 0.66)."));
     Parser.addOption(
         Option(kMaxDistanceOption, "METRES", "With --dtf: the longest distance of interest (default 100)."));
-    Parser.addOption(Option(kCalibrationOption, "FILE",
-                            "With --export or --dtf: the calibration to correct the sweep with. With "
-                            "--calibrate: the calibration to take the standard into, made when there is "
-                            "none."));
+    Parser.addOption(Option(kMatchOption, "MHZ",
+                            "Sweep once (or read the saved sweep given) without a window and print, as CSV, "
+                            "the two-part L-networks that match the load at the point nearest MHZ: for the "
+                            "told sign of X there, or for both signs, labelled, where it is not told."));
+    Parser.addOption(Option(kZ0Option, "OHMS", "With --match: the impedance to match to (default 50)."));
+    Parser.addOption(Option(kTrimOption, "TARGET_MHZ",
+                            "Sweep once (or read the saved sweep given) without a window and print the "
+                            "resonance found and how much to shorten or lengthen a dipole or quarter-wave "
+                            "element to move it to TARGET_MHZ."));
+    Parser.addOption(Option(kLengthOption, "M", "With --trim: the element's length today, in metres."));
+    Parser.addOption(
+        Option(kCalibrationOption, "FILE",
+               "With --export, --dtf, --match or --trim: the calibration to correct the sweep with. With "
+               "--calibrate: the calibration to take the standard into, made when there is "
+               "none."));
     Parser.addOption(QCommandLineOption(
         QString::fromLatin1(kToldSignOption),
         QStringLiteral("With --export to a .s1p file: the angle of each point whose sign of X the sweep's "
                        "turning tells surely is negative where X is; the others stay unsigned. A .csv "
                        "file always holds the told signs.")));
+    Parser.addOption(Option(kFeedLineOption, "M[,VF[,DB_PER_100M_AT_10MHZ]]",
+                            "With --export: take the feed line off, M metres of 50-ohm line of velocity "
+                            "factor VF (default 0.66) losing DB per 100 m at 10 MHz (default 0), growing "
+                            "with the square root of the frequency; the file holds the antenna."));
     for (const TSweepOption& o : kOverrides)
         Parser.addOption(Option(o.Name, o.Value, o.Help));
 }
 
 std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
     const auto set = [&](const char* Name) { return Parser.isSet(QString::fromLatin1(Name)); };
-    for (const char* name : {kVfOption, kMaxDistanceOption})
-        if (set(name)) return "--" + std::string(name) + " goes with --dtf";
-    if (set(kNoteOption)) return "--note goes with --log";
+    for (const auto& [name, task] : kTaskOptions)
+        if (set(name)) return "--" + std::string(name) + " goes with --" + task;
     // The options that --dtf takes too.
     const auto withDtf = [](const char* Name) {
         return std::strcmp(Name, kCalibrationOption) == 0 || std::strcmp(Name, "end") == 0 ||
@@ -126,11 +165,13 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
     };
     const auto lone = [&](const char* Name) {
         return "--" + std::string(Name) +
-               (withDtf(Name) ? " goes with --export, --calibrate or --dtf"
-                              : " goes with --export or --calibrate");
+               (withDtf(Name) ? " goes with --export, --calibrate, --dtf, --match or --trim"
+                              : " goes with --export, --calibrate, --match or --trim");
     };
     if (set(kCalibrationOption)) return lone(kCalibrationOption);
-    if (set(kToldSignOption)) return lone(kToldSignOption);
+    if (set(kToldSignOption))
+        return "--" + std::string(kToldSignOption) + " goes with --export or --calibrate";
+    if (set(kFeedLineOption)) return "--" + std::string(kFeedLineOption) + " goes with --export";
     for (const TSweepOption& o : kOverrides)
         if (set(o.Name)) return lone(o.Name);
     return {};
@@ -138,9 +179,8 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
 
 bool IsCommandLineSweep(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
-        if (IsOption(argv[i], kExportOption) || IsOption(argv[i], kCalibrateOption) ||
-            IsOption(argv[i], kDtfOption) || IsOption(argv[i], kLogOption))
-            return true;
+        for (const char* task : kTasks)
+            if (IsOption(argv[i], task)) return true;
     return false;
 }
 
@@ -160,36 +200,76 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const QString dtfOption = QString::fromLatin1(kDtfOption);
     const bool calibrate = parser.isSet(calibrateOption);
     const bool dtf = parser.isSet(dtfOption);
+    const bool match = parser.isSet(QString::fromLatin1(kMatchOption));
+    const bool trim = parser.isSet(QString::fromLatin1(kTrimOption));
     const bool log = parser.isSet(QString::fromLatin1(kLogOption));
     std::vector<std::string> tasks;
-    for (const char* name : {kExportOption, kCalibrateOption, kDtfOption, kLogOption})
+    for (const char* name : kTasks)
         if (parser.isSet(QString::fromLatin1(name))) tasks.push_back("--" + std::string(name));
     if (tasks.size() > 1)
         return Fail(clisweep::kExitUsage, tasks[0] + " and " + tasks[1] + " ask for two runs: give one");
-    const std::string task = calibrate ? "--calibrate" : dtf ? "--dtf" : log ? "--log" : "--export";
-    // A saved sweep given with --export is converted to OUT's format; nothing is swept.
+    const std::string task = tasks.front();
+    // A saved sweep given with --export is converted to OUT's format, with --match or --trim read;
+    // nothing is swept.
     const QStringList saved = parser.positionalArguments();
     if (saved.size() > 1) return Fail(clisweep::kExitUsage, "give one saved sweep to convert");
     const bool convert = !saved.isEmpty();
-    if (convert && task != "--export")
+    if (convert && (calibrate || dtf || log))
         return Fail(clisweep::kExitUsage, "a saved sweep is converted with --export FILE; " + task +
                                               " sweeps the instrument and takes no saved sweep");
-    if (!dtf)
-        for (const char* name : {kVfOption, kMaxDistanceOption})
-            if (parser.isSet(QString::fromLatin1(name)))
-                return Fail(clisweep::kExitUsage, "--" + std::string(name) + " goes with --dtf");
-
-    if (!log && parser.isSet(QString::fromLatin1(kNoteOption)))
-        return Fail(clisweep::kExitUsage, "--note goes with --log");
+    for (const auto& [name, with] : kTaskOptions)
+        if (parser.isSet(QString::fromLatin1(name)) && task != "--" + std::string(with))
+            return Fail(clisweep::kExitUsage, "--" + std::string(name) + " goes with --" + with);
+    clisweep::TMatchAsk matchAsk;
+    clisweep::TTrimAsk trimAsk;
+    if (match) {
+        const std::optional<double> mhz = PositiveValue(parser, kMatchOption);
+        if (!mhz)
+            return Fail(clisweep::kExitUsage,
+                        "--match " + parser.value(QString::fromLatin1(kMatchOption)).toStdString() +
+                            ": the frequency to match at, in MHz, above 0");
+        matchAsk.MHz = *mhz;
+        if (parser.isSet(QString::fromLatin1(kZ0Option))) {
+            const std::optional<double> ohms = PositiveValue(parser, kZ0Option);
+            if (!ohms || *ohms > orvi::kMaxSystemOhms)
+                return Fail(clisweep::kExitUsage,
+                            "--z0 " + parser.value(QString::fromLatin1(kZ0Option)).toStdString() +
+                                ": the impedance to match to, above 0 and at most 1000 ohms");
+            matchAsk.SystemOhms = *ohms;
+        }
+    }
+    if (trim) {
+        const std::optional<double> mhz = PositiveValue(parser, kTrimOption);
+        if (!mhz)
+            return Fail(clisweep::kExitUsage,
+                        "--trim " + parser.value(QString::fromLatin1(kTrimOption)).toStdString() +
+                            ": the frequency to move the resonance to, in MHz, above 0");
+        trimAsk.TargetMHz = *mhz;
+        if (parser.isSet(QString::fromLatin1(kLengthOption))) {
+            const std::optional<double> metres = PositiveValue(parser, kLengthOption);
+            if (!metres)
+                return Fail(clisweep::kExitUsage,
+                            "--length " + parser.value(QString::fromLatin1(kLengthOption)).toStdString() +
+                                ": the element's length in metres, above 0");
+            trimAsk.LengthMetres = *metres;
+        }
+    }
 
     clisweep::TRun run;
     run.ToldSign = parser.isSet(QString::fromLatin1(kToldSignOption));
     if (calibrate && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
-    if (dtf && run.ToldSign)
-        return Fail(clisweep::kExitUsage, "--told-sign has no part in --dtf: it is for --export");
-    if (log && run.ToldSign)
-        return Fail(clisweep::kExitUsage, "--told-sign has no part in --log: it is for --export");
+    if ((dtf || match || trim || log) && run.ToldSign)
+        return Fail(clisweep::kExitUsage, "--told-sign has no part in " + task + ": it is for --export");
+    if (parser.isSet(QString::fromLatin1(kFeedLineOption))) {
+        if (run.ToldSign)
+            return Fail(clisweep::kExitUsage,
+                        "--told-sign has no part with --feedline: the antenna's angles carry their sign");
+        std::string refusal;
+        run.FeedLine = orvi::ReadFeedLineOption(
+            parser.value(QString::fromLatin1(kFeedLineOption)).toStdString(), refusal);
+        if (!run.FeedLine) return Fail(clisweep::kExitUsage, refusal);
+    }
     run.CalibrationPath = parser.value(calibrationOption).toStdString();
     if (parser.isSet(calibrationOption) && run.CalibrationPath.empty())
         return Fail(clisweep::kExitUsage, "--calibration needs the path of a calibration file");
@@ -234,7 +314,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         ask.LogNote = parser.value(QString::fromLatin1(kNoteOption)).toStdString();
         for (const std::string& refusal : {orvi::CheckUserName(ask.LogName), orvi::CheckNote(ask.LogNote)})
             if (!refusal.empty()) return Fail(clisweep::kExitUsage, "--log " + ask.LogName + ": " + refusal);
-    } else {
+    } else if (!match && !trim) {
         kind = orvi::ExportKindOf(file);
         if (!kind)
             return Fail(clisweep::kExitUsage, "Cannot export to '" + file +
@@ -279,7 +359,12 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         if (!message.empty())
             return Fail(clisweep::kExitUsage, "--" + std::string(o.Name) + " " + text + ": " + message);
     }
-    if (convert) return clisweep::Convert(run, saved.front().toStdString(), file, *kind);
+    if (convert) {
+        const std::string from = saved.front().toStdString();
+        if (match) return clisweep::Match(run, from, matchAsk);
+        if (trim) return clisweep::Trim(run, from, trimAsk);
+        return clisweep::Convert(run, from, file, *kind);
+    }
     const orvi::TPreferences& prefs = run.Prefs;
     run.Sweep = {prefs.StartKHz, prefs.EndKHz, prefs.Steps, prefs.DDSClockHz};
     if (dtf) {
@@ -305,6 +390,8 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
         run.Instrument = parser.value(port).toStdString();
     }
     if (calibrate) return clisweep::Calibrate(run, *standard);
+    if (match) return clisweep::Match(run, {}, matchAsk);
+    if (trim) return clisweep::Trim(run, {}, trimAsk);
     if (log)
         return clisweep::Log(run, TLogbook::RootBeside(TSettingsStore::UserFile()), ask.LogName, ask.LogNote);
     return dtf ? clisweep::Dtf(run, file, ask) : clisweep::Export(run, file, *kind);

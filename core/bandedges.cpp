@@ -20,8 +20,9 @@ double Edge(TPointAt&& PointAt, int32_t Count, int32_t LowIndex, int32_t Directi
     for (int32_t i = LowIndex + Direction; i >= 0 && i < Count; i += Direction) {
         const TVNAEntry& out = PointAt(i);
         // A point that measured no load says nothing of where the band ends: it reaches at least to
-        // the last point that did.
-        if (PointKind(out) != TPointKind::Load) break;
+        // the last point that did. Nor does one without a value (the antenna where the sign at the
+        // port leaves two).
+        if (PointKind(out) != TPointKind::Load || std::isnan(out.FMagnitude)) break;
         if (!(out.FSWR < Threshold)) {
             const TVNAEntry& in = PointAt(inside);
             // Infinite or NaN SWR outside gives no slope to follow: the edge is the last point below.

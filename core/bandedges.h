@@ -32,8 +32,9 @@ struct TBandEdges {
 // The band below Threshold around point LowIndex of the sweep's points (in sweep order, either
 // direction). None when the point's SWR is not below the threshold, the index lies outside the points,
 // there are fewer than two or they all lie at one frequency, or the point measured no load. An SWR
-// that is not a number counts as above every threshold; a point that measured no load (PointKind) ends
-// the band on its side as the sweep's end does, open.
+// that is not a number counts as above every threshold; a point that measured no load (PointKind), or
+// one without a value (|reflection| not a number: FeedEntry's with two antennas), ends the band on its
+// side as the sweep's end does, open.
 std::optional<TBandEdges> BandEdges(std::span<const TVNAEntry> Points, int32_t LowIndex, double Threshold);
 // The same over the first Count points of a list.
 std::optional<TBandEdges> BandEdges(const TVNAList& Points, int32_t Count, int32_t LowIndex,

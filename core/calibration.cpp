@@ -3,6 +3,7 @@
 
 #include "core/conversion.h"
 #include "core/numtext.h"
+#include "core/readouts.h"
 #include "core/replycheck.h"
 #include "core/sweepexport.h"
 
@@ -247,6 +248,108 @@ std::string ReplaceRefusal(const TCalibration& Into, const TSweepRequest& Sweep,
            ": a standard can only replace one of the same range, steps and clock.";
 }
 
+namespace {
+
+// The points of a calibration where a test holds, and where the first and last of them lie.
+struct TPlainCount {
+    size_t Count = 0;
+    size_t Points = 0;
+    double FirstMHz = 0.0;
+    double LastMHz = 0.0;
+    // More than half the points: the reading is plain, not a few points' noise.
+    bool Plain() const { return 2 * Count > Points; }
+    std::string Share() const { return std::to_string(Count) + " of " + std::to_string(Points) + " points"; }
+    std::string Where() const {
+        return FormatDecimal(std::min(FirstMHz, LastMHz), 3) + "–" +
+               FormatDecimal(std::max(FirstMHz, LastMHz), 3) + " MHz";
+    }
+};
+
+// The short's phase reading less the open's at calibration point I, degrees.
+double PhaseSpan(const TCalibration& Cal, size_t I) {
+    return (Cal.Of(TStandard::Short).Phase[I] - Cal.Of(TStandard::Open).Phase[I]) * kDegPerCount;
+}
+
+template <typename TTest> TPlainCount CountPoints(const TCalibration& Cal, TTest Test) {
+    TPlainCount c;
+    c.Points = Cal.FrequencyMHz.size();
+    for (size_t i = 0; i < c.Points; ++i) {
+        if (!Test(i)) continue;
+        if (c.Count == 0) c.FirstMHz = Cal.FrequencyMHz[i];
+        c.LastMHz = Cal.FrequencyMHz[i];
+        ++c.Count;
+    }
+    return c;
+}
+
+} // namespace
+
+std::string StandardRefusal(const TCalibration& Cal, TStandard Which) {
+    const TStandardReadings& own = Cal.Of(Which);
+    if (own.Magnitude.size() != Cal.FrequencyMHz.size() || own.Phase.size() != Cal.FrequencyMHz.size())
+        return "No readings of the " + std::string(StandardName(Which)) + " were taken.";
+    const std::string name(StandardName(Which));
+    const std::string the = "The " + name;
+    const std::string ask = " Is the " + name + " on the port?";
+    const auto rail = CountPoints(Cal, [&](size_t i) { return own.Magnitude[i] <= kRailWord; });
+    if (rail.Plain())
+        return the + " reads a magnitude word of 0 at " + rail.Share() +
+               ": more than full reflection, which no load gives. Is the instrument sending its readings?";
+    const bool reflective = Which != TStandard::Load;
+    const TStandardReadings& open = Cal.Of(TStandard::Open);
+    const TStandardReadings& shorted = Cal.Of(TStandard::Short);
+    const bool pair = open.Magnitude.size() == own.Magnitude.size() &&
+                      shorted.Magnitude.size() == own.Magnitude.size() &&
+                      open.Phase.size() == own.Phase.size() && shorted.Phase.size() == own.Phase.size();
+    const std::string other(StandardName(Which == TStandard::Open ? TStandard::Short : TStandard::Open));
+    if (reflective) {
+        const auto far =
+            CountPoints(Cal, [&](size_t i) { return WordLoss(own.Magnitude[i]) > kFarFromFullDb; });
+        if (far.Plain())
+            return the + " reads a return loss above " + FormatShortest(kFarFromFullDb) + " dB at " +
+                   far.Share() + ": far from the full reflection of an open or a short, near 0 dB." + ask;
+        if (!pair) return {};
+        const auto apart = CountPoints(Cal, [&](size_t i) {
+            return std::fabs(WordLoss(open.Magnitude[i]) - WordLoss(shorted.Magnitude[i])) >
+                   kOpenShortApartDb;
+        });
+        if (apart.Plain())
+            return the + " and the " + other + " differ by more than " + FormatShortest(kOpenShortApartDb) +
+                   " dB at " + apart.Share() + ", where both reflect fully." + ask;
+        const auto alike =
+            CountPoints(Cal, [&](size_t i) { return std::fabs(PhaseSpan(Cal, i)) < kAlikePhaseDeg; });
+        if (alike.Plain())
+            return the + " reads as the " + other + ": their phases lie within " +
+                   FormatShortest(kAlikePhaseDeg) + "° of each other at " + alike.Share() +
+                   ", where an open's and a short's lie 180° apart." + ask;
+        return {};
+    }
+    // The load against the mean of the open and the short, or against full reflection without them.
+    const auto loud = CountPoints(Cal, [&](size_t i) {
+        const double reference =
+            pair ? (WordMagnitude(open.Magnitude[i]) + WordMagnitude(shorted.Magnitude[i])) / 2.0 : 1.0;
+        return ReturnLossFromMagnitude(WordMagnitude(own.Magnitude[i]) / reference) < kLoadAsReflectiveDb;
+    });
+    if (loud.Plain())
+        return the + " reflects nearly as much as " +
+               (pair ? std::string("the open and the short") : std::string("full reflection")) + " (within " +
+               FormatShortest(kLoadAsReflectiveDb) + " dB) at " + loud.Share() +
+               ": it reads as an open or a short, where a 50 Ω load reflects almost nothing." + ask;
+    return {};
+}
+
+std::string SwapNote(const TCalibration& Cal) {
+    const TStandardReadings& open = Cal.Of(TStandard::Open);
+    const TStandardReadings& shorted = Cal.Of(TStandard::Short);
+    const size_t n = Cal.FrequencyMHz.size();
+    if (open.Phase.size() != n || shorted.Phase.size() != n) return {};
+    const auto swapped = CountPoints(Cal, [&](size_t i) { return PhaseSpan(Cal, i) <= -kMinPhaseSpanDeg; });
+    if (!swapped.Plain()) return {};
+    return "The open and the short look swapped: at " + swapped.Where() + " (" + swapped.Share() +
+           ") the open's phase reads near 180° and the short's near 0°. If they were, measure both again, "
+           "each with its own standard on the port.";
+}
+
 std::string Unusable(const TCalibration& Cal, const TSweepRequest& Sweep) {
     if (!Cal.Complete()) {
         const std::string missing = StandardList(Cal, false, ", ", " and ", "the ");
@@ -276,7 +379,25 @@ std::string NotCorrectedNote(const std::string& Reason) {
     return "Not corrected: " + Reason;
 }
 
-TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {
+namespace {
+
+// |rho_open - rho_short| / (rho_open + rho_short) of two magnitude words.
+double SourceMatchOf(double OpenWord, double ShortWord) {
+    const double rhoOpen = WordMagnitude(OpenWord);
+    const double rhoShort = WordMagnitude(ShortWord);
+    return std::fabs(rhoOpen - rhoShort) / (rhoOpen + rhoShort);
+}
+
+double SourceMatchBoundOf(const TCalibration& Cal) {
+    const std::vector<double>& open = Cal.Of(TStandard::Open).Magnitude;
+    const std::vector<double>& shorted = Cal.Of(TStandard::Short).Magnitude;
+    double bound = kLeastSourceMatch;
+    for (size_t i = 0; i < std::min(open.size(), shorted.size()); ++i)
+        bound = std::max(bound, SourceMatchOf(open[i], shorted[i]));
+    return bound;
+}
+
+TPointTerms TermsWithBound(const TCalibration& Cal, double FrequencyMHz, double SourceMatchBound) {
     const TBracket b = Bracket(Cal.FrequencyMHz, FrequencyMHz);
     // (1 - t) a + t b is a itself at t = 0 and b itself at t = 1.
     auto at = [&b](const std::vector<double>& V) { return (1.0 - b.T) * V[b.Lo] + b.T * V[b.Hi]; };
@@ -292,13 +413,20 @@ TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {
     t.ReferenceLoss = ReturnLossFromMagnitude(reference);
     // Multiplied as a reading is, so that a reading of the load's word lies exactly at the floor.
     t.Floor = rhoLoad * t.ReferenceScale;
-    t.SourceMatch = std::fabs(rhoOpen - rhoShort) / (rhoOpen + rhoShort);
+    t.SourceMatch = SourceMatchOf(at(open.Magnitude), at(shorted.Magnitude));
+    t.SourceMatchBound = std::max(SourceMatchBound, t.SourceMatch);
     const double phaseOpen = at(open.Phase) * kDegPerCount;
     const double span = at(shorted.Phase) * kDegPerCount - phaseOpen;
     t.PhaseOpen = phaseOpen;
     t.PhaseUncertain = !(std::fabs(span) >= kMinPhaseSpanDeg);
     t.PhaseScale = t.PhaseUncertain ? 1.0 : kHalfTurnDeg / span;
     return t;
+}
+
+} // namespace
+
+TPointTerms TermsAt(const TCalibration& Cal, double FrequencyMHz) {
+    return TermsWithBound(Cal, FrequencyMHz, SourceMatchBoundOf(Cal));
 }
 
 TCorrectedPoint CorrectPoint(const TPointTerms& Terms, int32_t MagnitudeWord, int32_t PhaseWord) {
@@ -311,9 +439,54 @@ double BestSWR(const TPointTerms& Terms) {
 }
 
 double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude) {
-    const double lowest = 1.0 - Terms.SourceMatch - Terms.Floor / Magnitude;
+    const double leak = Terms.Floor / Magnitude;
+    const double match = Terms.SourceMatchBound;
+    const double lowest = (1.0 - leak) * (1.0 - match * Magnitude);
     if (!(lowest > 0.0)) return std::numeric_limits<double>::infinity();
-    return kDbPerCount - 20.0 * std::log10(lowest);
+    const double highest = (1.0 + leak) * (1.0 + match * (Magnitude + Terms.Floor));
+    return kDbPerCount + 20.0 * std::max(-std::log10(lowest), std::log10(highest));
+}
+
+TUncertaintySpread SpreadOf(std::span<const double> Uncertainty) {
+    TUncertaintySpread spread;
+    for (const double u : Uncertainty) {
+        if (std::isfinite(u))
+            spread.WorstDb = std::max(spread.WorstDb, u);
+        else
+            ++spread.WithinFloor;
+    }
+    return spread;
+}
+
+std::string UncertaintyReadout(double Db, int Decimals) {
+    if (!std::isfinite(Db)) return "±∞";
+    const double scale = std::pow(10.0, Decimals);
+    return "±" + FormatFixed(std::ceil(Db * scale) / scale, Decimals);
+}
+
+std::string UncertaintyCell(double Db) {
+    constexpr double kWholeFromDb = 10.0;
+    return UncertaintyReadout(Db, Db < kWholeFromDb ? 1 : 0);
+}
+
+std::string UncertaintyText(const TUncertaintySpread& Spread) {
+    std::string text =
+        "R.L. " + UncertaintyReadout(Spread.WorstDb, kUncertaintyTextDecimals) + " dB at worst";
+    if (Spread.WithinFloor > 0)
+        text += " (" + std::to_string(Spread.WithinFloor) + (Spread.WithinFloor == 1 ? " point" : " points") +
+                " within the floor)";
+    return text;
+}
+
+std::string CalibrationQuality(double FloorSWR, const TUncertaintySpread& Spread) {
+    const std::string text = "floor SWR " + FormatReadout(FloorSWR, 2) + ", " + UncertaintyText(Spread);
+    return FloorSWR > kPoorFloorSWR ? "poor calibration: " + text : text;
+}
+
+std::string PoorFloorWarning(double FloorSWR) {
+    if (!(FloorSWR > kPoorFloorSWR)) return {};
+    return "The calibration's floor is poor: an SWR below " + FormatReadout(FloorSWR, 2) +
+           " can't be told from a perfect match. Measure the load again, with a good 50 Ω load on the port";
 }
 
 std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepRequest& Sweep) {
@@ -323,9 +496,11 @@ std::string TSweepCorrection::Prepare(const TCalibration& Cal, const TSweepReque
     FSweep = Sweep;
     FTerms.resize(static_cast<size_t>(std::max(Sweep.Steps, 0)));
     FCorrected.resize(FTerms.size());
+    const double bound = SourceMatchBoundOf(Cal);
     for (size_t i = 0; i < FTerms.size(); ++i)
-        FTerms[i] = TermsAt(
-            Cal, PointFrequencyMHz(Sweep.StartKHz, Sweep.EndKHz, Sweep.Steps, static_cast<int32_t>(i)));
+        FTerms[i] = TermsWithBound(
+            Cal, PointFrequencyMHz(Sweep.StartKHz, Sweep.EndKHz, Sweep.Steps, static_cast<int32_t>(i)),
+            bound);
     return {};
 }
 

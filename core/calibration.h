@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ inline constexpr int32_t kSweepsPerStandard = 4;
 // would stretch one count of the reading to more than two counts of phase. Such points keep the
 // reading unmapped and are marked uncertain.
 inline constexpr double kMinPhaseSpanDeg = 90.0;
+
+// The least source match the stated uncertainty assumes: that of a typical bridge's port (SWR 1.22).
+// The open and the short see only the part of it in phase with them; over a narrow range that part
+// may not turn at all and show nothing.
+inline constexpr double kLeastSourceMatch = 0.1;
 
 // The averaged readings of one standard per calibration frequency: 10-bit words as doubles, 0 to 1023.
 // Both are empty when the standard was not taken.
@@ -89,6 +95,25 @@ std::string ReplaceStandard(TCalibration& Into, const TCalibration& Taken, TStan
 // otherwise why not, in ReplaceStandard's words. Asked before the sweeps, it spares them.
 std::string ReplaceRefusal(const TCalibration& Into, const TSweepRequest& Sweep, TStandard Which);
 
+// What a standard must plainly not read as, each at more than half the calibration's points: below
+// these a reading is no open, short or load, whatever the bridge (a bridge's tracking is off by a
+// few dB at most, its directivity 25 dB or better).
+inline constexpr double kRailWord = 0.5;           // a magnitude word of 0: more than full reflection
+inline constexpr double kFarFromFullDb = 15.0;     // an open or a short reads a return loss above this
+inline constexpr double kOpenShortApartDb = 6.0;   // the open and the short differ by more than this
+inline constexpr double kLoadAsReflectiveDb = 6.0; // the load within this of the open and short
+inline constexpr double kAlikePhaseDeg = 10.0;     // the open's and the short's phases within this
+
+// Why the standard Which, as Cal holds it (with the others Cal holds), plainly reads as something
+// else: its words at the detector's rail, an open or a short far from full reflection, the open and
+// the short apart in magnitude or alike in phase, the load as reflective as the open and the short (or,
+// without them, as full reflection). Empty when none of these.
+std::string StandardRefusal(const TCalibration& Cal, TStandard Which);
+// What to tell when the open's and the short's phases read the other way round (the open's near 180
+// degrees, the short's near 0) at more than half the points: the two swapped, or seen through half a
+// wavelength of line, which the correction maps alike. Empty otherwise, or without both.
+std::string SwapNote(const TCalibration& Cal);
+
 // Empty when the calibration corrects a sweep of these settings: it is complete, of the same clock, and
 // the sweep's range lies within its own (at any steps); otherwise why not, as a sentence.
 std::string Unusable(const TCalibration& Cal, const TSweepRequest& Sweep);
@@ -115,6 +140,11 @@ struct TPointTerms {
     double ReferenceLoss = 0.0;  // -20 log10 rho_ref, dB
     double Floor = 0.0;          // rho_load / rho_ref: |reflection| below which nothing is told apart
     double SourceMatch = 0.0;    // |rho_open - rho_short| / (rho_open + rho_short)
+    // The largest SourceMatch over the calibration's own points, and at least kLeastSourceMatch. The
+    // open and the short see only the part of the port's match in phase with them, which turns with
+    // frequency: where it stands at right angles to them it is unseen, so the largest part seen over
+    // the range stands for its size.
+    double SourceMatchBound = 0.0;
     double PhaseOpen = 0.0;      // phi_open, degrees
     double PhaseScale = 1.0;     // 180 / (phi_short - phi_open); 1 where the phase is uncertain
     bool PhaseUncertain = false; // |phi_short - phi_open| < kMinPhaseSpanDeg: the phase is not mapped
@@ -137,16 +167,44 @@ TCorrectedPoint CorrectPoint(const TPointTerms& Terms, int32_t MagnitudeWord, in
 // The best SWR the calibration can tell from a perfect match there: that of the floor.
 double BestSWR(const TPointTerms& Terms);
 
-// The stated uncertainty (+-, dB) of the return loss of a corrected |reflection| Magnitude, the worst
-// case of three contributions added:
-//  - directivity: the true |reflection| may lie Floor above or below (the load's leak has any phase);
-//  - source match: s = SourceMatch, relative (to first order the error is s * rho^2; taken as s * rho,
-//    as the open/short difference sees only the part of the source match in phase with them);
-//  - resolution: one count of the magnitude word, kDbPerCount.
-// rho - Floor - s * rho is the lowest the truth may be, and the larger side in dB:
-//   U = kDbPerCount - 20 log10(1 - s - Floor / rho),
-// +infinity when that lower bound is not above 0 (the reflection is within the floor).
+// The stated uncertainty (+-, dB) of the return loss of a corrected |reflection| Magnitude (rho): the
+// truth lies between the lowest and the highest reflection three contributions allow, and the larger
+// side in dB counts:
+//  - directivity: the load's leak has any phase, so the truth may lie Floor (F) above or below;
+//  - source match: E = SourceMatchBound, relative to rho (the port's reflection of what comes back
+//    moves the reading by E * rho at most, with any phase);
+//  - resolution: one count of the magnitude word, kDbPerCount (the rounding and the noise left).
+//   U = kDbPerCount + max(-20 log10((1 - F / rho)(1 - E rho)), 20 log10((1 + F / rho)(1 + E (rho + F)))),
+// +infinity when the lower bound is not above 0 (the reflection is within the floor).
 double ReturnLossUncertainty(const TPointTerms& Terms, double Magnitude);
+
+// The stated uncertainties of a sweep's points taken together: the largest finite one (dB, 0 for
+// none), and how many points lie within the floor, where the uncertainty has no bound.
+struct TUncertaintySpread {
+    double WorstDb = 0.0;
+    int32_t WithinFloor = 0;
+};
+TUncertaintySpread SpreadOf(std::span<const double> Uncertainty);
+
+// An uncertainty as it is shown: "±0.73", rounded up to Decimals places so that it never states less
+// than it is; "±∞" without a bound.
+std::string UncertaintyReadout(double Db, int Decimals);
+// Decimals of an uncertainty in a line of text.
+inline constexpr int kUncertaintyTextDecimals = 2;
+// An uncertainty beside a read-out's R.L., to the read-out's one decimal ("±0.8"), whole from 10 dB up
+// ("±16"), so that it fits beside the R.L. in its cell.
+std::string UncertaintyCell(double Db);
+
+// "R.L. ±0.73 dB at worst", and " (12 points within the floor)" where some lie within it.
+std::string UncertaintyText(const TUncertaintySpread& Spread);
+
+// A floor SWR above this is poor: an antenna's match near it can't be told from a perfect one.
+inline constexpr double kPoorFloorSWR = 1.1;
+// "floor SWR 1.03, R.L. ±0.73 dB at worst" of a calibration correcting a sweep, the worst floor SWR
+// over the sweep; "poor calibration: floor SWR 1.35, …" when the floor is poor.
+std::string CalibrationQuality(double FloorSWR, const TUncertaintySpread& Spread);
+// What to say of a calibration whose floor is poor, when it is used; empty when it is not poor.
+std::string PoorFloorWarning(double FloorSWR);
 
 // The correction of every sweep of one request: the terms of each of its points worked out once, then
 // each sweep corrected from its raw words with no allocation but the list's own.

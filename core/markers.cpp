@@ -2,6 +2,7 @@
 #include "core/markers.h"
 
 #include "core/numtext.h"
+#include "core/readouts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,13 @@ std::string Signed(double Value, int Decimals) {
     const bool zero = magnitude.find_first_not_of("0.") == std::string::npos;
     if (zero) return magnitude;
     return (Value < 0 ? "-" : "+") + magnitude;
+}
+
+// A difference in ohms with its unit: from kPrefixFrom on in kΩ or MΩ, as the value rows write it.
+std::string SignedOhms(double Value, const std::string& Space) {
+    if (!(std::fabs(Value) >= kPrefixFrom) || std::isinf(Value)) return Signed(Value, 2) + Space + "\u03A9";
+    const TFittedReadout prefixed = PrefixedReadout(std::fabs(Value), TReadoutUnit::Ohm);
+    return (Value < 0 ? "-" : "+") + prefixed.Digits + Space + prefixed.Unit;
 }
 
 } // namespace
@@ -50,7 +58,7 @@ std::string DeltaText(const TMarkerDelta& Delta) {
     const std::string f = std::fabs(Delta.FreqMHz) < 1.0 ? Signed(Delta.FreqMHz * 1000, 1) + nb + "kHz"
                                                          : Signed(Delta.FreqMHz, 3) + nb + "MHz";
     return "m2" + nb + "\u2212" + nb + "m1:   \u0394f" + nb + f + "   \u0394SWR" + nb + Signed(Delta.SWR, 2) +
-           "   \u0394|Z|" + nb + Signed(Delta.Z, 2) + nb + "\u03A9";
+           "   \u0394|Z|" + nb + SignedOhms(Delta.Z, nb);
 }
 
 std::string HoverText(const TVNAEntry& Point) {

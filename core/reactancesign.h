@@ -35,13 +35,33 @@ struct TSignReading {
     double AngleDeg = 0.0;  // 0 .. 180, without sign
 };
 
+// Why a point's sign is Unknown, where the user can do something about it.
+enum class TSignWhy : uint8_t {
+    None,
+    CoarseSteps,  // the reading turns between neighbouring points more than the turns can be followed
+    BridgeErrors, // without a calibration, the bridge's own errors could turn the reading as it turns
+};
+
 // What is told about one point. Sign is None for Unknown; Confidence is that of the point's stretch.
 struct TToldSign {
     TSign Sign = TSign::None;
     TSignGrade Grade = TSignGrade::Unknown;
     double Confidence = 0.0;
+    TSignWhy Why = TSignWhy::None;
     bool operator==(const TToldSign&) const = default;
 };
+
+// What the user is told of a point's Why; empty for None.
+const char* SignWhyText(TSignWhy Why);
+
+// Whether the readings are corrected by a calibration. Without one they are the bridge's reading
+// D + T G / (1 - Es G) of the load's G, whose terms turn with frequency on their own.
+enum class TSignBasis : uint8_t { Calibrated, Uncalibrated };
+
+// The most a reading may turn from one step to the next, in degrees (the angle between the chords to
+// its neighbours), for the turns to be followed: beyond it the reflection may have gone round, or
+// crossed the real axis, between two points unseen.
+inline constexpr double kMaxStepTurnDeg = 45.0;
 
 // Shares of agreeing turns that make a stretch's sign sure or probable.
 inline constexpr double kSureConfidence = 0.8;
@@ -78,7 +98,28 @@ std::vector<TSignReading> SignReadings(std::span<const TVNAEntry> Points);
 // a positive one X < 0. The share of the counted turns that agree with the sum is the stretch's
 // confidence. Sure from kSureConfidence, Probable from kProbableConfidence, and a point whose |X| is
 // not above its resolution is Unknown whatever its stretch says.
-std::vector<TToldSign> TellSigns(std::span<const TSignReading> Points);
+// Where the reading turns from one step to the next by more than kMaxStepTurnDeg beyond what the
+// resolution can make, the same way at a neighbour too, and not at a fold, the point and its
+// neighbours are cut too (Why CoarseSteps). Uncalibrated, a turn counts only where it also exceeds what
+// the bridge's own errors could make of it (the model in BridgeTurnBound); a stretch whose turns all
+// lie within it is Unknown (Why BridgeErrors), and so is a point read within BridgeAcrossAxis of the
+// real axis.
+std::vector<TToldSign> TellSigns(std::span<const TSignReading> Points, TSignBasis Basis);
+
+// The most the turn Im[conj(u) v] at reading K, with u = K - A and v = B - K, can be changed by the
+// errors of an uncalibrated bridge. The model, from the simulator's typical bridge and the terms its
+// calibrations show: directivity up to 0.0115 (39 dB) whose phase runs round once per 25 MHz (a path
+// of 40 ns); source match up to 0.11, once per 55 MHz (18 ns), a term Es G^2 of the reading; tracking
+// within 0.18 of its mean in size (along the reading) and 0.044 rad in phase (across it), rippling once
+// per 0.62 decade of frequency. Each moves the reading by e(h) = min(r w h, 2 r) over h Hz, and bends
+// it by at most min(r (w |hb - ha| + w^2 (ha^2 + hb^2) / 2), 4 r) over the chords' spans ha and hb,
+// with r its size and w its rate in radians per Hz; the turn changes by at most |u - v| e + (|u| + e)
+// times the bend, where for the tracking's size only the parts of u - v and u across the reading count.
+double BridgeTurnBound(const TSignReading& A, const TSignReading& K, const TSignReading& B);
+
+// How far, across the real axis, the same errors can move a reading from the load's reflection:
+// uncalibrated, a point read no further from the axis could lie on either side (Why BridgeErrors).
+double BridgeAcrossAxis(const TSignReading& R);
 
 // A part put in series with the load for a second sweep.
 struct TProbe {
@@ -94,9 +135,28 @@ double ProbeReactance(const TProbe& Probe, double FrequencyMHz);
 // series. Of X = +|X| and X = -|X|, the one whose |X + X_probe| lies nearer the second sweep's |X| is
 // taken. The two predictions differ by 2 min(|X|, |X_probe|); the decision is Sure where that margin
 // exceeds twice the sum of both sweeps' resolutions (each reading can be off by its resolution, so
-// neither can move the reading past the middle), Unknown elsewhere. Points beyond the shorter sweep
-// are left out.
+// neither can move the reading past the middle) and the second sweep's |X| lies within that sum,
+// twice, of the prediction taken; Unknown elsewhere. Points beyond the shorter sweep are left out.
 std::vector<TToldSign> ProbeSigns(std::span<const TSignReading> Without, std::span<const TSignReading> With,
                                   const TProbe& Probe);
+
+// How the sweep with the part agrees with the predictions: of the points where the margin holds,
+// how many read as one of the two within the resolutions. A part not fitted, not in series or of
+// another value leaves most of them agreeing with neither.
+struct TProbeAgreement {
+    int32_t Decidable = 0;
+    int32_t Agreeing = 0;
+    // At least kProbeAgreement of the decidable points agree, and there are some.
+    bool Holds() const;
+};
+inline constexpr double kProbeAgreement = 0.9;
+TProbeAgreement ProbeAgreement(std::span<const TSignReading> Without, std::span<const TSignReading> With,
+                               const TProbe& Probe);
+
+// Whether two sweeps read the same load: of the same frequencies, and at kSameShare of the points
+// both words within kSameCounts counts of each other (noise moves them by less; a glitch may move one).
+inline constexpr double kSameCounts = 2.0;
+inline constexpr double kSameShare = 0.95;
+bool SameReadings(std::span<const TSignReading> A, std::span<const TSignReading> B);
 
 } // namespace orvi

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,8 +76,44 @@ inline constexpr size_t kReadoutMaxChars = 10;
 // conversion never stores, reads as empty.
 std::string FormatReadout(double Value, int Decimals);
 
+// The unit a read-out's value is in, which decides the prefixes it may take when its digits do not
+// fit: ohms grow to kΩ, MΩ, GΩ; µH and pF go either way (nH, mH; nF, µF). Plain values (MHz, SWR, dB,
+// degrees, Q) take none.
+enum class TReadoutUnit { Plain, Ohm, MicroHenry, PicoFarad };
+
+// From this size of its unit on, a value that takes prefixes reads better in one (12.3kΩ) than in
+// its digits.
+inline constexpr double kPrefixFrom = 10000.0;
+
+// A read-out's number and the prefixed unit it is in; Unit is empty while the value is in its column's
+// own unit.
+struct TFittedReadout {
+    std::string Digits;
+    std::string Unit;
+    std::string Text() const { return Digits + Unit; }
+};
+
+// Whether a text fits the cell it is shown in.
+using TReadoutFits = std::function<bool(const std::string&)>;
+
+// Value as FormatReadout writes it, wherever that fits and (for an inductance or a capacitance) shows
+// a digit other than zero for a value other than zero. Otherwise the first that does of: fewer
+// decimals (for a value below kPrefixFrom of its unit, or one that takes no prefix); the prefix that brings
+// it between 1 and 1000 with three significant digits, then fewer; the exponent form, then fewer
+// digits; the shortest of them when none fits.
+TFittedReadout FitReadout(double Value, int Decimals, TReadoutUnit Unit, const TReadoutFits& Fits);
+
+// Value with three significant digits in the prefix of its unit that brings it between 1 and 1000
+// (Unit empty where that is the column's own); zero, infinity and a value without prefixes as
+// FormatReadout writes them with two decimals.
+TFittedReadout PrefixedReadout(double Value, TReadoutUnit Unit);
+
 // The ten texts of a value row for one point. A point above full reflection reads SWR "∞" and no
 // |Z|, Rs or Q (a load's resistance is never negative); a point at 0 Hz reads only its frequency.
+// Each text is fitted (FitReadout) to its column's cell: Fits tells whether a text fits column Column.
+TRowTexts FormatValueRow(const TVNAEntry& E,
+                         const std::function<bool(TValueColumn Column, const std::string&)>& Fits);
+// The same without a cell to fit: every text fits, and L and C still show their value.
 TRowTexts FormatValueRow(const TVNAEntry& E);
 
 // L/C calculator: the component that resonates with the given one at marker 1's frequency.

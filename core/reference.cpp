@@ -499,6 +499,9 @@ std::vector<std::string_view> CsvFields(std::string_view Line) {
 TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
     const auto header = CsvFields(CsvHeader());
     const auto headerWithoutSigns = CsvFields(CsvHeaderWithoutSigns());
+    // A corrected sweep's: its stated uncertainty after all others.
+    auto headerWithUncertainty = header;
+    headerWithUncertainty.push_back(kCsvUncertaintyColumn);
     size_t columns = 0; // as the header row says
     std::vector<TRawPoint> points;
     bool headerSeen = false;
@@ -509,7 +512,7 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         if (Trim(Lines[n]).empty()) continue;
         const auto fields = CsvFields(Lines[n]);
         if (!headerSeen) {
-            if (fields != header && fields != headerWithoutSigns)
+            if (fields != header && fields != headerWithoutSigns && fields != headerWithUncertainty)
                 return Refuse({line, "this is not a CSV export of this program: its first row must be " +
                                          std::string(CsvHeader()) + "."});
             headerSeen = true;
@@ -547,7 +550,7 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
         }
         // The told sign is the file's word on the point, not part of it: it is checked, not kept; the
         // sign is told again from the trace.
-        if (columns == kCsvColumns + kCsvSignColumns) {
+        if (columns >= kCsvColumns + kCsvSignColumns) {
             const std::string_view signedX = fields[kCsvColumns];
             if (signedX != "inf" && !ReadDecimal(signedX))
                 return Refuse({line, QuotedExcerpt(signedX) + " in the column " +
@@ -559,6 +562,13 @@ TReferenceRead ReadCsv(const std::vector<std::string_view>& Lines) {
                                          QuotedExcerpt(header[kCsvColumns + 1]) + " is not " +
                                          std::string{kCsvPositive} + ", " + kCsvNegative + " or " +
                                          kCsvUnknown + "."});
+        }
+        // The stated uncertainty, as the sign, is checked and not kept: it belongs to the calibration.
+        if (columns == headerWithUncertainty.size()) {
+            const std::string_view stated = fields[columns - 1];
+            if (stated != "inf" && !ReadDecimal(stated))
+                return Refuse({line, QuotedExcerpt(stated) + " in the column " +
+                                         QuotedExcerpt(headerWithUncertainty.back()) + " is not a number."});
         }
         const double frequency = v[0];
         if (auto fault = FrequencyFault(frequency)) return Refuse({line, std::move(*fault)});

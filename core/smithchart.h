@@ -51,6 +51,37 @@ TChartCircle ReactanceCircle(double Ohms);
 // The circle of constant SWR: centre 0, radius (SWR-1)/(SWR+1).
 TChartCircle SwrCircle(double Swr);
 
+// The circle of constant Q (|X| / R, above 0) on the side of Sign (positive: inductive, above the axis):
+// through both ends of the real axis, centre -+j/Q, radius sqrt(1 + 1/Q^2).
+TChartCircle QCircle(double Q, TSign Sign);
+// The admittance grid: the circle of constant conductance G siemens, the mirror through the centre of
+// the resistance circle of the same normalised value (G times 50 ohms); and of constant susceptance B
+// (B != 0), the mirror of the reactance circle of B times 50 ohms. A capacitive (positive) susceptance
+// lies below the axis.
+TChartCircle ConductanceCircle(double Siemens);
+TChartCircle SusceptanceCircle(double Siemens);
+// The admittance grid's lines, at the impedance grid's normalised values: 0.2 .. 5 times 1/50 S.
+inline constexpr std::array<double, 5> kChartSiemens = {0.004, 0.01, 0.02, 0.04, 0.1};
+
+// The Q arcs the chart draws on request.
+inline constexpr std::array<double, 4> kChartQs = {0.5, 1.0, 2.0, 5.0};
+
+// A zoomed chart: how many times the whole chart's radius, and the reflection in the middle of the
+// drawing area.
+struct TSmithZoom {
+    double Factor = 1.0;
+    TGamma Middle = 0.0;
+    bool operator==(const TSmithZoom&) const = default;
+};
+inline constexpr double kSmithMaxZoom = 16.0;
+// The frame of Whole zoomed so.
+TSmithFrame ZoomedFrame(const TSmithFrame& Whole, const TSmithZoom& Zoom);
+// The reflection at a place of the drawing area: ChartPoint undone.
+TGamma GammaAt(double X, double Y, const TSmithFrame& Frame);
+// Zoom by By (above 1: in) about the place (X, Y), which keeps its reflection: the factor within 1 ..
+// kSmithMaxZoom, the middle within the unit circle; at a factor of 1, the whole chart.
+TSmithZoom ZoomAbout(const TSmithFrame& Whole, const TSmithZoom& Zoom, double X, double Y, double By);
+
 // The chart's lines: resistances, reactances (each drawn with both signs) and SWR circles.
 inline constexpr std::array<double, 6> kChartResistances = {0.0, 10.0, 25.0, 50.0, 100.0, 250.0};
 inline constexpr std::array<double, 5> kChartReactances = {10.0, 25.0, 50.0, 100.0, 250.0};

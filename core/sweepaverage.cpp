@@ -4,6 +4,7 @@
 #include "core/conversion.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace orvi {
 
@@ -11,6 +12,21 @@ void TSweepAverage::SetDepth(int32_t Sweeps) {
     FDepth = std::max(Sweeps, 1);
     FSweep = {};
     FCount = 0;
+}
+
+bool TSweepAverage::NewLoad(const TSweepRequest& Sweep, const uint8_t* Reply) const {
+    if (FCount == 0 || !(Sweep == FSweep)) return false;
+    const auto words = static_cast<size_t>(std::max(Sweep.Steps, 0)) * 2;
+    // Against the sum rather than the rounded average: |word * count - sum| > noise * count.
+    const auto beyond = [&](int32_t Word, size_t w) {
+        return std::abs(Word * FCount - FSum[w]) > kAverageNoiseWords * FCount;
+    };
+    int32_t changed = 0;
+    for (size_t w = 0; w < words; w += 2) {
+        const TRawSample s = DecodeSample(Reply + 2 * w);
+        if (beyond(s.Phase, w) || beyond(s.Magnitude, w + 1)) ++changed;
+    }
+    return changed * kAverageChangedShareDivisor > Sweep.Steps;
 }
 
 int32_t TSweepAverage::Add(const TSweepRequest& Sweep, const uint8_t* Reply, uint8_t* Out) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace orvi {
@@ -81,9 +82,19 @@ bool FirmlyTold(std::span<const TToldSign> Signs, size_t I) {
     return I < Signs.size() && FirmGrade(Signs[I].Grade) && Signs[I].Sign != TSign::None;
 }
 
-// The angle a Touchstone file gives point I: negative only where X is firmly negative.
-double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I, bool Signed) {
-    const bool negative = Signed && FirmlyTold(Signs, I) && Signs[I].Sign == TSign::Negative;
+// Whether point I's angle carries its sign: where it is firmly told; with the feed line taken off,
+// every point given is the antenna's, signed wherever the sign at the port is told at all.
+bool SignsAngle(std::span<const TToldSign> Signs, size_t I, std::optional<TSignOrigin> Origin) {
+    if (!Origin) return false;
+    if (Origin != TSignOrigin::FeedLine) return FirmlyTold(Signs, I);
+    return I < Signs.size() && Signs[I].Grade != TSignGrade::Unknown && Signs[I].Sign != TSign::None;
+}
+
+// The angle a Touchstone file gives point I: negative only where X is negative and the angle carries
+// the sign.
+double TouchstoneAngle(const TVNAEntry& E, std::span<const TToldSign> Signs, size_t I,
+                       std::optional<TSignOrigin> Origin) {
+    const bool negative = SignsAngle(Signs, I, Origin) && Signs[I].Sign == TSign::Negative;
     // 0 - angle, not -angle: no "-0" for a point on the real axis.
     return negative ? 0.0 - E.FAngle : E.FAngle;
 }
@@ -95,9 +106,11 @@ std::string_view SignOriginText(TSignOrigin Origin) {
     case TSignOrigin::SweepAndProbe:
         return "the sweep's turning and the series-part probe";
     case TSignOrigin::File:
+        return "the file the sweep was read from";
+    case TSignOrigin::FeedLine:
         break;
     }
-    return "the file the sweep was read from";
+    return "the antenna's reflection at the far end of the feed line";
 }
 
 bool EndsWithNoCase(std::string_view Text, std::string_view Suffix) {
@@ -196,8 +209,22 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
     text += "! DDS clock: " + std::to_string(Info.ClockHz) + " Hz\n";
     text += "! R.L. calibration: " + FormatRoundTrip(Info.CalRL) + " dB\n";
     if (!Info.Calibration.empty()) text += "! " + CommentText(Info.Calibration) + "\n";
+    if (!Info.Uncertainty.empty())
+        text += "! Stated uncertainty over the sweep: " + CommentText(Info.Uncertainty) + "\n";
     if (!Info.Warning.empty()) text += "! Warning: " + CommentText(Info.Warning) + "\n";
-    if (Info.SignedAngles) {
+    if (!Info.FeedLine.empty()) {
+        text += "! Feed line taken off: " + CommentText(Info.FeedLine) + "\n";
+        text +=
+            "! The values are the antenna's at the line's far end, each angle with its sign as worked out "
+            "from the sign told at the port.\n";
+        if (Info.LeftOut > 0)
+            text += "! Left out: " + std::to_string(Info.LeftOut) +
+                    (Info.LeftOut == 1 ? " point" : " points") +
+                    " where the sign at the port is not told: the two antennas it allows differ.\n";
+        if (Info.LeftOutNoLoad > 0)
+            text += "! Left out: " + std::to_string(Info.LeftOutNoLoad) +
+                    (Info.LeftOutNoLoad == 1 ? " point" : " points") + " that measured no load.\n";
+    } else if (Info.SignedAngles) {
         text += "! The instrument measures only the magnitude of the phase.\n";
         text += "! " + std::string(kSignedAnglesHead);
         text += SignOriginText(*Info.SignedAngles);
@@ -220,8 +247,8 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
         text += ' ';
         text += FormatRoundTrip(Points[i].FMagnitude);
         text += ' ';
-        text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles.has_value()));
-        if (Info.SignedAngles && FirmlyTold(Signs, i)) text += " ! " + std::string(kSignToldMark);
+        text += FormatRoundTrip(TouchstoneAngle(Points[i], Signs, i, Info.SignedAngles));
+        if (SignsAngle(Signs, i, Info.SignedAngles)) text += " ! " + std::string(kSignToldMark);
         text += '\n';
     }
     return {std::move(text), {}};
@@ -235,7 +262,8 @@ std::string_view CsvHeaderWithoutSigns() {
     return kCsvHeader.substr(0, kCsvHeader.size() - kCsvSignColumns.size());
 }
 
-TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs) {
+TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs,
+                     std::span<const double> Uncertainty) {
     if (Points.empty()) return {{}, kNoSweep};
     std::string text;
     text.reserve(kCsvHeader.size() + 1 + Points.size() * 200);
@@ -246,6 +274,10 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSig
     const std::vector<std::string> frequencies = FrequencyTexts(mhz, 0);
     size_t k = 0;
     text += kCsvHeader;
+    if (!Uncertainty.empty()) {
+        text += ',';
+        text += kCsvUncertaintyColumn;
+    }
     text += '\n';
     for (const TVNAEntry& e : Points) {
         const TSign sign = KnownSign(Signs, k);
@@ -271,14 +303,47 @@ TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSig
         text += FormatRoundTrip(sign == TSign::Negative ? 0.0 - e.FXs : e.FXs);
         text += ',';
         text += sign == TSign::Positive ? kCsvPositive : sign == TSign::Negative ? kCsvNegative : kCsvUnknown;
+        if (!Uncertainty.empty()) {
+            text += ',';
+            text += k <= Uncertainty.size() ? FormatRoundTrip(Uncertainty[k - 1]) : std::string(kCsvNoValue);
+        }
         text += '\n';
     }
     return {std::move(text), {}};
 }
 
+TExportText WriteFeedCsv(std::span<const TFeedPoint> Points, const TFeedLine& Line) {
+    std::string text(kFeedCsvHeader);
+    text += '\n';
+    std::vector<double> mhz;
+    for (const TFeedPoint& p : Points)
+        mhz.push_back(p.FrequencyMHz);
+    const std::vector<std::string> frequencies = FrequencyTexts(mhz, 0);
+    const std::string line = FeedLineText(Line);
+    for (size_t i = 0; i < Points.size(); ++i)
+        for (const TFeedCandidate& c : Points[i].Antennas()) {
+            const double m = std::abs(c.Gamma);
+            const double swr = m < 1.0 ? (1.0 + m) / (1.0 - m) : std::numeric_limits<double>::infinity();
+            text += frequencies[i];
+            for (const double v : {c.Rs, c.Xs, c.RsSpread, c.XsSpread, swr}) {
+                text += ',';
+                text += FormatRoundTrip(v);
+            }
+            text += ',';
+            text += c.PortSign == TSign::Negative ? kCsvNegative : kCsvPositive;
+            text += ',';
+            text += SignGradeWord(Points[i].Grade);
+            text += ',';
+            text += line;
+            text += '\n';
+        }
+    return {std::move(text), {}};
+}
+
 TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,
-                       std::span<const TToldSign> Signs) {
-    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points, Signs) : WriteCsv(Points, Signs);
+                       std::span<const TToldSign> Signs, std::span<const double> Uncertainty) {
+    return Kind == TExportKind::Touchstone ? WriteTouchstone(Info, Points, Signs)
+                                           : WriteCsv(Points, Signs, Uncertainty);
 }
 
 } // namespace orvi

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/feedpoint.h"
 #include "core/reactancesign.h"
 #include "core/vnalist.h"
 
@@ -21,6 +22,9 @@ enum class TSignOrigin : uint8_t {
     Sweep,         // the sweep's turning alone
     SweepAndProbe, // the sweep's turning, overridden where a series-part probe decided
     File,          // the saved sweep's own file
+    // The antenna's, from its reflection at the far end of the feed line taken off: every point given
+    // has its sign (those where the sign at the port is not told are left out).
+    FeedLine,
 };
 
 // What a Touchstone head of this program says, which the reader looks for to know a file of its own.
@@ -49,12 +53,21 @@ struct TSweepInfo {
     // core/calibration.h make them). Empty: the values are the instrument's readings as converted, and the
     // head says nothing of a calibration. CSV has no head: it leaves this out.
     std::string Calibration;
+    // The stated uncertainty of a corrected sweep's R.L. at its worst, as UncertaintyText (in
+    // core/calibration.h) gives it: a line of the Touchstone head. Empty when the values are not corrected.
+    std::string Uncertainty;
     // Set: the Touchstone angles of the sure points carry the told sign (negative for X < 0), and the
     // head says where it came from. Unset: every angle is unsigned, as the instrument reads it.
     std::optional<TSignOrigin> SignedAngles;
     // The band of the SWR dip, one line per threshold as BandEdgeLines (core/bandedges.h) gives them,
     // each a comment line of a Touchstone head. CSV has no head: it leaves them out.
     std::vector<std::string> BandEdges;
+    // Set: the values are the antenna's at the far end of this line (FeedLineText); LeftOut points of
+    // the sweep, where the sign at the port is not told, and LeftOutNoLoad that measured no load are
+    // not in the file.
+    std::string FeedLine;
+    int32_t LeftOut = 0;
+    int32_t LeftOutNoLoad = 0;
 };
 
 // The file's text, or the message that says why the sweep can't be written in that format.
@@ -102,17 +115,30 @@ TExportText WriteTouchstone(const TSweepInfo& Info, std::span<const TVNAEntry> P
 // separator, "inf" for a value without a finite result; a point above full reflection (PointKind in
 // core/conversion.h) has SWR "inf" and its |Z|, Rs and Q kCsvNoValue. The last two columns hold the told sign
 // of X: Xs with that sign where it is sure or probable and "+" or "-", |Xs| and "?" where it is unknown (a
-// point beyond Signs is unknown).
-TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {});
+// point beyond Signs is unknown). With Uncertainty (the stated uncertainty of each point's R.L. in dB,
+// of a corrected sweep) one column more at the end, kCsvUncertaintyColumn: "inf" where it has no bound.
+TExportText WriteCsv(std::span<const TVNAEntry> Points, std::span<const TToldSign> Signs = {},
+                     std::span<const double> Uncertainty = {});
+
+// The antennas of a sweep with the feed line Line taken off, as CSV: a header row (kFeedCsvHeader),
+// then one row per antenna in sweep order: one for a point where the sign at the port is told, two
+// (that sign +, then -) where it is not; a point that measured no load has none. Rs, signed Xs, the most
+// the line's tolerances move each, the SWR against 50 ohms, the sign at the port and its grade, and the
+// line's text.
+TExportText WriteFeedCsv(std::span<const TFeedPoint> Points, const TFeedLine& Line);
+inline constexpr std::string_view kFeedCsvHeader = "Frequency (MHz),Rs (Ohm),Xs_signed_ohm,Rs_spread_ohm,"
+                                                   "Xs_spread_ohm,SWR,port_sign,port_sign_grade,feed_line";
 
 // The file of that kind: Touchstone with Info's settings in its head, or CSV.
 TExportText WriteSweep(TExportKind Kind, const TSweepInfo& Info, std::span<const TVNAEntry> Points,
-                       std::span<const TToldSign> Signs = {});
+                       std::span<const TToldSign> Signs = {}, std::span<const double> Uncertainty = {});
 
 // The CSV header row as written, without its line end.
 std::string_view CsvHeader();
 // The header row of the files written before the sign columns: CsvHeader() without its last two.
 std::string_view CsvHeaderWithoutSigns();
+// The name of the column of a corrected sweep's stated uncertainty, after all others.
+inline constexpr std::string_view kCsvUncertaintyColumn = "RL_uncertainty_dB";
 // The symbols of the sign column.
 inline constexpr char kCsvPositive = '+';
 inline constexpr char kCsvNegative = '-';

@@ -25,8 +25,8 @@ std::string Sweeping(const TSweepProgress& P, const std::string& Port) {
 
 } // namespace
 
-std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
-    if (!P.Requesting) return "Opening " + Port + "\u2026";
+std::string SweepFaultText(const TSweepProgress& P, const std::string& Port) {
+    if (!P.Requesting) return {};
     if (P.UnquietMs >= kQuietLimitMs)
         return "The line does not go quiet: the device on " + Port +
                " keeps sending without being asked. Is the right port selected?";
@@ -51,11 +51,19 @@ std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
     case TLineProblem::Surplus:
         return "The instrument sent " + Count(P.Surplus, "byte", "bytes") + " more than asked for";
     case TLineProblem::Incomplete:
-        return "Reply incomplete: " + std::to_string(P.ShortOf) + " of " + std::to_string(P.ShortWant) +
-               " bytes; asked again (" + Count(P.Retries, "retry", "retries") + ")";
     case TLineProblem::None:
         break;
     }
+    return {};
+}
+
+std::string SweepStatusText(const TSweepProgress& P, const std::string& Port) {
+    if (!P.Requesting) return "Opening " + Port + "\u2026";
+    if (std::string fault = SweepFaultText(P, Port); !fault.empty()) return fault;
+    // A reply asked again is no fault: the sweeps shown are whole.
+    if (P.Problem == TLineProblem::Incomplete)
+        return "Reply incomplete: " + std::to_string(P.ShortOf) + " of " + std::to_string(P.ShortWant) +
+               " bytes; asked again (" + Count(P.Retries, "retry", "retries") + ")";
     return Sweeping(P, Port);
 }
 

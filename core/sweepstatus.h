@@ -42,4 +42,9 @@ struct TSweepProgress {
 // The text for the status line; Port names the port being swept.
 std::string SweepStatusText(const TSweepProgress& Progress, const std::string& Port);
 
+// The status line's text while no sweep can come: no answer, no request written, a line that never
+// goes quiet, a reply that is not the instrument's or one with bytes after it. Empty while sweeps
+// come (also while a short reply is asked again, or the port is still opening).
+std::string SweepFaultText(const TSweepProgress& Progress, const std::string& Port);
+
 } // namespace orvi

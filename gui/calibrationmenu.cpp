@@ -68,6 +68,8 @@ TCalibrationMenu::TCalibrationMenu(QMenuBar& Bar, TSession& Session, TRemembered
     QAction* save = menu->addAction(QStringLiteral("&Save calibration…"), this, [this] { Save(); });
     save->setObjectName("actSaveCalibration");
     connect(&calibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
+    connect(&calibration, &TCalibrationState::StandardRefused, this,
+            [this](const QString& Why) { FDialogs.Error(Why); });
 }
 
 void TCalibrationMenu::MeasureStandard(orvi::TStandard Which) {

@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs.h"
 
+#include "core/dtf.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "plaintext.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <limits>
 
 const QString TDialogs::kSavedSweepFilter =
     QStringLiteral("Saved sweeps (*.s1p *.S1P *.csv *.CSV);;All files (*)");
@@ -18,6 +30,8 @@ std::function<void(const QString&)> TDialogs::AboutBoxHook;
 std::function<void(const QString&)> TDialogs::MouseAndKeysBoxHook;
 std::function<bool(const QString&)> TDialogs::StandardPromptHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TDialogs::ProbePromptHook;
+std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&, const std::optional<orvi::TFeedLine>&)>
+    TDialogs::FeedLinePromptHook;
 
 namespace {
 
@@ -101,4 +115,89 @@ std::optional<orvi::TProbe> TDialogs::AskProbe(const QString& Instructions) cons
     if (!ok) return std::nullopt;
     return orvi::TProbe{capacitor ? orvi::TProbe::TKind::Capacitor : orvi::TProbe::TKind::Inductor,
                         value * (capacitor ? 1e-12 : 1e-6)};
+}
+
+namespace {
+
+QString Figure(double Value) {
+    return QString::fromStdString(orvi::FormatShortest(Value));
+}
+
+double ReadFigure(const QLineEdit& Edit) {
+    return orvi::ReadDecimal(Edit.text().trimmed().toStdString())
+        .value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+} // namespace
+
+TFeedLineAnswer TDialogs::AskFeedLine(const std::vector<orvi::TCable>& Cables,
+                                      const std::optional<orvi::TFeedLine>& Current) const {
+    if (FeedLinePromptHook) return FeedLinePromptHook(Cables, Current);
+    QDialog dialog(&FParent);
+    dialog.setWindowTitle(PlainWindowTitle(QStringLiteral("Feed line")));
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(
+        NewPlainLabel(QStringLiteral("The sweep is shown at the far end of the line: the antenna at its "
+                                     "feed point."),
+                      &dialog));
+    auto* cable = new QComboBox(&dialog);
+    // Entries: none, the list's cables, a line given by its figures.
+    cable->addItem(QStringLiteral("None: the sweep at the port"));
+    for (const orvi::TCable& c : Cables)
+        cable->addItem(QString::fromStdString(c.Name));
+    cable->addItem(QStringLiteral("A line given by its figures"));
+    const int custom = cable->count() - 1;
+    cable->setObjectName("cbFeedCable");
+    auto* metres = new QLineEdit(&dialog);
+    auto* vf = new QLineEdit(&dialog);
+    auto* loss = new QLineEdit(&dialog);
+    auto* vfTolerance = new QLineEdit(&dialog);
+    auto* lossTolerance = new QLineEdit(&dialog);
+    metres->setObjectName("eFeedMetres");
+    vf->setObjectName("eFeedVF");
+    loss->setObjectName("eFeedLoss");
+    vfTolerance->setObjectName("eFeedVFTolerance");
+    lossTolerance->setObjectName("eFeedLossTolerance");
+    form->addRow(NewPlainLabel(QStringLiteral("Cable:"), &dialog), cable);
+    form->addRow(NewPlainLabel(QStringLiteral("Length (m):"), &dialog), metres);
+    form->addRow(NewPlainLabel(QStringLiteral("Velocity factor:"), &dialog), vf);
+    form->addRow(NewPlainLabel(QStringLiteral("Loss (dB/100 m at 10 MHz):"), &dialog), loss);
+    form->addRow(NewPlainLabel(QStringLiteral("Velocity factor tolerance (%):"), &dialog), vfTolerance);
+    form->addRow(NewPlainLabel(QStringLiteral("Loss tolerance (%):"), &dialog), lossTolerance);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    const orvi::TFeedLine start =
+        Current.value_or(orvi::FigureFeedLine(0.0, orvi::kDefaultVelocityFactor, 0.0));
+    metres->setText(Current ? Figure(start.Metres) : QString());
+    vfTolerance->setText(Figure(start.VelocityTolerance * 100.0));
+    lossTolerance->setText(Figure(start.LossTolerance * 100.0));
+    // A cable's figures are the list's; a line's own are typed.
+    const auto shown = [&](int Entry) {
+        const bool listed = Entry > 0 && Entry < custom;
+        const orvi::TCable& c = listed ? Cables[static_cast<size_t>(Entry - 1)] : start.Cable;
+        vf->setText(Figure(c.VelocityFactor));
+        loss->setText(Figure(orvi::CableLossDbPer100m(c, orvi::kFeedLossReferenceMHz)));
+        vf->setReadOnly(listed);
+        loss->setReadOnly(listed);
+        for (QLineEdit* e : {metres, vf, loss, vfTolerance, lossTolerance})
+            e->setEnabled(Entry > 0);
+    };
+    int entry = Current ? custom : 0;
+    for (size_t i = 0; Current && i < Cables.size(); ++i)
+        if (!Current->Cable.Name.empty() && Cables[i] == Current->Cable) entry = static_cast<int>(i) + 1;
+    cable->setCurrentIndex(entry);
+    shown(entry);
+    QObject::connect(cable, &QComboBox::currentIndexChanged, &dialog, shown);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const int chosen = cable->currentIndex();
+    if (chosen == 0) return {true, std::nullopt};
+    orvi::TFeedLine line =
+        chosen < custom ? orvi::CableFeedLine(Cables[static_cast<size_t>(chosen - 1)], ReadFigure(*metres))
+                        : orvi::FigureFeedLine(ReadFigure(*metres), ReadFigure(*vf), ReadFigure(*loss));
+    line.VelocityTolerance = ReadFigure(*vfTolerance) / 100.0;
+    line.LossTolerance = ReadFigure(*lossTolerance) / 100.0;
+    return {true, line};
 }

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/feedpoint.h"
 #include "core/reactancesign.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
+
+// What the feed-line dialog gives: cancelled, or the line to take off (none: the sweep at the port).
+struct TFeedLineAnswer {
+    bool Accepted = false;
+    std::optional<orvi::TFeedLine> Line;
+};
 
 // Every box and file dialog the window and its menus show, each with a hook that tests set to answer
 // it in place of the modal dialog. Messages are shown as plain text: they carry paths and names from
@@ -40,6 +48,11 @@ public:
     // The dialogs that ask for the part of the sign probe: they get the instructions and give the
     // part, none for Cancel.
     static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
+    // The dialog that asks for the feed line to take off: it gets the cable list and the line taken off
+    // now, and gives the answer.
+    static std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&,
+                                         const std::optional<orvi::TFeedLine>&)>
+        FeedLinePromptHook;
 
     void Error(const QString& Message) const;
     void Warning(const QString& Message) const;
@@ -53,6 +66,11 @@ public:
     // True when the user pressed Measure.
     bool AskStandardConnected(const QString& Title, const QString& Prompt) const;
     std::optional<orvi::TProbe> AskProbe(const QString& Instructions) const;
+    // A cable of the list or a line given by its figures, its length and the tolerances of its figures
+    // ("cbFeedCable", "eFeedMetres", "eFeedVF", "eFeedLoss", "eFeedVFTolerance", "eFeedLossTolerance").
+    // A figure that is no number is NaN: the line's check refuses it.
+    TFeedLineAnswer AskFeedLine(const std::vector<orvi::TCable>& Cables,
+                                const std::optional<orvi::TFeedLine>& Current) const;
 
 private:
     QWidget& FParent;

@@ -67,15 +67,14 @@ QPen Pen(TGraphicsColor Color, qreal Width, Qt::PenStyle Style = Qt::SolidLine) 
 constexpr int kCableShownChars = 36;
 constexpr int kCableNameShownChars = 24;
 
-// The text of the list built into the program, whose lines are all good.
+} // namespace
+
 std::string BuiltInCables() {
     QFile file(QStringLiteral(":/cables.txt"));
     const bool opened = file.open(QIODevice::ReadOnly);
     Q_ASSERT(opened);
     return file.readAll().toStdString();
 }
-
-} // namespace
 
 TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     : TSessionView(Session, Parent), FMeasure(Session.Measurement()),
@@ -88,6 +87,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
       eDtfBeta(new QLineEdit(this)), cbDtfShow(new QComboBox(this)),
       btnDtfSweep(new QPushButton(QStringLiteral("Sweep for distance"), this)),
       btnDtfCableLength(new QPushButton(QStringLiteral("Measure cable length"), this)),
+      btnDtfFeedLine(new QPushButton(QStringLiteral("Use as feed line"), this)),
       eDtfDegreesMHz(new QLineEdit(this)), FSurface(new TPanelPlus(this)), lblDtfSweep(NewPlainLabel(this)),
       lblDtfMarker(NewPlainLabel(this)), lblDtfPeaks(NewPlainLabel(this)), lblDtfCable(NewPlainLabel(this)),
       lblDtfLoss(NewPlainLabel(this)) {
@@ -103,6 +103,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     cbDtfShow->setObjectName("cbDtfShow");
     btnDtfSweep->setObjectName("btnDtfSweep");
     btnDtfCableLength->setObjectName("btnDtfCableLength");
+    btnDtfFeedLine->setObjectName("btnDtfFeedLine");
     eDtfDegreesMHz->setObjectName("eDtfDegreesMHz");
     FSurface->setObjectName("DtfPlot");
     lblDtfSweep->setObjectName("lblDtfSweep");
@@ -155,6 +156,10 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     btnDtfCableLength->setToolTip(
         PlainToolTip(QStringLiteral("With the far end open or shorted: the length from the first "
                                     "strong reflection, and its electrical length.")));
+    btnDtfFeedLine->setToolTip(PlainToolTip(
+        QStringLiteral("Take the cable measured off the sweeps from now on: the sweep is shown at its far "
+                       "end, the antenna at its feed point (Trace > Feed line… to change or remove it).")));
+    btnDtfFeedLine->setEnabled(false);
     eDtfDegreesMHz->setToolTip(
         PlainToolTip(QStringLiteral("The frequency, in MHz, of the electrical length in degrees.")));
     const QString cableTip =
@@ -192,6 +197,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     layout->addLayout(row({{"Show", cbDtfShow},
                            {"Window \u03b2", eDtfBeta},
                            {nullptr, btnDtfCableLength},
+                           {nullptr, btnDtfFeedLine},
                            {"at, MHz", eDtfDegreesMHz}}));
     layout->addWidget(FSurface, 1);
     for (QLabel* readout : {lblDtfSweep, lblDtfMarker, lblDtfPeaks, lblDtfCable, lblDtfLoss})
@@ -221,7 +227,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
             return;
         }
         FPlanner.SetDegreesMHz(*mhz);
-        if (FPlanner.CableLength()) MeasureCableLength();
+        if (FPlanner.CableLengthAsked()) ShowCableLength();
     });
     connect(cbDtfUnit, &QComboBox::currentIndexChanged, this, [this] { UnitChosen(); });
     connect(cbDtfCable, &QComboBox::currentIndexChanged, this, [this] { CableChosen(); });
@@ -237,6 +243,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
             lblDtfSweep->setText(refusal);
     });
     connect(btnDtfCableLength, &QPushButton::clicked, this, [this] { MeasureCableLength(); });
+    connect(btnDtfFeedLine, &QPushButton::clicked, this, [this] { UseAsFeedLine(); });
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner, const QString& Why) {
         if (Owner == TBandOwner::Dtf) SweepTakenOver(Why);
     });
@@ -346,7 +353,7 @@ void TDtfView::UnitChosen() {
     FUnit = static_cast<TUnit>(cbDtfUnit->currentIndex());
     ShowDistance();
     ShowReadouts();
-    if (FPlanner.CableLength()) MeasureCableLength();
+    if (FPlanner.CableLengthAsked()) ShowCableLength();
     Render();
 }
 
@@ -357,9 +364,8 @@ QString TDtfView::Replan(double DistanceMetres, double VelocityFactor, int32_t T
     if (FMarkerMetres > FPlanner.DistanceMetres()) FMarkerMetres = -1.0;
     FTakenOver.clear();
     btnDtfSweep->setEnabled(false);
+    // Update measures the cable length again at the velocity factor and longest distance now in use.
     Update();
-    // A length measured at another velocity factor or longest distance would contradict the picture.
-    if (FPlanner.CableLength()) MeasureCableLength();
     return {};
 }
 
@@ -417,6 +423,8 @@ void TDtfView::Update() {
     else
         FPlanner.Clear();
     ShowReadouts();
+    // A length told of the sweep before would speak of a line that may be gone.
+    if (FPlanner.CableLengthAsked()) ShowCableLength();
     Render();
 }
 
@@ -488,6 +496,11 @@ QString TDtfView::LossText(const QString& Name, int32_t Index) const {
 
 void TDtfView::MeasureCableLength() {
     FPlanner.MeasureCableLength();
+    ShowCableLength();
+}
+
+void TDtfView::ShowCableLength() {
+    btnDtfFeedLine->setEnabled(FPlanner.Transformed() && FPlanner.CableLength().has_value());
     if (!FPlanner.Transformed()) {
         lblDtfCable->setText(QStringLiteral("Cable length: no sweep on the harmonic grid yet."));
         return;
@@ -506,6 +519,21 @@ void TDtfView::MeasureCableLength() {
                                            : QStringLiteral("shorted or lower"),
                  Signed(length->Reflection), Fixed(FPlanner.ElectricalDegrees(), 1),
                  Str(orvi::FormatShortest(FPlanner.DegreesMHz()))));
+}
+
+void TDtfView::UseAsFeedLine() {
+    const std::optional<orvi::TDistancePeak>& length = FPlanner.CableLength();
+    if (!length) return;
+    // A velocity factor as typed comes without a loss figure: the line is taken as lossless, and says so.
+    const orvi::TFeedLine line = FCables.Cable()
+                                     ? orvi::CableFeedLine(*FCables.Cable(), length->Metres)
+                                     : orvi::FigureFeedLine(length->Metres, FPlanner.VelocityFactor(), 0.0);
+    const std::string refusal = Session().SetFeedLine(line);
+    MeasureCableLength();
+    lblDtfCable->setText(lblDtfCable->text() + QStringLiteral("\n") +
+                         (refusal.empty()
+                              ? QStringLiteral("Taken off as the feed line: ") + Str(orvi::FeedLineText(line))
+                              : Str(refusal)));
 }
 
 QRectF TDtfView::CurveArea() const {

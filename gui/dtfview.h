@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The text of the cable list built into the program, whose lines are all good.
+std::string BuiltInCables();
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,14 +37,15 @@ class TPanelPlus;
 // (corrected when a calibration is in use: it reads the measurement's points) is transformed over distance
 // and drawn as |h| or the step response, with a marker (click or drag) read out and the largest peaks listed;
 // "Measure cable length" reads the far end of an open or shorted cable, and its electrical length at a
-// frequency. The third picture is the loss of a cable open at its far end over frequency, half the return
-// loss, with the cable list's figure for the cable's length beside it; read at the view's marker and at the
-// plot's. What is planned and computed is the planner's (session/dtfplanner), the cable the cable
-// choice's (session/cablechoice): the view shows them and takes the user's edits to them.
+// frequency, and reads it again from every sweep after. The third picture is the loss of a cable open at its
+// far end over frequency, half the return loss, with the cable list's figure for the cable's length beside
+// it; read at the view's marker and at the plot's. What is planned and computed is the planner's
+// (session/dtfplanner), the cable the cable choice's (session/cablechoice): the view shows them and takes the
+// user's edits to them.
 //
 // Its controls: "eDtfDistance", "cbDtfUnit", "cbDtfCable", "eDtfVF", "eDtfTop", "eDtfBeta", "cbDtfShow",
-// "btnDtfSweep", "btnDtfCableLength", "eDtfDegreesMHz"; its surface "DtfPlot"; its read-outs "lblDtfSweep",
-// "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
+// "btnDtfSweep", "btnDtfCableLength", "btnDtfFeedLine", "eDtfDegreesMHz"; its surface "DtfPlot"; its
+// read-outs "lblDtfSweep", "lblDtfMarker", "lblDtfPeaks", "lblDtfCable", "lblDtfLoss".
 class TDtfView : public TSessionView {
     Q_OBJECT
 
@@ -127,6 +131,10 @@ private:
     void Render();
     void ShowReadouts();
     void MeasureCableLength();
+    // The cable length of the sweep taken last, or why there is none.
+    void ShowCableLength();
+    // The cable measured, its length and the cable chosen, is taken off the sweeps as the feed line.
+    void UseAsFeedLine();
     void Press(int X, int Y);
     // A refusal in the sweep's line; the edit shows what is in use again.
     void Refuse(QLineEdit* Edit, const QString& Message, const QString& InUse);
@@ -148,6 +156,7 @@ private:
     QComboBox* cbDtfShow;
     QPushButton* btnDtfSweep;
     QPushButton* btnDtfCableLength;
+    QPushButton* btnDtfFeedLine;
     QLineEdit* eDtfDegreesMHz;
     TPanelPlus* FSurface;
     QLabel* lblDtfSweep;

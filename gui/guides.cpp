@@ -60,11 +60,11 @@ constexpr TTip kHeaderTips[] = {
     {"SWR", "Standing wave ratio"},
     {"R.L.", "Return loss in dB"},
     {"Phase", "Angle of the reflection in degrees, 0 to 180 (its sign is not measured)"},
-    {"|Z|", "Magnitude of the impedance in Ω"},
-    {"Rs", "Series resistance in Ω"},
-    {"|Xs|", "Magnitude of the series reactance in Ω"},
-    {"L(uH)", "The inductance in µH of that reactance at that frequency"},
-    {"C(pF)", "The capacitance in pF of that reactance at that frequency"},
+    {"|Z|", "Magnitude of the impedance in Ω (or in the unit written beside it)"},
+    {"Rs", "Series resistance in Ω (or in the unit written beside it)"},
+    {"|Xs|", "Magnitude of the series reactance in Ω (or in the unit written beside it)"},
+    {"L(uH)", "The inductance in µH (or in the unit written beside it) of that reactance at that frequency"},
+    {"C(pF)", "The capacitance in pF (or in the unit written beside it) of that reactance at that frequency"},
     {"Q", "Quality factor |Xs| / Rs"},
 };
 

@@ -12,6 +12,7 @@
 #include "editexits.h"
 #include "gui/stdtext.h"
 #include "guides.h"
+#include "matchoverlay.h"
 #include "plaintext.h"
 #include "remembered.h"
 #include "session/calibrationstate.h"
@@ -63,7 +64,8 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
                                 ? QString()
                                 : QFileInfo(QString::fromStdString(Options.SettingsFile)).absolutePath() +
                                       QStringLiteral("/calibration.txt"),
-                            this)) {
+                            this)),
+      FMatchOverlay(new TMatchOverlay(this)) {
     connect(FSession, &TSession::RunEnded, this,
             [this](const QString& Message) { EventSweepEnded(Message); });
     connect(FSession, &TSession::Tick, this, [this] { FStatus->Update(); });
@@ -180,7 +182,7 @@ void TMainForm::CreateControls() {
     MakeLabel(values, QStringLiteral("Marker 1"), 8, 51);
     MakeLabel(values, QStringLiteral("Marker 2"), 8, 70);
     MakeLabel(values, QStringLiteral("Frequency"), 83, 13, true);
-    MakeLabel(values, QStringLiteral("SWR"), 153, 13, true);
+    MakeLabel(values, QStringLiteral("SWR"), 147, 13, true);
     MakeLabel(values, QStringLiteral("R.L."), 196, 13, true);
     MakeLabel(values, QStringLiteral("Phase"), 227, 13, true);
     MakeLabel(values, QStringLiteral("|Z|"), 286, 13);
@@ -242,6 +244,7 @@ void TMainForm::CreateControls() {
 
 void TMainForm::FormCreate() {
     FPlotView = new TPlotView(*FSession, FDesign);
+    FPlotView->SetMatchOverlay(*FMatchOverlay);
     FPlotView->setGeometry(DesignRect(orvi::mvPanel));
     FMovable[orvi::mvPanel] = FPlotView;
     connect(FPlotView, &TPlotView::PassWanted, this, [this] { InternalProcessData(); });

@@ -39,6 +39,7 @@ class TBandEdgesLabel;
 class TBandMenu;
 class TCalculator;
 class TCalibrationState;
+class TMatchOverlay;
 class TMeasurement;
 class TReferenceTrace;
 class TRemembered;
@@ -204,6 +205,7 @@ private:
     TStartOptions FOptions;
     TRemembered* FRemembered;
     TSession* FSession;
+    TMatchOverlay* FMatchOverlay; // the matching network shown over the sweep
     TBandMenu* FBands = nullptr;
     TTraceMenu* FTraceMenu = nullptr;
     TLogbookView* FLogbook = nullptr;

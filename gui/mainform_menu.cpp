@@ -60,8 +60,9 @@ void TMainForm::CreateMenus() {
     const QString settingsFolder =
         QFileInfo(FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName())
             .absolutePath();
-    (new TToolViews(*this, *FSession, FDialogs, settingsFolder + QStringLiteral("/cables.txt")))
-        ->AddTo(*view);
+    auto* tools = new TToolViews(*this, *FSession, FDialogs, settingsFolder + QStringLiteral("/cables.txt"),
+                                 *FMatchOverlay);
+    tools->AddTo(*view);
     // Zoom's way back, a step per Zoom taken.
     actZoomBack = view->addAction(QStringLiteral("Zoom &back"), this, [this] { ZoomBack(); });
     actZoomBack->setObjectName("actZoomBack");
@@ -79,7 +80,8 @@ void TMainForm::CreateMenus() {
     });
 
     FTraceMenu = new TTraceMenu(
-        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); }, this);
+        *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); },
+        [tools] { tools->ShowMatch(); }, settingsFolder + QStringLiteral("/cables.txt"), this);
 
     new TCalibrationMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                          {[this] {

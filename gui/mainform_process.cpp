@@ -44,7 +44,9 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
                                        : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
     }
     if (What & TSession::chRequest) RequestChanged();
-    if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest)) FStatus->Update();
+    // The calibration's stated uncertainty follows the points: told with each sweep, not a tick later.
+    if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest | TSession::chPoints))
+        FStatus->Update();
     // The request and the run show in the status line; the plot waits for the sweep they bring.
     if (!FInPass && (What & ~(TSession::chRequest | TSession::chRun))) ShowSession();
 }

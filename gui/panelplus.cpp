@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 TPanelPlus::TPanelPlus(QWidget* Owner) : QWidget(Owner) {
     setCursor(Qt::CrossCursor);
@@ -64,6 +65,17 @@ void TPanelPlus::mouseMoveEvent(QMouseEvent* Event) {
 void TPanelPlus::leaveEvent(QEvent* Event) {
     QWidget::leaveEvent(Event);
     if (OnMouseLeave) OnMouseLeave();
+}
+
+void TPanelPlus::wheelEvent(QWheelEvent* Event) {
+    if (!OnMouseWheel) {
+        QWidget::wheelEvent(Event);
+        return;
+    }
+    // One notch is 120 eighths of a degree.
+    const QPoint at = Event->position().toPoint();
+    OnMouseWheel(Event->angleDelta().y() / 120.0, at.x(), at.y());
+    Event->accept();
 }
 
 void TPanelPlus::keyPressEvent(QKeyEvent* Event) {

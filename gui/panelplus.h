@@ -5,8 +5,8 @@
 #include <functional>
 
 // A picture's surface (the plot's, the Smith chart's). It shows the picture its owner gives it and
-// reports mouse presses, moves (with mouse tracking on) and drags, the mouse leaving it, keys (when
-// it can take the focus), and changes of its size or of its screen's pixel ratio; it draws nothing
+// reports mouse presses, moves (with mouse tracking on) and drags, the mouse leaving it, the wheel,
+// keys (when it can take the focus), and changes of its size or of its screen's pixel ratio; it draws nothing
 // of its own.
 class TPanelPlus : public QWidget {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
     using TDragEvent = std::function<void(Qt::MouseButtons Held, int X, int Y)>;
     // True when the key was used; an unused one goes on to the parent.
     using TKeyEvent = std::function<bool(int Key, Qt::KeyboardModifiers)>;
+    // The wheel turned by Notches (positive: away from the user) with the mouse at (X, Y).
+    using TWheelEvent = std::function<void(double Notches, int X, int Y)>;
 
     explicit TPanelPlus(QWidget* Owner);
 
@@ -26,6 +28,7 @@ public:
     TDragEvent OnMouseDrag;  // a move with a button held; without it such a move goes to OnMouseMove
     TNotifyEvent OnMouseLeave;
     TKeyEvent OnKeyPress;
+    TWheelEvent OnMouseWheel; // without it the wheel goes on to the parent
 
     // The picture every paint copies, in device pixels with its ratio set; the owner keeps it alive.
     void SetPicture(const QImage* Picture) { FPicture = Picture; }
@@ -38,6 +41,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
 
 private:
     const QImage* FPicture = nullptr;

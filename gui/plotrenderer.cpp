@@ -261,16 +261,38 @@ void TPlotRenderer::PaintCurves(const TVNAList& Points, int32_t Steps, const TCu
     for (int c = 0; c < cvCount; ++c) {
         if (!Curves[c]) continue;
         const orvi::TCurveInfo& s = orvi::kCurves[c];
-        // Vertex 0 is the move-to; each further vertex a line-to from the one before.
+        // Vertex 0 is the move-to; each further vertex a line-to from the one before. A point without
+        // a value (the antenna where the sign at the port leaves two) is a gap.
         int x0 = orvi::CurveX(0, Steps, FFrame);
         int y0 = orvi::CurveY(s.Scale, Points.Get(0)->*s.Value, FFrame);
+        bool valued0 = !std::isnan(Points.Get(0)->*s.Value);
         for (int32_t i = 1; i < count; ++i) {
+            const double value = Points.Get(i)->*s.Value;
             const int x = orvi::CurveX(i, Steps, FFrame);
-            const int y = orvi::CurveY(s.Scale, Points.Get(i)->*s.Value, FFrame);
-            lines.Line(x0, y0, x, y, s.Color);
+            const int y = orvi::CurveY(s.Scale, value, FFrame);
+            const bool valued = !std::isnan(value);
+            if (valued0 && valued) lines.Line(x0, y0, x, y, s.Color);
             x0 = x;
             y0 = y;
+            valued0 = valued;
         }
+    }
+}
+
+void TPlotRenderer::PaintMatchedSwr(std::span<const orvi::TMatchedPoint> Points, int32_t Steps) {
+    const auto count = std::min(static_cast<size_t>(std::max(Steps, 0)), Points.size());
+    if (FPlot.isNull() || count < 2) return;
+    const TLinePainter lines(FPlot, FRatio);
+    const PlotScale scale = orvi::kCurves[cvSWR].Scale;
+    int x0 = orvi::CurveX(0, Steps, FFrame);
+    int y0 = orvi::CurveY(scale, Points[0].Swr, FFrame);
+    for (size_t i = 1; i < count; ++i) {
+        const int x = orvi::CurveX(static_cast<int32_t>(i), Steps, FFrame);
+        const int y = orvi::CurveY(scale, Points[i].Swr, FFrame);
+        lines.Line(x0, y0, x, y, kMatchedColor,
+                   Points[i - 1].Assumed || Points[i].Assumed ? TLineStyle::Dashed : TLineStyle::Solid);
+        x0 = x;
+        y0 = y;
     }
 }
 

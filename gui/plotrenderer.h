@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/curves.h"
+#include "core/matching.h"
 #include "core/plotgeometry.h"
 #include "core/vnalist.h"
 #include "devicebitmap.h"
@@ -54,6 +55,8 @@ public:
     static constexpr TGraphicsColor kFrameColor = 0x008000;
     static constexpr TGraphicsColor kMarkerColor = 0xFF0000;
     static constexpr TGraphicsColor kLowSWRColor = 0x00FF00;
+    // The SWR with a matching network in place (Trace > Match at marker).
+    static constexpr TGraphicsColor kMatchedColor = 0x10509A;
     static constexpr std::array<TGraphicsColor, cvCount> kCurveColors = {kSWRColor, kRLColor, kPhaseColor,
                                                                          kZColor,   kXsColor, kRsColor};
     static constexpr std::array<TGraphicsColor, cvCount> kReferenceColors = {
@@ -83,6 +86,9 @@ public:
                         const TCurveSelection& Curves, std::optional<TGraphicsColor> Color = std::nullopt);
     // The ticked curves of the first Count points of a sweep of Steps points onto the plot.
     void PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves);
+    // The SWR over a sweep of Steps points with a matching network in place, on the SWR curve's scale:
+    // solid where the point's sign of X was told, dashed where the network's assumed sign stood in.
+    void PaintMatchedSwr(std::span<const orvi::TMatchedPoint> Points, int32_t Steps);
     // The picture: the plot with the marker lines of a sweep of Steps points (none without data).
     void Compose(const TMarkerLines& Markers, int32_t Steps, bool DataAvailable);
 

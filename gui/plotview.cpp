@@ -4,6 +4,7 @@
 #include "core/markers.h"
 #include "core/plotgeometry.h"
 #include "deltaline.h"
+#include "matchoverlay.h"
 #include "plothover.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
@@ -16,10 +17,15 @@ namespace {
 
 // The note under the mouse: the point there (none: -1), and how markers are worked until one was
 // placed.
-QString HoverText(const TVNAList& Points, int32_t Index, bool HintSeen) {
+QString HoverText(const TSession& Session, int32_t Index, bool HintSeen) {
     QString text;
-    if (Index >= 0 && Index < Points.Count())
-        text = QString::fromStdString(orvi::HoverText(*Points.Get(Index)));
+    const TVNAList& points = Session.ShownPoints();
+    const std::vector<orvi::TFeedPoint>& feed = Session.FeedPoints();
+    // With a feed line, its antennas with the tolerances' spread.
+    if (Index >= 0 && static_cast<size_t>(Index) < feed.size())
+        text = QString::fromStdString(orvi::FeedPointText(feed[static_cast<size_t>(Index)]));
+    else if (Index >= 0 && Index < points.Count())
+        text = QString::fromStdString(orvi::HoverText(*points.Get(Index)));
     if (!HintSeen)
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(orvi::kMarkerHint);
     return text;
@@ -44,6 +50,11 @@ TPlotView::TPlotView(TSession& Session, QWidget* Parent)
     OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return KeyPress(Key, Modifiers); };
 }
 
+void TPlotView::SetMatchOverlay(const TMatchOverlay& Overlay) {
+    FMatch = &Overlay;
+    connect(FMatch, &TMatchOverlay::Changed, this, [this] { emit PassWanted(); });
+}
+
 void TPlotView::CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges) {
     FDeltaLine = new TDeltaLine(this, Values, Calc, Edges);
 }
@@ -55,8 +66,10 @@ void TPlotView::Refresh() {
         FPlot.SetAnnotations(Annotations());
         FPlot.PaintScale();
         PaintReference();
-        if (measure.DataAvailable())
-            FPlot.PaintCurves(measure.Points(), measure.Request().Steps, FChoices.Curves);
+        if (measure.DataAvailable()) {
+            FPlot.PaintCurves(FSession.ShownPoints(), measure.Request().Steps, FChoices.Curves);
+            if (FMatch) FPlot.PaintMatchedSwr(FMatch->MatchedSweep(FSession), measure.Request().Steps);
+        }
     }
     FPlot.Compose(MarkerLinesOf(FSession), measure.Request().Steps, measure.DataAvailable());
     // Shown with the next paint of the panel; nothing here needs it on screen sooner.
@@ -67,9 +80,13 @@ void TPlotView::Refresh() {
 }
 
 bool TPlotView::LayerStale() {
-    const TLayerKey key{FChoices.Curves,        size(),
-                        devicePixelRatio(),     FSession.Measurement().DataAvailable(),
-                        FChoices.FrequencyAxis, FSession.Revision()};
+    const TLayerKey key{FChoices.Curves,
+                        size(),
+                        devicePixelRatio(),
+                        FSession.Measurement().DataAvailable(),
+                        FChoices.FrequencyAxis,
+                        FSession.Revision(),
+                        FMatch ? FMatch->Revision() : 0};
     if (FLayer == key) return false;
     FLayer = key;
     return true;
@@ -134,7 +151,7 @@ int TPlotView::MarkerColumn(int32_t Index) const {
 }
 
 void TPlotView::ShowMarkerDelta() {
-    const TVNAList& points = FSession.Measurement().Points();
+    const TVNAList& points = FSession.ShownPoints();
     const auto on = [&](int32_t Index) { return Index >= 0 && Index < points.Count(); };
     const int32_t m1 = FSession.Markers().Index(1);
     const int32_t m2 = FSession.Markers().Index(2);
@@ -182,7 +199,7 @@ void TPlotView::ShowHover(int X, int Y, bool Drag) {
     const int32_t index = measure.DataAvailable()
                               ? pointAt(X, measure.Request().Steps, measure.Points().Count(), FPlot.Frame())
                               : -1;
-    FHover->ShowAt(HoverText(measure.Points(), index, FChoices.MarkerHintSeen), X, Y);
+    FHover->ShowAt(HoverText(FSession, index, FChoices.MarkerHintSeen), X, Y);
 }
 
 bool TPlotView::KeyPress(int Key, Qt::KeyboardModifiers Modifiers) {

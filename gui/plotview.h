@@ -10,6 +10,7 @@
 #include <optional>
 
 class TDeltaLine;
+class TMatchOverlay;
 class TPlotHover;
 class TSession;
 
@@ -37,6 +38,9 @@ public:
     // frame and the band edges' read-out.
     void CreateDeltaLine(QWidget* Values, QWidget* Calc, QWidget* Edges);
     void SetChoices(const TPlotChoices& Choices) { FChoices = Choices; }
+    // The matching network whose SWR over the sweep is drawn over the curves when one is shown; a
+    // change asks for a pass.
+    void SetMatchOverlay(const TMatchOverlay& Overlay);
     // Draws the session as it is: the plot layer when what it shows changed, then the marker lines, the
     // delta line and the note under the mouse.
     void Refresh();
@@ -62,6 +66,7 @@ private:
         bool Data = false;
         bool Axis = false;
         uint64_t Revision = 0; // the session's
+        uint64_t Match = 0;    // the match overlay's
         bool operator==(const TLayerKey&) const = default;
     };
     // True when the plot layer must be drawn again, which is then noted.
@@ -85,4 +90,5 @@ private:
     QPoint FHoverAt;         // where the note was last shown for, to read the next sweep there
     bool FHoverDrag = false; // ... and whether a marker was held then
     TDeltaLine* FDeltaLine = nullptr;
+    const TMatchOverlay* FMatch = nullptr;
 };

@@ -80,13 +80,22 @@ void TStatusLine::Update() {
         text = FSession.Measurement().Corrected() && !FSession.Calibration().Measuring()
                    ? text + QStringLiteral("; ") + calibration
                    : calibration + QStringLiteral("; ") + text;
+    // How good the correction is comes before all else, where the line is never cut short.
+    if (const std::string quality = FSession.Measurement().CorrectionQuality();
+        !quality.empty() && !FSession.Calibration().Measuring())
+        text = QString::fromStdString(quality) + QStringLiteral("; ") + text;
     // A notice (a reference stored) stays readable through the ticks.
     if (!FNotice.isEmpty()) text = FNotice + QStringLiteral("; ") + text;
     Show(WithSweepNotes(text));
 }
 
 QString TStatusLine::WithSweepNotes(const QString& Text) const {
-    const std::string reflection = FSession.ReflectionWarning();
-    if (reflection.empty()) return Text;
-    return Text + QStringLiteral("; ") + QString::fromStdString(reflection);
+    QString text = Text;
+    // An average lags behind the load: say that it is one, and of how many sweeps.
+    if (const int32_t averaged = FSession.Measurement().SweepsAveraged(); averaged > 0)
+        text += QStringLiteral("; average of %1 %2").arg(averaged).arg(averaged == 1 ? "sweep" : "sweeps");
+    if (const std::string reflection = FSession.ReflectionWarning(); !reflection.empty())
+        text += QStringLiteral("; ") + QString::fromStdString(reflection);
+    if (const QString feed = FSession.FeedLineStatus(); !feed.isEmpty()) text += QStringLiteral("; ") + feed;
+    return text;
 }

@@ -28,7 +28,8 @@ public:
     void Notice(const QString& Text);
     // The run's progress and state, while it runs.
     void Update();
-    // Text with what the line says of the sweep on screen after it: its points above full reflection.
+    // Text with what the line says of the sweep on screen after it: its points above full reflection,
+    // and the feed line taken off.
     QString WithSweepNotes(const QString& Text) const;
     // A run starts: the notice has been read.
     void ClearNotice() { FNotice.clear(); }

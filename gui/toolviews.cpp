@@ -3,19 +3,25 @@
 
 #include "dialogs.h"
 #include "dtfview.h"
+#include "matchview.h"
 #include "smithview.h"
 #include "tuneview.h"
 
 #include <QAction>
 #include <QMenu>
 
-TToolViews::TToolViews(QWidget& Window, TSession& Session, const TDialogs& Dialogs, QString CableList)
+TToolViews::TToolViews(QWidget& Window, TSession& Session, const TDialogs& Dialogs, QString CableList,
+                       TMatchOverlay& Overlay)
     : QObject(&Window), FWindow(Window), FSession(Session), FDialogs(Dialogs),
-      FCableList(std::move(CableList)) {}
+      FCableList(std::move(CableList)), FOverlay(Overlay) {}
+
+void TToolViews::ShowMatch() {
+    Show(FMatch, [this] { return new TMatchView(FSession, FOverlay, &FWindow); });
+}
 
 void TToolViews::AddTo(QMenu& View) {
     QAction* smith = View.addAction(QStringLiteral("&Smith chart"), this, [this] {
-        Show(FSmith, [this] { return new TSmithView(FSession, &FWindow); });
+        Show(FSmith, [this] { return new TSmithView(FSession, FOverlay, &FWindow); });
     });
     smith->setObjectName("actSmithChart");
     smith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));

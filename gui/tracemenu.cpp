@@ -3,7 +3,9 @@
 
 #include "core/numtext.h"
 #include "dialogs.h"
+#include "dtfview.h"
 #include "memoriesview.h"
+#include "session/cablechoice.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
@@ -14,9 +16,10 @@
 #include <QMenuBar>
 
 TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs,
-                       std::function<void(const QString&)> Notice, QObject* Parent)
+                       std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
+                       QString CableList, QObject* Parent)
     : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)),
-      FWindow(Bar.parentWidget()) {
+      FWindow(Bar.parentWidget()), FCableList(std::move(CableList)) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
     QAction* store =
@@ -37,6 +40,10 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     QAction* probe =
         trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
     probe->setObjectName("actProbeSign");
+    QAction* match = trace->addAction(QStringLiteral("&Match at marker…"), this, ShowMatch);
+    match->setObjectName("actMatchAtMarker");
+    QAction* feed = trace->addAction(QStringLiteral("&Feed line…"), this, [this] { AskFeedLine(); });
+    feed->setObjectName("actFeedLine");
     // For noisy loads: the sweep shown is the average of the last ones of the same request.
     trace->addSeparator();
     QMenu* average = trace->addMenu(QStringLiteral("Running &average"));
@@ -89,13 +96,45 @@ void TTraceMenu::ClearReference() {
 
 void TTraceMenu::ProbeSign() {
     const QString text = QStringLiteral(
-        "Put a capacitor or an inductor in series at the instrument's port; the next sweep tells the sign "
-        "of X where the part's reactance is large enough to tell it. The sweep on screen is the one "
-        "without the part: keep the range and steps as they are.");
+        "Choose the capacitor or inductor you will put in series at the instrument's port. The sweep on "
+        "screen is kept as the one without the part: keep the range and steps as they are.");
     const std::optional<orvi::TProbe> part = FDialogs.AskProbe(text);
     if (!part) return;
-    const QString refused = FSession.Probe().Arm(*part);
-    if (!refused.isEmpty()) FDialogs.Error(refused);
+    TSignProbe& probe = FSession.Probe();
+    const QString refused = probe.Arm(*part);
+    if (!refused.isEmpty()) {
+        FDialogs.Error(refused);
+        return;
+    }
+    const bool capacitor = part->Kind == orvi::TProbe::TKind::Capacitor;
+    const QString name = QStringLiteral("%1 %2").arg(
+        QString::number(part->Value * (capacitor ? 1e12 : 1e6), 'g', 6),
+        capacitor ? QStringLiteral("pF capacitor") : QStringLiteral("µH inductor"));
+    const QString prompt =
+        QStringLiteral("Put the %1 in series at the instrument's port, then press Measure.\n\n"
+                       "Only a sweep begun after that tells the sign, and only if it reads "
+                       "as the load with that part in series.")
+            .arg(name);
+    if (!FDialogs.AskStandardConnected(QStringLiteral("Tell the sign"), prompt)) {
+        probe.Cancel();
+        return;
+    }
+    probe.PartFitted();
+    FNotice(QStringLiteral("Waiting for a sweep with the %1 in series").arg(name));
+}
+
+void TTraceMenu::AskFeedLine() {
+    // Read afresh: the user may have edited the list since.
+    const TCableChoice cables(FCableList, BuiltInCables());
+    if (!cables.Issues().isEmpty()) FDialogs.Warning(cables.Issues());
+    const TFeedLineAnswer answer = FDialogs.AskFeedLine(cables.Cables(), FSession.FeedLine());
+    if (!answer.Accepted) return;
+    const std::string refusal = FSession.SetFeedLine(answer.Line);
+    if (!refusal.empty())
+        FDialogs.Error(QString::fromStdString(refusal));
+    else
+        FNotice(answer.Line ? FSession.FeedLineStatus()
+                            : QStringLiteral("Feed line: none, the sweep at the port"));
 }
 
 void TTraceMenu::StoreMemory() {

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tuneview.h"
 
+#include "core/calibration.h"
+#include "core/dtf.h"
 #include "core/numtext.h"
 #include "core/readouts.h"
 #include "core/settings.h"
+#include "core/sweepstatus.h"
+#include "core/trim.h"
 #include "gui/stdtext.h"
 #include "plaintext.h"
 #include "session/measurement.h"
+#include "session/sweeplink.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +21,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <cmath>
 
 namespace {
 
@@ -42,10 +48,14 @@ protected:
         p.drawRect(r);
         const int middle = r.center().x();
         const int reach = static_cast<int>(FTrend.Share * (r.width() / 2 - 1));
+        // Greyed with the digits when no sweep can come.
+        const bool live = isEnabled();
         if (FTrend.Way == orvi::TTrendWay::Falling)
-            p.fillRect(QRect(middle - reach, r.top() + 1, reach, r.height() - 1), QColor(0x20, 0xA0, 0x20));
+            p.fillRect(QRect(middle - reach, r.top() + 1, reach, r.height() - 1),
+                       live ? QColor(0x20, 0xA0, 0x20) : palette().mid().color());
         else if (FTrend.Way == orvi::TTrendWay::Rising)
-            p.fillRect(QRect(middle + 1, r.top() + 1, reach, r.height() - 1), QColor(0xD0, 0x30, 0x20));
+            p.fillRect(QRect(middle + 1, r.top() + 1, reach, r.height() - 1),
+                       live ? QColor(0xD0, 0x30, 0x20) : palette().mid().color());
         p.setPen(palette().text().color());
         p.drawLine(middle, r.top(), middle, r.bottom());
     }
@@ -65,7 +75,8 @@ QLabel* Digits(QWidget* Parent, const char* Name) {
 } // namespace
 
 TTuneView::TTuneView(TSession& Session, QWidget* Parent)
-    : TSessionView(Session, Parent), FMeasure(Session.Measurement()) {
+    : TSessionView(Session, Parent), FMeasure(Session.Measurement()),
+      FVelocityFactor(orvi::kDefaultVelocityFactor) {
     setObjectName(QStringLiteral("TuneView"));
     setWindowTitle(QStringLiteral("Tune"));
     // Large enough to read at arm's length; the window's own small font stays for the choices.
@@ -93,6 +104,8 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     lblTuneX = Digits(this, "lblTuneX");
     lblTuneSignedX = NewPlainLabel(this);
     lblTuneSignedX->setObjectName(QStringLiteral("lblTuneSignedX"));
+    lblTuneRL = NewPlainLabel(this);
+    lblTuneRL->setObjectName(QStringLiteral("lblTuneRL"));
     FTrendBar = new TTrendBar(this);
     FTrendBar->setObjectName(QStringLiteral("TuneTrend"));
     FTrendBar->setToolTip(
@@ -111,6 +124,17 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     lblTuneStatus = NewPlainLabel(this);
     lblTuneStatus->setObjectName(QStringLiteral("lblTuneStatus"));
     lblTuneStatus->setWordWrap(true);
+    eTuneTarget = new QLineEdit(this);
+    eTuneTarget->setObjectName(QStringLiteral("eTuneTarget"));
+    eTuneTarget->setToolTip(PlainToolTip(
+        QStringLiteral("The frequency the element should resonate at, in MHz; Enter takes it.")));
+    eTuneVf = new QLineEdit(Str(orvi::FormatShortest(FVelocityFactor)), this);
+    eTuneVf->setObjectName(QStringLiteral("eTuneVf"));
+    eTuneVf->setToolTip(
+        PlainToolTip(QStringLiteral("The velocity factor of the line a stub is cut from; Enter takes it.")));
+    lblTuneTrim = NewPlainLabel(this);
+    lblTuneTrim->setObjectName(QStringLiteral("lblTuneTrim"));
+    lblTuneTrim->setWordWrap(true);
 
     const auto caption = [this](const QString& Text, bool Unit = false) {
         auto* label = NewPlainLabel(Text, this);
@@ -134,23 +158,56 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     row(3, QStringLiteral("R"), lblTuneR, QStringLiteral("\u03A9"));
     row(4, QStringLiteral("|X|"), lblTuneX, QStringLiteral("\u03A9"));
     grid->addWidget(lblTuneSignedX, 5, 0, 1, 4);
-    grid->addWidget(FTrendBar, 6, 0, 1, 3);
-    grid->addWidget(lblTuneTrend, 6, 3);
-    grid->addWidget(cbTuneNarrow, 7, 0, 1, 4);
-    grid->addWidget(lblTuneStatus, 8, 0, 1, 4);
+    grid->addWidget(lblTuneRL, 6, 0, 1, 4);
+    grid->addWidget(FTrendBar, 7, 0, 1, 3);
+    grid->addWidget(lblTuneTrend, 7, 3);
+    grid->addWidget(cbTuneNarrow, 8, 0, 1, 4);
+    grid->addWidget(lblTuneStatus, 9, 0, 1, 4);
+    auto* trim = new QHBoxLayout;
+    trim->addWidget(caption(QStringLiteral("Trim to")));
+    trim->addWidget(eTuneTarget);
+    trim->addWidget(caption(QStringLiteral("MHz, stub VF")));
+    trim->addWidget(eTuneVf);
+    trim->addStretch(1);
+    // Narrow, so that the view keeps the width of its digits.
+    for (QLineEdit* edit : {eTuneTarget, eTuneVf})
+        edit->setMaximumWidth(80);
+    grid->addLayout(trim, 10, 0, 1, 4);
+    grid->addWidget(lblTuneTrim, 11, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner) {
         if (Owner == TBandOwner::Tune) ShowNarrowed(std::nullopt);
     });
+    connect(&Session, &TSession::Tick, this, [this] {
+        if (const QString fault = LineFault(); fault != FFault) {
+            FFault = fault;
+            Refresh();
+        }
+    });
     connect(rbTuneMarker1, &QRadioButton::toggled, this, [this] { Refresh(); });
     connect(eTuneFreq, &QLineEdit::returnPressed, this, [this] { TypedFrequencyEntered(); });
     connect(cbTuneNarrow, &QCheckBox::toggled, this, [this](bool On) { NarrowToggled(On); });
+    for (QLineEdit* edit : {eTuneTarget, eTuneVf})
+        connect(edit, &QLineEdit::returnPressed, this, [this] { TrimEntered(); });
     Refresh();
 }
 
 void TTuneView::SessionChanged(TSession::TChanges What) {
-    if (What & (TSession::chPoints | TSession::chMarkers | TSession::chSigns)) Refresh();
+    if (What & (TSession::chPoints | TSession::chRun)) FFault = LineFault();
+    if (What & (TSession::chPoints | TSession::chMarkers | TSession::chSigns | TSession::chRun)) Refresh();
+}
+
+QString TTuneView::LineFault() const {
+    // A saved sweep is what its file holds: nothing on the line makes it stale.
+    if (!FMeasure.SavedName().isEmpty()) return {};
+    const TSweepLink& link = Session().Link();
+    // A run that ended on its own: no sweep comes until Start; one stopped by the user ended no worse.
+    if (!link.Running())
+        return link.LastFailure() == TSweepLink::TFailure::None
+                   ? QString()
+                   : QStringLiteral("Stopped: ") + link.LastFailureMessage().section(QLatin1Char('\n'), 0, 0);
+    return Str(orvi::SweepFaultText(link.Progress(), link.PortText().toStdString()));
 }
 
 void TTuneView::ShowNarrowed(const std::optional<orvi::TNarrowBand>& Band) {
@@ -248,6 +305,7 @@ void TTuneView::Refresh() {
         for (QLabel* label : {lblTuneFreq, lblTuneSWR, lblTuneR, lblTuneX})
             label->setText(kNoValue);
         lblTuneSignedX->clear();
+        lblTuneRL->clear();
         FTracker.Reset();
         FTrend = {};
     } else {
@@ -262,13 +320,26 @@ void TTuneView::Refresh() {
         const auto k = static_cast<size_t>(index);
         lblTuneSignedX->setText(
             Str(orvi::SignedXText(e.FXs, k < signs.size() ? signs[k] : orvi::TToldSign{})));
+        // With a calibration correcting the sweep, the R.L. and its stated uncertainty.
+        const std::vector<double>& uncertainty = FMeasure.Uncertainty();
+        lblTuneRL->setText(k < uncertainty.size()
+                               ? QStringLiteral("R.L. %1%2 dB, stated with the calibration")
+                                     .arg(Str(texts[orvi::vcRL]), Str(orvi::UncertaintyCell(uncertainty[k])))
+                               : QString());
         FTrend = FTracker.Offer(FMeasure.SweepsShown(), e.FFrequency, e.FSWR);
     }
     static_cast<TTrendBar*>(FTrendBar)->SetTrend(FTrend);
     lblTuneTrend->setText(FTrend.Way == orvi::TTrendWay::Falling  ? QStringLiteral("SWR falling")
                           : FTrend.Way == orvi::TTrendWay::Rising ? QStringLiteral("SWR rising")
                                                                   : QStringLiteral("SWR steady"));
+    // Digits that no sweep can renew are greyed, and the line says why, as the status line does.
+    for (QWidget* live :
+         {static_cast<QWidget*>(lblTuneFreq), static_cast<QWidget*>(lblTuneSWR),
+          static_cast<QWidget*>(lblTuneR), static_cast<QWidget*>(lblTuneX),
+          static_cast<QWidget*>(lblTuneSignedX), FTrendBar, static_cast<QWidget*>(lblTuneTrend)})
+        live->setEnabled(FFault.isEmpty());
     QStringList status;
+    if (!FFault.isEmpty()) status << FFault;
     if (!why.isEmpty()) status << why;
     if (FNarrowed)
         status << QStringLiteral("Narrowed to %1\u2013%2 MHz, %3 steps: untick Narrow or close this view to "
@@ -276,4 +347,51 @@ void TTuneView::Refresh() {
                       .arg(Str(orvi::FormatMHz(FNarrowed->StartKHz)), Str(orvi::FormatMHz(FNarrowed->EndKHz)))
                       .arg(FNarrowed->Steps);
     lblTuneStatus->setText(status.join(QLatin1Char('\n')));
+    ShowTrim();
+}
+
+void TTuneView::TrimEntered() {
+    const std::optional<double> mhz = orvi::ReadDecimal(eTuneTarget->text().replace(',', '.').toStdString());
+    FTargetMHz.reset();
+    if (mhz && *mhz > 0.0 && std::isfinite(*mhz)) FTargetMHz = *mhz;
+    const std::string vfText = eTuneVf->text().replace(',', '.').toStdString();
+    const std::optional<double> vf = orvi::ReadDecimal(vfText);
+    const std::string refusal = vf ? orvi::CheckVelocityFactor(*vf) : orvi::VelocityFactorBounds();
+    if (refusal.empty()) {
+        FVelocityFactor = *vf;
+    } else {
+        eTuneVf->setText(Str(orvi::FormatShortest(FVelocityFactor)));
+        emit Refused(QString::fromStdString(refusal));
+    }
+    ShowTrim();
+}
+
+void TTuneView::ShowTrim() {
+    lblTuneTrim->setText(TrimText());
+    // The lines may need more room than the window has: it grows to show them whole.
+    if (isVisible() && layout()) {
+        const int need = layout()->totalHeightForWidth(width());
+        if (need > height()) resize(width(), need);
+    }
+}
+
+QString TTuneView::TrimText() const {
+    if (!FMeasure.DataAvailable()) return {};
+    const std::optional<orvi::TResonance> r =
+        orvi::FindResonance(orvi::SweepLoads(FMeasure.Points(), Session().Signs().Signs));
+    if (!r)
+        return QStringLiteral(
+            "No resonance within the sweep on screen: |X| is least at its end. Sweep a wider "
+            "band.");
+    const QString found =
+        QStringLiteral("Resonance %1 MHz, %2.")
+            .arg(Str(orvi::FormatFixed(r->FrequencyMHz, 3)), Str(orvi::ResonanceWayText(r->Way)));
+    if (!FTargetMHz) return found + QStringLiteral(" Type the frequency to move it to and press Enter.");
+    return found + QStringLiteral("\nA dipole or quarter-wave element, its length as 1/f: ") +
+           Str(orvi::TrimChangeText(r->FrequencyMHz, *FTargetMHz)) +
+           QStringLiteral(".\nA quarter-wave stub of velocity factor %1: %2 m now, %3 m for %4 MHz.")
+               .arg(Str(orvi::FormatShortest(FVelocityFactor)),
+                    Str(orvi::FormatFixed(orvi::QuarterWaveMetres(r->FrequencyMHz, FVelocityFactor), 3)),
+                    Str(orvi::FormatFixed(orvi::QuarterWaveMetres(*FTargetMHz, FVelocityFactor), 3)),
+                    Str(orvi::FormatShortest(*FTargetMHz)));
 }

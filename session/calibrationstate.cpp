@@ -100,13 +100,23 @@ void TCalibrationState::Take(const TMeasuring& Done) {
     const QString name = Str(orvi::StandardName(Done.Which));
     QString message = QStringLiteral("The %1 is taken (%2 sweeps averaged).").arg(name).arg(Done.Wanted);
     // Standards of another range, steps or clock can't be mixed with this one.
-    if (!FCal || !orvi::ReplaceStandard(*FCal, taken, Done.Which).empty()) {
-        if (FCal) message += QStringLiteral(" The standards taken at another range or steps were dropped.");
-        FCal = taken;
+    orvi::TCalibration next = FCal.value_or(taken);
+    const bool dropped = FCal && !orvi::ReplaceStandard(next, taken, Done.Which).empty();
+    if (dropped) next = taken;
+    // A standard that reads as another would spoil every sweep it corrects: nothing changes.
+    if (const std::string refusal = orvi::StandardRefusal(next, Done.Which); !refusal.empty()) {
+        emit StandardRefused(
+            QStringLiteral("%1\nThe %2 is not taken; the calibration is as it was.").arg(Str(refusal), name));
+        emit Changed(); // no longer measuring
+        return;
     }
+    if (dropped) message += QStringLiteral(" The standards taken at another range or steps were dropped.");
+    FCal = std::move(next);
     QStringList missing;
     for (const orvi::TStandard s : orvi::kAllStandards)
         if (!FCal->Of(s).Present()) missing << Str(orvi::StandardName(s));
+    if (const std::string swapped = orvi::SwapNote(*FCal); !swapped.empty())
+        message += QLatin1Char(' ') + Str(swapped);
     if (!missing.isEmpty())
         message += QStringLiteral(" Still to take: %1.").arg(missing.join(QStringLiteral(", ")));
     else if (FUse)

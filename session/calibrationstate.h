@@ -43,7 +43,8 @@ public:
     QString CancelMeasure();
     // A sweep arrived: while a standard is being taken, it counts. When the standard is complete it
     // goes into the calibration at hand (a calibration of another range or steps is started afresh),
-    // which is kept in the working file, and StandardTaken says what was done.
+    // which is kept in the working file, and StandardTaken says what was done; unless it reads as
+    // another standard, which StandardRefused tells.
     void OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply);
     // "Measuring the open: 2 of 4 sweeps"; empty while nothing is measured.
     QString MeasureText() const;
@@ -54,6 +55,9 @@ signals:
     void StandardTaken(const QString& Message);
     // A sweep offered while a standard is taken was not counted: why (other settings, a damaged sample).
     void SweepRefused(const QString& Why);
+    // The sweeps of a standard read as another standard (StandardRefusal): why; the standard is not
+    // taken and nothing changed.
+    void StandardRefused(const QString& Why);
 
 private:
     struct TMeasuring {

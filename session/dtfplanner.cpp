@@ -35,6 +35,7 @@ void TDtfPlanner::Clear() {
     FPeaks.clear();
     FFarEnd.reset();
     FLosses.clear();
+    FCableLength.reset();
 }
 
 void TDtfPlanner::Take(const TVNAList& Points, const orvi::TSweepRequest& Request) {
@@ -63,6 +64,7 @@ void TDtfPlanner::Take(const TVNAList& Points, const orvi::TSweepRequest& Reques
     orvi::FindPeaks(FImpulse, FTransform.SampleMetres(), kPeakShare * largest, FImpulse.size(), FPeaks);
     FFarEnd = orvi::CableEnd(FPeaks, FResolution, FTransform.Distance(settings.Samples - 1));
     FTransformed = true;
+    if (FLengthAsked) FCableLength = FFarEnd;
 }
 
 size_t TDtfPlanner::SampleNear(double Metres) const {

@@ -84,8 +84,14 @@ public:
 
     // ---- the cable length ----
     // The far end of the sweep transformed becomes the cable length; none when nothing is transformed.
-    void MeasureCableLength() { FCableLength = FTransformed ? FFarEnd : std::nullopt; }
-    // The length last measured; none before that or when no far end was found.
+    // From then on each sweep taken measures it again, so that it never tells of a line gone.
+    void MeasureCableLength() {
+        FLengthAsked = true;
+        FCableLength = FTransformed ? FFarEnd : std::nullopt;
+    }
+    // True once the length was asked for: it follows every sweep taken.
+    bool CableLengthAsked() const { return FLengthAsked; }
+    // The length of the sweep last taken; none before it was asked for or when no far end was found.
     const std::optional<orvi::TDistancePeak>& CableLength() const { return FCableLength; }
     // The cable length's electrical length at DegreesMHz(), in degrees; only with a length measured.
     double ElectricalDegrees() const;
@@ -114,4 +120,5 @@ private:
     std::vector<double> FLosses;
     std::optional<orvi::TDistancePeak> FFarEnd;
     std::optional<orvi::TDistancePeak> FCableLength;
+    bool FLengthAsked = false;
 };

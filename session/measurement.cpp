@@ -22,18 +22,31 @@ bool TMeasurement::Take(TSweepLink& Link) {
     FPrevRequest = previous;
     FPrevMeasured = FDataAvailable && FSweepsTaken > 0 && FSavedName.isEmpty();
     FPrevShowAveraged = FShowAveraged;
+    FPrevSweepBegun = FSweepBegun;
     std::swap(FAveraged, FPrevAveraged);
     FConfirmPending = true;
     ++FSweepsTaken;
     ++FSweepsShown;
+    FSweepBegun = Link.TakenBegun();
     FConverted = false;
     FSavedName.clear();
     const int32_t steps = std::clamp<int32_t>(FRequest.Steps, 0, kWorkBufSize / kBytesPerSample);
     FShowAveraged = FAverage.Depth() > 1;
-    if (FShowAveraged)
-        FAverage.Add({FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz}, FRaw.get(),
-                     FAveraged.get());
+    if (FShowAveraged) {
+        const orvi::TSweepRequest sweep{FRequest.StartKHz, FRequest.EndKHz, steps, FRequest.ClockHz};
+        // Averaged with the load before, a new one would read as neither.
+        if (FAverage.NewLoad(sweep, FRaw.get())) FAverage.Restart();
+        FAverage.Add(sweep, FRaw.get(), FAveraged.get());
+    }
     return true;
+}
+
+void TMeasurement::RestartAveraging() {
+    FAverage.Restart();
+}
+
+int32_t TMeasurement::SweepsAveraged() const {
+    return FShowAveraged && FSavedName.isEmpty() ? FAverage.Count() : 0;
 }
 
 bool TMeasurement::Confirm() {
@@ -50,6 +63,7 @@ bool TMeasurement::Withdraw() {
     FAverage.SetDepth(FAverage.Depth());
     ++FSweepsShown;
     FConverted = false;
+    FSweepBegun = FPrevMeasured ? FPrevSweepBegun : 0;
     if (!FPrevMeasured) {
         FDataAvailable = false;
         FPoints.ClearAndFree();
@@ -71,6 +85,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FRequest = Request;
     FSavedName = Name;
     ++FSweepsShown;
+    FSweepBegun = 0;
     FPoints.ClearAndFree();
     orvi::TLowSWRSearch lowSWR;
     for (const TVNAEntry& e : Points)
@@ -78,6 +93,7 @@ void TMeasurement::ShowSaved(const std::vector<TVNAEntry>& Points, const orvi::T
     FLowSWR = lowSWR.Index();
     FPointsCalRL = 0.0; // nothing added here
     FCorrected = false;
+    FUncertainty.clear();
     FConverted = true;
     FDataAvailable = true;
     emit Changed();
@@ -98,8 +114,17 @@ void TMeasurement::SetCalibration(const std::optional<orvi::TCalibration>& Cal) 
 std::string TMeasurement::CorrectionText() const {
     if (!FCalibration) return {};
     if (!FCorrected) return "not corrected: " + NotCorrectedReason();
+    return FSummary;
+}
+
+std::string TMeasurement::CorrectionQuality() const {
+    if (!FCorrected) return {};
     // The directivity floor: no SWR below this is told apart from a perfect match.
-    return FSummary + ", floor SWR " + orvi::FormatFixed(FFloorSWR, 2);
+    return orvi::CalibrationQuality(FFloorSWR, orvi::SpreadOf(FUncertainty));
+}
+
+std::string TMeasurement::CorrectionWarning() const {
+    return FCorrected ? orvi::PoorFloorWarning(FFloorSWR) : std::string();
 }
 
 const std::string& TMeasurement::NotCorrectedReason() const {
@@ -134,10 +159,15 @@ void TMeasurement::Convert(double CalRL) {
         }
         FCorrected = FNotCorrected.empty();
     }
+    FUncertainty.clear();
     if (FCorrected) {
         FCorrection.Correct(raw, FPoints);
-        for (int32_t i = 0; i < FPoints.Count(); ++i)
+        FUncertainty.resize(static_cast<size_t>(FPoints.Count()));
+        for (int32_t i = 0; i < FPoints.Count(); ++i) {
             lowSWR.Offer(i, *FPoints.Get(i));
+            FUncertainty[static_cast<size_t>(i)] =
+                orvi::ReturnLossUncertainty(FCorrection.Terms(i), FPoints.Get(i)->FMagnitude);
+        }
     } else {
         FPoints.ClearAndFree();
         FConversion.Prepare(CalRL, orvi::kDegPerCount);

@@ -36,6 +36,9 @@ public:
     bool Take(TSweepLink& Link);
     // Sweeps taken so far.
     uint64_t SweepsTaken() const { return FSweepsTaken; }
+    // The link's number of the sweep on screen among those begun (TSweepLink::SweepsBegun); 0 for a
+    // saved sweep and before the first.
+    uint64_t SweepBegun() const { return FSweepBegun; }
     // The sweep taken last is borne out by the line (true), unless it was withdrawn or replaced by a
     // saved sweep meanwhile (false: nothing to bear out).
     bool Confirm();
@@ -61,9 +64,17 @@ public:
     void Convert(double CalRL);
     // The open/short/load calibration to correct with from the next Convert on; none: uncorrected.
     void SetCalibration(const std::optional<orvi::TCalibration>& Cal);
-    // With a calibration set: its summary and the worst SWR it tells from a match over the sweep when
-    // the points on screen are corrected with it, else why they are not. Empty with none set.
+    // With a calibration set: its summary when the points on screen are corrected with it, else why
+    // they are not. Empty with none set.
     std::string CorrectionText() const;
+    // With the points on screen corrected: the worst SWR the calibration tells from a match over the
+    // sweep and the stated uncertainty of the R.L. (CalibrationQuality); empty otherwise.
+    std::string CorrectionQuality() const;
+    // The same floor, when poor (PoorFloorWarning); empty otherwise.
+    std::string CorrectionWarning() const;
+    // The stated uncertainty of each point's R.L. (dB, ReturnLossUncertainty) while the points on screen
+    // are corrected; empty otherwise.
+    const std::vector<double>& Uncertainty() const { return FUncertainty; }
     bool Corrected() const { return FCorrected; }
     // With a calibration set and the points not corrected: why not.
     const std::string& NotCorrectedReason() const;
@@ -77,6 +88,11 @@ public:
     // applies from the next sweep taken.
     void SetAveraging(int32_t Sweeps);
     int32_t Averaging() const { return FAverage.Depth(); }
+    // The next sweep taken starts the average afresh (a new run). A sweep of another request, or of
+    // a load that changed beyond noise (orvi::TSweepAverage::NewLoad), starts it afresh by itself.
+    void RestartAveraging();
+    // Sweeps in the average on screen; 0 while the points shown are not an average.
+    int32_t SweepsAveraged() const;
     const TVNAList& Points() const { return FPoints; }
     // The calibration the points were converted with.
     double PointsCalRL() const { return FPointsCalRL; }
@@ -89,6 +105,8 @@ signals:
 private:
     bool FDataAvailable = false;
     uint64_t FSweepsTaken = 0;
+    uint64_t FSweepBegun = 0;
+    uint64_t FPrevSweepBegun = 0; // of the sweep set aside
     uint64_t FSweepsConfirmed = 0;
     bool FConfirmPending = false; // the sweep taken last awaits the line's word
     uint64_t FSweepsShown = 0;
@@ -116,4 +134,5 @@ private:
     bool FCorrected = false;
     std::string FNotCorrected;
     double FFloorSWR = 1.0; // the highest over the request's points of the SWR the calibration can tell
+    std::vector<double> FUncertainty;
 };

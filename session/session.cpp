@@ -7,6 +7,7 @@
 #include "core/conversion.h"
 #include "core/numtext.h"
 #include "core/plotgeometry.h"
+#include "core/readouts.h"
 #include "core/reference.h"
 #include "core/replycheck.h"
 #include "core/request.h"
@@ -16,12 +17,13 @@
 #include "referencetrace.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile, QObject* Parent)
     : QObject(Parent), FLink(new TSweepLink(this)),
       FMeasure(new TMeasurement({Values.StartKHz, Values.EndKHz, Values.Steps, Values.DDSClockHz}, this)),
       FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
-      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, this)),
+      FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, *FLink, this)),
       FMemories(new TMemories(
           *FReference, [this] { return CalibrationNote(); }, this)),
       FCalRL(Values.CalRL) {
@@ -35,6 +37,7 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     connect(FLink, &TSweepLink::SweepConfirmedByLine, this, [this] {
         if (!FMeasure->Confirm()) return;
         FCalibration->OfferSweep(FMeasure->Request(), FMeasure->Raw());
+        FProbe->SweepConfirmed();
         emit Confirmed();
     });
     connect(FLink, &TSweepLink::SweepWithdrawnByLine, this, [this] {
@@ -191,6 +194,8 @@ void TSession::SetCalRL(double CalRL) {
 
 bool TSession::Start(const orvi::PortEntry& Port) {
     if (!FLink->Start(Port)) return false;
+    // What was on the port before Stop may have been changed meanwhile.
+    FMeasure->RestartAveraging();
     Tell(chRun);
     return true;
 }
@@ -285,15 +290,80 @@ void TSession::CalibrationChanged() {
     Process();
 }
 
+std::string TSession::SetFeedLine(const std::optional<orvi::TFeedLine>& Line) {
+    if (Line)
+        if (std::string refusal = orvi::CheckFeedLine(*Line); !refusal.empty()) return refusal;
+    if (Line == FFeedLine) return {};
+    FFeedLine = Line;
+    ++FFeedRevision;
+    Tell(chPoints | chFeedLine);
+    return {};
+}
+
+const std::vector<orvi::TFeedPoint>& TSession::FeedPoints() const {
+    if (FFeedAt != FeedKey()) {
+        FFeedAt = FeedKey();
+        FFeedPoints.clear();
+        FShown.ClearAndFree();
+        FShownSigns.clear();
+        if (FFeedLine && FMeasure->DataAvailable()) {
+            FFeedPoints = orvi::FeedPoints(*FFeedLine, SignReadings(), Signs().Signs);
+            const TVNAList& points = FMeasure->Points();
+            for (size_t i = 0; i < FFeedPoints.size(); ++i) {
+                FShown.Add(orvi::FeedEntry(FFeedPoints[i], *points.Get(static_cast<int32_t>(i))));
+                FShownSigns.push_back(orvi::FeedSign(FFeedPoints[i]));
+            }
+        }
+    }
+    return FFeedPoints;
+}
+
+const TVNAList& TSession::ShownPoints() const {
+    if (!FFeedLine) return FMeasure->Points();
+    FeedPoints();
+    return FShown;
+}
+
+const std::vector<orvi::TToldSign>& TSession::ShownSigns() const {
+    if (!FFeedLine) return Signs().Signs;
+    FeedPoints();
+    return FShownSigns;
+}
+
+QString TSession::FeedLineStatus() const {
+    if (!FFeedLine) return {};
+    QString text =
+        QStringLiteral("Feed line taken off: ") + QString::fromStdString(orvi::FeedLineText(*FFeedLine));
+    const std::vector<orvi::TFeedPoint>& points = FeedPoints();
+    const auto two =
+        std::count_if(points.begin(), points.end(), [](const orvi::TFeedPoint& P) { return P.Count == 2; });
+    if (two > 0)
+        text +=
+            QStringLiteral("; sign at the port unknown at %1 of %2 points: both antennas it allows are kept")
+                .arg(two)
+                .arg(points.size());
+    return text;
+}
+
 int32_t TSession::LowSWRIndex() const {
-    return FMeasure->DataAvailable() ? FMeasure->LowSWRIndex() : -1;
+    if (!FMeasure->DataAvailable()) return -1;
+    if (!FFeedLine) return FMeasure->LowSWRIndex();
+    if (FLowSWRAt != FeedKey()) {
+        const TVNAList& shown = ShownPoints();
+        FLowSWRAt = FeedKey();
+        orvi::TLowSWRSearch search;
+        for (int32_t i = 0; i < shown.Count(); ++i)
+            search.Offer(i, *shown.Get(i));
+        FLowSWR = search.Index();
+    }
+    return FLowSWR;
 }
 
 const std::vector<std::string>& TSession::BandEdgeLines() const {
-    if (FEdgesAt != FPointsRevision) {
-        FEdgesAt = FPointsRevision;
+    if (FEdgesAt != FeedKey()) {
+        FEdgesAt = FeedKey();
         FEdges = FMeasure->DataAvailable()
-                     ? orvi::BandEdgeLines(FMeasure->Points(), FMeasure->Request().Steps, LowSWRIndex())
+                     ? orvi::BandEdgeLines(ShownPoints(), FMeasure->Request().Steps, LowSWRIndex())
                      : std::vector<std::string>{};
     }
     return FEdges;
@@ -351,7 +421,7 @@ const std::vector<orvi::TToldSign>& TSession::ReferenceSigns() const {
         const std::vector<orvi::TToldSign>& own = FReference->Signs();
         FReferenceSigns = own.size() == FReferenceReadings.size() && !own.empty()
                               ? own
-                              : orvi::TellSigns(FReferenceReadings);
+                              : orvi::TellSigns(FReferenceReadings, orvi::TSignBasis::Uncalibrated);
     }
     return FReferenceSigns;
 }
@@ -375,6 +445,10 @@ std::string TSession::SweepWarning() const {
            " samples out of range: their points are not to be trusted";
 }
 
+std::string TSession::CalibrationWarning() const {
+    return FMeasure->CorrectionWarning();
+}
+
 std::string TSession::CalibrationNote() const {
     // A saved sweep came from its file, not from the port, and had no calibration applied here.
     if (!FCalibration->InUse() && FMeasure->SavedName().isEmpty()) return {};
@@ -396,15 +470,40 @@ orvi::TExportText TSession::ExportSweep(orvi::TExportKind Kind, bool SignedTouch
     info.ClockHz = request.ClockHz;
     info.CalRL = FMeasure->PointsCalRL();
     info.Calibration = CalibrationNote();
+    const std::vector<double>& uncertainty = FMeasure->Uncertainty();
+    if (!uncertainty.empty()) info.Uncertainty = orvi::UncertaintyText(orvi::SpreadOf(uncertainty));
     info.Warning = SweepWarning();
-    if (const std::string reflection = ReflectionWarning(); !reflection.empty())
-        info.Warning += (info.Warning.empty() ? "" : "; ") + reflection;
+    for (const std::string& more : {ReflectionWarning(), CalibrationWarning()})
+        if (!more.empty()) info.Warning += (info.Warning.empty() ? "" : "; ") + more;
+    info.BandEdges = BandEdgeLines();
+    if (FFeedLine) {
+        if (Kind == orvi::TExportKind::Csv) return orvi::WriteFeedCsv(FeedPoints(), *FFeedLine);
+        // The calibration's uncertainty is of the R.L. read at the port, not carried through the line.
+        if (!info.Uncertainty.empty()) info.Uncertainty = "at the port, " + info.Uncertainty;
+        // A Touchstone file has one reflection a point: the points with one antenna.
+        std::vector<TVNAEntry> points;
+        std::vector<orvi::TToldSign> signs;
+        const TVNAList& shown = ShownPoints();
+        for (size_t i = 0; i < FFeedPoints.size(); ++i)
+            if (FFeedPoints[i].Count == 1) {
+                points.push_back(*shown.Get(static_cast<int32_t>(i)));
+                signs.push_back(FShownSigns[i]);
+            }
+        info.FeedLine = orvi::FeedLineText(*FFeedLine);
+        for (const orvi::TFeedPoint& p : FFeedPoints)
+            (p.Count == 2 ? info.LeftOut : info.LeftOutNoLoad) += p.Count != 1;
+        info.SignedAngles = orvi::TSignOrigin::FeedLine;
+        if (points.empty())
+            return {{},
+                    "No point's sign at the port is told, so no point has one antenna: "
+                    "tell the sign with the probe, or export CSV, which gives both."};
+        return orvi::WriteTouchstone(info, points, signs);
+    }
     const TScreenSigns& signs = Signs();
     // A file's own signs are data, not guesses: its angles are written signed again.
     if (SignsFromFile())
         info.SignedAngles = orvi::TSignOrigin::File;
     else if (SignedTouchstone)
         info.SignedAngles = signs.Probed ? orvi::TSignOrigin::SweepAndProbe : orvi::TSignOrigin::Sweep;
-    info.BandEdges = BandEdgeLines();
-    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs);
+    return orvi::WriteSweep(Kind, info, orvi::CopyPoints(FMeasure->Points()), signs.Signs, uncertainty);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calibrationstate.h"
+#include "core/feedpoint.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/reactancesign.h"
@@ -43,7 +44,8 @@ public:
         chCalibration = 1u << 4, // the calibration at hand, its use, or a standard being taken
         chSigns = 1u << 5,       // the sign probe decided
         chRun = 1u << 6,         // a run started or ended
-        chMemories = 1u << 7,    // a memory stored, removed, renamed, shown or hidden
+        chFeedLine = 1u << 7,    // the feed line taken off (always with chPoints: the points shown)
+        chMemories = 1u << 8,    // a memory stored, removed, renamed, shown or hidden
     };
     using TChanges = uint32_t;
 
@@ -130,14 +132,30 @@ public:
     // and the markers stay on its ends. False when there is no such band or it was refused (Refusal).
     bool ZoomToMarkers(std::string& Refusal);
 
+    // ---- the feed line taken off ----
+    // From now on the points on screen are shown at the line's far end, the antenna; none: at the port.
+    // The refusal, and nothing changed, when the line can't be taken off (CheckFeedLine).
+    std::string SetFeedLine(const std::optional<orvi::TFeedLine>& Line);
+    const std::optional<orvi::TFeedLine>& FeedLine() const { return FFeedLine; }
+    // The antennas of the points on screen, in their order; empty with no feed line.
+    const std::vector<orvi::TFeedPoint>& FeedPoints() const;
+    // The points as the plot, the read-outs and the exports show them: those on screen, or with a feed
+    // line their antennas (FeedEntry: no values where the sign at the port is not told). Their signs.
+    const TVNAList& ShownPoints() const;
+    const std::vector<orvi::TToldSign>& ShownSigns() const;
+    // What the status line says of the feed line: which was taken off and where the sign at the port
+    // leaves two antennas; empty with none.
+    QString FeedLineStatus() const;
+
     // ---- the pass ----
     // The newest delivered sweep taken (a standard being taken counts it), the markers looked up, the
     // points converted if they are new. Nothing before the first sweep was delivered.
     void Process();
 
     // ---- what follows from the sweep on screen, worked out once per change ----
+    // Of the points shown.
     int32_t LowSWRIndex() const;
-    // The band of the dip, one line per threshold it falls below.
+    // The band of the dip of the points shown, one line per threshold it falls below.
     const std::vector<std::string>& BandEdgeLines() const;
     // How many points of the sweep on screen read above full reflection (PointKind in
     // core/conversion.h), and what the user should make of them; empty when none do.
@@ -152,8 +170,10 @@ public:
     // The same of the reference trace: its file's own signs, or else told from its own turning.
     const std::vector<orvi::TSignReading>& ReferenceReadings() const;
     const std::vector<orvi::TToldSign>& ReferenceSigns() const;
-    // Counts every change of the points on screen, of the reference and of the memories.
-    uint64_t Revision() const { return FPointsRevision + FReferenceRevision + FMemoriesRevision; }
+    // Counts every change of the points on screen, of the reference, of the feed line and of the memories.
+    uint64_t Revision() const {
+        return FPointsRevision + FReferenceRevision + FFeedRevision + FMemoriesRevision;
+    }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
     // What the status line says of the calibration: a standard being taken, or whether the sweep on
@@ -162,6 +182,9 @@ public:
     // What is wrong with the sweep on screen (samples out of range, within the tolerance); empty when
     // nothing is, and for a saved sweep. Points above full reflection are ReflectionWarning's.
     std::string SweepWarning() const;
+    // What the user should know of the calibration correcting the sweep on screen: a poor floor
+    // (PoorFloorWarning); empty otherwise.
+    std::string CalibrationWarning() const;
     // The export head's calibration line: empty with none in use.
     std::string CalibrationNote() const;
     // The sweep on screen as a file of that kind, stamped with Time; a Touchstone file's angles carry
@@ -204,6 +227,8 @@ private:
     uint64_t FReferenceRevision = 0;
     uint64_t FMemoriesRevision = 0;
     uint64_t FDecisionsRevision = 0; // the probe's
+    uint64_t FFeedRevision = 0;      // the feed line's
+    std::optional<orvi::TFeedLine> FFeedLine;
     // The signs of the saved sweep's file, one per point while it is on screen; empty when its file
     // carries none.
     std::vector<orvi::TToldSign> FFileSigns;
@@ -219,4 +244,12 @@ private:
     mutable uint64_t FReferenceSignsAt = ~uint64_t{0};
     mutable std::vector<orvi::TSignReading> FReferenceReadings;
     mutable std::vector<orvi::TToldSign> FReferenceSigns;
+    mutable uint64_t FFeedAt = ~uint64_t{0};
+    mutable std::vector<orvi::TFeedPoint> FFeedPoints;
+    mutable TVNAList FShown;
+    mutable std::vector<orvi::TToldSign> FShownSigns;
+    mutable uint64_t FLowSWRAt = ~uint64_t{0};
+    mutable int32_t FLowSWR = -1;
+    // The revision the feed line's results follow: the points, the probe's decisions and the line.
+    uint64_t FeedKey() const { return FPointsRevision + FDecisionsRevision + FFeedRevision; }
 };

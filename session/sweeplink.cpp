@@ -30,6 +30,7 @@ bool TSweepLink::Start(const orvi::PortEntry& Port) {
     FThread->FDevicePath = Port.DevicePath;
     FPortText = QString::fromStdString(Port.Text);
     FLastFailure = TComThread::TFailure::None;
+    FLastFailureMessage.clear();
     FStatusTimer->start();
     FThread->Start();
     return true;
@@ -42,6 +43,7 @@ void TSweepLink::Stop() {
     thread->Terminate();
     thread->WaitFor();
     FLastFailure = TComThread::TFailure::None;
+    FLastFailureMessage.clear();
     Ended();
 }
 
@@ -52,8 +54,9 @@ void TSweepLink::EventSweepEnded(const TComThread* Thread) {
     thread->Terminate();
     thread->WaitFor();
     FLastFailure = thread->Failure();
+    FLastFailureMessage = QString::fromStdString(thread->FailureMessage());
     Ended();
-    emit RunEnded(QString::fromStdString(thread->FailureMessage()));
+    emit RunEnded(FLastFailureMessage);
 }
 
 void TSweepLink::Ended() {
@@ -111,11 +114,18 @@ bool TSweepLink::TakeSweep(orvi::TSweepRequest& Request, std::unique_ptr<uint8_t
     std::swap(FDeliveredBuf, Buf);
     Request = FDelivered;
     FDeliveredFresh = false;
+    FTakenBegun = FDeliveredBegun;
     return true;
+}
+
+uint64_t TSweepLink::SweepsBegun() const {
+    std::lock_guard lock(CS);
+    return FBegun;
 }
 
 orvi::TSweepRequest TSweepLink::CheckingNewScanParameters() {
     std::lock_guard lock(CS);
+    ++FBegun;
     if (FNarrowed) return {FNarrowed->StartKHz, FNarrowed->EndKHz, FNarrowed->Steps, FUIDDSF};
     return {FUIStart, FUIEnd, FUISteps, FUIDDSF};
 }
@@ -124,6 +134,8 @@ void TSweepLink::ProcessData(const orvi::TSweepRequest& Request, const uint8_t* 
     {
         std::lock_guard lock(CS);
         FDelivered = Request;
+        // The thread asks for the settings at the start of each sweep, and delivers it before the next.
+        FDeliveredBegun = FBegun;
         const int bytes = std::clamp(Request.Steps, 0, kWorkBufSize / kBytesPerSample) * kBytesPerSample;
         std::memcpy(FDeliveredBuf.get(), Buf, static_cast<size_t>(bytes));
         FDeliveredFresh = true;

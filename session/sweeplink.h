@@ -49,6 +49,8 @@ public:
     // Why the last run ended on its own; None while one runs, and after one was stopped.
     using TFailure = TComThread::TFailure;
     TFailure LastFailure() const { return FLastFailure; }
+    // What RunEnded said of it; empty while LastFailure() is None.
+    const QString& LastFailureMessage() const { return FLastFailureMessage; }
     // Sweeps the running thread has delivered; 0 while idle.
     uint64_t SweepsDelivered() const;
 
@@ -63,6 +65,10 @@ public:
     // The newest delivered sweep, if one came since the last take: its request, and its bytes swapped
     // into Buf (whose old buffer takes the next delivery), so nothing is copied under the lock.
     bool TakeSweep(orvi::TSweepRequest& Request, std::unique_ptr<uint8_t[]>& Buf);
+    // Sweeps begun so far (each request the thread took its settings for), over every run; the
+    // number of the sweep taken last among them (0: none).
+    uint64_t SweepsBegun() const;
+    uint64_t TakenBegun() const { return FTakenBegun; }
 
     // ---- TSweepOwner, sweep thread ----
     orvi::TSweepRequest CheckingNewScanParameters() override;
@@ -110,7 +116,9 @@ private:
     std::unique_ptr<TComThread> FThread;
     QString FPortText;
     TComThread::TFailure FLastFailure = TComThread::TFailure::None;
+    QString FLastFailureMessage;
     QTimer* FStatusTimer;
+    uint64_t FTakenBegun = 0;
 
     // ---- shared with the sweep thread, guarded by CS ----
     mutable std::mutex CS;
@@ -124,6 +132,8 @@ private:
     orvi::TSweepRequest FDelivered;
     std::unique_ptr<uint8_t[]> FDeliveredBuf = std::make_unique<uint8_t[]>(kWorkBufSize);
     bool FDeliveredFresh = false;
+    uint64_t FBegun = 0;
+    uint64_t FDeliveredBegun = 0; // the number of the delivered sweep among those begun
     // Events the sweep thread has posted. Qt's queue orders them; this counter (released after each is
     // made, acquired before one is served) states that order where the thread sanitizer can see it.
     std::atomic<uint64_t> FPosted{0};

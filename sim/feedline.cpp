@@ -54,6 +54,9 @@ TComplex FeedLineReflection(const TFeedLine& Line, double Hz) {
     case TLineEnd::Impedance:
         gamma = ReflectionFromImpedance(Line.EndOhms);
         break;
+    case TLineEnd::Model:
+        gamma = Reflection(Line.EndModel, Hz);
+        break;
     }
     if (!(Hz > 0.0)) return gamma;
     // From the far end back to the port: each piece turns and shrinks the reflection against its own
@@ -93,6 +96,9 @@ std::string FeedLineText(const TFeedLine& Line) {
     case TLineEnd::Impedance:
         out << Line.EndOhms.real() << (Line.EndOhms.imag() < 0 ? "-j" : "+j")
             << std::fabs(Line.EndOhms.imag()) << " ohms";
+        break;
+    case TLineEnd::Model:
+        out << ModelName(Line.EndModel);
         break;
     }
     return out.str();

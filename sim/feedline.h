@@ -24,7 +24,8 @@ struct TLinePiece {
     bool operator==(const TLinePiece&) const = default;
 };
 
-enum class TLineEnd { Open, Short, Impedance };
+// Model: one of the named models at the far end, such as the series-RLC antenna "resonant".
+enum class TLineEnd { Open, Short, Impedance, Model };
 
 // A line unless told otherwise: the coax of the coax model.
 inline constexpr double kDefaultLineVelocity = kCoaxVelocity;
@@ -35,7 +36,8 @@ struct TFeedLine {
     double VelocityFactor = kDefaultLineVelocity;
     double DbPer100mAt10MHz = kDefaultLineDbPer100m; // the matched loss at 10 MHz
     TLineEnd End = TLineEnd::Open;
-    TComplex EndOhms; // the far end's load when End is Impedance
+    TComplex EndOhms;                           // the far end's load when End is Impedance
+    TLoadModel EndModel = TLoadModel::Resonant; // when End is Model
     bool operator==(const TFeedLine&) const = default;
 };
 
@@ -52,7 +54,7 @@ TComplex FeedLineReflection(const TFeedLine& Line, double Hz);
 // mismatch between the line's complex impedance and the port's 50 ohms.
 double FeedLineLossDb(const TFeedLine& Line, double Hz);
 
-// "12.3 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into 200+j0 ohms".
+// "12.3 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into 200+j0 ohms" (or "into resonant").
 std::string FeedLineText(const TFeedLine& Line);
 
 } // namespace orvi::sim

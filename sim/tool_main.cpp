@@ -40,8 +40,8 @@ then answers sweep requests until interrupted (SIGINT or SIGTERM).
                      0.66)
   --loss DB          with --model cable: its matched loss in dB per 100 m at 10 MHz (default 2),
                      growing with the square root of the frequency
-  --far-end LOAD     with --model cable: the load at the line's far end: open (default), short, or R,X
-                     in ohms
+  --far-end LOAD     with --model cable: the load at the line's far end: open (default), short, R,X
+                     in ohms, or a model's name (resonant: the series-RLC antenna)
   --load R,X         load of fixed impedance R + jX ohms instead (R >= 0, X signed), e.g. 25,0 or 50,-50
   --load FILE.s1p    load played from a one-port Touchstone 1.1 file (a regular file of at most 4 MiB):
                      interpolated between its points, held beyond its ends; of --model and --load,
@@ -147,6 +147,9 @@ bool ParseFarEnd(std::string_view Text, TFeedLine& Line) {
     } else if (const auto z = ParseImpedance(Text)) {
         Line.End = TLineEnd::Impedance;
         Line.EndOhms = z->Ohms;
+    } else if (const auto model = ParseModel(Text)) {
+        Line.End = TLineEnd::Model;
+        Line.EndModel = *model;
     } else {
         return false;
     }
@@ -239,7 +242,8 @@ std::optional<TArgs> ParseArgs(int Argc, char** Argv, std::string& Error) {
                 }
                 line.DbPer100mAt10MHz = *db;
             } else if (!ParseFarEnd(*v, line)) {
-                Error = "--far-end: neither open, short nor R,X in ohms (R at least 0): " + std::string(*v);
+                Error = "--far-end: neither open, short, R,X in ohms (R at least 0) nor a model: " +
+                        std::string(*v);
                 return std::nullopt;
             }
         } else if (arg == "--bridge") {

@@ -67,6 +67,12 @@ inline void HandOverSweep(TMainForm& Form, const orvi::TSweepRequest& Request,
     Form.Session().Link().ProcessData(Request, Bytes.data());
 }
 
+// The line bears out the sweep taken last, as the sweep thread tells it, and the message is served.
+inline void ConfirmSweep(TMainForm& Form) {
+    Form.Session().Link().SweepConfirmed();
+    QCoreApplication::sendPostedEvents(&Form.Session());
+}
+
 // One sweep handed over, then the session's data message served.
 inline void DeliverSweep(TMainForm& Form, const orvi::TSweepRequest& Request,
                          const std::vector<uint8_t>& Bytes) {

@@ -21,12 +21,16 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,6 +57,28 @@ double Median(std::vector<double> V) {
     std::sort(V.begin(), V.end());
     const size_t n = V.size();
     return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+// The CPU time of the program's own threads, in ms: the GUI thread and those it names orvi-... (the
+// sweep thread, the port's), not the simulator's. Each thread's clock is Linux's per-thread CPU clock,
+// reached by its id: a thread ended meanwhile no longer counts, so take differences over a time in
+// which the same threads run.
+double ProgramCpuMs() {
+    double ms = 0.0;
+    const std::string gui = std::to_string(getpid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        const std::string tid = task.path().filename().string();
+        if (tid != gui && name.rfind("orvi-", 0) != 0) continue;
+        // The kernel's per-thread scheduler clock: (~tid << 3) | 6, as pthread_getcpuclockid makes it.
+        const auto clock = static_cast<clockid_t>((~static_cast<clockid_t>(std::stoi(tid)) << 3) | 6);
+        timespec t{};
+        if (clock_gettime(clock, &t) == 0)
+            ms += static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    return ms;
 }
 
 // Serves the event loop until Done() holds, without spinning; false on timeout. The end is the
@@ -307,7 +333,9 @@ void BM_StatusLine(benchmark::State& State) {
     const int kIdleMs = kOnce ? 500 : 3000;
     for (auto _ : State) {
         labelPaints.Count = barPaints.Count = ticks = texts = values = 0;
+        const double sweepingFrom = ProgramCpuMs();
         Serve([] { return false; }, kSweepingMs);
+        State.counters["cpu_pct_sweeping"] = 100.0 * (ProgramCpuMs() - sweepingFrom) / kSweepingMs;
         State.counters["ticks_per_s"] = ticks * 1000.0 / kSweepingMs;
         State.counters["label_changes_per_s"] = texts * 1000.0 / kSweepingMs;
         State.counters["label_paints_per_s"] = labelPaints.Count * 1000.0 / kSweepingMs;
@@ -317,8 +345,10 @@ void BM_StatusLine(benchmark::State& State) {
         Serve([] { return false; }, 500);
         TEventCount timers(QEvent::Timer);
         QCoreApplication::instance()->installEventFilter(&timers);
+        const double idleFrom = ProgramCpuMs();
         // The idle wait's own deadline is a QTimer too, but a single-shot one fires once.
         Serve([] { return false; }, kIdleMs);
+        State.counters["cpu_pct_idle"] = 100.0 * (ProgramCpuMs() - idleFrom) / kIdleMs;
         QCoreApplication::instance()->removeEventFilter(&timers);
         State.counters["idle_timer_events_per_s"] = timers.Count * 1000.0 / kIdleMs;
         State.SetIterationTime(kSweepingMs / 1e3);

@@ -452,6 +452,76 @@ print(json.dumps({"header": rows[0],
         QCOMPARE(lines[9], line);
     }
 
+    // With a feed line taken off the head names the line and says how many points are left out, and
+    // why; every angle given carries its sign, probable ones too.
+    void touchstoneFeedLineHead_data() {
+        QTest::addColumn<int>("leftOut");
+        QTest::addColumn<int>("noLoad");
+        QTest::addColumn<QStringList>("said"); // the head's lines after the feed line's
+        const QString untold = "where the sign at the port is not told: the two antennas it allows differ.";
+        QTest::newRow("none left out") << 0 << 0 << QStringList{};
+        QTest::newRow("one untold") << 1 << 0 << QStringList{"! Left out: 1 point " + untold};
+        QTest::newRow("untold and no load")
+            << 12 << 2
+            << QStringList{"! Left out: 12 points " + untold, "! Left out: 2 points that measured no load."};
+    }
+    void touchstoneFeedLineHead() {
+        QFETCH(int, leftOut);
+        QFETCH(int, noLoad);
+        QFETCH(QStringList, said);
+        auto info = Info(1800, 30000, 10);
+        info.FeedLine = "15 m of line (VF 0.66 +/- 2 %; 2 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
+        info.LeftOut = leftOut;
+        info.LeftOutNoLoad = noLoad;
+        info.SignedAngles = orvi::TSignOrigin::FeedLine;
+        const std::vector<TVNAEntry> points = MakeSweep(1800, 30000, 10);
+        std::vector<orvi::TToldSign> signs(points.size(),
+                                           {orvi::TSign::Negative, orvi::TSignGrade::Probable, 0.7});
+        const QStringList lines = Lines(orvi::WriteTouchstone(info, points, signs).Text);
+        const qsizetype at = lines.indexOf("! Feed line taken off: " + QString::fromStdString(info.FeedLine));
+        QVERIFY(at > 0);
+        QCOMPARE(lines[at + 1],
+                 QString("! The values are the antenna's at the line's far end, each angle with its "
+                         "sign as worked out from the sign told at the port."));
+        QCOMPARE(lines.mid(at + 2, said.size()), said);
+        const qsizetype data = lines.indexOf("# Hz S MA R 50") + 1;
+        QCOMPARE(lines.size() - data, qsizetype(points.size()));
+        int negative = 0;
+        for (qsizetype i = data; i < lines.size(); ++i) {
+            negative += lines[i].section(' ', 2, 2).startsWith('-');
+            QVERIFY2(lines[i].endsWith(" ! " + QString::fromLatin1(orvi::kSignToldMark.data(),
+                                                                   qsizetype(orvi::kSignToldMark.size()))),
+                     qPrintable(lines[i]));
+            QVERIFY2(lines[i].section(' ', 2, 2).startsWith('-') || points[size_t(i - data)].FAngle == 0.0,
+                     qPrintable(lines[i]));
+        }
+        QVERIFY(negative > 0);
+    }
+
+    // A corrected sweep's stated uncertainty is one column more, after all others ("inf" without a
+    // bound); its file reads into the same trace as one without it.
+    void csvUncertaintyColumn() {
+        const auto points = MakeSweep(1800, 30000, 4);
+        const std::vector<double> uncertainty{0.61, 0.7250000000000001,
+                                              std::numeric_limits<double>::infinity(), 12.5};
+        const std::string text = orvi::WriteCsv(points, {}, uncertainty).Text;
+        const QStringList lines = Lines(text);
+        const QStringList plain = Lines(orvi::WriteCsv(points).Text);
+        QCOMPARE(lines.size(), plain.size());
+        QCOMPARE(lines[0], plain[0] + ",RL_uncertainty_dB");
+        const QStringList stated{"0.61", "0.7250000000000001", "inf", "12.5"};
+        for (int i = 1; i < lines.size(); ++i)
+            QCOMPARE(lines[i], plain[i] + "," + stated[i - 1]);
+        const auto read = orvi::ReadReference(text, orvi::TReferenceKind::Csv);
+        const auto readPlain =
+            orvi::ReadReference(plain.join('\n').toStdString() + "\n", orvi::TReferenceKind::Csv);
+        QVERIFY2(read.Trace, read.Message.c_str());
+        QVERIFY2(readPlain.Trace, readPlain.Message.c_str());
+        QCOMPARE(read.Trace->Points.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            QVERIFY_SAME_BITS(read.Trace->Points[i].FMagnitude, readPlain.Trace->Points[i].FMagnitude);
+    }
+
     // Files written before the sign columns are read as ever; the new ones read into the same trace.
     void csvOldAndNewRead() {
         const auto points = MakeSweep(1800, 30000, 40);

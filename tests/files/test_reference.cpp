@@ -617,6 +617,14 @@ private slots:
                                         << 2 << "\"++\" in the column \"sign\"";
         QTest::newRow("sign empty") << kSignedHeader + "\n" + CsvRow("1", "10", "0") + ",5,\n"
                                     << 2 << "in the column \"sign\"";
+        const QString uncertainHeader = kSignedHeader + ",RL_uncertainty_dB";
+        QTest::newRow("stated uncertainty not a number")
+            << uncertainHeader + "\n" + CsvRow("1", "10", "0") + ",5,+,0.7\n" + CsvRow("2", "10", "0") +
+                   ",5,+,wide\n"
+            << 3 << "\"wide\" in the column \"RL_uncertainty_dB\" is not a number";
+        QTest::newRow("stated uncertainty missing")
+            << uncertainHeader + "\n" + CsvRow("1", "10", "0") + ",5,+\n"
+            << 2 << "too few values: 14 instead of 15";
     }
     void csvRefused() { CheckRefused(orvi::TReferenceKind::Csv); }
 

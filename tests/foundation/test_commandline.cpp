@@ -35,7 +35,17 @@ private slots:
             << "";
         QTest::newRow("calibration file without a sweep")
             << true << QStringList{"--calibration", "hf.cal"} << 2 << ""
-            << "orvivna: --calibration goes with --export, --calibrate or --dtf\n";
+            << "orvivna: --calibration goes with --export, --calibrate, --dtf, --match or --trim\n";
+        QTest::newRow("steps without a sweep")
+            << true << QStringList{"--steps", "100"} << 2 << ""
+            << "orvivna: --steps goes with --export, --calibrate, --match or --trim\n";
+        QTest::newRow("impedance without a match") << true << QStringList{"--z0", "75"} << 2 << ""
+                                                   << "orvivna: --z0 goes with --match\n";
+        QTest::newRow("length without a trim") << true << QStringList{"--length", "5"} << 2 << ""
+                                               << "orvivna: --length goes with --trim\n";
+        QTest::newRow("help names the match and the trim")
+            << false << QStringList{"--help"} << 0 << "--trim <TARGET_MHZ>"
+            << "";
         QTest::newRow("help names the distance to fault")
             << false << QStringList{"--help"} << 0 << "--max-distance <METRES>"
             << "";
@@ -46,6 +56,10 @@ private slots:
         QTest::newRow("told sign without a sweep")
             << true << QStringList{"--told-sign"} << 2 << ""
             << "orvivna: --told-sign goes with --export or --calibrate\n";
+        QTest::newRow("help names the feed line") << false << QStringList{"--help"} << 0 << "--feedline"
+                                                  << "";
+        QTest::newRow("feed line without a sweep") << true << QStringList{"--feedline", "15"} << 2 << ""
+                                                   << "orvivna: --feedline goes with --export\n";
         QTest::newRow("empty port, no display") << false << QStringList{"--port", ""} << 2 << "" << emptyPort;
         QTest::newRow("blank port") << true << QStringList{"--port= "} << 2 << "" << emptyPort;
         QTest::newRow("empty port among others")

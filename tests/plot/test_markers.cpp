@@ -135,6 +135,10 @@ private slots:
         QTest::newRow("MHz from 1 MHz on") << 15.7 << 1.5 << 60.0
                                            << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0+1.500\u00A0MHz   "
                                               "\u0394SWR\u00A00.00   \u0394|Z|\u00A00.00\u00A0\u03A9";
+        QTest::newRow("|Z| apart by more than 10000 ohms: kΩ")
+            << 14.3 << 1.5 << 12405.6
+            << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0+100.0\u00A0kHz   "
+               "\u0394SWR\u00A00.00   \u0394|Z|\u00A0+12.3\u00A0k\u03A9";
         QTest::newRow("infinite SWR") << 14.3 << kInf << 60.0
                                       << "m2\u00A0\u2212\u00A0m1:   \u0394f\u00A0+100.0\u00A0kHz   "
                                          "\u0394SWR\u00A0+\u221E   \u0394|Z|\u00A00.00\u00A0\u03A9";

@@ -402,6 +402,25 @@ private slots:
         QCOMPARE(CountDiffering(img, scalesOnly, QRect(1077, 0, 91, 550)), 0);
     }
 
+    // A point without a value (the antenna where the sign at the port leaves two) is a gap in the
+    // curve: nothing of it between its neighbours' columns, the curve on either side as before.
+    void curveGapWithoutValue() {
+        TVNAList points;
+        for (int i = 0; i < 500; ++i)
+            points.CreateAndAdd()->FZ =
+                i >= 200 && i < 210 ? std::numeric_limits<double>::quiet_NaN() : 100.0;
+        TPlotRenderer renderer;
+        renderer.SetPanelSize(QSize(1168, 550));
+        renderer.PaintScale();
+        renderer.PaintCurves(points, 500, {false, false, false, true, false, false});
+        const QImage& img = renderer.Plot();
+        const int inZ = Count(img, QRect(Column(199) + 2, 0, Column(210) - Column(199) - 3, 550),
+                              [](QRgb p) { return p == Rgb(kZColor); });
+        QCOMPARE(inZ, 0);
+        QCOMPARE(At(img, Column(100), 158), Rgb(kZColor));
+        QCOMPARE(At(img, Column(300), 158), Rgb(kZColor));
+    }
+
     // Curves go in the order SWR, return loss, phase, Z, Xs, Rs: where they meet, the later one shows.
     void curveOrder() {
         TVNAList points;

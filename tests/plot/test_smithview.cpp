@@ -8,15 +8,21 @@
 #include "core/smithchart.h"
 #include "gui/mainform.h"
 #include "gui/smithview.h"
+#include "sim/feedline.h"
 #include "sim/model.h"
 #include "tests/metatypes.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace test_smithview {
 
@@ -109,6 +115,22 @@ int32_t MarkerIndex(const TMainForm& Form, const char* Label) {
     for (int32_t i = 0; i < Form.Points().Count(); ++i)
         if (QString::fromStdString(orvi::FormatFixed(Form.Points().Get(i)->FFrequency, 3)) == text) return i;
     return -1;
+}
+
+// Pixels of the whole picture like Colour.
+int Ink(const QImage& Image, TGraphicsColor Colour) {
+    int count = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Like(Image.pixel(x, y), Colour)) ++count;
+    return count;
+}
+
+// The wheel turned by Notches over the chart's surface at Place.
+void Wheel(QWidget* Surface, QPointF Place, int Notches) {
+    QWheelEvent turn(Place, Surface->mapToGlobal(Place), QPoint(), QPoint(0, 120 * Notches), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Surface, &turn);
 }
 
 } // namespace
@@ -253,6 +275,78 @@ private slots:
         QVERIFY(InkInRing(view->Picture(), PlaceOf(form, *view, 100), 0.0, 1.5, TSmithView::kTraceColor) > 0);
     }
 
+    // The arcs of constant Q and the admittance grid only on request, each box adding its own ink; the
+    // wheel zooms about the place under the mouse, which keeps its reflection, and Whole chart goes
+    // back.
+    void aidsOnRequestAndZoom() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        TSmithView* view = ChartOfParallel(form);
+        QVERIFY(view);
+        for (const auto& [name, colour] : {std::pair{"cbSmithQ", TSmithView::kQColor},
+                                           std::pair{"cbSmithAdmittance", TSmithView::kAdmittanceColor}}) {
+            auto* box = view->findChild<QCheckBox*>(QString::fromLatin1(name));
+            QVERIFY(box);
+            const int before = Ink(view->Picture(), colour);
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(box->height() / 2, box->height() / 2));
+            QVERIFY(box->isChecked());
+            const int after = Ink(view->Picture(), colour);
+            QVERIFY2(after > before + 300,
+                     qPrintable(QString("%1: %2 then %3").arg(name).arg(before).arg(after)));
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(box->height() / 2, box->height() / 2));
+            QCOMPARE(Ink(view->Picture(), colour), before);
+        }
+
+        auto* whole = view->findChild<QPushButton*>(QStringLiteral("btnSmithWhole"));
+        QVERIFY(whole && !whole->isEnabled());
+        const orvi::TSmithFrame frame = view->Frame();
+        // A whole pixel, as the wheel reports it.
+        const QPointF place(std::round(frame.CentreX + 0.4 * frame.Radius),
+                            std::round(frame.CentreY - 0.3 * frame.Radius));
+        const TGamma under = orvi::GammaAt(place.x(), place.y(), frame);
+        Wheel(Surface(*view), place, 3);
+        QCOMPARE(view->Zoom().Factor, std::pow(TSmithView::kZoomPerNotch, 3));
+        QVERIFY(std::fabs(view->Frame().Radius - frame.Radius * view->Zoom().Factor) < 1e-9);
+        QVERIFY(std::abs(orvi::GammaAt(place.x(), place.y(), view->Frame()) - under) < 1e-9);
+        // The trace is drawn on the zoomed frame: the sure points that now lie well inside the surface.
+        const QRectF inside = QRectF(QPointF(0, 0), Surface(*view)->size()).adjusted(5, 5, -5, -5);
+        int shown = 0;
+        for (int32_t i = 0; i < 500; i += 5) {
+            if (view->Signs()[size_t(i)].Grade != orvi::TSignGrade::Sure ||
+                !inside.contains(PlaceOf(form, *view, i)))
+                continue;
+            ++shown;
+            QVERIFY2(InkInRing(view->Picture(), PlaceOf(form, *view, i), 0.0, 1.5, TSmithView::kTraceColor) >
+                         0,
+                     qPrintable(QString("point %1").arg(i)));
+        }
+        QVERIFY(shown > 0);
+        // And so is the grid: the unit circle's outline lies where the zoomed frame puts it.
+        const orvi::TSmithFrame zoomed = view->Frame();
+        int onScreen = 0;
+        int outlined = 0;
+        for (int k = 0; k < 360; ++k) {
+            const double a = k * std::numbers::pi / 180.0;
+            const QPointF at(zoomed.CentreX + zoomed.Radius * std::cos(a),
+                             zoomed.CentreY - zoomed.Radius * std::sin(a));
+            if (!inside.contains(at)) continue;
+            ++onScreen;
+            outlined += InkInRing(view->Picture(), at, 0.0, 1.5, TSmithView::kOutlineColor) > 0;
+        }
+        QVERIFY(onScreen > 10);
+        QVERIFY2(outlined * 10 >= onScreen * 9, qPrintable(QString("%1 of %2").arg(outlined).arg(onScreen)));
+        QVERIFY(whole->isEnabled());
+        QTest::mouseClick(whole, Qt::LeftButton);
+        QCOMPARE(view->Zoom(), orvi::TSmithZoom{});
+        QCOMPARE(view->Frame(), frame);
+        QVERIFY(!whole->isEnabled());
+        // Out beyond the whole chart stays the whole chart.
+        Wheel(Surface(*view), place, -2);
+        QCOMPARE(view->Zoom(), orvi::TSmithZoom{});
+    }
+
     // The sign probe: a load whose trace does not move tells no sign by its shape; with a capacitor of
     // 220 pF in series the next sweep tells it, and the chart shows it while the range and steps stay.
     void probeTellsTheSign() {
@@ -261,6 +355,7 @@ private slots:
         TDialogs::ProbePromptHook = [](const QString&) {
             return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
         };
+        TDialogs::StandardPromptHook = [](const QString&) { return true; };
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
         const std::complex<double> load(50.0, 30.0);
@@ -276,25 +371,31 @@ private slots:
         QCOMPARE(sure(orvi::TSign::Positive) + sure(orvi::TSign::Negative), 0);
 
         Control<QAction>(form, "actProbeSign")->trigger();
+        // The sweep with the part begins after the user said it was fitted.
+        NextRequest(form);
         DeliverSweep(form, Request(form, 500), LoadSweep(500, [&](double Hz) {
                          const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
                          return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
                      }));
+        QCOMPARE(told.size(), 0); // not before the line has borne it out
+        ConfirmSweep(form);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith("The part told the sign of X at "), qPrintable(told[0]));
+        // With the part on, the chart shows another load: not the decisions, which are the load's alone.
+        QCOMPARE(sure(orvi::TSign::Positive), 0);
+
+        // The part taken off: the signs hold for the load alone at the same request, not for another.
+        DeliverSweep(form, Request(form, 500), without);
         const auto decided = sure(orvi::TSign::Positive);
         QVERIFY2(decided >= 400, qPrintable(QString::number(decided)));
         QCOMPARE(sure(orvi::TSign::Negative), 0);
         QVERIFY(told[0].contains(QString(" %1 of 500 points").arg(decided)));
-
-        // The part taken off: the signs hold for the same request, not for another.
-        DeliverSweep(form, Request(form, 500), without);
-        QCOMPARE(sure(orvi::TSign::Positive), decided);
         DeliverSweep(form, Request(form, 200),
                      LoadSweep(200, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
         QCOMPARE(sure(orvi::TSign::Positive), 0);
         TDialogs::WarningBoxHook = nullptr;
         TDialogs::ProbePromptHook = nullptr;
+        TDialogs::StandardPromptHook = nullptr;
     }
 
     // A click in the plot moves the marker on the chart too: marker 1 with the left button, marker 2
@@ -364,8 +465,69 @@ private slots:
                 row("lblSmithMarker2").endsWith("sure"));
     }
 
+    // With a feed line taken off the chart draws the antenna: a told point where its antenna lies, not
+    // where the port read it; a point whose sign at the port is not told at both antennas it allows.
+    // The rows read the antennas with their spread, and the legend says what is drawn.
+    void feedLineShowsTheAntenna() {
+        TMainForm form;
+        QVERIFY(ShowOn(form, ScreenOfRatio(1)));
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = orvi::sim::TLoadModel::Resonant;
+        DeliverSweep(form, Request(form, 500),
+                     LoadSweep(500, [&](double Hz) { return orvi::sim::FeedLineReflection(coax, Hz); }));
+        QVERIFY(form.Session().SetFeedLine(orvi::FigureFeedLine(15.0, 0.66, 2.0)).empty());
+        TSmithView* view = OpenChart(form, ScreenOfRatio(1));
+        QVERIFY(view);
+        const std::vector<orvi::TFeedPoint>& feed = form.Session().FeedPoints();
+        QCOMPARE(feed.size(), size_t(500));
+        const auto place = [&](orvi::TGamma G) {
+            const orvi::TChartPoint p = orvi::ChartPoint(G, view->Frame());
+            return QPointF(p.X, p.Y);
+        };
+        // The told trace, drawn over the unknown one, may cover an antenna that lies on it.
+        std::vector<QPointF> toldPlaces;
+        for (const orvi::TFeedPoint& f : feed)
+            if (f.Count == 1) toldPlaces.push_back(place(f.Candidates[0].Gamma));
+        const auto onTold = [&](QPointF P) {
+            return std::any_of(toldPlaces.begin(), toldPlaces.end(),
+                               [&](QPointF T) { return std::hypot(T.x() - P.x(), T.y() - P.y()) < 4.0; });
+        };
+        int told = 0;
+        int both = 0;
+        for (size_t i = 0; i < feed.size(); ++i) {
+            if (feed[i].Count == 1 && feed[i].Grade == orvi::TSignGrade::Sure && i % 5 == 0) {
+                ++told;
+                QVERIFY2(InkInRing(view->Picture(), place(feed[i].Candidates[0].Gamma), 0.0, 1.5,
+                                   TSmithView::kTraceColor) > 0,
+                         orvi::FeedPointText(feed[i]).c_str());
+            } else if (feed[i].Count == 2) {
+                for (const orvi::TFeedCandidate& c : feed[i].Antennas()) {
+                    if (onTold(place(c.Gamma))) continue;
+                    ++both;
+                    QVERIFY2(InkInRing(view->Picture(), place(c.Gamma), 0.0, 1.5, TSmithView::kUnknownColor) >
+                                 0,
+                             orvi::FeedPointText(feed[i]).c_str());
+                }
+            }
+        }
+        qInfo("%d told points checked, %d antennas of unknown points", told, both);
+        QVERIFY(both > 0);
+        QVERIFY2(told > 50, qPrintable(QString("%1 told, %2 with both").arg(told).arg(both)));
+        const int32_t low = form.Session().LowSWRIndex();
+        QVERIFY(low >= 0);
+        const QString row = view->findChild<QLabel*>(QStringLiteral("lblSmithLowSWR"))->text();
+        QCOMPARE(row, "Lowest SWR:   " + QString::fromStdString(orvi::FeedPointText(feed[size_t(low)])));
+        QVERIFY2(row.contains(" MHz at the antenna: ") && row.contains(" \u00B1 "), qPrintable(row));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("lblSmithPoint"))
+                    ->text()
+                    .startsWith("The antenna at the far end"));
+    }
+
     // Hovering over a point tells its frequency, R +- jX with the sign, the L or C and the grade, below
-    // the chart; away from the trace the legend comes back.
+    // the chart, and tells it again of each new sweep while the mouse rests; away from the trace the
+    // legend comes back.
     void hoverTellsThePoint() {
         TMainForm form;
         QVERIFY(ShowOn(form, ScreenOfRatio(1)));
@@ -393,6 +555,15 @@ private slots:
             QVERIFY(expected.contains(mhz < 10 ? "L " : "C "));
             QVERIFY(expected.endsWith("sure"));
         }
+        // The mouse resting there: each new sweep is read again under it, the 50-ohm load's point in
+        // the middle far from it, the same trap's point there again.
+        const QString resting = view->PointText();
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Load50));
+        QCOMPARE(view->PointText(), QString());
+        QCOMPARE(line->text(), legend);
+        DeliverSweep(form, Request(form, 500), ModelSweep(500, orvi::sim::TLoadModel::Parallel));
+        QCOMPARE(view->PointText(), resting);
+        QCOMPARE(line->text(), resting);
         QTest::mouseMove(view->windowHandle(), Surface(*view)->mapTo(view, QPoint(2, 2)));
         QCOMPARE(view->PointText(), QString());
         QCOMPARE(line->text(), legend);

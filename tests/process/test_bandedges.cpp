@@ -107,6 +107,20 @@ private slots:
         QCOMPARE(band->HighOpen, highOpen);
     }
 
+    // A point without a value (the antenna where the sign at the port leaves two) says nothing of
+    // where the band ends: the band reaches at least to the point before it, open.
+    void pointWithoutValueEndsTheBandOpen() {
+        std::vector<TVNAEntry> points = Sweep({1.8, 1.2, 1.5, 1.7, 2.5, 3}, 10.0, 0.1);
+        points[3].FSWR = kNaN;
+        points[3].FMagnitude = kNaN;
+        const std::optional<orvi::TBandEdges> band = orvi::BandEdges(points, 1, 2.0);
+        QVERIFY(band);
+        QCOMPARE(band->LowMHz, 10.0);
+        QVERIFY(band->LowOpen);
+        QVERIFY2(std::abs(band->HighMHz - 10.2) < 1e-9, qPrintable(QString::number(band->HighMHz, 'g', 12)));
+        QVERIFY(band->HighOpen);
+    }
+
     void text_data() {
         QTest::addColumn<double>("threshold");
         QTest::addColumn<double>("low");

@@ -90,6 +90,146 @@ class TestCalibration : public QObject {
     Q_OBJECT
 
 private slots:
+    // A standard that plainly reads as another is refused with the reason; one as the instrument reads
+    // it is taken. Flat words: an open and a short of 340 (0 dB) at 0 and 180 degrees, a load 852
+    // (30 dB below). The standards held besides the one judged are as listed; "-" for none.
+    void standardRefusal_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("held"); // the other standards present: o, s, l
+        QTest::addColumn<double>("magnitude");
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<QString>("refusal"); // its start; empty: taken
+        const int open = int(TStandard::Open);
+        const int shorted = int(TStandard::Short);
+        const int load = int(TStandard::Load);
+        QTest::newRow("an open alone") << open << "" << 340.0 << 0.0 << "";
+        QTest::newRow("a short with the open") << shorted << "o" << 340.0 << 1023.0 << "";
+        QTest::newRow("a load with both") << load << "os" << 852.0 << 500.0 << "";
+        QTest::newRow("a load alone") << load << "" << 852.0 << 500.0 << "";
+        QTest::newRow("a perfect load alone: the word's end, no rail") << load << "" << 1023.0 << 0.0 << "";
+        QTest::newRow("an open 1.5 dB low, the typical bridge's tracking")
+            << open << "sl" << 366.0 << 20.0 << "";
+        QTest::newRow("the load with an open on the port, alone")
+            << load << "" << 340.0 << 0.0
+            << "The load reflects nearly as much as full reflection (within 6 dB)";
+        QTest::newRow("the load with an open on the port")
+            << load << "os" << 340.0 << 0.0 << "The load reflects nearly as much as the open and the short";
+        QTest::newRow("the load with 12 ohms on the port: 4.4 dB")
+            << load << "os" << 415.0 << 1023.0
+            << "The load reflects nearly as much as the open and the short";
+        QTest::newRow("every word 0") << load << "os" << 0.0 << 0.0 << "The load reads a magnitude word of 0";
+        QTest::newRow("the open, every word 0")
+            << open << "" << 0.0 << 0.0 << "The open reads a magnitude word of 0";
+        QTest::newRow("an open with the load on the port")
+            << open << "" << 852.0 << 500.0
+            << "The open reads a return loss above 15 dB at 100 of 100 points";
+        QTest::newRow("a short with the load on the port")
+            << shorted << "ol" << 852.0 << 500.0 << "The short reads a return loss above 15 dB";
+        QTest::newRow("the short as the open")
+            << shorted << "o" << 340.0 << 20.0 << "The short reads as the open: their phases lie within 10°";
+        QTest::newRow("the short 8 dB below the open")
+            << shorted << "o" << 477.0 << 1023.0 << "The short and the open differ by more than 6 dB";
+    }
+    void standardRefusal() {
+        QFETCH(int, which);
+        QFETCH(QString, held);
+        QFETCH(double, magnitude);
+        QFETCH(double, phase);
+        QFETCH(QString, refusal);
+        const auto standard = TStandard(which);
+        orvi::TCalibration cal = Flat({340, 0}, {340, 1023}, {852, 500});
+        for (TStandard s : orvi::kAllStandards) {
+            auto& r = cal.Standards[size_t(s)];
+            if (s == standard) {
+                std::fill(r.Magnitude.begin(), r.Magnitude.end(), magnitude);
+                std::fill(r.Phase.begin(), r.Phase.end(), phase);
+            } else if (!held.contains(QChar(orvi::StandardName(s)[0]))) {
+                r = {};
+            }
+        }
+        const QString got = QString::fromStdString(orvi::StandardRefusal(cal, standard));
+        QVERIFY2(refusal.isEmpty() ? got.isEmpty() : got.startsWith(refusal), qPrintable(got));
+    }
+
+    // What the status line and the export say of a calibration correcting a sweep: its floor, the worst
+    // stated uncertainty rounded up, the points without a bound, and a poor floor called so.
+    void qualityTexts_data() {
+        QTest::addColumn<double>("floorSWR");
+        QTest::addColumn<QList<double>>("uncertainty");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("the typical bridge")
+            << 1.0312 << QList<double>{0.61, 0.7201, 0.65} << "floor SWR 1.03, R.L. ±0.73 dB at worst"
+            << "";
+        QTest::newRow("a match within the floor")
+            << 1.0312 << QList<double>{kInf, 0.7, kInf}
+            << "floor SWR 1.03, R.L. ±0.70 dB at worst (2 points within the floor)"
+            << "";
+        QTest::newRow("one point within the floor")
+            << 1.0312 << QList<double>{kInf, 0.7}
+            << "floor SWR 1.03, R.L. ±0.70 dB at worst (1 point within the floor)"
+            << "";
+        QTest::newRow("a poor floor")
+            << 1.5 << QList<double>{2.01} << "poor calibration: floor SWR 1.50, R.L. ±2.01 dB at worst"
+            << "The calibration's floor is poor: an SWR below 1.50 can't be told from a perfect match. "
+               "Measure "
+               "the load again, with a good 50 Ω load on the port";
+        QTest::newRow("no floor at all")
+            << kInf << QList<double>{kInf}
+            << "poor calibration: floor SWR ∞, R.L. ±0.00 dB at worst (1 point "
+               "within the floor)"
+            << "The calibration's floor is poor: an SWR below ∞ can't be told from a "
+               "perfect match. Measure the load again, with a good 50 Ω load on the port";
+    }
+    void qualityTexts() {
+        QFETCH(double, floorSWR);
+        QFETCH(QList<double>, uncertainty);
+        QFETCH(QString, quality);
+        QFETCH(QString, warning);
+        const std::vector<double> u(uncertainty.begin(), uncertainty.end());
+        QCOMPARE(QString::fromStdString(orvi::CalibrationQuality(floorSWR, orvi::SpreadOf(u))), quality);
+        QCOMPARE(QString::fromStdString(orvi::PoorFloorWarning(floorSWR)), warning);
+    }
+
+    // Beside a read-out's R.L.: rounded up to its decimal, whole from 10 dB, no bound within the floor.
+    void uncertaintyCell_data() {
+        QTest::addColumn<double>("db");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("rounded up") << 0.61 << "±0.7";
+        QTest::newRow("exact") << 0.7 << "±0.7";
+        QTest::newRow("just below 10") << 9.95 << "±10.0";
+        QTest::newRow("whole from 10") << 12.2 << "±13";
+        QTest::newRow("within the floor") << kInf << "±∞";
+    }
+    void uncertaintyCell() {
+        QFETCH(double, db);
+        QFETCH(QString, cell);
+        QCOMPARE(QString::fromStdString(orvi::UncertaintyCell(db)), cell);
+    }
+
+    // The open and the short read the other way round: told with where, and only then.
+    void swapNote_data() {
+        QTest::addColumn<double>("openPhase");
+        QTest::addColumn<double>("shortPhase");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("as they should") << 20.0 << 1000.0 << "";
+        QTest::newRow("swapped")
+            << 1000.0 << 20.0
+            << "The open and the short look swapped: at 1–29.71 MHz (100 of 100 points) the open's phase "
+               "reads "
+               "near 180° and the short's near 0°. If they were, measure both again, each with its own "
+               "standard on the port.";
+        QTest::newRow("half a turn apart neither way") << 500.0 << 520.0 << "";
+    }
+    void swapNote() {
+        QFETCH(double, openPhase);
+        QFETCH(double, shortPhase);
+        QFETCH(QString, note);
+        QCOMPARE(
+            QString::fromStdString(orvi::SwapNote(Flat({340, openPhase}, {340, shortPhase}, {852, 500}))),
+            note);
+    }
+
     // The corrected |reflection| is the reading over the mean of the open's and the short's, whatever
     // flat R.L. calibration the uncorrected readings carry; at most 1. Expected values are formed from
     // the uncorrected conversion's magnitudes.
@@ -178,16 +318,20 @@ private slots:
         QTest::addColumn<double>("uncertainty");
         const double floor30 = std::pow(10.0, -1.5);
         const double swr30 = (1 + floor30) / (1 - floor30);
-        // kDbPerCount - 20 log10(1 - 10^-1.5 / 10^-0.75)
+        // The lower side is the larger: kDbPerCount - 20 log10((1 - 10^-1.5 / 10^-0.75)(1 - 0.1 x 10^-0.75)),
+        // the source match the least assumed.
         QTest::newRow("matched open and short")
-            << 340.0 << 340.0 << 852.0 << 596 << floor30 << swr30 << 1.7593394806317642;
-        // 17 counts either side: source match tanh(17 x 0.0586 dB x ln 10 / 20) = 0.1142.
+            << 340.0 << 340.0 << 852.0 << 596 << floor30 << swr30 << 1.9151887291141168;
+        // 17 counts either side: source match tanh(17 x 0.0586 dB x ln 10 / 20) = 0.1142, above the
+        // least assumed; the reading 0.17666 of the reference, the floor 0.031416:
+        // kDbPerCount - 20 log10((1 - 0.031416 / 0.17666)(1 - 0.1142 x 0.17666)).
         QTest::newRow("open and short 34 counts apart")
             << 323.0 << 357.0 << 852.0 << 596 << 0.031415968198192604 << 1.0648698866937774
-            << 3.0580190221766914;
-        QTest::newRow("total reflection, within one count and the floor")
+            << 1.9363381813769491;
+        // At full reflection the port's match alone moves the reading by 10 %.
+        QTest::newRow("total reflection, within one count, the floor and the source match")
             << 340.0 << 340.0 << 852.0 << 100 << floor30 << swr30
-            << orvi::kDbPerCount - 20 * std::log10(1 - floor30);
+            << orvi::kDbPerCount - 20 * std::log10((1 - floor30) * (1 - orvi::kLeastSourceMatch));
         QTest::newRow("reading at the floor: no bound")
             << 340.0 << 340.0 << 852.0 << 852 << floor30 << swr30 << kInf;
         QTest::newRow("reading below the floor: no bound")
@@ -342,8 +486,10 @@ private slots:
             const orvi::TPointTerms& held = correction.Terms(i);
             QVERIFY2(held.FrequencyMHz == f && held.ReferenceScale == terms.ReferenceScale &&
                          held.ReferenceLoss == terms.ReferenceLoss && held.Floor == terms.Floor &&
-                         held.SourceMatch == terms.SourceMatch && held.PhaseOpen == terms.PhaseOpen &&
-                         held.PhaseScale == terms.PhaseScale && held.PhaseUncertain == terms.PhaseUncertain,
+                         held.SourceMatch == terms.SourceMatch &&
+                         held.SourceMatchBound == terms.SourceMatchBound &&
+                         held.PhaseOpen == terms.PhaseOpen && held.PhaseScale == terms.PhaseScale &&
+                         held.PhaseUncertain == terms.PhaseUncertain,
                      qPrintable(where));
             const auto [magnitude, phase] = words[size_t(i)];
             const orvi::TCorrectedPoint p = orvi::CorrectPoint(terms, magnitude, phase);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace test_calibration_accuracy {
@@ -45,6 +46,12 @@ constexpr double kPhaseErrorDeg = 4.0;
 // Where the phase is known to miss kPhaseErrorDeg (4.18 degrees measured), how far it may: it must not
 // get worse unnoticed.
 constexpr double kPhaseShortfallDeg = 0.5;
+// The hidden loads: how many, their seed, the most they reflect, and the share of their points the
+// stated uncertainty must hold at.
+constexpr int32_t kHiddenLoads = 40;
+constexpr uint64_t kHiddenSeed = 31;
+constexpr double kHiddenMostReflection = 0.9;
+constexpr double kCoverage = 0.95;
 
 orvi::sim::TSweepRequest RequestOf(const orvi::TSweepRequest& S) {
     const orvi::TRequestWords w =
@@ -206,6 +213,64 @@ private slots:
                 Continue);
         }
         QVERIFY2(f.PhaseError <= kPhaseErrorDeg, qPrintable(worstPhase));
+    }
+
+    // Loads the calibration never saw, drawn at random over the Smith chart's useful part: the true
+    // return loss lies within the stated uncertainty at kCoverage of the points or more.
+    void statedUncertaintyHoldsOverHiddenLoads_data() {
+        QTest::addColumn<orvi::TSweepRequest>("sweep");
+        QTest::newRow("1-30 MHz, 300 steps") << orvi::TSweepRequest{1000, 30000, 300, kClock};
+        QTest::newRow("14-14.35 MHz, 100 steps") << orvi::TSweepRequest{14000, 14350, 100, kClock};
+        QTest::newRow("1.8-2 MHz, 100 steps") << orvi::TSweepRequest{1800, 2000, 100, kClock};
+        QTest::newRow("28-29.7 MHz, 100 steps") << orvi::TSweepRequest{28000, 29700, 100, kClock};
+    }
+    void statedUncertaintyHoldsOverHiddenLoads() {
+        QFETCH(orvi::TSweepRequest, sweep);
+        uint64_t sweepIndex = 0;
+        const orvi::TCalibration cal = Calibrate(sweep, sweepIndex);
+        orvi::TSweepCorrection correction;
+        QVERIFY(correction.Prepare(cal, sweep).empty());
+        std::mt19937_64 draw(kHiddenSeed);
+        // The engine's bits are the same everywhere; a distribution's are not.
+        const auto unit = [](std::mt19937_64& D) { return double(D() >> 11) * 0x1.0p-53; };
+        int32_t inside = 0;
+        int32_t points = 0;
+        int32_t infinite = 0;
+        double worstMiss = 0.0;
+        QString worst;
+        for (int32_t n = 0; n < kHiddenLoads; ++n) {
+            // |Gamma| uniform in area out to kHiddenMostReflection, any angle.
+            const double rho = kHiddenMostReflection * std::sqrt(unit(draw));
+            const TComplex gamma0 = std::polar(rho, 2.0 * 3.141592653589793 * unit(draw));
+            const orvi::sim::TImpedance load{50.0 * (1.0 + gamma0) / (1.0 - gamma0)};
+            const orvi::sim::TSweepRequest request = RequestOf(sweep);
+            const std::vector<uint8_t> reply = Reply(sweep, load, sweepIndex++);
+            TVNAList corrected;
+            correction.Correct(reply.data(), corrected);
+            for (int32_t i = 0; i < sweep.Steps; ++i) {
+                const double trueLoss =
+                    ReturnLoss(orvi::sim::LoadReflection(load, orvi::sim::PointHz(request, i, kClock)));
+                const TVNAEntry& e = *corrected.Get(i);
+                const double stated = orvi::ReturnLossUncertainty(correction.Terms(i), e.FMagnitude);
+                const double error = std::fabs(e.FReturnLoss - trueLoss);
+                ++points;
+                infinite += !std::isfinite(stated);
+                if (error <= stated)
+                    ++inside;
+                else if (error - stated > worstMiss) {
+                    worstMiss = error - stated;
+                    worst = QString::asprintf("%.1f%+.1fj ohms, %.3f MHz: return loss %.2f dB read %.2f dB, "
+                                              "stated +-%.2f dB",
+                                              load.Ohms.real(), load.Ohms.imag(), e.FFrequency, trueLoss,
+                                              e.FReturnLoss, stated);
+                }
+            }
+        }
+        const double coverage = double(inside) / double(points);
+        qInfo("%d of %d points (%.2f %%) within the stated uncertainty, %d stated infinite; worst miss %.3f "
+              "dB: %s",
+              inside, points, 100.0 * coverage, infinite, worstMiss, qPrintable(worst));
+        QVERIFY2(coverage >= kCoverage, qPrintable(worst));
     }
 
     // A sweep reaching beyond the calibration's range is not corrected, and the reason says why.

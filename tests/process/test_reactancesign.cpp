@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign of X told from the sweep's turning, and decided by a probe in series: on hand-made paths,
 // and on the simulator's loads as the instrument would read them, against the sign the load has.
+#include "core/calibration.h"
 #include "core/conversion.h"
 #include "core/reactancesign.h"
 #include "sim/bridge.h"
@@ -79,6 +80,58 @@ TSweep SweepOf(const std::function<TComplex(double Hz)>& Reflection, uint64_t No
 
 TSign SignOf(double X) {
     return X > 0 ? TSign::Positive : X < 0 ? TSign::Negative : TSign::None;
+}
+
+// A sweep of Points points from StartKHz to EndKHz as the program reads it through Bridge, with no
+// calibration: the typical bridge with its noise of Seed.
+TSweep SweepThrough(const sim::TLoad& Load, int32_t StartKHz, int32_t EndKHz, int32_t Points,
+                    sim::TBridge Bridge, uint64_t Seed = sim::kDefaultSeed) {
+    TSweep s;
+    for (int32_t i = 0; i < Points; ++i) {
+        const double mhz = PointFrequencyMHz(StartKHz, EndKHz, Points, i);
+        const TComplex g = sim::LoadReflection(Load, mhz * 1e6);
+        const sim::TWords w = sim::BridgeWords(g, mhz * 1e6, Bridge, {Seed, 0, uint64_t(i)});
+        TVNAEntry e;
+        ConvertPoint(e, w.Phase, w.Magnitude, mhz, sim::kDefaultCalRL, kDegPerCount);
+        s.Readings.push_back({e.FFrequency, e.FMagnitude, e.FAngle});
+        s.TrueX.push_back(Ohms(g).imag());
+    }
+    return s;
+}
+
+// The told points of a sweep whose sign is not the load's, where |X| is kMinOhms or more, and how many
+// are told at all.
+struct TTally {
+    int Told = 0;
+    int Wrong = 0;
+    int InRange = 0;
+    int ToldInRange = 0;
+    QString WrongAt;
+};
+TTally Tally(const TSweep& S, const std::vector<TToldSign>& Told) {
+    TTally t;
+    for (size_t k = 0; k < Told.size(); ++k) {
+        const double x = S.TrueX[k];
+        const bool told = Told[k].Grade != TSignGrade::Unknown;
+        t.Told += told;
+        if (told && std::fabs(x) >= kMinOhms && Told[k].Sign != SignOf(x)) {
+            ++t.Wrong;
+            if (t.Wrong <= 5) t.WrongAt += QString(" %1 MHz (X %2)").arg(S.Readings[k].FrequencyMHz).arg(x);
+        }
+        if (std::fabs(x) >= kMinOhms && std::fabs(x) <= kMaxOhms) {
+            ++t.InRange;
+            t.ToldInRange += told;
+        }
+    }
+    return t;
+}
+
+sim::TLoad LineInto(double Metres, TComplex Ohms) {
+    sim::TFeedLine line;
+    line.Pieces = {{Metres, kReferenceOhms}};
+    line.End = sim::TLineEnd::Impedance;
+    line.EndOhms = Ohms;
+    return line;
 }
 
 } // namespace
@@ -166,7 +219,7 @@ private slots:
         QFETCH(std::vector<TSignReading>, points);
         QFETCH(std::vector<TSign>, signs);
         QFETCH(std::vector<TSignGrade>, grades);
-        const std::vector<TToldSign> told = TellSigns(points);
+        const std::vector<TToldSign> told = TellSigns(points, TSignBasis::Calibrated);
         QCOMPARE(told.size(), points.size());
         for (size_t k = 0; k < told.size(); ++k) {
             QVERIFY2(told[k].Sign == signs[k],
@@ -185,7 +238,7 @@ private slots:
             const double radius = 0.5 + ((i % 5 == 2) ? -0.08 : 0.0);
             points.push_back(Exact(1.0 + i, std::polar(radius, deg / kDegPerRad)));
         }
-        const std::vector<TToldSign> told = TellSigns(points);
+        const std::vector<TToldSign> told = TellSigns(points, TSignBasis::Calibrated);
         for (const TToldSign& t : told) {
             QVERIFY(t.Confidence > 0.0 && t.Confidence < 1.0);
             QCOMPARE(t.Sign == TSign::None, t.Grade == TSignGrade::Unknown);
@@ -212,7 +265,7 @@ private slots:
         QFETCH(quint64, noiseSeed);
         const TSweep s =
             SweepOf([&](double Hz) { return sim::LoadReflection(sim::TLoad(model), Hz); }, noiseSeed);
-        const std::vector<TToldSign> told = TellSigns(s.Readings);
+        const std::vector<TToldSign> told = TellSigns(s.Readings, TSignBasis::Calibrated);
         QCOMPARE(told.size(), s.Readings.size());
         int sure = 0, probable = 0, unknown = 0, wrong = 0, inRange = 0, toldInRange = 0;
         QString wrongAt;
@@ -241,6 +294,62 @@ private slots:
         QVERIFY2(share >= 0.85, qPrintable(QString::number(share)));
     }
 
+    // Sweeps whose readings turn faster than the steps can follow, and constant loads read through the
+    // uncalibrated typical bridge, whose own errors turn the reading: no sign told wrong.
+    void noWrongToldSign_data() {
+        QTest::addColumn<sim::TLoad>("load");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("bridge");
+        QTest::addColumn<double>("share"); // the least share told of the points with 5..300 ohms
+        QTest::addColumn<int>("why");      // what most of the points not told carry
+        const int ideal = int(sim::TBridge::Ideal);
+        const int typical = int(sim::TBridge::Typical);
+        const int coarse = int(TSignWhy::CoarseSteps);
+        const int bridge = int(TSignWhy::BridgeErrors);
+        const int any = -1;
+        QTest::newRow("100 m into 25+j25, 100 steps")
+            << LineInto(100, {25, 25}) << 100 << ideal << 0.0 << coarse;
+        QTest::newRow("100 m into 150-j75, 100 steps")
+            << LineInto(100, {150, -75}) << 100 << ideal << 0.0 << coarse;
+        QTest::newRow("100 m into 25+j25, 2900 steps")
+            << LineInto(100, {25, 25}) << 2900 << ideal << 0.95 << any;
+        QTest::newRow("100 m into 25+j25, 2900 steps, typical")
+            << LineInto(100, {25, 25}) << 2900 << typical << 0.95 << any;
+        for (const TComplex z : {TComplex(50, -50), TComplex(50, 50), TComplex(25, -10), TComplex(200, 100)})
+            QTest::newRow(qPrintable(QString("%1%2j%3, typical")
+                                         .arg(z.real())
+                                         .arg(z.imag() < 0 ? '-' : '+')
+                                         .arg(std::fabs(z.imag()))))
+                << sim::TLoad(sim::TImpedance{z}) << 300 << typical << 0.0 << bridge;
+        for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
+                                  sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
+            for (const int b : {ideal, typical})
+                QTest::newRow(
+                    qPrintable(QString(sim::ModelName(m).data()) + (b == ideal ? ", ideal" : ", typical")))
+                    << sim::TLoad(m) << 500 << b << (m == sim::TLoadModel::Coax ? 0.7 : 0.85) << any;
+    }
+    void noWrongToldSign() {
+        QFETCH(sim::TLoad, load);
+        QFETCH(int, points);
+        QFETCH(int, bridge);
+        QFETCH(double, share);
+        QFETCH(int, why);
+        const TSweep s = SweepThrough(load, kStartKHz, kEndKHz, points, sim::TBridge(bridge));
+        const std::vector<TToldSign> told = TellSigns(s.Readings, TSignBasis::Uncalibrated);
+        const TTally t = Tally(s, told);
+        const auto untold = std::count_if(told.begin(), told.end(),
+                                          [](const TToldSign& T) { return T.Grade == TSignGrade::Unknown; });
+        const auto because = std::count_if(told.begin(), told.end(), [&](const TToldSign& T) {
+            return T.Grade == TSignGrade::Unknown && int(T.Why) == why;
+        });
+        qInfo("%s: told %d of %d, wrong %d; told %d of %d with 5..300 ohms; %d of %d untold for the reason",
+              QTest::currentDataTag(), t.Told, points, t.Wrong, t.ToldInRange, t.InRange, int(because),
+              int(untold));
+        QVERIFY2(t.Wrong == 0, qPrintable(t.WrongAt));
+        QVERIFY2(t.ToldInRange >= share * t.InRange, qPrintable(QString::number(t.ToldInRange)));
+        if (why >= 0) QVERIFY2(2 * because > untold, qPrintable(QString::number(because)));
+    }
+
     void probe_data() {
         QTest::addColumn<sim::TLoadModel>("model");
         QTest::addColumn<TProbe>("probe");
@@ -253,16 +362,20 @@ private slots:
         }
     }
     // A second sweep with the probe in series: right at every point where the margin holds, and the
-    // margin holds at most points with 5 to 300 ohms of X.
+    // margin holds at most points with 5 to 300 ohms of X. The sweep with the part agrees with the
+    // predictions; the same load without it, or with a part of half the value, does not.
     void probe() {
         QFETCH(sim::TLoadModel, model);
         QFETCH(TProbe, probe);
         const auto reflection = [&](double Hz) { return sim::LoadReflection(sim::TLoad(model), Hz); };
+        const auto withPart = [&](const TProbe& Part) {
+            return SweepOf([&](double Hz) {
+                const TComplex z = Ohms(reflection(Hz)) + TComplex(0.0, ProbeReactance(Part, Hz / 1e6));
+                return (z - 50.0) / (z + 50.0);
+            });
+        };
         const TSweep without = SweepOf(reflection);
-        const TSweep with = SweepOf([&](double Hz) {
-            const TComplex z = Ohms(reflection(Hz)) + TComplex(0.0, ProbeReactance(probe, Hz / 1e6));
-            return (z - 50.0) / (z + 50.0);
-        });
+        const TSweep with = withPart(probe);
         const std::vector<TToldSign> told = ProbeSigns(without.Readings, with.Readings, probe);
         QCOMPARE(told.size(), without.Readings.size());
         int decided = 0, wrong = 0, inRange = 0, decidedInRange = 0;
@@ -287,6 +400,12 @@ private slots:
               decided, int(told.size()), wrong, decidedInRange, inRange);
         QVERIFY2(wrong == 0, qPrintable(wrongAt));
         QVERIFY(decidedInRange >= inRange / 2);
+        const TProbeAgreement agreement = ProbeAgreement(without.Readings, with.Readings, probe);
+        QVERIFY2(agreement.Holds(),
+                 qPrintable(QString("%1 of %2").arg(agreement.Agreeing).arg(agreement.Decidable)));
+        QVERIFY(!ProbeAgreement(without.Readings, without.Readings, probe).Holds());
+        QVERIFY(!ProbeAgreement(without.Readings, withPart({probe.Kind, probe.Value / 2}).Readings, probe)
+                     .Holds());
     }
 
     // The decision on single points: which prediction the second reading is nearer, and none where
@@ -315,6 +434,84 @@ private slots:
         QCOMPARE(told.size(), std::size_t(1));
         QCOMPARE(told[0].Sign, sign);
         QCOMPARE(told[0].Grade, sign == TSign::None ? TSignGrade::Unknown : TSignGrade::Sure);
+    }
+
+    // Two sweeps of one load through the typical bridge differ by its noise only: the same; another
+    // load, or the load with a part in series, is not.
+    void sameReadings_data() {
+        QTest::addColumn<sim::TLoad>("a");
+        QTest::addColumn<sim::TLoad>("b");
+        QTest::addColumn<bool>("same");
+        for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
+                                  sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
+            QTest::newRow(sim::ModelName(m).data()) << sim::TLoad(m) << sim::TLoad(m) << true;
+        QTest::newRow("50-j50 and 50+j50")
+            << sim::TLoad(sim::TImpedance{{50, -50}}) << sim::TLoad(sim::TImpedance{{50, 50}}) << false;
+        QTest::newRow("50+j50 and 52+j50")
+            << sim::TLoad(sim::TImpedance{{50, 50}}) << sim::TLoad(sim::TImpedance{{52, 50}}) << false;
+        QTest::newRow("resonant and coax")
+            << sim::TLoad(sim::TLoadModel::Resonant) << sim::TLoad(sim::TLoadModel::Coax) << false;
+    }
+    void sameReadings() {
+        QFETCH(sim::TLoad, a);
+        QFETCH(sim::TLoad, b);
+        QFETCH(bool, same);
+        for (uint64_t seed = 2; seed <= 5; ++seed) {
+            const TSweep one = SweepThrough(a, kStartKHz, kEndKHz, kSteps, sim::TBridge::Typical, 1);
+            const TSweep other = SweepThrough(b, kStartKHz, kEndKHz, kSteps, sim::TBridge::Typical, seed);
+            QCOMPARE(SameReadings(one.Readings, other.Readings), same);
+        }
+    }
+
+    // With a calibration of the typical bridge in use (its open, short and load read through it), the
+    // corrected sweeps of the simulator's loads, 1 to 30 MHz in 300 steps: no sign told wrongly, and at
+    // least 80 % of the points with 5 to 300 ohms of X told on the four loads.
+    void calibratedTypicalBridge_data() {
+        QTest::addColumn<sim::TLoad>("load");
+        QTest::addColumn<double>("share");
+        for (sim::TLoadModel m : {sim::TLoadModel::Resonant, sim::TLoadModel::MultiBand,
+                                  sim::TLoadModel::Parallel, sim::TLoadModel::Coax})
+            QTest::newRow(sim::ModelName(m).data()) << sim::TLoad(m) << 0.8;
+        for (const TComplex z : {TComplex(50, -50), TComplex(50, 50)})
+            QTest::newRow(qPrintable(QString::fromStdString(sim::LoadText(sim::TImpedance{z}))))
+                << sim::TLoad(sim::TImpedance{z}) << 0.0;
+    }
+    void calibratedTypicalBridge() {
+        QFETCH(sim::TLoad, load);
+        QFETCH(double, share);
+        constexpr int32_t kPoints = 300;
+        const TSweepRequest request{kStartKHz, kEndKHz, kPoints, 400000000};
+        const auto words = [&](const sim::TLoad& Load, uint64_t Sweep, int32_t I) {
+            const double hz = 1e6 * PointFrequencyMHz(kStartKHz, kEndKHz, kPoints, I);
+            return sim::BridgeWords(sim::LoadReflection(Load, hz), hz, sim::TBridge::Typical,
+                                    {sim::kDefaultSeed, Sweep, uint64_t(I)});
+        };
+        TCalibration cal = TStandardSweeps(request).Calibration(TStandard::Open, "0", "0");
+        uint64_t sweep = 0;
+        for (const auto& [standard, model] : {std::pair{TStandard::Open, sim::TLoadModel::Open},
+                                              std::pair{TStandard::Short, sim::TLoadModel::Short},
+                                              std::pair{TStandard::Load, sim::TLoadModel::Load50}}) {
+            TStandardSweeps one(request, 1);
+            std::vector<uint8_t> reply(size_t(kPoints) * kBytesPerSample);
+            for (int32_t i = 0; i < kPoints; ++i)
+                sim::EncodeSample(words(model, sweep, i), reply.data() + size_t(i) * kBytesPerSample);
+            ++sweep;
+            QCOMPARE(one.Add(request, reply.data()), std::string());
+            QCOMPARE(ReplaceStandard(cal, one.Calibration(standard, "0", "0"), standard), std::string());
+        }
+        TSweep s;
+        for (int32_t i = 0; i < kPoints; ++i) {
+            const double mhz = PointFrequencyMHz(kStartKHz, kEndKHz, kPoints, i);
+            const sim::TWords w = words(load, sweep, i);
+            const TCorrectedPoint c = CorrectPoint(TermsAt(cal, mhz), w.Magnitude, w.Phase);
+            s.Readings.push_back({mhz, c.Magnitude, c.AngleDeg});
+            s.TrueX.push_back(Ohms(sim::LoadReflection(load, mhz * 1e6)).imag());
+        }
+        const TTally t = Tally(s, TellSigns(s.Readings, TSignBasis::Calibrated));
+        qInfo("%s: told %d of %d, wrong %d; told %d of %d with 5..300 ohms", QTest::currentDataTag(), t.Told,
+              kPoints, t.Wrong, t.ToldInRange, t.InRange);
+        QVERIFY2(t.Wrong == 0, qPrintable(t.WrongAt));
+        QVERIFY2(t.ToldInRange >= share * t.InRange, qPrintable(QString::number(t.ToldInRange)));
     }
 
     void probeReactance() {

@@ -110,6 +110,65 @@ private slots:
         QCOMPARE(QString::fromStdString(orvi::FormatReadout(value, decimals)), text);
     }
 
+    // A value that does not fit its cell (here: at most Width characters) takes fewer decimals or a
+    // prefix, never a cut; an inductance or a capacitance other than zero never reads as zero. Where
+    // the usual text fits it stays.
+    void fitReadout_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        const int plain = int(orvi::TReadoutUnit::Plain);
+        const int ohm = int(orvi::TReadoutUnit::Ohm);
+        const int uh = int(orvi::TReadoutUnit::MicroHenry);
+        const int pf = int(orvi::TReadoutUnit::PicoFarad);
+        QTest::newRow("fits: as it was") << 62.6234 << 2 << ohm << 6 << "62.62";
+        QTest::newRow("|Z| of seven digits: a decimal fewer") << 1161.54 << 2 << ohm << 6 << "1161.5";
+        QTest::newRow("|Z| in fewer still: no decimal") << 1161.54 << 2 << ohm << 4 << "1162";
+        QTest::newRow("|Z| of five figures: kΩ") << 12345.6 << 2 << ohm << 6 << "12.3k\u03A9";
+        QTest::newRow("|Z| of a megohm") << 2.5e6 << 2 << ohm << 6 << "2.50M\u03A9";
+        QTest::newRow("C of seven figures: µF") << 1961919.8 << 1 << pf << 7 << "1.96\u00B5F";
+        QTest::newRow("C of five figures: nF") << 12345.6 << 1 << pf << 6 << "12.3nF";
+        QTest::newRow("C that fits stays pF") << 12345.6 << 1 << pf << 7 << "12345.6";
+        QTest::newRow("L of 0.016 µH: nH") << 0.016 << 1 << uh << 7 << "16.0nH";
+        QTest::newRow("L of 0.24 µH stays") << 0.24 << 1 << uh << 7 << "0.2";
+        QTest::newRow("L of 0.4 nH: pH") << 0.0004 << 1 << uh << 7 << "400pH";
+        QTest::newRow("L of zero stays") << 0.0 << 1 << uh << 7 << "0.0";
+        QTest::newRow("L of 12 mH") << 12000.0 << 1 << uh << 6 << "12.0mH";
+        QTest::newRow("C of 0.02 pF: fF") << 0.02 << 1 << pf << 7 << "20.0fF";
+        QTest::newRow("SWR of five figures: no decimal") << 12345.67 << 2 << plain << 6 << "12346";
+        QTest::newRow("no prefix, seven digits fit") << 1234567.0 << 2 << plain << 7 << "1234567";
+        QTest::newRow("no prefix, too wide: exponent") << 1234567.0 << 2 << plain << 6 << "1e+06";
+        QTest::newRow("exponent of two digits") << 12345678.0 << 2 << plain << 7 << "1.2e+07";
+        QTest::newRow("nothing fits: the shortest") << 1234567.0 << 2 << plain << 2 << "1e+06";
+        QTest::newRow("infinity as it was") << kInf << 2 << ohm << 1 << kInfText;
+    }
+    void fitReadout() {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(int, unit);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        const orvi::TFittedReadout fitted =
+            orvi::FitReadout(value, decimals, orvi::TReadoutUnit(unit), [&](const std::string& Text) {
+                return QString::fromStdString(Text).size() <= width;
+            });
+        QCOMPARE(QString::fromStdString(fitted.Text()), text);
+        QVERIFY(fitted.Text().starts_with(fitted.Digits));
+    }
+
+    // Without a cell to fit, a row still shows L and C that read as zero in their own units.
+    void smallPartsShowTheirValue() {
+        TVNAEntry e;
+        orvi::ConvertPoint(e, 300, 600, 14.0, -0.7, orvi::kDegPerCount);
+        e.FL = 0.016;
+        e.FC = 0.03;
+        const orvi::TRowTexts texts = orvi::FormatValueRow(e);
+        QCOMPARE(QString::fromStdString(texts[orvi::vcL]), QString("16.0nH"));
+        QCOMPARE(QString::fromStdString(texts[orvi::vcC]), QString("30.0fF"));
+    }
+
     void valueRow_data() {
         QTest::addColumn<int>("phase");
         QTest::addColumn<int>("magnitude");

@@ -4,6 +4,7 @@
 #include "../formdriver.h"
 #include "core/sweepaverage.h"
 #include "gui/mainform.h"
+#include "session/measurement.h"
 
 #include <QAction>
 #include <QMenu>
@@ -63,8 +64,60 @@ private slots:
         QCOMPARE(Words(out), QList<int>({9, 10, 10, 20, 11, 30}));
     }
 
+    // A reply is of a new load when more than a quarter of its samples have a word beyond noise
+    // (more than 3 counts) from the average held; a glitch or two of eight samples are not.
+    void newLoad_data() {
+        QTest::addColumn<int>("changed"); // samples changed, the first ones
+        QTest::addColumn<int>("phase");   // by this much in the phase word
+        QTest::addColumn<int>("magnitude");
+        QTest::addColumn<bool>("held");  // the average holds two sweeps of the request
+        QTest::addColumn<bool>("other"); // the reply is of another request
+        QTest::addColumn<bool>("newLoad");
+        QTest::newRow("the same words") << 8 << 0 << 0 << true << false << false;
+        QTest::newRow("within noise everywhere") << 8 << 3 << -3 << true << false << false;
+        QTest::newRow("magnitude beyond noise") << 8 << 0 << 4 << true << false << true;
+        QTest::newRow("phase beyond noise") << 8 << -4 << 0 << true << false << true;
+        QTest::newRow("one glitch") << 1 << -100 << -500 << true << false << false;
+        QTest::newRow("a quarter") << 2 << 200 << 200 << true << false << false;
+        QTest::newRow("more than a quarter") << 3 << 200 << 200 << true << false << true;
+        QTest::newRow("nothing held") << 8 << 200 << 200 << false << false << false;
+        QTest::newRow("another request starts afresh anyway") << 8 << 200 << 200 << true << true << false;
+    }
+    void newLoad() {
+        QFETCH(int, changed);
+        QFETCH(int, phase);
+        QFETCH(int, magnitude);
+        QFETCH(bool, held);
+        QFETCH(bool, other);
+        QFETCH(bool, newLoad);
+        const orvi::TSweepRequest sweep{1000, 30000, 8, 400000000};
+        const auto words = [](int32_t i) { return std::pair{300 + 7 * i, 500 + 10 * i}; };
+        orvi::TSweepAverage average;
+        average.SetDepth(4);
+        std::vector<uint8_t> out(8 * 4);
+        if (held) {
+            // Two sweeps a count apart: the sum, not the rounded average, is what is compared with.
+            average.Add(sweep, SweepBytes(8, words).data(), out.data());
+            average.Add(sweep,
+                        SweepBytes(8,
+                                   [&](int32_t i) {
+                                       return std::pair{words(i).first + 1, words(i).second};
+                                   })
+                            .data(),
+                        out.data());
+        }
+        const std::vector<uint8_t> reply = SweepBytes(8, [&](int32_t i) {
+            const auto [p, m] = words(i);
+            return i < changed ? std::pair{p + phase, m + magnitude} : std::pair{p, m};
+        });
+        orvi::TSweepRequest asked = sweep;
+        if (other) asked.EndKHz = 20000;
+        QCOMPARE(average.NewLoad(asked, reply.data()), newLoad);
+    }
+
     // In the window: Trace > Running average > 4 sweeps shows the average of the sweeps taken from
-    // then on; Off shows each sweep as it came again.
+    // then on, while they differ within noise; a new load starts it afresh; Off shows each sweep as it
+    // came again.
     void chosenInTheTraceMenu() {
         TMainForm form;
         form.show();
@@ -80,10 +133,16 @@ private slots:
         choose("4 sweeps");
         DeliverSweep(form, kRequest, Reply(100, 500));
         QCOMPARE(shownMagnitude(), 500);
-        DeliverSweep(form, kRequest, Reply(100, 600));
-        QCOMPARE(shownMagnitude(), 550);
+        DeliverSweep(form, kRequest, Reply(100, 502));
+        QCOMPARE(shownMagnitude(), 501);
+        DeliverSweep(form, kRequest, Reply(100, 504));
+        QCOMPARE(shownMagnitude(), 502);
+        QCOMPARE(form.Session().Measurement().SweepsAveraged(), 3);
         DeliverSweep(form, kRequest, Reply(100, 700));
-        QCOMPARE(shownMagnitude(), 600);
+        QCOMPARE(shownMagnitude(), 700);
+        QCOMPARE(form.Session().Measurement().SweepsAveraged(), 1);
+        DeliverSweep(form, kRequest, Reply(100, 702));
+        QCOMPARE(shownMagnitude(), 701);
         choose("Off");
         DeliverSweep(form, kRequest, Reply(100, 900));
         QCOMPARE(shownMagnitude(), 900);

@@ -13,6 +13,7 @@
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
+#include "sim/feedline.h"
 #include "sim/load.h"
 #include "sim/model.h"
 #include "sim/simulator.h"
@@ -158,7 +159,8 @@ private slots:
         QCOMPARE(!session.BandEdgeLines().empty(), edges);
         QCOMPARE(session.Signs().Signs.size(), size_t(kSteps));
         QCOMPARE(session.SignReadings().size(), size_t(kSteps));
-        QCOMPARE(session.Signs().Signs, orvi::TellSigns(orvi::SignReadings(points)));
+        QCOMPARE(session.Signs().Signs,
+                 orvi::TellSigns(orvi::SignReadings(points), orvi::TSignBasis::Uncalibrated));
     }
 
     // A load that reflects more than it is sent (a negative resistance; -60 ohms gives the all-zero
@@ -255,7 +257,8 @@ private slots:
         const auto sim = StartedSim(TLoadModel::Resonant);
         QVERIFY(TakeSweeps(session, *sim));
         QVERIFY(!session.SignsFromFile());
-        QCOMPARE(session.Signs().Signs, orvi::TellSigns(session.SignReadings()));
+        QCOMPARE(session.Signs().Signs,
+                 orvi::TellSigns(session.SignReadings(), orvi::TSignBasis::Uncalibrated));
     }
 
     // Each sweep taken is told once, as new points and nothing else; the run's start and end once each.
@@ -272,6 +275,50 @@ private slots:
         for (size_t i = 1; i + 1 < log.All.size(); ++i)
             QCOMPARE(log.All[i], TSession::TChanges(TSession::chPoints));
         QCOMPARE(session.Revision(), taken);
+    }
+
+    // The running average starts afresh at Start and on a load changed beyond noise: the sweeps of
+    // one load are averaged and counted, and the points after either show the load on the port alone
+    // (the ideal bridge's words do not vary, so its average is the sweep as it came).
+    void averageStartsAfresh() {
+        const auto sim = StartedSim(orvi::sim::TImpedance{{50.0, 0.0}});
+        TSession session(Prefs(), {});
+        TMeasurement& measure = session.Measurement();
+        measure.SetAveraging(8);
+        const auto alone = [&] {
+            const TVNAList& points = measure.Points();
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                const orvi::TRawSample raw = orvi::DecodeSample(measure.Raw() + i * kBytesPerSample);
+                if (points.Get(i)->FADCAngle != raw.Phase || points.Get(i)->FADCMagnitude != raw.Magnitude)
+                    return false;
+            }
+            return points.Count() == kSteps;
+        };
+        QVERIFY(TakeSweeps(session, *sim, 2));
+        QVERIFY(measure.SweepsAveraged() >= 2);
+        // Start again on the same load: the average begins with the run.
+        QVERIFY(TakeSweeps(session, *sim, 1));
+        QCOMPARE(measure.SweepsAveraged(), 1);
+        // Loads changed while sweeping; a load within noise of the one before goes on averaging.
+        const struct {
+            orvi::sim::TLoad Load;
+            bool New;
+        } loads[] = {{orvi::sim::TImpedance{{25.0, 25.0}}, true},
+                     {orvi::sim::TImpedance{{25.0, 25.01}}, false}};
+        QVERIFY(session.Start(PortOf(*sim)));
+        for (const auto& load : loads) {
+            const int32_t before = measure.SweepsAveraged();
+            const uint64_t taken = measure.SweepsTaken();
+            sim->SetLoad(load.Load);
+            // Two sweeps on: the first may have been asked of the load before.
+            QVERIFY(QTest::qWaitFor([&] { return measure.SweepsTaken() >= taken + 2; }, 20000));
+            QVERIFY(alone());
+            if (load.New)
+                QVERIFY(measure.SweepsAveraged() <= int32_t(measure.SweepsTaken() - taken));
+            else
+                QVERIFY(measure.SweepsAveraged() > before || measure.SweepsAveraged() == 8);
+        }
+        session.Stop();
     }
 
     // Opening a calibration and switching it off each convert the sweep on screen again, told once
@@ -312,8 +359,8 @@ private slots:
         QVERIFY2(log.All.empty(), qPrintable(log.Text()));
     }
 
-    // A part in series decides the signs with the next sweep: told once, with that sweep's points;
-    // the signs it was sure of are the model's.
+    // A part in series decides the signs with the next sweep begun after it was fitted, once the line
+    // has borne it out: told once; the signs it was sure of are the model's, shown on the load alone.
     void probeDecidesWithTheNextSweep() {
         const auto sim = StartedSim(TLoadModel::Resonant);
         TSession session(Prefs(), {});
@@ -325,12 +372,20 @@ private slots:
         QVERIFY(!session.Signs().Probed);
 
         sim->SetLoad(ResonantWith(part));
+        session.Probe().PartFitted();
         QVERIFY(TakeSweeps(session, *sim, 2));
         QCOMPARE(log.Carrying(TSession::chSigns), 1);
-        const auto decided = std::find_if(log.All.begin(), log.All.end(),
-                                          [](auto C) { return (C & TSession::chPoints) != 0; });
-        QVERIFY(decided != log.All.end());
-        QCOMPARE(*decided, TSession::TChanges(TSession::chPoints | TSession::chSigns));
+        // The decision comes when the line has borne the sweep out, after its points.
+        const auto shown = std::find_if(log.All.begin(), log.All.end(),
+                                        [](auto C) { return (C & TSession::chPoints) != 0; });
+        const auto decided =
+            std::find_if(log.All.begin(), log.All.end(), [](auto C) { return (C & TSession::chSigns) != 0; });
+        QVERIFY(shown != log.All.end() && decided != log.All.end() && shown < decided);
+        QCOMPARE(*decided, TSession::TChanges(TSession::chSigns));
+        // The decisions are of the load alone: shown once the part is off again.
+        QVERIFY(!session.Signs().Probed);
+        sim->SetLoad(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
 
         const TScreenSigns& signs = session.Signs();
         QVERIFY(signs.Probed);
@@ -349,6 +404,98 @@ private slots:
                                          : orvi::TSign::Positive);
         }
         QVERIFY2(sure > kSteps / 2, qPrintable(QString::number(sure)));
+    }
+
+    // The probe is a measurement: a sweep begun before the user said the part was fitted is not the
+    // one with it; a sweep that reads as neither sign with the part is refused and tells nothing; the
+    // decisions hold while the sweep on screen reads as the load they were made for (the part on or
+    // off), and are dropped, and said so, once the load is another.
+    void probeTakesOnlyTheSweepWithThePart_data() {
+        QTest::addColumn<bool>("fitted"); // the user said the part was fitted before the sweep
+        QTest::addColumn<int>(
+            "withPart"); // the load swept as the one with the part: 0 none, 1 the part, 2 half of it
+        QTest::addColumn<QString>("told"); // how the message begins; empty: none
+        QTest::addColumn<bool>("probed");
+        QTest::newRow("not said fitted") << false << 1 << QString() << false;
+        QTest::newRow("said fitted, not fitted")
+            << true << 0
+            << "The sweep with the part matches neither sign: is it in series, and of the value given?"
+            << false;
+        QTest::newRow("another value")
+            << true << 2 << "The sweep with the part matches neither sign" << false;
+        QTest::newRow("fitted") << true << 1 << "The part told the sign of X at " << true;
+    }
+    void probeTakesOnlyTheSweepWithThePart() {
+        QFETCH(bool, fitted);
+        QFETCH(int, withPart);
+        QFETCH(QString, told);
+        QFETCH(bool, probed);
+        const orvi::TProbe part{orvi::TProbe::TKind::Capacitor, 100e-12};
+        const orvi::TProbe half{orvi::TProbe::TKind::Capacitor, 50e-12};
+        const auto sim = StartedSim(TLoadModel::Resonant);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        QStringList messages;
+        connect(&session, &TSession::Told, this, [&](const QString& M) { messages << M; });
+        QCOMPARE(session.Probe().Arm(part), QString());
+        if (withPart == 1) sim->SetLoad(ResonantWith(part));
+        if (withPart == 2) sim->SetLoad(ResonantWith(half));
+        if (fitted) session.Probe().PartFitted();
+        QVERIFY(TakeSweeps(session, *sim, 2));
+        QCOMPARE(messages.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) QVERIFY2(messages[0].startsWith(told), qPrintable(messages[0]));
+        QCOMPARE(session.Probe().Armed(), !fitted);
+        const std::vector<orvi::TToldSign>& decided =
+            session.Probe().SignsFor(session.Measurement().Request());
+        QCOMPARE(!decided.empty(), probed);
+        if (!probed) {
+            QVERIFY(!session.Signs().Probed);
+            return;
+        }
+        // The part taken off: the load alone reads as before, and the decisions show on it.
+        sim->SetLoad(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(session.Signs().Probed);
+        QCOMPARE(messages.size(), 1);
+        // Another load in its place: dropped at once, in the chart's signs and the export alike.
+        sim->SetLoad(orvi::sim::TImpedance{{50.0, 50.0}});
+        QVERIFY(TakeSweeps(session, *sim));
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(
+            messages[1].startsWith("The sweep on screen no longer reads as the load the part told the sign "
+                                   "of: its signs are dropped."),
+            qPrintable(messages[1]));
+        QVERIFY(!session.Signs().Probed);
+        QVERIFY(session.Probe().SignsFor(session.Measurement().Request()).empty());
+        // Nor do they come back with the load they were made for.
+        sim->SetLoad(TLoadModel::Resonant);
+        QVERIFY(TakeSweeps(session, *sim));
+        QVERIFY(!session.Signs().Probed);
+    }
+
+    // Without a calibration a fixed load through the typical bridge reads as turning (its own errors
+    // turn with frequency): no sign is told, and why is said at every point.
+    void uncalibratedBridgeTellsNoSign_data() {
+        QTest::addColumn<double>("x");
+        QTest::newRow("50-j50") << -50.0;
+        QTest::newRow("50+j50") << 50.0;
+    }
+    void uncalibratedBridgeTellsNoSign() {
+        QFETCH(double, x);
+        TSimOptions o;
+        o.Load = orvi::sim::TImpedance{{50.0, x}};
+        o.Bridge = orvi::sim::TBridge::Typical;
+        o.Pacing.Enabled = false;
+        TSimulator sim(o);
+        sim.Start();
+        TSession session(Prefs(1000, 30000, 300), {});
+        QVERIFY(TakeSweeps(session, sim));
+        const std::vector<orvi::TToldSign>& signs = session.Signs().Signs;
+        QCOMPARE(signs.size(), size_t(300));
+        for (const orvi::TToldSign& s : signs) {
+            QCOMPARE(s.Grade, orvi::TSignGrade::Unknown);
+            QCOMPARE(s.Why, orvi::TSignWhy::BridgeErrors);
+        }
     }
 
     // Storing the reference and moving a marker are told once each; a marker put where it is tells
@@ -517,6 +664,94 @@ private slots:
 
     // The session's Touchstone export of a sweep is the file the command line writes for the same
     // sweep of the same load, byte for byte but for the moment it was written.
+    // A series-RLC antenna behind 15 m of lossy coax: with the line taken off, at every point whose
+    // sign at the port is told the antenna's Rs and signed Xs are its own within 5 % + 2 ohms; where
+    // it is not told both antennas are kept, and the true one is among them within the same.
+    void antennaAtItsFeedPoint_data() {
+        QTest::addColumn<int>("startKHz");
+        QTest::addColumn<int>("endKHz");
+        QTest::newRow("13.5 to 15 MHz") << 13500 << 15000;
+        QTest::newRow("13 to 15.5 MHz") << 13000 << 15500;
+        QTest::newRow("14 to 14.35 MHz") << 14000 << 14350;
+    }
+    void antennaAtItsFeedPoint() {
+        QFETCH(int, startKHz);
+        QFETCH(int, endKHz);
+        constexpr int32_t steps = 300;
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const auto sim = StartedSim(coax);
+        TSession session(Prefs(startKHz, endKHz, steps), {});
+        TChangeLog log(session);
+        QCOMPARE(session.SetFeedLine(orvi::FigureFeedLine(15.0, coax.VelocityFactor, coax.DbPer100mAt10MHz)),
+                 std::string());
+        QCOMPARE(log.Carrying(TSession::chFeedLine), 1);
+        QVERIFY(TakeSweeps(session, *sim));
+
+        const std::vector<orvi::TFeedPoint>& points = session.FeedPoints();
+        QCOMPARE(int(points.size()), steps);
+        QCOMPARE(session.ShownPoints().Count(), steps);
+        int told = 0;
+        int sure = 0;
+        QStringList wrong;
+        for (const orvi::TFeedPoint& p : points) {
+            const orvi::sim::TComplex g = orvi::sim::Reflection(TLoadModel::Resonant, p.FrequencyMHz * 1e6);
+            const orvi::sim::TComplex truth = orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+            const auto near = [&](const orvi::TFeedCandidate& C) {
+                return std::fabs(C.Rs - truth.real()) <= 0.05 * std::fabs(truth.real()) + 2.0 &&
+                       std::fabs(C.Xs - truth.imag()) <= 0.05 * std::fabs(truth.imag()) + 2.0;
+            };
+            QVERIFY(p.Count == 1 || p.Count == 2);
+            told += p.Count == 1;
+            sure += p.Grade == orvi::TSignGrade::Sure;
+            const auto antennas = p.Antennas();
+            if (p.Count == 1 ? !near(antennas[0]) : !(near(antennas[0]) || near(antennas[1])))
+                wrong << QString::fromStdString(orvi::FeedPointText(p)) +
+                             QString(" (truth %1%2j%3)")
+                                 .arg(truth.real())
+                                 .arg(truth.imag() < 0 ? "" : "+")
+                                 .arg(truth.imag());
+        }
+        qInfo("%d of %d points told, %d sure", told, steps, sure);
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QString::number(wrong.size()) + " wrong:\n" + wrong.mid(0, 8).join('\n')));
+        QVERIFY2(2 * told > steps, qPrintable(QString("told at %1 of %2 points").arg(told).arg(steps)));
+        QVERIFY(session.FeedLineStatus().startsWith("Feed line taken off: 15 m of line (VF 0.66"));
+    }
+
+    // The calibration's stated uncertainty is of the R.L. at the port: with the feed line taken off
+    // the export says so rather than give it as the antenna's.
+    void feedLineExportSaysWhereTheUncertaintyIs() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ideal.cal");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(IdealCalibrationText({kStartKHz, kEndKHz, kSteps, kClock})) > 0);
+        }
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const auto sim = StartedSim(coax);
+        TSession session(Prefs(), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        QCOMPARE(session.Calibration().Open(file), QString());
+        QVERIFY(!session.Measurement().Uncertainty().empty());
+        const auto head = [&] {
+            return QString::fromStdString(session
+                                              .ExportSweep(orvi::TExportKind::Touchstone, false,
+                                                           std::chrono::system_clock::time_point{})
+                                              .Text);
+        };
+        QVERIFY(head().contains("\n! Stated uncertainty over the sweep: R.L. "));
+        QVERIFY(session.SetFeedLine(orvi::FigureFeedLine(15.0, 0.66, 2.0)).empty());
+        QVERIFY2(head().contains("\n! Stated uncertainty over the sweep: at the port, R.L. "),
+                 qPrintable(head()));
+    }
+
     void exportEqualsTheCommandLine() {
         QTemporaryDir dir;
         const auto fixed = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours{10};

@@ -70,6 +70,13 @@ private slots:
             << Lossless({{5, 50}, {1, 75}, {6.3, 50}}, TLineEnd::Impedance, {30, 20}) << 21e6
             << Lossless(50, 5, 0.66, 21e6,
                         Lossless(75, 1, 0.66, 21e6, Lossless(50, 6.3, 0.66, 21e6, TComplex(30, 20))));
+        // A named model at the far end: the series-RLC antenna, its impedance from its reflection.
+        TFeedLine antenna = Lossless({{15, 50}}, TLineEnd::Model);
+        antenna.EndModel = TLoadModel::Resonant;
+        const TComplex resonant = Reflection(TLoadModel::Resonant, 13.9e6);
+        QTest::newRow("15 m into the resonant antenna")
+            << antenna << 13.9e6
+            << Lossless(50, 15, 0.66, 13.9e6, TComplex(50) * (1.0 + resonant) / (1.0 - resonant));
         // A quarter wave of 75 ohms matches 112.5 ohms to 50.
         const double quarter = 0.66 * 299792458.0 / 14e6 / 4;
         QTest::newRow("quarter-wave transformer")

@@ -163,7 +163,7 @@ private slots:
             << QStringList{"--model", "cable", "--loss", "-1"} << "--loss: not a loss of 0 dB or more: -1";
         QTest::newRow("far end unknown")
             << QStringList{"--model", "cable", "--far-end", "shorted"}
-            << "--far-end: neither open, short nor R,X in ohms (R at least 0): shorted";
+            << "--far-end: neither open, short, R,X in ohms (R at least 0) nor a model: shorted";
         QTest::newRow("unknown bridge")
             << QStringList{"--bridge", "perfect"} << "unknown bridge: perfect (known: ideal, typical)";
         QTest::newRow("bridge in capitals") << QStringList{"--bridge=Typical"} << "unknown bridge: Typical";
@@ -252,6 +252,13 @@ private slots:
         QTest::newRow("30 m shorted")
             << QStringList{"--model", "cable", "--line", "30", "--far-end", "short"} << shorted
             << "load 30 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into a short";
+        TFeedLine antenna = DefaultFeedLine();
+        antenna.End = TLineEnd::Model;
+        antenna.EndModel = TLoadModel::Resonant;
+        antenna.Pieces = {{15, 50}};
+        QTest::newRow("15 m into the resonant antenna")
+            << QStringList{"--model", "cable", "--line", "15", "--far-end", "resonant"} << antenna
+            << "load 15 m of 50 ohms, VF 0.66, 2 dB/100 m at 10 MHz, into resonant";
     }
     void playsAFeedLine() {
         QFETCH(QStringList, args);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep from the command line: the program run without a display against the simulated instrument
-// on a pseudo-terminal, its file read back, and every way it can fail with its exit code. The same for
-// taking a calibration's standards and for exporting corrected values.
+// on a pseudo-terminal, its file read back, and every way it can fail with its exit code. Taking a
+// calibration's standards is in test_clicalibrate.
 #include "cli/clisweep.h"
+#include "clirunner.h"
 #include "core/calibration.h"
 #include "core/calibrationfile.h"
 #include "core/conversion.h"
@@ -25,117 +26,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace test_clisweep {
 
-using orvi::TStandard;
-using orvi::sim::TLoadModel;
-using orvi::sim::TSimOptions;
-using orvi::sim::TSimulator;
+using namespace clirunner;
 
-namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    QString Stderr;
-    QString Stdout;
-};
-
-constexpr int32_t kClock = 400000000;
-constexpr orvi::TSweepRequest kCalSweep{1000, 30000, 100, kClock};
-
-TLoadModel ModelOf(TStandard Standard) {
-    switch (Standard) {
-    case TStandard::Open:
-        return TLoadModel::Open;
-    case TStandard::Short:
-        return TLoadModel::Short;
-    case TStandard::Load:
-        break;
-    }
-    return TLoadModel::Load50;
-}
-
-// The text of a calibration of kCalSweep (or of another clock) holding Held, each standard read as an
-// ideal bridge reads it.
-QByteArray CalibrationText(const std::vector<TStandard>& Held, int32_t Clock = kClock,
-                           orvi::TSweepRequest Sweep = kCalSweep) {
-    orvi::TSweepRequest sweep = Sweep;
-    sweep.ClockHz = Clock;
-    orvi::TCalibration cal =
-        orvi::TStandardSweeps(sweep).Calibration(TStandard::Open, "0.1.0", "2026-12-17T10:00:00Z");
-    for (TStandard s : Held) {
-        orvi::TStandardSweeps one(sweep, 1);
-        std::vector<uint8_t> reply(size_t(sweep.Steps) * orvi::kBytesPerSample);
-        for (int32_t i = 0; i < sweep.Steps; ++i)
-            orvi::sim::EncodeSample(
-                orvi::sim::ReflectionToWords(orvi::sim::Reflection(ModelOf(s), 1e6 + i * 1e3)),
-                reply.data() + size_t(i) * orvi::kBytesPerSample);
-        if (!one.Add(sweep, reply.data()).empty() ||
-            !orvi::ReplaceStandard(cal, one.Calibration(s, "0.1.0", "2026-12-17T10:00:00Z"), s).empty())
-            qFatal("calibration not made");
-    }
-    return QByteArray::fromStdString(orvi::CalibrationFileText(cal));
-}
-
-QByteArray FileBytes(const QString& Path) {
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
-class TestCliSweep : public QObject {
+class TestCliSweep : public clirunner::TCliSuite {
     Q_OBJECT
 
-    QTemporaryDir config; // the settings folder of every run
-    QTemporaryDir out;
-
-    TRun Run(const QStringList& Args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config.path());
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM"); // no display of any kind
-        p.setProcessEnvironment(env);
-        p.start(ORVIVNA_BINARY, Args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()),
-                QString::fromUtf8(p.readAllStandardOutput())};
-    }
-
-    static TSimOptions Fast(const orvi::sim::TLoad& Load,
-                            orvi::sim::TBridge Bridge = orvi::sim::TBridge::Ideal) {
-        TSimOptions o;
-        o.Load = Load;
-        o.Bridge = Bridge;
-        o.Pacing.Enabled = false;
-        return o;
-    }
-
-    static orvi::TReferenceRead ReadBack(const QString& Path) {
-        QFile file(Path);
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        const QByteArray bytes = file.readAll();
-        return orvi::ReadReference(std::string_view(bytes.constData(), size_t(bytes.size())),
-                                   orvi::ReferenceKindOf(Path.toStdString()));
-    }
-
 private slots:
-    void init() {
-        QFile::remove(config.filePath("Orvi/orvivna.conf"));
-        for (const QString& name :
-             QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
-            const QFileInfo entry(out.filePath(name));
-            if (entry.isDir() && !entry.isSymLink())
-                QDir(entry.filePath()).removeRecursively();
-            else
-                QFile::remove(entry.filePath());
-        }
-    }
+    void init() { CleanOut(); }
 
     // The CSV holds the program's own conversion of the reply the instrument sent, value by value,
     // with the options in the request. Steps of 80 kHz: the frequencies are exact in the file.
@@ -170,7 +75,8 @@ private slots:
                 QCOMPARE(got.*field, want.*field);
         }
         // The last two columns: the signs told from the sweep's turning, as the writer puts them.
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(wanted));
+        const std::vector<orvi::TToldSign> signs =
+            orvi::TellSigns(orvi::SignReadings(wanted), orvi::TSignBasis::Uncalibrated);
         const QStringList rows = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 126);
         QCOMPARE(rows[0], QString::fromLatin1(orvi::CsvHeader().data(), int(orvi::CsvHeader().size())));
@@ -224,7 +130,8 @@ private slots:
         // The signs as the program tells them from the plain file's points.
         const orvi::TReferenceRead read = ReadBack(out.filePath("plain.s1p"));
         QVERIFY2(read.Trace, read.Message.c_str());
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(read.Trace->Points));
+        const std::vector<orvi::TToldSign> signs =
+            orvi::TellSigns(orvi::SignReadings(read.Trace->Points), orvi::TSignBasis::Uncalibrated);
         int negative = 0, positive = 0;
         for (int i = 0; i < 500; ++i) {
             const QStringList p = plain[10 + i].split(' ');
@@ -302,6 +209,74 @@ private slots:
         const QStringList data = lines.mid(lines.indexOf("# Hz S MA R 50") + 1);
         QCOMPARE(data, (QStringList{"10000000 0.2371 -30 ! sign told", "10500000 0.2371 -31 ! sign told",
                                     "11000000 0.2371 30 ! sign told", "11500000 0.2371 -33 ! sign told"}));
+    }
+
+    // --feedline: a series-RLC antenna behind 15 m of lossy coax, the line taken off. The Touchstone
+    // file holds the antenna at the points where the sign at the port is told, each within 5 % + 2 ohms
+    // of the antenna's own, and says which line was taken off and how many points it left out; the CSV
+    // holds every antenna, two where the sign is not told, each row naming the line.
+    void feedLineTakenOff() {
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = TLoadModel::Resonant;
+        const QString line = "15 m of line (VF 0.66 +/- 2 %; 2 dB/100 m at 10 MHz +/- 20 %; 50 ohms)";
+        QMap<QString, QStringList> files;
+        for (const QString name : {"antenna.s1p", "antenna.csv"}) {
+            TSimulator sim(Fast(coax));
+            sim.Start();
+            const QString file = out.filePath(name);
+            const TRun run =
+                Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file, "--start", "13.5",
+                     "--end", "15", "--steps", "300", "--feedline", "15,0.66,2"});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+            QVERIFY2(run.Stderr.startsWith("orvivna: Feed line taken off: " + line), qPrintable(run.Stderr));
+            files[name] = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
+        }
+        const auto truth = [](double Hz) {
+            const orvi::sim::TComplex g = orvi::sim::Reflection(TLoadModel::Resonant, Hz);
+            return orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+        };
+        const auto near = [](double Value, double True) {
+            return std::fabs(Value - True) <= 0.05 * std::fabs(True) + 2.0;
+        };
+
+        const QStringList& s1p = files["antenna.s1p"];
+        QVERIFY(s1p.contains("! Feed line taken off: " + line));
+        const qsizetype data = s1p.indexOf("# Hz S MA R 50") + 1;
+        QVERIFY(data > 0);
+        const qsizetype given = s1p.size() - data;
+        QVERIFY2(2 * given > 300, qPrintable(QString::number(given)));
+        if (given < 300)
+            QVERIFY(s1p.contains(QString("! Left out: %1 %2 where the sign at the port is not told: the two "
+                                         "antennas it allows differ.")
+                                     .arg(300 - given)
+                                     .arg(300 - given == 1 ? "point" : "points")));
+        for (qsizetype i = data; i < s1p.size(); ++i) {
+            const QStringList f = s1p[i].split(' ');
+            const orvi::sim::TComplex g =
+                std::polar(f[1].toDouble(), f[2].toDouble() * std::numbers::pi / 180.0);
+            const orvi::sim::TComplex z = orvi::sim::kReferenceOhms * (1.0 + g) / (1.0 - g);
+            const orvi::sim::TComplex t = truth(f[0].toDouble());
+            QVERIFY2(near(z.real(), t.real()) && near(z.imag(), t.imag()), qPrintable(s1p[i]));
+        }
+
+        const QStringList& csv = files["antenna.csv"];
+        QCOMPARE(csv[0],
+                 QString::fromLatin1(orvi::kFeedCsvHeader.data(), qsizetype(orvi::kFeedCsvHeader.size())));
+        QCOMPARE(csv.size() - 1, given + 2 * (300 - given));
+        for (qsizetype i = 1; i < csv.size(); ++i) {
+            const QStringList f = csv[i].split(',');
+            QCOMPARE(f.size(), 9);
+            QCOMPARE(f[8], line);
+            QVERIFY(f[6] == "+" || f[6] == "-");
+            QVERIFY(f[3].toDouble() >= 0.0 && f[4].toDouble() >= 0.0);
+            if (f[7] != "unknown") {
+                const orvi::sim::TComplex t = truth(f[0].toDouble() * 1e6);
+                QVERIFY2(near(f[1].toDouble(), t.real()) && near(f[2].toDouble(), t.imag()),
+                         qPrintable(csv[i]));
+            }
+        }
     }
 
     // Touchstone of the 50-ohm load: |reflection| close to 0 everywhere; of the resonant antenna: the
@@ -541,8 +516,42 @@ private slots:
                "730144440320000000, beyond the instrument's 32 bits";
         QTest::newRow("unknown ending") << QStringList{"--port", "PORT", "--export", "sweep.txt"} << ""
                                         << clisweep::kExitUsage << "the name's ending chooses the format";
+        QTest::newRow("feed line refused")
+            << QStringList{"--port", "PORT", "--export", file, "--feedline", "0"} << ""
+            << clisweep::kExitUsage
+            << "--feedline: The feed line's length must lie above 0 and at most 10000 m.";
+        QTest::newRow("feed line and told sign")
+            << QStringList{"--port", "PORT", "--export", file, "--feedline", "15", "--told-sign"} << ""
+            << clisweep::kExitUsage << "--told-sign has no part with --feedline";
+        QTest::newRow("feed line with a calibration run")
+            << QStringList{"--port",        "PORT",    "--calibrate", "open",
+                           "--calibration", "cal.txt", "--feedline",  "15"}
+            << "" << clisweep::kExitUsage << "--feedline goes with --export";
         QTest::newRow("no port given")
             << QStringList{"--export", file} << "" << clisweep::kExitUsage << "--port PATH";
+        QTest::newRow("--z0 without --match") << QStringList{"--port", "PORT", "--export", file, "--z0", "75"}
+                                              << "" << clisweep::kExitUsage << "--z0 goes with --match";
+        QTest::newRow("--length without --trim")
+            << QStringList{"--port", "PORT", "--match", "14", "--length", "5"} << "" << clisweep::kExitUsage
+            << "--length goes with --trim";
+        QTest::newRow("match at 0") << QStringList{"--port", "PORT", "--match", "0"} << ""
+                                    << clisweep::kExitUsage
+                                    << "--match 0: the frequency to match at, in MHz, above 0";
+        QTest::newRow("z0 too high") << QStringList{"--port", "PORT", "--match", "14", "--z0", "2000"} << ""
+                                     << clisweep::kExitUsage << "--z0 2000: the impedance to match to";
+        QTest::newRow("trim not a number") << QStringList{"--port", "PORT", "--trim", "x"} << ""
+                                           << clisweep::kExitUsage << "--trim x: the frequency to move";
+        QTest::newRow("match and export") << QStringList{"--port", "PORT", "--export", file, "--match", "14"}
+                                          << "" << clisweep::kExitUsage << "ask for two runs: give one";
+        QTest::newRow("told sign with match")
+            << QStringList{"--port", "PORT", "--match", "14", "--told-sign"} << "" << clisweep::kExitUsage
+            << "--told-sign has no part in --match";
+        QTest::newRow("match outside the sweep")
+            << QStringList{"--port", "PORT", "--match", "50", "--start", "1", "--end", "30", "--steps", "100"}
+            << "" << clisweep::kExitNotFound << "--match 50 MHz lies outside the sweep, 1.000";
+        QTest::newRow("no resonance in the sweep")
+            << QStringList{"--port", "PORT", "--trim", "14", "--start", "1", "--end", "30", "--steps", "100"}
+            << "" << clisweep::kExitNotFound << "--trim: no resonance within the sweep";
         QTest::newRow("two instruments") << QStringList{"--demo", "--port", "PORT", "--export", file} << ""
                                          << clisweep::kExitUsage << "--demo and --port name two instruments";
         QTest::newRow("port missing")
@@ -825,6 +834,109 @@ private slots:
                  head.constData());
     }
 
+    // The L-networks of a saved antenna sweep at a point, as CSV: where the sweep tells the sign (below
+    // resonance, capacitive) only its networks, each of which takes the true antenna to SWR 1 and with
+    // its E12 parts to the SWR the row gives; where it does not (at resonance) both signs' networks,
+    // and the advice to tell it. To 75 ohms as well.
+    void matchSavedSweep_data() {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<double>("z0");
+        QTest::addColumn<QString>("signs");  // the signs assumed, in the rows' order, one a network
+        QTest::addColumn<bool>("fileSigns"); // the file's angles carry the sign
+        QTest::addColumn<QString>("told");   // sign_told
+        QTest::newRow("told, capacitive") << 13.9 << 50.0 << "--" << false << "sure";
+        QTest::newRow("told, to 75 ohms") << 13.9 << 75.0 << "--" << false << "sure";
+        QTest::newRow("told, inductive") << 14.4 << 50.0 << "++" << false << "sure";
+        QTest::newRow("at resonance: not told") << 14.05 << 50.0 << "++--" << false << "unknown";
+        QTest::newRow("at resonance, the file's sign") << 14.048 << 50.0 << "--" << true << "file";
+    }
+    void matchSavedSweep() {
+        QFETCH(double, mhz);
+        QFETCH(double, z0);
+        QFETCH(QString, signs);
+        QFETCH(bool, fileSigns);
+        QFETCH(QString, told);
+        const QString s1p = out.filePath("antenna.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AntennaSweep(14.05, fileSigns));
+        file.close();
+        QStringList args{s1p, "--match", QString::number(mhz)};
+        if (z0 != 50.0) args << "--z0" << QString::number(z0);
+        const TRun run = Run(args);
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        QStringList lines = run.Stdout.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QStringList head = lines.takeFirst().split(',');
+        for (const char* column : {"sign_assumed", "first", "first_value", "second", "second_value",
+                                   "swr_exact", "e12_first", "e12_second", "swr_e12"})
+            QVERIFY2(head.contains(column), column);
+        QString assumed;
+        for (const QString& line : lines) {
+            const QStringList cells = line.split(',');
+            QCOMPARE(cells.size(), head.size());
+            const auto cell = [&](const char* Name) { return cells[head.indexOf(Name)]; };
+            assumed += cell("sign_assumed");
+            QCOMPARE(cell("sign_told"), told);
+            const double hz = cell("frequency_mhz").toDouble() * 1e6;
+            QVERIFY(std::fabs(hz / 1e6 - mhz) <= kAntennaStep / 2.0);
+            const std::complex<double> truth = Antenna(14.05, hz / 1e6);
+            const auto swr = [&](const char* First, const char* Second) {
+                const std::complex<double> in =
+                    ThroughPart(ThroughPart(truth, cell("first"), cell(First).toDouble(), hz), cell("second"),
+                                cell(Second).toDouble(), hz);
+                const double g = std::abs((in - z0) / (in + z0));
+                return (1.0 + g) / (1.0 - g);
+            };
+            // Only a network for the true sign has to match; at resonance either does nearly.
+            if (cell("sign_assumed") == (truth.imag() < 0.0 ? "-" : "+") || std::fabs(truth.imag()) < 2.0) {
+                QVERIFY2(swr("first_value", "second_value") <= 1.1, qPrintable(line));
+                QVERIFY2(std::fabs(swr("e12_first", "e12_second") - cell("swr_e12").toDouble()) < 0.01,
+                         qPrintable(line));
+            }
+        }
+        QCOMPARE(assumed, signs);
+        QCOMPARE(run.Stderr.contains("is not told: the networks for both signs are listed"),
+                 signs.size() == 4);
+    }
+
+    // --trim on the antenna resonant at 14.05 MHz: the resonance within half a step, and shorten by
+    // 1 - 14.05/14.2 = 1.06 %; with today's length, the length to cut to.
+    void trimSavedSweep() {
+        const QString s1p = out.filePath("antenna.s1p");
+        QFile file(s1p);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AntennaSweep(14.05));
+        file.close();
+        const TRun run = Run({s1p, "--trim", "14.2", "--length", "10.1"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                "^resonance: ([0-9.]+) MHz; shorten by ([0-9.]+) %; 10.100 m becomes ([0-9.]+) m\n")
+                .match(run.Stdout);
+        QVERIFY2(m.hasMatch(), qPrintable(run.Stdout));
+        QVERIFY(std::fabs(m.captured(1).toDouble() - 14.05) <= kAntennaStep / 2.0);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - 1.06) <= 0.05);
+        QVERIFY(std::fabs(m.captured(3).toDouble() - 10.1 * 14.05 / 14.2) <= 0.01);
+        QVERIFY2(run.Stdout.contains("(found where X crosses zero)"), qPrintable(run.Stdout));
+        QCOMPARE(run.Stderr, QString());
+        // A target below: lengthen.
+        const TRun lower = Run({s1p, "--trim", "13.9"});
+        QCOMPARE(lower.ExitCode, clisweep::kExitOk);
+        QVERIFY2(lower.Stdout.startsWith("resonance: 14.05") && lower.Stdout.contains("; lengthen by 1.0"),
+                 qPrintable(lower.Stdout));
+    }
+
+    // The simulated antenna, swept: the networks at a point of its band come as CSV.
+    void matchFromTheDemo() {
+        const TRun run =
+            Run({"--demo", "--match", "13.5", "--start", "13", "--end", "15.4", "--steps", "120"});
+        QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        const QStringList lines = run.Stdout.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines.front().startsWith("frequency_mhz,"), qPrintable(run.Stdout));
+        QVERIFY2(lines[1].startsWith("13.5,"), qPrintable(lines[1]));
+    }
+
     // A saved sweep that can't be read or is refused, or options that have no part in converting one:
     // one line on stderr, the exit code, and no file written.
     void convertFailures_data() {
@@ -882,313 +994,6 @@ private slots:
                                          .replace("'in.s1p'", "'" + out.filePath("in.s1p") + "'")),
                  qPrintable(run.Stderr));
         QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"in.s1p"});
-    }
-
-    // The three standards taken one run each through the typical bridge, every sweep of a run in the
-    // average; then a 100-ohm load exported corrected reads SWR 2 where uncorrected it is off, and the
-    // corrected values are those of the program's correction of the very reply. 1-30 MHz in 290 steps
-    // of 100 kHz: the frequencies are exact in the CSV.
-    void calibrateThenExportCorrected() {
-        const QString cal = out.filePath("hf.cal");
-        const QStringList range{"--start", "1", "--end", "30", "--steps", "290"};
-        const orvi::TSweepRequest sweep{1000, 30000, 290, kClock};
-        orvi::TCalibration expected = orvi::TStandardSweeps(sweep).Calibration(TStandard::Open, "", "");
-        // The open again at the end, with other noise: it replaces the first.
-        const std::pair<TStandard, uint64_t> takes[] = {
-            {TStandard::Open, 1}, {TStandard::Short, 1}, {TStandard::Load, 1}, {TStandard::Open, 7}};
-        for (const auto& [standard, seed] : takes) {
-            const QString name = QString::fromLatin1(orvi::StandardName(standard));
-            TSimOptions options = Fast(ModelOf(standard), orvi::sim::TBridge::Typical);
-            options.Seed = seed;
-            TSimulator sim(options);
-            sim.Start();
-            const TRun run = Run(QStringList{"--port", QString::fromStdString(sim.SlavePath()), "--calibrate",
-                                             name, "--calibration", cal} +
-                                 range);
-            QCOMPARE(run.ExitCode, clisweep::kExitOk);
-            QCOMPARE(run.Stderr, QString());
-            QVERIFY2(run.Stdout.startsWith("Took the " + name + ", the average of " +
-                                           QString::number(orvi::kSweepsPerStandard) + " sweeps, into '" +
-                                           cal + "': "),
-                     qPrintable(run.Stdout));
-            // Every sweep of the run counts: the average of the replies to the first kSweepsPerStandard
-            // requests.
-            const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
-            QVERIFY(requests.size() >= size_t(orvi::kSweepsPerStandard));
-            orvi::TStandardSweeps sweeps(sweep);
-            for (uint64_t k = 0; k < uint64_t(orvi::kSweepsPerStandard); ++k) {
-                QCOMPARE(requests[k].Steps, 290);
-                const auto reply =
-                    orvi::sim::BuildReply(requests[k], ModelOf(standard), orvi::sim::kDefaultClockHz,
-                                          orvi::sim::kDefaultCalRL, orvi::sim::TBridge::Typical, seed, k);
-                QVERIFY(sweeps.Add(sweep, reply.data()).empty());
-            }
-            QVERIFY(orvi::ReplaceStandard(expected, sweeps.Calibration(standard, "", ""), standard).empty());
-            const orvi::TCalibrationRead read = orvi::ReadCalibrationFile(cal.toStdString());
-            QVERIFY2(read.Calibration, read.Message.c_str());
-            QCOMPARE(read.Calibration->Sweep, sweep);
-            QCOMPARE(read.Calibration->Version, std::string(ORVI_VERSION));
-            QVERIFY(orvi::IsIsoDateTimeUtc(read.Calibration->Date));
-            for (TStandard s : orvi::kAllStandards)
-                QVERIFY2(read.Calibration->Of(s) == expected.Of(s), orvi::StandardName(s).data());
-            QVERIFY(run.Stdout.endsWith(QString::fromStdString(orvi::CalibrationSummary(*read.Calibration)) +
-                                        "\n"));
-        }
-        const orvi::TCalibrationRead taken = orvi::ReadCalibrationFile(cal.toStdString());
-        QVERIFY(taken.Calibration && taken.Calibration->Complete());
-
-        // 100 ohms, Touchstone, uncorrected and corrected.
-        const orvi::sim::TImpedance ohms100{{100.0, 0.0}};
-        double uncorrectedOff = 0.0;
-        for (const bool corrected : {false, true}) {
-            TSimulator sim(Fast(ohms100, orvi::sim::TBridge::Typical));
-            sim.Start();
-            const QString file = out.filePath(corrected ? "corrected.s1p" : "raw.s1p");
-            QStringList args{"--port", QString::fromStdString(sim.SlavePath()), "--export", file};
-            if (corrected) args << "--calibration" << cal;
-            const TRun run = Run(args + range);
-            QCOMPARE(run.ExitCode, clisweep::kExitOk);
-            QCOMPARE(run.Stderr, QString());
-            const QString head = QString::fromUtf8(FileBytes(file)).section("\n# ", 0, 0);
-            const QString line =
-                "\n! Calibrated: " +
-                QString::fromStdString(orvi::CalibratedNote(*taken.Calibration, cal.toStdString()))
-                    .section("Calibrated: ", 1) +
-                "\n";
-            QCOMPARE(head.contains(line), corrected);
-            QVERIFY(corrected || !head.contains("Calibrated"));
-            const orvi::TReferenceRead read = ReadBack(file);
-            QVERIFY2(read.Trace, read.Message.c_str());
-            QCOMPARE(int(read.Trace->Points.size()), 290);
-            for (const TVNAEntry& e : read.Trace->Points) {
-                const double swr = (1 + e.FMagnitude) / (1 - e.FMagnitude);
-                if (corrected)
-                    QVERIFY2(std::fabs(swr - 2.0) <= 0.1,
-                             qPrintable(QString("SWR %1 at %2 MHz").arg(swr).arg(e.FFrequency)));
-                else
-                    uncorrectedOff = std::max(uncorrectedOff, std::fabs(swr - 2.0));
-            }
-        }
-        QVERIFY2(uncorrectedOff > 0.1, qPrintable(QString::number(uncorrectedOff)));
-
-        // CSV of a band inside, more steps than the calibration's: the program's own correction of the reply.
-        TSimulator sim(Fast(ohms100, orvi::sim::TBridge::Typical));
-        sim.Start();
-        const QString file = out.filePath("band.csv");
-        const TRun run = Run({"--port", QString::fromStdString(sim.SlavePath()), "--export", file,
-                              "--calibration", cal, "--start", "14", "--end", "14.35", "--steps", "350"});
-        QCOMPARE(run.ExitCode, clisweep::kExitOk);
-        const std::vector<orvi::sim::TSweepRequest> requests = sim.Requests();
-        QVERIFY(!requests.empty());
-        const auto reply = orvi::sim::BuildReply(requests.front(), ohms100, orvi::sim::kDefaultClockHz,
-                                                 orvi::sim::kDefaultCalRL, orvi::sim::TBridge::Typical);
-        orvi::TSweepCorrection correction;
-        QVERIFY(correction.Prepare(*taken.Calibration, {14000, 14350, 350, kClock}).empty());
-        TVNAList want;
-        correction.Correct(reply.data(), want);
-        const orvi::TReferenceRead read = ReadBack(file);
-        QVERIFY2(read.Trace, read.Message.c_str());
-        QCOMPARE(int(read.Trace->Points.size()), 350);
-        for (int32_t i = 0; i < 350; ++i) {
-            const TVNAEntry& got = read.Trace->Points[size_t(i)];
-            const TVNAEntry& w = *want.Get(i);
-            QCOMPARE(got.FADCMagnitude, w.FADCMagnitude);
-            QCOMPARE(got.FADCAngle, w.FADCAngle);
-            for (auto field : {&TVNAEntry::FFrequency, &TVNAEntry::FMagnitude, &TVNAEntry::FAngle,
-                               &TVNAEntry::FSWR, &TVNAEntry::FReturnLoss, &TVNAEntry::FZ, &TVNAEntry::FRs,
-                               &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
-                QCOMPARE(got.*field, w.*field);
-        }
-    }
-
-    // The built-in simulated instrument holds each standard in turn (an ideal bridge: the open and the
-    // short read 0 dB, the load nothing), then its antenna corrected: the dip where it was.
-    void demoCalibratesAndCorrects() {
-        const QString cal = out.filePath("demo.cal");
-        const QStringList range{"--start", "13", "--end", "15.5", "--steps", "50"};
-        for (TStandard s : orvi::kAllStandards) {
-            const TRun run =
-                Run(QStringList{"--demo", "--calibrate", QString::fromLatin1(orvi::StandardName(s)),
-                                "--calibration", cal} +
-                    range);
-            QCOMPARE(run.ExitCode, clisweep::kExitOk);
-        }
-        const orvi::TCalibrationRead taken = orvi::ReadCalibrationFile(cal.toStdString());
-        QVERIFY2(taken.Calibration, taken.Message.c_str());
-        QVERIFY(taken.Calibration->Complete());
-        // 0 dB reads the word 353 with the R.L. calibration the simulator starts with; a perfect match 1023.
-        for (const auto& [standard, word] :
-             {std::pair{TStandard::Open, 353.0}, std::pair{TStandard::Short, 353.0},
-              std::pair{TStandard::Load, 1023.0}})
-            for (double m : taken.Calibration->Of(standard).Magnitude)
-                QCOMPARE(m, word);
-        const QString file = out.filePath("demo.s1p");
-        const TRun run = Run(QStringList{"--demo", "--export", file, "--calibration", cal} + range);
-        QCOMPARE(run.ExitCode, clisweep::kExitOk);
-        QVERIFY(QString::fromUtf8(FileBytes(file)).contains("\n! Calibrated: open/short/load of "));
-        const orvi::TReferenceRead read = ReadBack(file);
-        QVERIFY2(read.Trace, read.Message.c_str());
-        const auto dip =
-            std::min_element(read.Trace->Points.begin(), read.Trace->Points.end(),
-                             [](const auto& a, const auto& b) { return a.FMagnitude < b.FMagnitude; });
-        QVERIFY2(std::abs(dip->FFrequency - 14.2) <= 2.5 / 50 + 1e-9,
-                 qPrintable(QString::number(dip->FFrequency)));
-    }
-
-    // Every refusal and failure of a calibration run or of a corrected export: its exit code, one line on
-    // stderr that says why, no export written and the calibration file as it was (or still none). A
-    // refusal of the options or of the file comes before any request.
-    void calibrationFailures_data() {
-        QTest::addColumn<QStringList>("args"); // PORT, CAL and OUT stand for the port and the two files
-        QTest::addColumn<QString>("existing"); // what CAL is beforehand
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("requests"); // whether the instrument may have been asked
-        const QStringList take{"--port", "PORT", "--calibrate", "short", "--calibration", "CAL"};
-        const QStringList same{"--start", "1", "--end", "30", "--steps", "100"};
-        const QStringList correct{"--port", "PORT", "--export", "OUT", "--calibration", "CAL"};
-        const int usage = clisweep::kExitUsage;
-        QTest::newRow("unknown standard")
-            << QStringList{"--port", "PORT", "--calibrate", "thru", "--calibration", "CAL"} << ""
-            << "" << usage << "--calibrate thru: the standard on the port is open, short or load" << false;
-        QTest::newRow("no calibration file") << QStringList{"--port", "PORT", "--calibrate", "open"} << ""
-                                             << "" << usage << "--calibration FILE" << false;
-        QTest::newRow("calibration file named by nothing")
-            << QStringList{"--port", "PORT", "--calibrate", "open", "--calibration="} << ""
-            << "" << usage << "--calibration needs the path of a calibration file" << false;
-        QTest::newRow("export and calibrate")
-            << take + QStringList{"--export", "OUT"} << ""
-            << "" << usage << "--export and --calibrate ask for two runs" << false;
-        QTest::newRow("distance to fault beyond the calibration's range")
-            << QStringList{"--port", "PORT",           "--dtf", "OUT.csv", "--calibration",
-                           "CAL",    "--max-distance", "122.5", "--end",   "40.1"}
-            << "complete"
-            << "" << usage
-            << "does not correct this sweep: The sweep 0.1–40.1 MHz reaches outside the calibration's 1–30 "
-               "MHz."
-            << false;
-        QTest::newRow("told sign in a calibration")
-            << take + QStringList{"--told-sign"} << ""
-            << "" << usage << "--told-sign has no part in a calibration" << false;
-        QTest::newRow("R.L. calibration to take a standard")
-            << take + QStringList{"--cal", "1"} << ""
-            << "" << usage << "--cal has no part in a calibration" << false;
-        QTest::newRow("no port to take a standard")
-            << QStringList{"--calibrate", "load", "--calibration", "CAL"} << ""
-            << "" << usage << "--calibrate needs the instrument's port: --port PATH, or --demo" << false;
-        QTest::newRow("into a calibration of other steps")
-            << take + QStringList{"--start", "1", "--end", "30", "--steps", "300"} << "complete"
-            << "" << usage
-            << "The short is swept over 1–30 MHz in 300 steps at a DDS clock of 400000000 Hz, the "
-               "calibration "
-               "is of 1–30 MHz in 100 steps"
-            << false;
-        QTest::newRow("into a calibration of another range")
-            << take + QStringList{"--start", "1.8", "--end", "30", "--steps", "100"} << "open"
-            << "" << usage << "a standard can only replace one of the same range, steps and clock" << false;
-        QTest::newRow("into a calibration of another clock")
-            << take + same + QStringList{"--clock", "399999000"} << "complete"
-            << "" << usage << "the calibration is of 1–30 MHz in 100 steps at a DDS clock of 400000000 Hz"
-            << false;
-        QTest::newRow("into a file that is no calibration")
-            << take + same << "garbage"
-            << "" << usage << "can't be used: Line 1: this is not a calibration file of this program"
-            << false;
-        QTest::newRow("into a folder") << take + same << "folder"
-                                       << "" << usage << "it is a directory, not a regular file" << false;
-        QTest::newRow("no answer to a standard's sweeps")
-            << take + same << "complete"
-            << "silent" << clisweep::kExitNoAnswer << "No answer from the instrument on" << true;
-        QTest::newRow("a standard's reply garbled")
-            << take + same << "open"
-            << "garbage" << clisweep::kExitRejected << "does not look like the instrument's data" << true;
-        QTest::newRow("a standard's sample out of range")
-            << take + same << "open"
-            << "spoil" << clisweep::kExitRejected
-            << "Sweep 1 of the short: 1 of 100 samples out of range; the standard is not taken" << true;
-        QTest::newRow("a standard from a port that isn't there")
-            << QStringList{"--port", "/dev/orvi-no-such-port", "--calibrate",
-                           "open",   "--calibration",          "CAL"} +
-                   same
-            << ""
-            << "" << clisweep::kExitPort << "Cannot open port '/dev/orvi-no-such-port'" << false;
-        QTest::newRow("a standard into a missing folder")
-            << QStringList{"--port", "PORT", "--calibrate", "open", "--calibration", "gone/x.cal"} + same
-            << ""
-            << "" << clisweep::kExitWrite << "No such file or directory" << true;
-        QTest::newRow("corrected with no calibration file") << correct + same << ""
-                                                            << "" << usage << "Cannot read '" << false;
-        QTest::newRow("corrected with a file that is no calibration")
-            << correct + same << "garbage"
-            << "" << usage << "can't be used: Line 1:" << false;
-        QTest::newRow("corrected with an incomplete calibration")
-            << correct + same << "open"
-            << "" << usage << "does not correct this sweep: The calibration lacks the short and the load."
-            << false;
-        QTest::newRow("corrected beyond the calibration's range")
-            << correct + QStringList{"--start", "0.1", "--end", "50"} << "complete"
-            << "" << usage
-            << "does not correct this sweep: The sweep 0.1–50 MHz reaches outside the calibration's 1–30 MHz."
-            << false;
-        QTest::newRow("corrected at another clock")
-            << correct + same + QStringList{"--clock", "399999000"} << "complete"
-            << "" << usage
-            << "The calibration was taken at a DDS clock of 400000000 Hz; the sweep runs at 399999000 Hz."
-            << false;
-        QTest::newRow("corrected, no answer")
-            << correct + same << "complete"
-            << "silent" << clisweep::kExitNoAnswer << "No answer from the instrument on" << true;
-    }
-    void calibrationFailures() {
-        QFETCH(QStringList, args);
-        QFETCH(QString, existing);
-        QFETCH(QString, fault);
-        QFETCH(int, exitCode);
-        QFETCH(QString, message);
-        QFETCH(bool, requests);
-        const QString cal = out.filePath("x.cal");
-        const QString exported = out.filePath("sweep.s1p");
-        if (existing == "folder") {
-            QVERIFY(QDir().mkdir(cal));
-        } else if (!existing.isEmpty()) {
-            QFile file(cal);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(existing == "garbage" ? QByteArray("14.2 1.5\n")
-                       : existing == "complete"
-                           ? CalibrationText({TStandard::Open, TStandard::Short, TStandard::Load})
-                           : CalibrationText({TStandard::Open}));
-        }
-        const QByteArray before = FileBytes(cal);
-        TSimOptions options = Fast(TLoadModel::Short);
-        options.Faults.Silent = fault == "silent";
-        options.Faults.GarbageBefore = fault == "garbage" ? 64 : 0;
-        options.Faults.SpoilSamples = fault == "spoil" ? 1 : 0;
-        TSimulator sim(options);
-        sim.Start();
-        for (QString& a : args) {
-            if (a == "PORT") a = QString::fromStdString(sim.SlavePath());
-            if (a == "CAL") a = cal;
-            if (a == "OUT") a = exported;
-            if (a == "OUT.csv") a = out.filePath("dtf.csv");
-            if (a.startsWith("gone/")) a = out.filePath(a);
-        }
-        const TRun run = Run(args);
-        QCOMPARE(run.ExitCode, exitCode);
-        QVERIFY2(run.Stderr.startsWith("orvivna: ") && run.Stderr.endsWith('\n') &&
-                     run.Stderr.count('\n') == 1,
-                 qPrintable(run.Stderr));
-        QVERIFY2(run.Stderr.contains(message), qPrintable(run.Stderr));
-        QCOMPARE(run.Stdout, QString());
-        QVERIFY(!QFileInfo::exists(exported));
-        QCOMPARE(QFileInfo(cal).isDir(), existing == "folder");
-        QCOMPARE(QFileInfo::exists(cal), !existing.isEmpty());
-        QCOMPARE(FileBytes(cal), before);
-        if (!requests) QCOMPARE(sim.RequestCount(), size_t(0));
-        // Nothing else is left behind: no half-written file.
-        QStringList expected;
-        if (!existing.isEmpty()) expected << "x.cal";
-        QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), expected);
     }
 };
 

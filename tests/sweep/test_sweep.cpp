@@ -6,13 +6,16 @@
 #include "core/settings.h"
 #include "gui/mainform.h"
 #include "session/comthread.h"
+#include "session/measurement.h"
 #include "sim/model.h"
 #include "sim/request.h"
 #include "sim/simulator.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 #include <condition_variable>
@@ -202,6 +205,32 @@ private slots:
         const uint64_t seen = Delivered(*form);
         QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= seen + 3; }, 10000));
         QVERIFY(AllPointsMatch(*form, 500));
+        StartButton(*form)->click();
+    }
+
+    // With Trace > Running average chosen the status line says the sweep shown is an average, and of
+    // how many sweeps, sweeping and after Stop; Off says nothing of it.
+    void averageSaidInTheStatusLine() {
+        TSimulator sim(Fast());
+        sim.Start();
+        auto form = MakeForm(sim.SlavePath());
+        QVERIFY(form);
+        const auto choose = [&](const QString& Text) {
+            for (QAction* a : Control<QMenu>(*form, "mnuAverage")->actions())
+                if (a->text() == Text) a->trigger();
+        };
+        choose("2 sweeps");
+        StartButton(*form)->click();
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().contains("; average of 2 sweeps"); }, 10000));
+        StartButton(*form)->click();
+        const int32_t averaged = form->Session().Measurement().SweepsAveraged();
+        QCOMPARE(form->StatusText(),
+                 QString("Stopped.; average of %1 sweep%2").arg(averaged).arg(averaged == 1 ? "" : "s"));
+        choose("Off");
+        StartButton(*form)->click();
+        QVERIFY(QTest::qWaitFor([&] { return Delivered(*form) >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->StatusText().startsWith("Sweeping"); }, 10000));
+        QVERIFY2(!form->StatusText().contains("average"), qPrintable(form->StatusText()));
         StartButton(*form)->click();
     }
 

@@ -151,6 +151,42 @@ private slots:
                                    "not a load"));
     }
 
+    // A value too wide for its cell at the usual decimals reads whole there (fewer decimals, or a
+    // prefix with its unit), an L or C other than zero never as zero, and a value that fits keeps its
+    // usual text. Whole: drawn in a far wider cell, the text has no ink beyond the cell's width.
+    void digitsFitTheirCells() {
+        // 1161.54 ohms at 1 MHz; 50 + j0.1 ohms at 1.5 MHz, an L of 0.0106 µH and a C of 1061032.9 pF.
+        nextFile = WriteFile(files, QStringLiteral("wide.s1p"),
+                             "# MHz S MA R 50\n1 0.995180381 4.922038225\n1.5 0.001 89.942704240\n"
+                             "2 0.342997170 120.963756532\n");
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList());
+        ClickPlot(form, Qt::LeftButton, Column(form, 0));
+        const struct {
+            const char* Cell;
+            const char* Text;
+        } cells[] = {{"lowswr_C", "1.06\u00B5F"}, {"lowswr_L", "10.6nH"},   {"lowswr_Rs", "50.00"},
+                     {"marker1_Z", "1161.5"},     {"marker1_Xs", "1159.7"}, {"marker1_Rs", "65.30"},
+                     {"marker1_L", "184.6"},      {"marker1_SWR", "413.97"}};
+        for (const auto& cell : cells) {
+            const auto* label = Control<QLabel>(form, QString::fromLatin1(cell.Cell));
+            QLabel wide(label->text());
+            wide.setFont(label->font());
+            wide.setAlignment(label->alignment());
+            wide.resize(label->width() + 200, label->height());
+            const QImage drawn = wide.grab().toImage();
+            const int beyond = drawn.width() - qRound(label->width() * drawn.devicePixelRatio());
+            int inked = 0;
+            for (int x = 0; x < beyond; ++x)
+                for (int y = 0; y < drawn.height(); ++y)
+                    inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
+            QVERIFY2(inked == 0, qPrintable(QString::fromLatin1(cell.Cell) + ": " + label->text()));
+            QCOMPARE(label->text(), QString::fromUtf8(cell.Text));
+        }
+    }
+
     // Ctrl+O: the file's points on screen with the request they answer, the lowest SWR and the markers
     // placed by clicks read out from the file's values, the Smith chart and the export of them.
     void openedSweepReadsOut() {

@@ -20,8 +20,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
+#include <numbers>
 
 namespace test_tuneview {
 
@@ -120,7 +122,7 @@ private slots:
             ++controls;
             QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
         }
-        QCOMPARE(controls, 5);
+        QCOMPARE(controls, 7);
     }
 
     // A trap on the simulator: at every sweep the digits are marker 1's read-out, and X carries the
@@ -157,6 +159,64 @@ private slots:
                  qPrintable(Text(*view, "lblTuneSignedX")));
         Control<QPushButton>(form, "btnStart")->click();
         QCOMPARE(errors, QStringList());
+    }
+
+    // An instrument that goes deaf, sends what is not its data, or hangs up: the digits stay as the
+    // last sweep left them but greyed, and the view says what happened in the status line's words;
+    // the next sweep shown makes them live again.
+    void greyedAfterAFault_data() {
+        QTest::addColumn<orvi::sim::TFaults>("faults");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("recovers");
+        orvi::sim::TFaults deaf;
+        deaf.Silent = true;
+        orvi::sim::TFaults foreign;
+        foreign.SpoilSamples = 100;
+        orvi::sim::TFaults hangUp;
+        hangUp.HangUpAfter = 1;
+        QTest::newRow("deaf") << deaf << "No answer from the instrument for " << true;
+        QTest::newRow("not its data")
+            << foreign << "The reply does not look like the instrument's data" << true;
+        QTest::newRow("hangs up") << hangUp << "Stopped: " << false;
+    }
+    void greyedAfterAFault() {
+        QFETCH(orvi::sim::TFaults, faults);
+        QFETCH(QString, told);
+        QFETCH(bool, recovers);
+        TSimWindow form(orvi::sim::TLoadModel::Resonant);
+        QVERIFY(ShowActive(form));
+        QVERIFY(StartSweeping(form, 500));
+        // Near the dip, where the row's cells hold every digit the view shows.
+        ClickPlot(form, Qt::LeftButton, Column(form, 236));
+        TTuneView* view = OpenTune(form);
+        QVERIFY(view);
+        const auto* swr = view->findChild<QLabel*>(QStringLiteral("lblTuneSWR"));
+        const auto live = [&] {
+            return swr->isEnabled() && TuneDigits(*view) == Marker1Row(form) &&
+                   !Text(*view, "lblTuneStatus").contains(told);
+        };
+        QVERIFY(QTest::qWaitFor(live, 10000));
+        // A run's end comes with a box; the view says it already while the box is up.
+        QString toldAtBox;
+        TDialogs::ErrorBoxHook = [&](const QString& m) {
+            errors << m;
+            toldAtBox = swr->isEnabled() ? QString() : Text(*view, "lblTuneStatus");
+        };
+        form.Sim().SetFaults(faults);
+        QVERIFY2(QTest::qWaitFor([&] { return Text(*view, "lblTuneStatus").startsWith(told); }, 10000),
+                 qPrintable(Text(*view, "lblTuneStatus")));
+        QVERIFY(!swr->isEnabled());
+        QVERIFY(!view->findChild<QLabel*>(QStringLiteral("lblTuneTrend"))->isEnabled());
+        QCOMPARE(TuneDigits(*view), Marker1Row(form));
+        QVERIFY2(form.StatusText().contains(told), qPrintable(form.StatusText()));
+        QCOMPARE(errors.isEmpty(), recovers);
+        if (!recovers) {
+            QVERIFY2(toldAtBox.startsWith(told), qPrintable(toldAtBox));
+            return;
+        }
+        form.Sim().SetFaults({});
+        QVERIFY2(QTest::qWaitFor(live, 20000), qPrintable(Text(*view, "lblTuneStatus")));
+        Control<QPushButton>(form, "btnStart")->click();
     }
 
     // Sweep by sweep at marker 1: the bar shows the SWR falling, steady, rising.
@@ -333,6 +393,58 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY(Text(*view, "lblTuneStatus").contains("Marker 1 is off"));
         QCOMPARE(NextRequest(form).Steps, set.Steps);
+    }
+
+    // How much to trim: a series RLC resonant at 14.05 MHz, swept 13.5-14.7 MHz in 300 steps of 4 kHz;
+    // the resonance within half a step, where X crosses zero, and to 14.2 MHz shorten by 1 - 14.05/14.2
+    // = 1.06 %, with the quarter-wave stubs of the velocity factor typed; one out of bounds is refused.
+    void trimToTarget() {
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        TTuneView* view = OpenTune(form);
+        QVERIFY(view);
+        const orvi::TSweepRequest request{13500, 14700, 300, kClockHz};
+        const double w0 = 2.0 * std::numbers::pi * 14.05e6;
+        const double l = 10.0 * 60.0 / w0; // R 60 ohms, Q 10
+        DeliverSweep(form, request, SweepBytes(300, [&](int32_t I) {
+                         const double w = 2.0 * std::numbers::pi * (13.5e6 + 4e3 * I);
+                         const std::complex<double> z(60.0, w * l - w0 * w0 * l / w);
+                         const orvi::sim::TWords words =
+                             orvi::sim::ReflectionToWords((z - 50.0) / (z + 50.0));
+                         return std::pair{int(words.Phase), int(words.Magnitude)};
+                     }));
+        QVERIFY2(Text(*view, "lblTuneTrim").contains("Type the frequency"),
+                 qPrintable(Text(*view, "lblTuneTrim")));
+        auto* target = view->findChild<QLineEdit*>(QStringLiteral("eTuneTarget"));
+        auto* vf = view->findChild<QLineEdit*>(QStringLiteral("eTuneVf"));
+        QVERIFY(target && vf);
+        QTest::keyClicks(target, "14.2");
+        QTest::keyClick(target, Qt::Key_Return);
+        const QString text = Text(*view, "lblTuneTrim");
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                "^Resonance ([0-9.]+) MHz, where X crosses zero\\.\\n.*: shorten by ([0-9.]+) %")
+                .match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        QVERIFY(std::fabs(m.captured(1).toDouble() - 14.05) <= 0.002);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - 1.06) <= 0.05);
+        // Shown whole: the window grew for the lines.
+        const auto* line = view->findChild<QLabel*>(QStringLiteral("lblTuneTrim"));
+        QVERIFY2(
+            line->height() >= line->heightForWidth(line->width()),
+            qPrintable(QString("%1 of %2").arg(line->height()).arg(line->heightForWidth(line->width()))));
+        vf->selectAll();
+        QTest::keyClicks(vf, "0.8");
+        QTest::keyClick(vf, Qt::Key_Return);
+        // 0.8 c / (4 * 14.2 MHz)
+        QVERIFY2(Text(*view, "lblTuneTrim").contains("velocity factor 0.8: ") &&
+                     Text(*view, "lblTuneTrim").contains(" 4.222 m for 14.2 MHz"),
+                 qPrintable(Text(*view, "lblTuneTrim")));
+        vf->selectAll();
+        QTest::keyClicks(vf, "2");
+        QTest::keyClick(vf, Qt::Key_Return);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(vf->text(), QStringLiteral("0.8"));
     }
 };
 

@@ -36,6 +36,12 @@ double WorstSWR(const TMainForm& Form, double Want) {
     return worst;
 }
 
+// The file's bytes; none when it is not there.
+QByteArray Bytes(const QString& Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestWindowCalibration : public QObject {
@@ -122,6 +128,59 @@ private slots:
                  qPrintable(errors.last()));
     }
 
+    // A standard that reads as another is refused in a box that says why, and nothing is taken: the
+    // load with an open on the port, then the short with the open still there after the open is taken.
+    void standardReadingAsAnotherRefused() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "2");
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        const QString working = dir.filePath("calibration.txt");
+        const struct {
+            TLoadModel OnPort;
+            const char* Action;
+            const char* Refusal;
+        } steps[] = {
+            {TLoadModel::Open, "actMeasureLoad", "The load reflects nearly as much as full reflection"},
+            {TLoadModel::Open, "actMeasureShort", "The short reads as the open"}};
+        for (const auto& step : steps) {
+            if (QString::fromLatin1(step.Action) == "actMeasureShort")
+                QVERIFY(Take(*form, *sim, TLoadModel::Open, "actMeasureOpen", "open"));
+            const QByteArray before = Bytes(working);
+            const std::optional<orvi::TCalibration> held = form->Session().Calibration().Calibration();
+            sim->SetLoad(step.OnPort);
+            errors.clear();
+            const qsizetype toldBefore = told.size();
+            Act(*form, step.Action)->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+            QVERIFY2(errors.last().startsWith(step.Refusal) &&
+                         errors.last().contains("is not taken; the calibration is as it was."),
+                     qPrintable(errors.last()));
+            QCOMPARE(told.size(), toldBefore);
+            QVERIFY(form->Session().Calibration().Calibration() == held);
+            QVERIFY(!form->Session().Calibration().Measuring());
+            QCOMPARE(Bytes(working), before);
+        }
+        QVERIFY(!form->Session().Calibration().Calibration()->Of(orvi::TStandard::Short).Present());
+    }
+
+    // The open measured with the short on the port and the short with the open: both are taken, and the
+    // box says where the phases show them swapped.
+    void swappedOpenAndShortTold() {
+        QSettings(Conf(), QSettings::IniFormat).setValue("calibration/sweeps", "2");
+        auto sim = Simulator();
+        auto form = Window(*sim);
+        QVERIFY(form);
+        QVERIFY(Take(*form, *sim, TLoadModel::Short, "actMeasureOpen", "open"));
+        QVERIFY2(!told.last().contains("swapped"), qPrintable(told.last()));
+        QVERIFY(Take(*form, *sim, TLoadModel::Open, "actMeasureShort", "short"));
+        QVERIFY2(told.last().contains(
+                     " The open and the short look swapped: at 1–29.71 MHz (100 of 100 points) the "
+                     "open's phase reads near 180° and the short's near 0°."),
+                 qPrintable(told.last()));
+        QVERIFY(errors.isEmpty());
+    }
+
     // A saved sweep opened while the open is measured stops the run: the status line says the
     // measurement is cancelled, with the saved sweep's own line.
     void standardCancelledBySavedSweep() {
@@ -170,9 +229,40 @@ private slots:
         QVERIFY2(WorstSWR(*form, 2.0) <= 0.1, qPrintable(QString::number(WorstSWR(*form, 2.0))));
         QVERIFY2(form->StatusText().contains("; calibrated: open/short/load of "),
                  qPrintable(form->StatusText()));
-        // The directivity floor of the typical bridge (about 40 dB) lets SWR 1.02 - 1.03 be told.
-        QVERIFY2(QRegularExpression(", 1–30 MHz, floor SWR 1\\.0[23]$").match(form->StatusText()).hasMatch(),
-                 qPrintable(form->StatusText()));
+        // The directivity floor of the typical bridge (about 40 dB) lets SWR 1.02 - 1.03 be told; it and
+        // the worst stated uncertainty come first, where the line is never cut short.
+        QVERIFY2(
+            QRegularExpression("^floor SWR 1\\.0[23], R\\.L\\. ±0\\.[5-9][0-9] dB at worst; .*, 1–30 MHz$")
+                .match(form->StatusText())
+                .hasMatch(),
+            qPrintable(form->StatusText()));
+        const auto* status = Control<QLabel>(*form, "lblStatus");
+        QVERIFY2(QRegularExpression("^floor SWR 1\\.0[23], R\\.L\\. ±0\\.[5-9][0-9] dB at worst")
+                     .match(status->text())
+                     .hasMatch(),
+                 qPrintable(status->text()));
+        // Beside every R.L. in the Values rows its stated uncertainty, whole in its cell; the tuning view
+        // at marker 1 says the same.
+        form->Session().PlaceMarker(1, 40);
+        form->Session().PlaceMarker(2, 90);
+        QVERIFY(FreshSweeps(*form));
+        for (const char* name : {"lowswr_RL", "marker1_RL", "marker2_RL"}) {
+            const auto* cell = Control<QLabel>(*form, QString::fromLatin1(name));
+            QVERIFY2(QRegularExpression("^[0-9]+\\.[0-9]±[0-9.]+$").match(cell->text()).hasMatch(),
+                     qPrintable(cell->text()));
+            QVERIFY2(cell->fontMetrics().horizontalAdvance(cell->text()) <= cell->contentsRect().width(),
+                     qPrintable(cell->text()));
+        }
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+        auto* tune = form->findChild<QWidget*>(QStringLiteral("TuneView"));
+        QVERIFY(tune && tune->isVisible());
+        QVERIFY(FreshSweeps(*form));
+        const QString marker1 = Control<QLabel>(*form, "marker1_RL")->text();
+        QCOMPARE(tune->findChild<QLabel*>(QStringLiteral("lblTuneRL"))->text(),
+                 "R.L. " + marker1 + " dB, stated with the calibration");
+        tune->close();
         // The export says what its values are corrected with.
         saveAs = dir.filePath("antenna.s1p");
         Act(*form, "actExportSweep")->trigger();

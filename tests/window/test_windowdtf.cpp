@@ -312,7 +312,7 @@ private slots:
             ++controls;
             QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
         }
-        QCOMPARE(controls, 10);
+        QCOMPARE(controls, 11);
     }
 
     // A calibration standard is measured over the range as set: the plan gives way, and the view says
@@ -419,9 +419,24 @@ private slots:
                  qPrintable(marker));
 
         if (edges.size() != 1) return;
+        auto* useAsFeedLine = In<QPushButton>(*view, "btnDtfFeedLine");
+        QVERIFY(!useAsFeedLine->isEnabled());
         QTest::mouseClick(In<QPushButton>(*view, "btnDtfCableLength"), Qt::LeftButton);
         QVERIFY(view->CableLength());
         const double metres = view->CableLength()->Metres;
+        // The line measured, handed over as the feed line: its length, and the cable chosen.
+        QVERIFY(useAsFeedLine->isEnabled());
+        QTest::mouseClick(useAsFeedLine, Qt::LeftButton);
+        const std::optional<orvi::TFeedLine>& feed = form->Session().FeedLine();
+        QVERIFY(feed);
+        QCOMPARE(feed->Metres, metres);
+        QCOMPARE(feed->Cable.VelocityFactor, view->VelocityFactor());
+        QCOMPARE(QString::fromStdString(feed->Cable.Name), vf.isEmpty() ? QString("RG-58") : QString());
+        QVERIFY2(
+            Text(*view, "lblDtfCable")
+                .endsWith("Taken off as the feed line: " + QString::fromStdString(orvi::FeedLineText(*feed))),
+            qPrintable(Text(*view, "lblDtfCable")));
+        QVERIFY(form->Session().SetFeedLine(std::nullopt).empty());
         QVERIFY2(std::fabs(metres - edges[0]) <= std::min(resolution, within),
                  qPrintable(QString::number(metres)));
         QVERIFY(EnterSetting(*view, "eDtfDegreesMHz", "7.1"));
@@ -453,6 +468,31 @@ private slots:
                      .startsWith(QString("Cable length: %1 ft (")
                                      .arg(QString::fromStdString(orvi::FormatFixed(scaled / 0.3048, 2)))),
                  qPrintable(Text(*view, "lblDtfCable")));
+    }
+
+    // The cable length, once measured, is measured again from each sweep after: a line changed on the
+    // port is told at once, never the length of the line before.
+    void cableLengthFollowsTheLine() {
+        auto [sim, form, view] = Opened(Line({{12.3, 50}}, 0.66, TLineEnd::Open));
+        QVERIFY(view);
+        QVERIFY(Transformed(*form, *view));
+        QTest::mouseClick(In<QPushButton>(*view, "btnDtfCableLength"), Qt::LeftButton);
+        QVERIFY2(Text(*view, "lblDtfCable").startsWith("Cable length: 12.3"),
+                 qPrintable(Text(*view, "lblDtfCable")));
+        const struct {
+            TFeedLine Line;
+            const char* Told;
+        } lines[] = {{Line({{20.0, 50}}, 0.66, TLineEnd::Short), "Cable length: 20.0"},
+                     {Line({{7.0, 50}}, 0.66, TLineEnd::Open), "Cable length: 7.0"}};
+        for (const auto& line : lines) {
+            const uint64_t before = form->Session().Measurement().SweepsTaken();
+            sim->SetLoad(line.Line);
+            // Two sweeps on: the first may have been asked of the line before.
+            QVERIFY(QTest::qWaitFor([&] { return form->Session().Measurement().SweepsTaken() >= before + 2; },
+                                    20000));
+            QVERIFY2(Text(*view, "lblDtfCable").startsWith(QString::fromLatin1(line.Told)),
+                     qPrintable(Text(*view, "lblDtfCable")));
+        }
     }
 
     // A marker within a shorter longest distance stays where it is; one beyond it is cleared, as the

@@ -7,16 +7,23 @@
 #include "core/settings.h"
 #include "core/sweepexport.h"
 #include "gui/mainform.h"
+#include "sim/feedline.h"
 #include "sim/model.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <complex>
 #include <csignal>
@@ -189,7 +196,8 @@ private slots:
                                 "the others unsigned, between 0 and 180 degrees)"));
         QCOMPARE(csv.size(), 1 + kSteps);
 
-        const std::vector<orvi::TToldSign> signs = orvi::TellSigns(orvi::SignReadings(form->Points()));
+        const std::vector<orvi::TToldSign> signs =
+            orvi::TellSigns(orvi::SignReadings(form->Points()), orvi::TSignBasis::Uncalibrated);
         int sure = 0;
         for (int32_t i = 0; i < kSteps; ++i) {
             const QStringList p = plain[10 + i].split(' ');
@@ -229,6 +237,7 @@ private slots:
         TDialogs::ProbePromptHook = [](const QString&) {
             return std::optional<orvi::TProbe>(orvi::TProbe{orvi::TProbe::TKind::Capacitor, 220e-12});
         };
+        TDialogs::StandardPromptHook = [](const QString&) { return true; };
         QTemporaryDir dir;
         constexpr int32_t kSteps = 500;
         const orvi::TSweepRequest request{1000, 30000, kSteps, 400000000};
@@ -260,10 +269,16 @@ private slots:
         QCOMPARE(negative(before, 11, ' ', 2), 0);
 
         Control<QAction>(*form, "actProbeSign")->trigger();
+        // Begun after the part was said to be fitted; then the part taken off again.
+        NextRequest(*form);
         DeliverSweep(*form, request, LoadSweep(kSteps, [&](double Hz) {
             const double xc = -1.0 / (2 * M_PI * Hz * 220e-12);
             return orvi::sim::ReflectionFromImpedance(load + std::complex<double>(0.0, xc));
         }));
+        ConfirmSweep(*form);
+        QCOMPARE(boxes.size(), 1);
+        DeliverSweep(*form, request,
+                     LoadSweep(kSteps, [&](double) { return orvi::sim::ReflectionFromImpedance(load); }));
         QCOMPARE(boxes.size(), 1);
         const QStringList after = exported("after.s1p");
         const QStringList csv = exported("after.csv");
@@ -286,6 +301,128 @@ private slots:
         QCOMPARE(negative(csv, 1, ',', 12), signedAngles);
         TDialogs::WarningBoxHook = nullptr;
         TDialogs::ProbePromptHook = nullptr;
+        TDialogs::StandardPromptHook = nullptr;
+    }
+
+    // Trace > Feed line…: a series-RLC antenna behind 15 m of lossy coax, the line taken off. The status
+    // line names the line, the lowest SWR is the antenna's at its resonance with its own Rs, the exports
+    // hold the antenna and name the line; none puts the sweep at the port back.
+    void feedLineTakenOff() {
+        QStringList boxes;
+        TDialogs::WarningBoxHook = [&](const QString& M) { boxes << M; };
+        std::optional<orvi::TFeedLine> asked = orvi::FigureFeedLine(15.0, 0.66, 2.0);
+        std::optional<orvi::TFeedLine> shownAsNow;
+        size_t listed = 0;
+        TDialogs::FeedLinePromptHook = [&](const std::vector<orvi::TCable>& Cables,
+                                           const std::optional<orvi::TFeedLine>& Current) {
+            listed = Cables.size();
+            shownAsNow = Current;
+            return TFeedLineAnswer{true, asked};
+        };
+        QTemporaryDir dir;
+        constexpr int32_t kSteps = 300;
+        const orvi::TSweepRequest request{13500, 15000, kSteps, 400000000};
+        orvi::sim::TFeedLine coax;
+        coax.Pieces = {{15.0, orvi::sim::kReferenceOhms}};
+        coax.End = orvi::sim::TLineEnd::Model;
+        coax.EndModel = orvi::sim::TLoadModel::Resonant;
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        DeliverSweep(*form, request, SweepBytes(kSteps, [&](int32_t I) {
+            const double hz = orvi::PointFrequencyMHz(13500, 15000, kSteps, I) * 1e6;
+            const orvi::sim::TWords w = orvi::sim::ReflectionToWords(orvi::sim::FeedLineReflection(coax, hz));
+            return std::pair{int(w.Phase), int(w.Magnitude)};
+        }));
+        const auto lowSWRText = [&](const char* Column) {
+            return Control<QLabel>(*form, (std::string("lowswr_") + Column).c_str())->text();
+        };
+        const QString portMHz = lowSWRText("F");
+        Trigger(*form, "actFeedLine");
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(listed > 0); // the list built in
+        QVERIFY(!shownAsNow);
+        QVERIFY2(form->StatusText().startsWith("Feed line taken off: 15 m of line (VF 0.66 +/- 2 %; 2 dB/100 "
+                                               "m at 10 MHz +/- 20 %; 50 ohms)"),
+                 qPrintable(form->StatusText()));
+        // The antenna's dip, not the port's, and its own resistance there.
+        QVERIFY2(std::fabs(lowSWRText("F").toDouble() - orvi::sim::kResonantHz / 1e6) <= 1.5 / kSteps,
+                 qPrintable(lowSWRText("F") + " (at the port " + portMHz + ")"));
+        QVERIFY2(std::fabs(lowSWRText("Rs").toDouble() - 55.0) <= 0.05 * 55.0 + 2.0,
+                 qPrintable(lowSWRText("Rs")));
+        // The row's tip carries the antenna with the spread of the line's tolerances.
+        const QString tip = Control<QLabel>(*form, "lowswr_Rs")->toolTip();
+        QVERIFY2(tip.contains(" MHz at the antenna: ") && tip.contains(" \u00B1 "), qPrintable(tip));
+
+        answer = dir.filePath("antenna.s1p");
+        Trigger(*form, "actExportSweep");
+        QVERIFY(
+            QString::fromLatin1(ReadAll(answer)).contains("\n! Feed line taken off: 15 m of line (VF 0.66"));
+        answer = dir.filePath("antenna.csv");
+        Trigger(*form, "actExportSweep");
+        QVERIFY(
+            ReadAll(answer).startsWith(QByteArray::fromStdString(std::string(orvi::kFeedCsvHeader)) + '\n'));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+        // Asked again: the dialog starts from the line taken off; none brings the port back.
+        asked.reset();
+        Trigger(*form, "actFeedLine");
+        QVERIFY(shownAsNow && shownAsNow->Metres == 15.0);
+        QCOMPARE(lowSWRText("F"), portMHz);
+        QVERIFY(!form->StatusText().contains("Feed line taken off"));
+        TDialogs::WarningBoxHook = nullptr;
+        TDialogs::FeedLinePromptHook = nullptr;
+    }
+
+    // The feed-line dialog itself: a cable of the list takes the list's figures (shown, not to be typed
+    // over), a line given by its figures takes those typed, None gives no line, Cancel nothing.
+    void feedLineDialog_data() {
+        QTest::addColumn<int>("entry"); // 0 none, 1 the cable, 2 a line given by its figures
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("expected"); // FeedLineText of the answer; "none"; "cancelled"
+        QTest::newRow("the list's cable")
+            << 1 << true << "12.5 m of RG-58 (VF 0.66 +/- 2 %; 4.6 dB/100 m at 10 MHz +/- 10 %; 50 ohms)";
+        QTest::newRow("a line by its figures")
+            << 2 << true << "12.5 m of line (VF 0.7 +/- 2 %; 3 dB/100 m at 10 MHz +/- 10 %; 50 ohms)";
+        QTest::newRow("none") << 0 << true << "none";
+        QTest::newRow("cancelled") << 1 << false << "cancelled";
+    }
+    void feedLineDialog() {
+        QFETCH(int, entry);
+        QFETCH(bool, accept);
+        QFETCH(QString, expected);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const orvi::TCableList list = orvi::ReadCableList("RG-58 | 0.66 | 50 | 1:1.3  10:4.6  50:10.8\n");
+        bool filled = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            const auto edit = [&](const char* Name) { return dialog->findChild<QLineEdit*>(Name); };
+            dialog->findChild<QComboBox*>("cbFeedCable")->setCurrentIndex(entry);
+            filled = edit("eFeedVF")->isReadOnly() == (entry == 1) &&
+                     edit("eFeedMetres")->isEnabled() == (entry > 0);
+            if (entry == 1)
+                filled = filled && edit("eFeedVF")->text() == "0.66" && edit("eFeedLoss")->text() == "4.6";
+            edit("eFeedMetres")->setText("12.5");
+            edit("eFeedLossTolerance")->setText("10");
+            if (entry == 2) {
+                edit("eFeedVF")->setText("0.7");
+                edit("eFeedLoss")->setText("3");
+            }
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        const TFeedLineAnswer given = TDialogs(form).AskFeedLine(list.Cables, std::nullopt);
+        QVERIFY(filled);
+        const QString got = !given.Accepted ? "cancelled"
+                            : given.Line    ? QString::fromStdString(orvi::FeedLineText(*given.Line))
+                                            : "none";
+        QCOMPARE(got, expected);
     }
 
     // Refusals and a cancelled dialog write nothing.
