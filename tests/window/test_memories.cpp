@@ -345,6 +345,21 @@ private slots:
             QTest::keyClick(editor, Qt::Key_Return);
             // The editor hands its text over through the event loop.
             QVERIFY(QTest::qWaitFor([&] { return memories.At(1)->Name == QStringLiteral("../../before"); }));
+            // Saved to a file of the kind its name asks for, read back as the memory holds it.
+            for (const QString& kind : {QStringLiteral("s1p"), QStringLiteral("csv")}) {
+                const QString to = dir.filePath("saved." + kind);
+                TDialogs::SaveFileNameHook = [&](const QString&, const QString&, const QString&) {
+                    return to;
+                };
+                table->selectRow(1);
+                view->findChild<QPushButton*>("btnMemorySave")->click();
+                TDialogs::SaveFileNameHook = nullptr;
+                const orvi::TReferenceRead read = orvi::ReadSweepFile(to.toStdString());
+                QVERIFY2(read.Trace, read.Message.c_str());
+                QCOMPARE(read.Trace->Points.size(), memories.At(1)->Points.size());
+                QCOMPARE(read.Trace->Points[7].FFrequency, memories.At(1)->Points[7].FFrequency);
+                QCOMPARE(read.Trace->Points[7].FMagnitude, memories.At(1)->Points[7].FMagnitude);
+            }
             QStringList files = QDir(TMemories::FolderBeside(conf)).entryList(QDir::Files);
             files.sort();
             QCOMPARE(files, (QStringList{"index.txt", "memory-1.s1p", "memory-2.s1p", "memory-3.s1p"}));
