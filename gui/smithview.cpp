@@ -490,14 +490,9 @@ void TSmithView::Render() {
     for (int s = orvi::kMaxMemories - 1; s >= 1; --s) {
         const auto& m = Session().Memories().At(s);
         if (!m || !m->Shown) continue;
-        const std::vector<orvi::TSignReading> readings =
-            orvi::SignReadings(std::span<const TVNAEntry>(m->Points));
-        const std::vector<orvi::TToldSign> signs =
-            m->Signs.size() == readings.size() && !readings.empty()
-                ? m->Signs
-                : orvi::TellSigns(readings, orvi::TSignBasis::Uncalibrated);
-        std::vector<TTracePoint> trace;
-        PortTrace(readings, signs, FFrame, trace);
+        // One list refilled for each, as TraceOf's.
+        static std::vector<TTracePoint> trace;
+        PortTrace(m->Readings, m->Told, FFrame, trace);
         DrawTrace(p, trace, m->Rgb, kReferenceUnknownColor);
     }
     if (ReferenceShown(Session()))

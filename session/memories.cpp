@@ -39,6 +39,13 @@ QDateTime MemoryNow() {
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 }
 
+void TellMemorySigns(TMemories::TMemory& M) {
+    M.Readings = orvi::SignReadings(std::span<const TVNAEntry>(M.Points));
+    M.Told = M.Signs.size() == M.Readings.size() && !M.Readings.empty()
+                 ? M.Signs
+                 : orvi::TellSigns(M.Readings, orvi::TSignBasis::Uncalibrated);
+}
+
 } // namespace
 
 TMemories::TMemories(TReferenceTrace& Reference, std::function<std::string()> CalibrationNote,
@@ -62,6 +69,7 @@ int TMemories::Count() const {
 
 void TMemories::Put(int Slot, TMemory Memory) {
     Memory.Rgb = orvi::kMemoryColors[static_cast<size_t>(Slot)];
+    TellMemorySigns(Memory);
     if (Slot == 0) {
         FSettingReference = true;
         FReference.Keep(Memory.Points, Memory.Signs, Memory.Name);
@@ -83,6 +91,7 @@ void TMemories::ReferenceChanged() {
         m.Calibration = MemStr(FCalibrationNote());
         // Hidden stays hidden when the reference is stored again.
         m.Shown = !FSlots[0] || FSlots[0]->Shown;
+        TellMemorySigns(m);
         FSlots[0] = std::move(m);
     }
     // Told as the reference's change: memory 1 is the reference.

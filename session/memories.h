@@ -31,6 +31,10 @@ public:
         QDateTime Date; // UTC
         QString Calibration;
         bool Shown = true;
+        // Its sign readings and their told signs (its file's own, or told from its own turning as the
+        // reference's are), worked out once when it is stored, for the Smith chart.
+        std::vector<orvi::TSignReading> Readings;
+        std::vector<orvi::TToldSign> Told;
     };
     // What an action has to tell: an Error means nothing changed.
     struct TOutcome {
