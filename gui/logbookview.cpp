@@ -214,11 +214,13 @@ std::optional<QPoint> TLogbookView::PlotPlace(TSeries Series, int Entry) const {
     const int strip = size.height() / lsCount;
     const int left = kStripLabel;
     const int width = std::max(1, size.width() - left - kStripMargin);
-    // In the order the entries were added, which is their dates' order, evenly: entries of one day
-    // stay apart.
-    const double along = FLog.Entries.size() > 1
-                             ? static_cast<double>(Entry) / static_cast<double>(FLog.Entries.size() - 1)
-                             : 0.5;
+    // Over time when every entry is later than the one before; else (entries of one second, a clock
+    // set back) in their order, evenly, so that none hides another.
+    const size_t n = FLog.Entries.size();
+    double along = n > 1 ? static_cast<double>(Entry) / static_cast<double>(n - 1) : 0.5;
+    if (FTimeAxis)
+        along = static_cast<double>(FSecs[static_cast<size_t>(Entry)] - FSecs.front()) /
+                static_cast<double>(FSecs.back() - FSecs.front());
     const auto [lo, hi] = FRanges[Series];
     const int top = Series * strip + kStripMargin;
     const int height = std::max(1, strip - 2 * kStripMargin);
@@ -233,6 +235,12 @@ void TLogbookView::Render() {
     FPicture = QImage(size * ratio, QImage::Format_RGB32);
     FPicture.setDevicePixelRatio(ratio);
     FPicture.fill(Qt::white);
+    FSecs.clear();
+    for (const TLogbook::TEntry& e : FLog.Entries)
+        FSecs.push_back(QDateTime::fromString(LogText(e.Record.Date), Qt::ISODate).toSecsSinceEpoch());
+    FTimeAxis = FSecs.size() > 1;
+    for (size_t i = 1; i < FSecs.size(); ++i)
+        FTimeAxis = FTimeAxis && FSecs[i] > FSecs[i - 1];
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
     const int strip = size.height() / lsCount;

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -18,7 +19,7 @@ class TPanelPlus;
 
 // The antenna logbook (File > Logbook, object name "LogbookView"): an antenna named or chosen, the sweep
 // on screen added to its log with a note, and the log as a table and a small plot of each entry's
-// resonance, lowest SWR and SWR < 2 bandwidth entry by entry, oldest left; an entry opens as the sweep on
+// resonance, lowest SWR and SWR < 2 bandwidth over time, oldest left; an entry opens as the sweep on
 // screen or as a memory.
 class TLogbookView : public TSessionView {
     Q_OBJECT
@@ -67,4 +68,7 @@ private:
     QImage FPicture;
     // The strips' value ranges, as last drawn.
     std::array<std::pair<double, double>, lsCount> FRanges{};
+    // The entries' dates in seconds, and whether they stand along a time axis.
+    std::vector<int64_t> FSecs;
+    bool FTimeAxis = false;
 };

@@ -462,7 +462,11 @@ private slots:
         QTest::keyClicks(antenna, "../roof dipole");
         const QStringList notes = {"first", "new coax", "after the storm"};
         const int steps[] = {100, 150, 200};
+        // Stamped on days 0, 1 and 10 of 2027 (as an export is, by SOURCE_DATE_EPOCH).
+        const qint64 days[] = {0, 1, 10};
+        const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
         for (int e = 0; e < 3; ++e) {
+            qputenv("SOURCE_DATE_EPOCH", QByteArray::number(1798761600 + days[e] * 86400));
             if (e > 0) {
                 QVERIFY(EnterSetting(form, "eSteps", QString::number(steps[e])));
                 QVERIFY(QTest::qWaitFor([&] { return form.Points().Count() == steps[e]; }, 10000));
@@ -474,6 +478,10 @@ private slots:
             QTest::keyClicks(note, notes[e]);
             QTest::mouseClick(view->findChild<QPushButton*>("btnLogAdd"), Qt::LeftButton);
         }
+        if (epoch.isNull())
+            qunsetenv("SOURCE_DATE_EPOCH");
+        else
+            qputenv("SOURCE_DATE_EPOCH", epoch);
         Control<QPushButton>(form, "btnStart")->click();
         QCOMPARE(errors, QStringList());
         const QString root = TLogbook::RootBeside(conf);
@@ -499,18 +507,23 @@ private slots:
         QCOMPARE(TableColumn(*table, 2), resonances);
         QCOMPARE(TableColumn(*table, 4), bandwidths);
 
+        QCOMPARE(log.Entries[2].Record.Date, std::string("2027-01-11T00:00:00Z"));
+        // Each figure a dot in its colour, along the time axis: day 1 a tenth of the way to day 10.
         const QImage& picture = view->PlotPicture();
         for (int s = 0; s < TLogbookView::lsCount; ++s) {
             const auto series = static_cast<TLogbookView::TSeries>(s);
-            std::optional<QPoint> last;
+            std::vector<QPoint> at;
             for (int e = 0; e < 3; ++e) {
-                const std::optional<QPoint> at = view->PlotPlace(series, e);
-                QVERIFY(at);
-                QCOMPARE(picture.pixel(*at) & 0xFFFFFFu,
+                const std::optional<QPoint> place = view->PlotPlace(series, e);
+                QVERIFY(place);
+                QCOMPARE(picture.pixel(*place) & 0xFFFFFFu,
                          ToQRgb(TLogbookView::kSeriesColors[size_t(s)]) & 0xFFFFFFu);
-                if (last) QVERIFY(at->x() > last->x());
-                last = at;
+                at.push_back(*place);
             }
+            const double span = at[2].x() - at[0].x();
+            QVERIFY(span > 200);
+            QVERIFY2(std::abs((at[1].x() - at[0].x()) - span / 10.0) <= 1.0,
+                     qPrintable(QString("%1 %2 %3").arg(at[0].x()).arg(at[1].x()).arg(at[2].x())));
         }
 
         const int before = form.Session().Memories().Count();
