@@ -307,6 +307,11 @@ private slots:
             const double f = form.Points().Get(index)->FFrequency;
             QCOMPARE(TableColumn(*table, 4),
                      (QStringList{memories.TextAt(0, f), memories.TextAt(1, f), memories.TextAt(2, f)}));
+            // ... and in the hint of marker 1's row, under the reference's.
+            QCOMPARE(Control<QLabel>(form, "marker1_SWR")->toolTip(),
+                     QStringList(
+                         {form.Session().Reference().TextAt(f), memories.TextAt(1, f), memories.TextAt(2, f)})
+                         .join('\n'));
             QVERIFY2(TableColumn(*table, 4)[2].startsWith("M3 circle.s1p: SWR 3.00"),
                      qPrintable(TableColumn(*table, 4)[2]));
             auto* difference = view->findChild<QComboBox*>("cbMemoryDifference");
