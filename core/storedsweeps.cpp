@@ -165,6 +165,7 @@ TMemoryIndexRead ReadMemoryIndex(std::string_view Text) {
         read.Problems = "it is no index of memories";
         return read;
     }
+    read.Head = true;
     std::array<bool, kMaxMemories> taken{};
     for (size_t i = 0; i < lines->size(); ++i) {
         const std::string_view line = (*lines)[i];
@@ -215,6 +216,7 @@ TLogIndexRead ReadLogIndex(std::string_view Text) {
         read.Problems = "it is no index of a log";
         return read;
     }
+    read.Head = true;
     for (size_t i = 0; i < lines->size(); ++i) {
         const std::string_view line = (*lines)[i];
         if (line.empty()) continue;

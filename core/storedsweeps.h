@@ -43,6 +43,9 @@ std::string FileStem(std::string_view Name);
 // The name a stem was made from; none for a text FileStem does not make.
 std::optional<std::string> NameOfStem(std::string_view Stem);
 
+// The name of the index file in the memories' folder and in each log's.
+inline constexpr std::string_view kIndexFileName = "index.txt";
+
 // One memory as its index keeps it; its points are in its own Touchstone file, MemoryFileName(Slot).
 struct TMemoryRecord {
     int Slot = 0; // 0 .. kMaxMemories - 1
@@ -66,6 +69,7 @@ std::string WriteMemoryIndex(std::span<const TMemoryRecord> Records);
 struct TMemoryIndexRead {
     std::vector<TMemoryRecord> Records;
     std::string Problems;
+    bool Head = false; // the text begins with kMemoryIndexHead
 };
 TMemoryIndexRead ReadMemoryIndex(std::string_view Text);
 
@@ -83,6 +87,7 @@ std::string WriteLogIndex(std::span<const TLogRecord> Records);
 struct TLogIndexRead {
     std::vector<TLogRecord> Records;
     std::string Problems;
+    bool Head = false; // the text begins with kLogIndexHead
 };
 TLogIndexRead ReadLogIndex(std::string_view Text);
 // The file name of an entry made at Date: the date with ':' as '-' (no drive or stream separator),

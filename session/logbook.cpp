@@ -17,9 +17,9 @@ QString LogStr(const std::string& S) {
 // An index of years of weekly sweeps stays well below this.
 constexpr size_t kMaxLogIndexBytes = 4 * 1024 * 1024;
 
-const QString& LogIndexName() {
-    static const QString name = QStringLiteral("index.txt");
-    return name;
+QString LogIndexName() {
+    return QString::fromUtf8(orvi::kIndexFileName.data(),
+                             static_cast<qsizetype>(orvi::kIndexFileName.size()));
 }
 
 } // namespace
@@ -58,7 +58,7 @@ bool TLogbook::ReadIndex(const QString& Folder, std::vector<orvi::TLogRecord>& R
         Problems = QStringLiteral("The log's index \"%1\": %2")
                        .arg(QDir::toNativeSeparators(path), LogStr(read.Problems).trimmed());
     // Without its head it is no index of ours: it is left as it is.
-    if (read.Records.empty() && read.Problems.rfind("it is no index", 0) == 0) return false;
+    if (!read.Head) return false;
     Records = std::move(read.Records);
     return true;
 }

@@ -25,9 +25,9 @@ QString MemStr(const std::string& S) {
 // An index is a few lines; anything larger is not one.
 constexpr size_t kMaxMemoryIndexBytes = 64 * 1024;
 
-const QString& IndexName() {
-    static const QString name = QStringLiteral("index.txt");
-    return name;
+QString MemoryIndexName() {
+    return QString::fromUtf8(orvi::kIndexFileName.data(),
+                             static_cast<qsizetype>(orvi::kIndexFileName.size()));
 }
 
 std::chrono::system_clock::time_point MemoryTime(const QDateTime& Date) {
@@ -245,7 +245,7 @@ QString TMemories::Save(int Slot) {
         records.push_back({s, m->Shown, m->Rgb, orvi::IsoDateTimeUtc(MemoryTime(m->Date)),
                            m->Calibration.toStdString(), m->Name.toStdString()});
     }
-    const QString index = WriteWholeFile(FFolder + QLatin1Char('/') + IndexName(),
+    const QString index = WriteWholeFile(FFolder + QLatin1Char('/') + MemoryIndexName(),
                                          QByteArray::fromStdString(orvi::WriteMemoryIndex(records)));
     return error.isEmpty() ? index : error;
 }
@@ -259,7 +259,7 @@ QString TMemories::Keep(const QString& Folder) {
     for (int s = 0; s < orvi::kMaxMemories; ++s)
         FSlots[static_cast<size_t>(s)].reset();
     QString problems;
-    const QString indexPath = Folder + QLatin1Char('/') + IndexName();
+    const QString indexPath = Folder + QLatin1Char('/') + MemoryIndexName();
     if (!Folder.isEmpty() && QFileInfo::exists(indexPath)) {
         const orvi::TFileRead file = orvi::ReadRegularFile(indexPath.toStdString(), kMaxMemoryIndexBytes);
         if (!file.Ok()) {

@@ -198,7 +198,10 @@ private slots:
         QCOMPARE(read.Records[0].Name, std::string("two"));
         for (const char* line : {"line 2:", "line 3:", "line 5:", "line 6:"})
             QVERIFY2(read.Problems.find(line) != std::string::npos, read.Problems.c_str());
+        QVERIFY(back.Head);
+        QVERIFY(!orvi::ReadMemoryIndex("no index\n").Head);
         QVERIFY(orvi::ReadMemoryIndex("no index\n").Records.empty());
+        QVERIFY(!orvi::ReadLogIndex("").Head);
 
         const std::vector<orvi::TLogRecord> log = {
             {"2027-01-04T04:30:00Z", "2027-01-04T04-30-00Z.s1p", "new coax"},
@@ -216,6 +219,28 @@ private slots:
         QCOMPARE(read2.Records[0].Note, std::string("kept"));
         for (const char* line : {"line 2:", "line 3:", "line 4:"})
             QVERIFY2(read2.Problems.find(line) != std::string::npos, read2.Problems.c_str());
+    }
+
+    // A log folder whose index is no index of ours is left as it is: nothing is added to it.
+    void foreignIndexLeftAsItIs() {
+        QTemporaryDir dir;
+        const TLogbook logbook(dir.filePath("logbook"));
+        const QString folder = logbook.FolderOf("dipole");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteFile(folder + "/index.txt", "my own notes\n"));
+        const TLogbook::TAdded added =
+            logbook.Add("dipole", "x", CircleFile(5).toStdString(), "2027-01-04T04:30:00Z");
+        QVERIFY2(added.Error.startsWith("Nothing was added to the log of dipole."), qPrintable(added.Error));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"index.txt"});
+        QFile index(folder + "/index.txt");
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QCOMPARE(index.readAll(), QByteArray("my own notes\n"));
+        // A sound log takes it, its file beside the index.
+        const TLogbook::TAdded second =
+            logbook.Add("loop", "x", CircleFile(5).toStdString(), "2027-01-04T04:30:00Z");
+        QCOMPARE(second.Error, QString());
+        QCOMPARE(second.Path, logbook.FolderOf("loop") + "/2027-01-04T04-30-00Z.s1p");
+        QCOMPARE(logbook.Read("loop").Entries.size(), size_t(1));
     }
 
     // An entry's figures: the least |X| where X = 0 lies, the lowest SWR, and the SWR < 2 band around
