@@ -94,10 +94,15 @@ std::string CheckNote(std::string_view Note) {
     return StoredCheckText(Note, kMaxNoteBytes, "the note");
 }
 
-std::string UserNameOf(std::string_view Text, std::string_view Fallback) {
+std::string WithoutControls(std::string_view Text) {
     std::string out;
     for (const char c : Text)
         out += StoredHasControl(std::string_view(&c, 1)) ? ' ' : c;
+    return out;
+}
+
+std::string UserNameOf(std::string_view Text, std::string_view Fallback) {
+    std::string out = WithoutControls(Text);
     if (out.size() > kMaxUserNameBytes) {
         size_t cut = kMaxUserNameBytes;
         // Not within a character: back to a byte that starts one.

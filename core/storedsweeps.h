@@ -32,6 +32,9 @@ std::string CheckUserName(std::string_view Name);
 inline constexpr size_t kMaxNoteBytes = 200;
 std::string CheckNote(std::string_view Note);
 
+// Text with every control character as a blank: what an index line may hold (a calibration's note
+// names its file, whose path may hold a tab or a line end).
+std::string WithoutControls(std::string_view Text);
 // Text from outside (a file's name) as a name CheckUserName takes: control characters as blanks, cut
 // to kMaxUserNameBytes at a character's start; Fallback when nothing is left.
 std::string UserNameOf(std::string_view Text, std::string_view Fallback);

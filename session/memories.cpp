@@ -88,7 +88,7 @@ void TMemories::ReferenceChanged() {
         m.Name = FReference.Name();
         m.Rgb = orvi::kMemoryColors[0];
         m.Date = MemoryNow();
-        m.Calibration = MemStr(FCalibrationNote());
+        m.Calibration = MemStr(orvi::WithoutControls(FCalibrationNote()));
         // Hidden stays hidden when the reference is stored again.
         m.Shown = !FSlots[0] || FSlots[0]->Shown;
         TellMemorySigns(m);
@@ -113,7 +113,7 @@ TMemories::TOutcome TMemories::Store(const TVNAList& Points) {
     m.Name = QStringLiteral("memory %1, %2")
                  .arg(slot + 1)
                  .arg(m.Date.toLocalTime().toString(QStringLiteral("HH:mm")));
-    m.Calibration = MemStr(FCalibrationNote());
+    m.Calibration = MemStr(orvi::WithoutControls(FCalibrationNote()));
     Put(slot, std::move(m));
     const QString error = Save(slot);
     emit Changed();

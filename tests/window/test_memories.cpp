@@ -199,6 +199,8 @@ private slots:
         for (const char* line : {"line 2:", "line 3:", "line 5:", "line 6:"})
             QVERIFY2(read.Problems.find(line) != std::string::npos, read.Problems.c_str());
         QVERIFY(back.Head);
+        QCOMPARE(orvi::WithoutControls("Calibrated: /tmp/a\tb\n.cal"),
+                 std::string("Calibrated: /tmp/a b .cal"));
         QVERIFY(!orvi::ReadMemoryIndex("no index\n").Head);
         QVERIFY(orvi::ReadMemoryIndex("no index\n").Records.empty());
         QVERIFY(!orvi::ReadLogIndex("").Head);
