@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/remoteadapter.h"
+#include "cli/cliserve.h"
 #include "cli/clisweep.h"
+#include "cli/scpiserver.h"
 #include "gui/firstpaint.h"
 #include "gui/mainform.h"
 #include "session/settingsstore.h"
@@ -53,6 +56,7 @@ struct TOptions {
                            "without a window or an instrument."),
             QStringLiteral("[FILE]"));
         AddCommandLineSweepOptions(Parser);
+        AddServeOptions(Parser);
     }
 };
 
@@ -139,6 +143,9 @@ int main(int argc, char* argv[]) {
     TDemo demo;
     // A sweep for a script needs no display: it runs before any GUI exists.
     if (IsCommandLineSweep(argc, argv)) return RunCommandLineSweep(argc, argv, demo.CommandLineStarter());
+    // So does a service: no display at all.
+    if (IsServeWithoutWindow(argc, argv))
+        return RunServerWithoutWindow(argc, argv, demo.CommandLineStarter());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi Quandrel"));
@@ -153,8 +160,15 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& portOption = o.Port;
     const QCommandLineOption& demoOption = o.Demo;
 
-    if (const std::string lone = LoneSweepOptionText(parser); !lone.empty()) {
-        std::fprintf(stderr, "orvivna: %s\n", lone.c_str());
+    for (const std::string& lone : {LoneSweepOptionText(parser), LoneServeOptionText(parser)})
+        if (!lone.empty()) {
+            std::fprintf(stderr, "orvivna: %s\n", lone.c_str());
+            return 2;
+        }
+    std::string folderRefusal;
+    const QString serveFolder = ServeFolder(parser, folderRefusal);
+    if (!folderRefusal.empty()) {
+        std::fprintf(stderr, "orvivna: %s\n", folderRefusal.c_str());
         return 2;
     }
 
@@ -181,6 +195,21 @@ int main(int argc, char* argv[]) {
 
     // The window; its sweep link starts the sweep thread on Start, which reads its port itself.
     TMainForm MainForm(options);
+    // Remote control on the window's session: the window shows what a client does.
+    // :MMEMory's folder: the one given, else the one File > Export sweep… proposes.
+    TScpiServer server(
+        MainForm.Session(),
+        {[&MainForm] { return MainForm.StartRun(); },
+         [&MainForm, serveFolder] { return serveFolder.isEmpty() ? MainForm.ExportFolder() : serveFolder; }});
+    TRemoteAdapter remote(server);
+    if (parser.isSet(QStringLiteral("serve"))) {
+        const std::string listen = parser.value(QStringLiteral("serve")).toStdString();
+        if (const std::string refusal = remote.Serve(listen); !refusal.empty()) {
+            std::fprintf(stderr, "orvivna: --serve %s: %s\n", listen.c_str(), refusal.c_str());
+            return 2;
+        }
+    }
+    MainForm.SetRemoteControl(&remote);
     MainForm.PlaceOnScreen(QGuiApplication::primaryScreen());
     ReportFirstPaint(MainForm.findChild<QWidget*>(QStringLiteral("Panel")));
     MainForm.show();

@@ -43,8 +43,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Silence after the request (or after the last byte) that counts as no answer.
-constexpr auto kSilence = 3s;
 // Opening the port and the settling before the request, on top of the reply's own time.
 constexpr auto kStartAllowance = 5s;
 

@@ -9,12 +9,16 @@
 #include "core/sweepexport.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <string>
 
 // The runs of a sweep from the command line, each on a session of its own without a display; the
 // options are checked before (clisweep.cpp).
 namespace clisweep {
+
+// Silence after the request (or after the last byte) that counts as no answer.
+inline constexpr std::chrono::seconds kSilence{3};
 
 // Says Message on stderr as one line.
 void Say(const std::string& Message);

@@ -91,12 +91,6 @@ QCommandLineOption Option(const char* Name, const char* Value, const char* Help)
                               QString::fromLatin1(Value));
 }
 
-bool IsOption(const char* Arg, const char* Name) {
-    const size_t n = std::strlen(Name);
-    return std::strncmp(Arg, "--", 2) == 0 && std::strncmp(Arg + 2, Name, n) == 0 &&
-           (Arg[2 + n] == '\0' || Arg[2 + n] == '=');
-}
-
 std::optional<orvi::TStandard> ParseStandard(const std::string& Name) {
     for (orvi::TStandard s : orvi::kAllStandards)
         if (orvi::StandardName(s) == Name) return s;
@@ -104,6 +98,12 @@ std::optional<orvi::TStandard> ParseStandard(const std::string& Name) {
 }
 
 } // namespace
+
+bool IsLongOption(const char* Arg, const char* Name) {
+    const size_t n = std::strlen(Name);
+    return std::strncmp(Arg, "--", 2) == 0 && std::strncmp(Arg + 2, Name, n) == 0 &&
+           (Arg[2 + n] == '\0' || Arg[2 + n] == '=');
+}
 
 void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(
@@ -114,10 +114,12 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
     Parser.addOption(Option(kCalibrateOption, "STANDARD",
                             "Sweep the standard on the port (open, short or load) without a window, take the "
                             "average of its sweeps into the file given with --calibration and exit."));
-    Parser.addOption(Option(kDtfOption, "FILE",
-                            "Sweep once on a harmonic grid without a window, write the distance-to-fault "
-                            "response (.csv: distance in metres, |impulse|, step) to FILE and exit; with "
-                            "--calibration, from the corrected values."));
+    Parser.addOption(
+        Option(kDtfOption, "FILE",
+               "Sweep once on a harmonic grid without a window, write the distance-to-fault "
+               "response (.csv: distance in metres, |impulse|, step, signed reflection, return loss in dB) "
+               "to FILE and exit; with "
+               "--calibration, from the corrected values."));
     Parser.addOption(Option(kLogOption, "NAME",
                             "Sweep once without a window and add the sweep to the log of the antenna NAME in "
                             "the logbook beside the settings (File > Logbook), made when it has none; with "
@@ -180,7 +182,7 @@ std::string LoneSweepOptionText(const QCommandLineParser& Parser) {
 bool IsCommandLineSweep(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         for (const char* task : kTasks)
-            if (IsOption(argv[i], task)) return true;
+            if (IsLongOption(argv[i], task)) return true;
     return false;
 }
 

@@ -49,6 +49,9 @@ inline constexpr int kExitNotFound = 7; // the sweep does not hold what was aske
 // on its port instead of its antenna.
 using TDemoStarter = std::function<std::string(std::optional<orvi::TStandard> Standard)>;
 
+// True when Arg is the option --Name, alone or as --Name=VALUE.
+bool IsLongOption(const char* Arg, const char* Name);
+
 // The sweep's options, for the help text of the program as a whole.
 void AddCommandLineSweepOptions(QCommandLineParser& Parser);
 // The refusal of an option that Parser found set and that only a sweep from the command line takes

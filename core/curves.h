@@ -49,6 +49,11 @@ constexpr TCurveSet DefaultCurves() {
     return on;
 }
 
+// The highest finite value the ticked curves of Scale reach over the points of the list (with none of
+// them ticked, every curve of that scale), leaving out the points at 0 Hz, which carry no signal;
+// NaN when there is none.
+double HighestOn(PlotScale Scale, const TVNAList& Points, const TCurveSet& Ticked);
+
 } // namespace orvi
 
 // The window, the renderer and the tests name the curves without the namespace.

@@ -229,11 +229,20 @@ int32_t DistanceSamples(double MaxMetres, double ResolutionMetres) {
 
 std::string DistanceCsv(const TDistanceTransform& Transform, std::span<const double> Impulse,
                         std::span<const double> Step) {
-    std::string text = "distance_m,impulse_abs,step\n";
+    std::string text = "distance_m,impulse_abs,step,reflection,return_loss_db\n";
     for (size_t j = 0; j < Impulse.size() && j < Step.size(); ++j)
         text += FormatFixed(Transform.Distance(static_cast<int32_t>(j)), 4) + "," +
-                FormatFixed(std::fabs(Impulse[j]), 6) + "," + FormatFixed(Step[j], 6) + "\n";
+                FormatFixed(std::fabs(Impulse[j]), 6) + "," + FormatFixed(Step[j], 6) + "," +
+                FormatFixed(Impulse[j], 6) + "," + FormatFixed(DistanceReturnLossDb(Impulse[j]), 2) + "\n";
     return text;
+}
+
+double DistanceReturnLossDb(double Reflection) {
+    const double floor = std::pow(10.0, -kDistanceReturnLossFloorDb / 20.0);
+    const double magnitude = std::fabs(Reflection);
+    // A NaN reads as nothing reflected, not as a number.
+    if (!(magnitude > floor)) return kDistanceReturnLossFloorDb;
+    return -20.0 * std::log10(magnitude);
 }
 
 void FindPeaks(std::span<const double> Impulse, double SampleMetres, double Threshold, size_t MaxPeaks,

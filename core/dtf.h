@@ -148,8 +148,14 @@ inline constexpr double kSamplesPerResolution = 5.0;
 // 1 / kRangeMargin of its range, so a sweep of N points takes about 5 N / 8 samples at most.
 int32_t DistanceSamples(double MaxMetres, double ResolutionMetres);
 
-// The response as CSV: the header "distance_m,impulse_abs,step", then one row per sample with the
-// distance in metres (4 decimals), |h| and the step response (6 decimals each); "\n" line ends.
+// The return loss a reflection h reads as: -20 log10 |h| dB, held to kDistanceReturnLossFloorDb
+// where |h| is smaller (a sample that reflects nothing has no finite return loss).
+inline constexpr double kDistanceReturnLossFloorDb = 60.0;
+double DistanceReturnLossDb(double Reflection);
+
+// The response as CSV: the header "distance_m,impulse_abs,step,reflection,return_loss_db", then one
+// row per sample with the distance in metres (4 decimals), |h|, the step response and h with its sign
+// (6 decimals each), and DistanceReturnLossDb of h (2 decimals); "\n" line ends.
 std::string DistanceCsv(const TDistanceTransform& Transform, std::span<const double> Impulse,
                         std::span<const double> Step);
 

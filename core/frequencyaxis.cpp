@@ -69,12 +69,46 @@ TAxisPlace AxisPlace(const PlotFrame& Frame) {
     return {bottom + 1, bottom + 5, bottom + 21, labelsFrom, labelsFrom - kAxisLabelGap};
 }
 
+namespace {
+
+// On a logarithmic axis: the frequencies of each decade with these leading digits, the densest set
+// whose labels fit.
+std::vector<TFrequencyTick> LogTicks(double Low, double High, double StartMHz, double EndMHz,
+                                     const PlotFrame& Frame,
+                                     const std::function<int32_t(std::string_view)>& TextWidth) {
+    static constexpr std::array<std::array<int32_t, 9>, 3> kDigits{
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 5, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    for (const auto& digits : kDigits) {
+        std::vector<TFrequencyTick> ticks;
+        for (auto exponent = static_cast<int32_t>(std::floor(std::log10(Low)));
+             exponent <= static_cast<int32_t>(std::floor(std::log10(High))); ++exponent)
+            for (const int32_t digit : digits) {
+                if (digit == 0) continue;
+                const double scale = std::pow(10.0, std::abs(exponent));
+                const double mhz = exponent < 0 ? digit / scale : digit * scale;
+                if (mhz < Low * (1 - kOnStep) || mhz > High * (1 + kOnStep)) continue;
+                ticks.push_back({mhz, *FrequencyX(mhz, StartMHz, EndMHz, Frame),
+                                 FormatFixed(mhz, std::max(0, -exponent))});
+            }
+        if (ticks.size() >= 2 && Fit(ticks, Frame, TextWidth)) return ticks;
+    }
+    return {};
+}
+
+} // namespace
+
 std::vector<TFrequencyTick> FrequencyTicks(double StartMHz, double EndMHz, const PlotFrame& Frame,
                                            const std::function<int32_t(std::string_view)>& TextWidth) {
     const double low = std::min(StartMHz, EndMHz);
     const double high = std::max(StartMHz, EndMHz);
     const double span = high - low;
     if (!(span > 0.0) || !std::isfinite(span) || Frame.ClientWidth < 1) return {};
+    // A span too narrow for two of a decade's leading digits takes the linear steps, at their columns
+    // on the logarithmic axis.
+    if (Frame.LogAxis() && low > 0.0)
+        if (std::vector<TFrequencyTick> ticks = LogTicks(low, high, StartMHz, EndMHz, Frame, TextWidth);
+            !ticks.empty())
+            return ticks;
     const double finest = span * kNarrowestLabel / Frame.ClientWidth;
     // A span of a few of the least doubles (a reference's file may hold such frequencies) has no
     // power of ten to step by, and labels of hundreds of decimals would never fit anyway.

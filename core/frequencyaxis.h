@@ -42,7 +42,9 @@ inline constexpr int32_t kAxisLabelGap = 12;
 // labels, each TextWidth(text) pixels wide and centred on its column, stand at least kAxisLabelGap
 // apart, right of AxisPlace's LabelsFrom and inside the panel; every multiple of that step from StartMHz to
 // EndMHz (either way round), ascending in frequency. The texts have as many decimals as the step needs. Empty
-// for a sweep whose start equals its end or a plot without width.
+// for a sweep whose start equals its end or a plot without width. On Frame's logarithmic axis: every
+// frequency of each decade with the leading digits 1 to 9, else 1, 2 and 5, else 1, the first set of
+// at least two whose labels fit so; when none does, the steps above at their logarithmic columns.
 std::vector<TFrequencyTick> FrequencyTicks(double StartMHz, double EndMHz, const PlotFrame& Frame,
                                            const std::function<int32_t(std::string_view)>& TextWidth);
 

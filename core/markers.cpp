@@ -74,4 +74,74 @@ std::string HoverText(const TVNAEntry& Point) {
     return frequency + "SWR " + FormatReadout(Point.FSWR, 2);
 }
 
+int32_t SearchReach(int32_t Count) {
+    return std::max<int32_t>(2, Count / 50);
+}
+
+int32_t SearchNext(std::span<const double> Values, std::span<const TToldSign> Signs, int32_t From,
+                   bool Upward, TMarkerSearch Search, double Level) {
+    const auto n = static_cast<int32_t>(Values.size());
+    const int32_t reach = SearchReach(n);
+    const auto value = [&](int32_t I) { return Values[static_cast<size_t>(I)]; };
+    // Is I a minimum (Sign 1) or maximum (-1) over its reach: it beats the points before it and is
+    // beaten by none after it, so a flat bottom counts once, at its first point.
+    const auto extreme = [&](int32_t I, double Sign) {
+        if (I <= 0 || I >= n - 1 || !std::isfinite(value(I))) return false;
+        for (int32_t j = std::max(0, I - reach); j <= std::min(n - 1, I + reach); ++j) {
+            if (j == I) continue;
+            const double d = Sign * (value(j) - value(I));
+            if (std::isnan(d)) continue;
+            if (j < I ? !(d > 0.0) : d < 0.0) return false;
+        }
+        return true;
+    };
+    // The pair (I, I + 1) holds the SWR crossing the level.
+    const auto crossing = [&](int32_t I) {
+        const double a = value(I) - Level;
+        const double b = value(I + 1) - Level;
+        return (a < 0.0 && b >= 0.0) || (a >= 0.0 && b < 0.0);
+    };
+    const auto nearer = [&](int32_t I) {
+        return std::fabs(value(I + 1) - Level) < std::fabs(value(I) - Level) ? I + 1 : I;
+    };
+    const int32_t step = Upward ? 1 : -1;
+    const int32_t from = From < 0 ? (Upward ? -1 : n) : std::min(From, n);
+    if (Search == TMarkerSearch::Minimum || Search == TMarkerSearch::Maximum) {
+        const double sign = Search == TMarkerSearch::Minimum ? 1.0 : -1.0;
+        for (int32_t i = from + step; i >= 0 && i < n; i += step)
+            if (extreme(i, sign)) return i;
+        return -1;
+    }
+    if (Search == TMarkerSearch::Resonance) {
+        if (Signs.size() != Values.size()) return -1;
+        const auto known = [&](int32_t I) {
+            const TToldSign& t = Signs[static_cast<size_t>(I)];
+            return t.Grade != TSignGrade::Unknown && t.Sign != TSign::None;
+        };
+        // Where the told sign turns, from one told point to the next told one (the points between,
+        // too near X = 0 to tell, are unknown): the point of least |Xs| from the one to the other.
+        int32_t told = -1;
+        for (int32_t i = From < 0 ? (Upward ? 0 : n - 1) : From; i >= 0 && i < n; i += step) {
+            if (!known(i)) continue;
+            if (told >= 0 && Signs[static_cast<size_t>(i)].Sign != Signs[static_cast<size_t>(told)].Sign) {
+                int32_t best = told;
+                for (int32_t j = told; j != i + step; j += step)
+                    if (std::fabs(value(j)) < std::fabs(value(best))) best = j;
+                if (best != From) return best;
+            }
+            told = i;
+        }
+        return -1;
+    }
+    // The pairs beyond From: upward those from From on, downward those ending at From or before; a
+    // crossing found at From itself (the marker stands on it) is passed over for the next one.
+    const int32_t first = Upward ? std::max(From, 0) : (From < 0 ? n - 2 : std::min(From, n) - 1);
+    for (int32_t i = first; i >= 0 && i + 1 < n; i += step) {
+        if (!crossing(i)) continue;
+        const int32_t found = nearer(i);
+        if (found != From) return found;
+    }
+    return -1;
+}
+
 } // namespace orvi

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "core/plotgeometry.h"
+#include "core/reactancesign.h"
 #include "core/readouts.h"
 #include "core/vnalist.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // Markers by hand: dragging and stepping them over the points of the sweep on screen, keeping them
@@ -27,6 +29,24 @@ int32_t DragIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame& 
 // The index By points from Index, held at the first point and at Last; a marker that is off (-1)
 // stays off, and with no point (Last < 0) there is nothing to step to.
 int32_t StepIndex(int32_t Index, int32_t By, int32_t Last);
+
+// What a marker search looks for, from the marker's point on.
+enum class TMarkerSearch { Minimum, Maximum, Resonance, SwrLevel };
+
+// Points either side that a point must beat to count as a curve's minimum or maximum: the readings'
+// steps make many small ripples, a dip or a peak stands out over a fiftieth of the sweep.
+int32_t SearchReach(int32_t Count);
+
+// The next point from From (not From itself; -1: from before the first point) in rising index
+// (Upward) or falling that Search finds in Values (one curve's value per point; NaN where none), -1
+// when there is none:
+//   Minimum, Maximum: the least (greatest) value within SearchReach points either side, the first of
+//     equal ones; the sweep's first and last points never, a curve running off the end is no dip;
+//   Resonance: X = 0 where the sign is told, of two neighbours whose told signs (Signs, in the same
+//     order) are opposite and neither unknown, the one with the smaller |Xs| (Values);
+//   SwrLevel: where the SWR (Values) crosses Level between two neighbours, the one nearer to it.
+int32_t SearchNext(std::span<const double> Values, std::span<const TToldSign> Signs, int32_t From,
+                   bool Upward, TMarkerSearch Search, double Level = 0.0);
 
 // A marker when Zoom sets the range StartKHz .. EndKHz from the markers: the band's ends are the
 // markers' frequencies rounded to kHz, so a marker within that rounding outside is pulled onto the

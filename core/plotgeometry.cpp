@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <span>
 
 namespace orvi {
 
@@ -58,22 +60,80 @@ double FullScale(PlotScale Scale) {
     return 1.0;
 }
 
+double ScaleEnd(PlotScale Scale, const PlotFrame& Frame) {
+    if (Scale == PlotScale::SWR) return Frame.SwrTop;
+    if (Scale == PlotScale::Impedance) return Frame.ImpedanceTop;
+    return FullScale(Scale);
+}
+
+namespace {
+
+std::span<const double> TopsOf(PlotScale Scale) {
+    if (Scale == PlotScale::SWR) return kSwrTops;
+    if (Scale == PlotScale::Impedance) return kImpedanceTops;
+    return {};
+}
+
+double DefaultTop(PlotScale Scale) {
+    return Scale == PlotScale::SWR         ? kDefaultSwrTop
+           : Scale == PlotScale::Impedance ? kDefaultImpedanceTop
+                                           : 0.0;
+}
+
+} // namespace
+
+double StepTop(PlotScale Scale, double Top, int32_t Steps) {
+    const std::span<const double> tops = TopsOf(Scale);
+    if (tops.empty()) return FullScale(Scale);
+    auto at = std::find(tops.begin(), tops.end(), Top);
+    if (at == tops.end()) at = std::find(tops.begin(), tops.end(), DefaultTop(Scale));
+    const auto index = std::clamp<std::ptrdiff_t>((at - tops.begin()) + Steps, 0,
+                                                  static_cast<std::ptrdiff_t>(tops.size()) - 1);
+    return tops[static_cast<size_t>(index)];
+}
+
+double TopHolding(PlotScale Scale, double Highest) {
+    const std::span<const double> tops = TopsOf(Scale);
+    if (tops.empty()) return FullScale(Scale);
+    if (std::isnan(Highest)) return DefaultTop(Scale);
+    for (const double top : tops)
+        if (Highest <= top) return top;
+    return tops.back();
+}
+
 int32_t CurveY(PlotScale Scale, double Value, const PlotFrame& Frame) {
     const int32_t h = Frame.ClientHeight;
     if (Scale == PlotScale::SWR) {
-        const int32_t y = LimitedHeight(h * std::log10(Value), h);
+        // The default top of 10 divides by one: the scale as it always was.
+        const int32_t y = LimitedHeight(h * (std::log10(Value) / std::log10(Frame.SwrTop)), h);
         return Frame.Height() - y - Frame.Bottom;
     }
-    const int32_t y = LimitedHeight((static_cast<double>(h) / FullScale(Scale)) * Value, h);
+    const int32_t y = LimitedHeight((static_cast<double>(h) / ScaleEnd(Scale, Frame)) * Value, h);
     return Frame.Top + y;
 }
 
+double LogShare(double MHz, const PlotFrame& Frame) {
+    return std::log(MHz / Frame.LogStartMHz) / std::log(Frame.LogEndMHz / Frame.LogStartMHz);
+}
+
+namespace {
+
+// The column offset of point Index from the plot area's left edge, on either axis.
+int32_t PointX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
+    if (!Frame.LogAxis() || Steps <= 0) return StepX(Index, Steps, Frame.ClientWidth);
+    const double mhz = Frame.LogStartMHz + (Frame.LogEndMHz - Frame.LogStartMHz) * Index / Steps;
+    const double offset = Frame.ClientWidth * LogShare(mhz, Frame);
+    return static_cast<int32_t>(Round(std::clamp(offset, -kFarPixels, kFarPixels)));
+}
+
+} // namespace
+
 int32_t CurveX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
-    return Frame.Left + 1 + StepX(Index, Steps, Frame.ClientWidth);
+    return Frame.Left + 1 + PointX(Index, Steps, Frame);
 }
 
 int32_t MarkerLineX(int32_t Index, int32_t Steps, const PlotFrame& Frame) {
-    return Frame.Left + StepX(Index, Steps, Frame.ClientWidth);
+    return Frame.Left + PointX(Index, Steps, Frame);
 }
 
 bool MarkerLineShown(int32_t Index, int32_t Steps) {
@@ -87,7 +147,13 @@ int32_t ClickIndex(int32_t X, int32_t Steps, int32_t ListCount, const PlotFrame&
     const double step = Step(Frame.ClientWidth, Steps);
     // A plot area without width has room for the first point only.
     if (!(step > 0.0)) return 0;
-    const double index = static_cast<double>(X - Frame.Left) / step;
+    double index = static_cast<double>(X - Frame.Left) / step;
+    if (Frame.LogAxis()) {
+        // The frequency under the column, and the point of it.
+        const double share = static_cast<double>(X - Frame.Left) / Frame.ClientWidth;
+        const double mhz = Frame.LogStartMHz * std::pow(Frame.LogEndMHz / Frame.LogStartMHz, share);
+        index = (mhz - Frame.LogStartMHz) / (Frame.LogEndMHz - Frame.LogStartMHz) * Steps;
+    }
     if (index >= last) return last;
     return static_cast<int32_t>(Round(index));
 }
@@ -112,13 +178,35 @@ ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame) {
             const char* Text;
             bool Grid;
         };
-        static constexpr Mark kMarks[] = {{1, "1", false},     {1.5, "1.5", true}, {2, "2", true},
-                                          {2.5, "2.5", false}, {3, "3", true},     {4, "4", false},
-                                          {5, "5", false},     {6, "6", false},    {7, "7", false},
-                                          {8, "8", false},     {9, "9", false},    {10, "10", false}};
+        static constexpr Mark kMarks10[] = {{1, "1", false},     {1.5, "1.5", true}, {2, "2", true},
+                                            {2.5, "2.5", false}, {3, "3", true},     {4, "4", false},
+                                            {5, "5", false},     {6, "6", false},    {7, "7", false},
+                                            {8, "8", false},     {9, "9", false},    {10, "10", false}};
+        static constexpr Mark kMarks5[] = {{1, "1", false},     {1.5, "1.5", true},  {2, "2", true},
+                                           {2.5, "2.5", false}, {3, "3", true},      {3.5, "3.5", false},
+                                           {4, "4", false},     {4.5, "4.5", false}, {5, "5", false}};
+        static constexpr Mark kMarks3[] = {{1, "1", false},     {1.2, "1.2", false}, {1.5, "1.5", true},
+                                           {1.8, "1.8", false}, {2, "2", true},      {2.5, "2.5", false},
+                                           {3, "3", false}};
+        static constexpr Mark kMarks2[] = {{1, "1", false},     {1.1, "1.1", false}, {1.2, "1.2", true},
+                                           {1.3, "1.3", false}, {1.4, "1.4", false}, {1.5, "1.5", true},
+                                           {1.6, "1.6", false}, {1.7, "1.7", false}, {1.8, "1.8", false},
+                                           {1.9, "1.9", false}, {2, "2", false}};
+        static constexpr Mark kMarks15[] = {
+            {1, "1", false},    {1.05, "1.05", false}, {1.1, "1.1", true}, {1.15, "1.15", false},
+            {1.2, "1.2", true}, {1.25, "1.25", false}, {1.3, "1.3", true}, {1.35, "1.35", false},
+            {1.4, "1.4", true}, {1.45, "1.45", false}, {1.5, "1.5", false}};
+        const double top = Frame.SwrTop;
+        const std::span<const Mark> marks = top == 1.5 ? std::span<const Mark>(kMarks15)
+                                            : top == 2 ? std::span<const Mark>(kMarks2)
+                                            : top == 3 ? std::span<const Mark>(kMarks3)
+                                            : top == 5 ? std::span<const Mark>(kMarks5)
+                                                       : std::span<const Mark>(kMarks10);
         const int32_t ch = Frame.Height() - Frame.Bottom - Frame.Top;
-        for (const Mark& m : kMarks)
-            add(Frame.BottomLine() - static_cast<int32_t>(Round(std::log10(m.Value) * ch)), m.Text, m.Grid);
+        const double decades = std::log10(marks.back().Value);
+        for (const Mark& m : marks)
+            add(Frame.BottomLine() - static_cast<int32_t>(Round(std::log10(m.Value) / decades * ch)), m.Text,
+                m.Grid);
         break;
     }
     case PlotScale::ReturnLoss: {
@@ -134,9 +222,26 @@ ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame) {
         break;
     }
     case PlotScale::Impedance: {
-        static constexpr const char* kText[] = {"0", "50", "100", "150", "200", "250", "300", "350", "400"};
-        for (int32_t k = 0; k <= 8; ++k)
-            add(LinearTickY(k, 8, Frame), kText[k], k == 1);
+        // Top to bottom; the dotted line marks 50 ohms where a tick stands there.
+        struct Division {
+            double Top;
+            int32_t Count;
+            int32_t Grid; // the tick on the 50-ohm line; -1: none
+            const char* Text[11];
+        };
+        static constexpr Division kDivisions[] = {
+            {100, 10, 5, {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}},
+            {200, 8, 2, {"0", "25", "50", "75", "100", "125", "150", "175", "200"}},
+            {400, 8, 1, {"0", "50", "100", "150", "200", "250", "300", "350", "400"}},
+            {500, 10, 1, {"0", "50", "100", "150", "200", "250", "300", "350", "400", "450", "500"}},
+            {1000, 10, -1, {"0", "100", "200", "300", "400", "500", "600", "700", "800", "900", "1k"}},
+            {2000, 10, -1, {"0", "200", "400", "600", "800", "1k", "1.2k", "1.4k", "1.6k", "1.8k", "2k"}},
+        };
+        const Division* d = &kDivisions[2];
+        for (const Division& each : kDivisions)
+            if (each.Top == Frame.ImpedanceTop) d = &each;
+        for (int32_t k = 0; k <= d->Count; ++k)
+            add(LinearTickY(k, d->Count, Frame), d->Text[k], k == d->Grid);
         break;
     }
     }
@@ -157,6 +262,12 @@ ScaleLayout LayoutOf(PlotScale Scale, const PlotFrame& Frame) {
         return {xr + 50, xr + 50, xr + 61, xr + 60, xr + 85, xr + 60, 0x007A7D};
     }
     return {};
+}
+
+std::optional<PlotScale> SettableScaleAt(int32_t X, const PlotFrame& Frame) {
+    if (X >= LayoutOf(PlotScale::SWR, Frame).BoxLeft && X < Frame.Left) return PlotScale::SWR;
+    if (X >= LayoutOf(PlotScale::Impedance, Frame).TitleX && X < Frame.Width()) return PlotScale::Impedance;
+    return std::nullopt;
 }
 
 } // namespace orvi

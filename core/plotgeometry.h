@@ -7,8 +7,17 @@
 
 namespace orvi {
 
-// The plot's layout in panel pixels: the four borders and the plot area between them. x grows to the
-// right, y downward, (0, 0) is the panel's top-left corner.
+// The full scales a user can give the SWR scale (its value at the top line) and the impedance scale
+// (at the bottom line), called their tops, in rising order; the defaults are the scales as they are
+// drawn without a choice.
+inline constexpr std::array<double, 5> kSwrTops = {1.5, 2.0, 3.0, 5.0, 10.0};
+inline constexpr double kDefaultSwrTop = 10.0;
+inline constexpr std::array<double, 6> kImpedanceTops = {100.0, 200.0, 400.0, 500.0, 1000.0, 2000.0};
+inline constexpr double kDefaultImpedanceTop = 400.0;
+
+// The plot's layout in panel pixels: the four borders and the plot area between them, and the tops
+// of the two scales a user sets. x grows to the right, y downward, (0, 0) is the panel's top-left
+// corner.
 struct PlotFrame {
     int32_t Left = 90;   // room for the SWR and return-loss scales
     int32_t Top = 40;    // room for the scale titles
@@ -16,6 +25,16 @@ struct PlotFrame {
     int32_t Bottom = 40; // room for the marker labels
     int32_t ClientWidth = 0;
     int32_t ClientHeight = 0;
+    double SwrTop = kDefaultSwrTop;             // one of kSwrTops
+    double ImpedanceTop = kDefaultImpedanceTop; // one of kImpedanceTops, ohms
+    // A logarithmic frequency axis, from LogStartMHz at the left edge to LogEndMHz at the right (the
+    // sweep's start and end); it counts only where both are above 0 and differ, else the axis is linear.
+    bool LogFrequency = false;
+    double LogStartMHz = 0.0;
+    double LogEndMHz = 0.0;
+    bool LogAxis() const {
+        return LogFrequency && LogStartMHz > 0.0 && LogEndMHz > 0.0 && LogStartMHz != LogEndMHz;
+    }
 
     int32_t Width() const { return Left + ClientWidth + Right; }   // panel / bitmap width
     int32_t Height() const { return Top + ClientHeight + Bottom; } // panel / bitmap height
@@ -32,13 +51,27 @@ enum class PlotScale { SWR, ReturnLoss, Phase, Impedance };
 // Full-scale value of a linear scale (value at the bottom line): 30 dB, 180 degrees, 400 ohms.
 double FullScale(PlotScale Scale);
 
+// The value of a scale at its far end in Frame: the SWR and impedance scales' tops, else FullScale.
+double ScaleEnd(PlotScale Scale, const PlotFrame& Frame);
+
+// The SWR or impedance top Steps places along its list from Top (up: larger), held at the list's
+// ends; a Top not on the list counts as the default.
+double StepTop(PlotScale Scale, double Top, int32_t Steps);
+// The smallest SWR or impedance top that holds Highest; the largest when none does, and the default
+// for a Highest that is no number (nothing to fit).
+double TopHolding(PlotScale Scale, double Highest);
+
 // Curve vertex y of a value on its scale. The rounded height above the scale's origin is limited to
 // the plot height; smaller heights are not limited, so a negative return loss goes above the top
 // line. Values that are not finite land on the far end of the scale, as large finite values do.
 // Heights far outside the bitmap are held at a distance that still lies well off the picture.
 int32_t CurveY(PlotScale Scale, double Value, const PlotFrame& Frame);
 
-// x of curve vertex Index of a sweep of Steps points: one pixel right of the marker line.
+// On a logarithmic axis, the share of the plot area's width from its left edge at which MHz stands.
+double LogShare(double MHz, const PlotFrame& Frame);
+
+// x of curve vertex Index of a sweep of Steps points: one pixel right of the marker line. On a
+// logarithmic axis the point's frequency (evenly spaced from the start to the end) sets it.
 int32_t CurveX(int32_t Index, int32_t Steps, const PlotFrame& Frame);
 // x of the marker line of point Index.
 int32_t MarkerLineX(int32_t Index, int32_t Steps, const PlotFrame& Frame);
@@ -67,7 +100,8 @@ struct ScaleTick {
     bool Grid = false;
 };
 
-// The ticks of a scale in drawing order (at most 12).
+// The ticks of a scale in drawing order (at most 12). The SWR and impedance scales' ticks follow
+// their tops in Frame.
 struct ScaleTicks {
     std::array<ScaleTick, 12> Items{};
     int32_t Count = 0;
@@ -75,6 +109,10 @@ struct ScaleTicks {
     const ScaleTick* end() const { return Items.data() + Count; }
 };
 ScaleTicks TicksOf(PlotScale Scale, const PlotFrame& Frame);
+
+// The scale a user sets whose labels lie under panel column X: the SWR scale's just left of the plot
+// area, the impedance scale's at the far right; none elsewhere (the R.L. and phase scales, the plot).
+std::optional<PlotScale> SettableScaleAt(int32_t X, const PlotFrame& Frame);
 
 // Where the pieces of a scale go horizontally. Lines are given as drawn with move-to/line-to: the start
 // pixel is painted, the end pixel is not.

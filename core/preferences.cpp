@@ -117,7 +117,22 @@ std::string CheckCalibrationSweeps(std::string_view Text, TPreferences& Into) {
     return {};
 }
 
-const std::array<TPreference, 18> kTable{{
+// A scale's top: one of the list's, as the scale's menu offers them.
+template <size_t N>
+std::string CheckTop(std::string_view Text, const std::array<double, N>& Tops, const char* Scale,
+                     double& Into) {
+    const auto v = ReadDecimal(Text);
+    if (!v || std::find(Tops.begin(), Tops.end(), *v) == Tops.end()) {
+        std::string list;
+        for (const double top : Tops)
+            list += (list.empty() ? "" : ", ") + FormatShortest(top);
+        return std::string("The ") + Scale + " scale's top must be one of " + list + ".";
+    }
+    Into = *v;
+    return {};
+}
+
+const std::array<TPreference, 22> kTable{{
     {TPrefField::PortPath, "port/path", [](const TPreferences& P) { return P.PortPath; },
      [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.PortPath); }},
     {TPrefField::PortSerial, "port/serial", [](const TPreferences& P) { return P.PortSerial; },
@@ -170,6 +185,20 @@ const std::array<TPreference, 18> kTable{{
      [](std::string_view T, TPreferences& P) {
          return CheckOnOff(T, P.FrequencyAxis, "The frequency axis");
      }},
+    {TPrefField::SwrTop, "plot/swrTop", [](const TPreferences& P) { return FormatShortest(P.SwrTop); },
+     [](std::string_view T, TPreferences& P) { return CheckTop(T, kSwrTops, "SWR", P.SwrTop); }},
+    {TPrefField::ImpedanceTop, "plot/impedanceTop",
+     [](const TPreferences& P) { return FormatShortest(P.ImpedanceTop); },
+     [](std::string_view T, TPreferences& P) {
+         return CheckTop(T, kImpedanceTops, "impedance", P.ImpedanceTop);
+     }},
+    {TPrefField::LogFrequency, "plot/logFrequency",
+     [](const TPreferences& P) { return OnOffText(P.LogFrequency); },
+     [](std::string_view T, TPreferences& P) {
+         return CheckOnOff(T, P.LogFrequency, "The logarithmic frequency axis");
+     }},
+    {TPrefField::RemoteListen, "remote/listen", [](const TPreferences& P) { return P.RemoteListen; },
+     [](std::string_view T, TPreferences& P) { return CheckPlainText(T, P.RemoteListen); }},
 }};
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/calibration.h"
 #include "core/curves.h"
+#include "core/plotgeometry.h"
 #include "core/readouts.h"
 
 #include <cstdint>
@@ -66,8 +67,12 @@ struct TPreferences {
     std::string CalibrationFile; // the open/short/load calibration at hand; empty: none
     bool UseCalibration = true;  // sweeps are corrected with it
     int32_t CalibrationSweeps = kDefaultCalibrationSweeps;
-    bool MarkerHintSeen = false; // the plot's hover has told how markers are worked, and one was placed
-    bool FrequencyAxis = true;   // the plot's frequency axis (View > Frequency axis)
+    bool MarkerHintSeen = false;    // the plot's hover has told how markers are worked, and one was placed
+    bool FrequencyAxis = true;      // the plot's frequency axis (View > Frequency axis)
+    double SwrTop = kDefaultSwrTop; // the SWR scale's top, one of kSwrTops
+    double ImpedanceTop = kDefaultImpedanceTop; // the impedance scale's, one of kImpedanceTops
+    bool LogFrequency = false;                  // a logarithmic frequency axis (View menu)
+    std::string RemoteListen; // File > Remote control: "[ADDRESS:]PORT" served at; empty: not served
     bool operator==(const TPreferences&) const = default;
 };
 
@@ -90,6 +95,10 @@ enum class TPrefField {
     CalibrationSweeps,
     MarkerHintSeen,
     FrequencyAxis,
+    SwrTop,
+    ImpedanceTop,
+    LogFrequency,
+    RemoteListen,
 };
 
 // One remembered value. Its default is Text of a default-made TPreferences.

@@ -33,7 +33,12 @@ std::optional<TReferenceValue> ReferenceAt(std::span<const TVNAEntry> Points, do
 
 std::optional<int32_t> FrequencyX(double FreqMHz, double StartMHz, double EndMHz, const PlotFrame& Frame) {
     if (!(EndMHz != StartMHz)) return std::nullopt;
-    const double offset = Frame.ClientWidth * ((FreqMHz - StartMHz) / (EndMHz - StartMHz));
+    double offset = Frame.ClientWidth * ((FreqMHz - StartMHz) / (EndMHz - StartMHz));
+    // On a logarithmic axis a frequency at or below 0 lies far off to the left.
+    if (Frame.LogAxis())
+        offset = FreqMHz > 0.0
+                     ? Frame.ClientWidth * (std::log(FreqMHz / StartMHz) / std::log(EndMHz / StartMHz))
+                     : -kFarColumn;
     const double held = std::clamp(offset, -kFarColumn, kFarColumn);
     return Frame.Left + 1 + static_cast<int32_t>(Round(std::isnan(held) ? kFarColumn : held));
 }

@@ -27,7 +27,7 @@ std::optional<TReferenceValue> ReferenceAt(std::span<const TVNAEntry> Points, do
 // Pixel column of a frequency on the axis of a sweep from StartMHz to EndMHz: where the live curve
 // puts a vertex of that frequency, one pixel right of the left edge at the start. Frequencies far
 // off the axis are held at a distance that still lies well off the picture. None when the axis has no
-// width (start equal to end).
+// width (start equal to end). On Frame's logarithmic axis the column follows the frequency's logarithm.
 std::optional<int32_t> FrequencyX(double FreqMHz, double StartMHz, double EndMHz, const PlotFrame& Frame);
 
 } // namespace orvi

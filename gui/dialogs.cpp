@@ -30,8 +30,10 @@ std::function<void(const QString&)> TDialogs::AboutBoxHook;
 std::function<void(const QString&)> TDialogs::MouseAndKeysBoxHook;
 std::function<bool(const QString&)> TDialogs::StandardPromptHook;
 std::function<std::optional<orvi::TProbe>(const QString&)> TDialogs::ProbePromptHook;
+std::function<std::optional<QString>(const QString&)> TDialogs::TextPromptHook;
 std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&, const std::optional<orvi::TFeedLine>&)>
     TDialogs::FeedLinePromptHook;
+std::function<std::optional<QString>(const QString&, const QString&)> TDialogs::ListenPromptHook;
 
 namespace {
 
@@ -200,4 +202,25 @@ TFeedLineAnswer TDialogs::AskFeedLine(const std::vector<orvi::TCable>& Cables,
     line.VelocityTolerance = ReadFigure(*vfTolerance) / 100.0;
     line.LossTolerance = ReadFigure(*lossTolerance) / 100.0;
     return {true, line};
+}
+
+std::optional<QString> TDialogs::TextBox(const QString& Title, const QString& Prompt,
+                                         const QString& Proposed) const {
+    bool ok = false;
+    const QString text = QInputDialog::getText(&FParent, Title, Prompt, QLineEdit::Normal, Proposed, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> TDialogs::AskText(const QString& Title, const QString& Prompt,
+                                         const QString& Proposed) const {
+    if (TextPromptHook) return TextPromptHook(Prompt);
+    return TextBox(Title, Prompt, Proposed);
+}
+
+std::optional<QString> TDialogs::AskListen(const QString& Prompt, const QString& Current) const {
+    if (ListenPromptHook) return ListenPromptHook(Prompt, Current);
+    const std::optional<QString> text = TextBox(QStringLiteral("Remote control"), Prompt, Current);
+    if (!text) return std::nullopt;
+    return text->trimmed();
 }

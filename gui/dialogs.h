@@ -48,11 +48,18 @@ public:
     // The dialogs that ask for the part of the sign probe: they get the instructions and give the
     // part, none for Cancel.
     static std::function<std::optional<orvi::TProbe>(const QString&)> ProbePromptHook;
+    // The dialog that asks for a number as text (a marker's frequency, an SWR to search for): the
+    // hook gets the prompt and gives the text typed, none for Cancel.
+    static std::function<std::optional<QString>(const QString&)> TextPromptHook;
     // The dialog that asks for the feed line to take off: it gets the cable list and the line taken off
     // now, and gives the answer.
     static std::function<TFeedLineAnswer(const std::vector<orvi::TCable>&,
                                          const std::optional<orvi::TFeedLine>&)>
         FeedLinePromptHook;
+    // File > Remote control…: gets the prompt and the text it starts with, gives the text entered,
+    // none for Cancel.
+    static std::function<std::optional<QString>(const QString& Prompt, const QString& Current)>
+        ListenPromptHook;
 
     void Error(const QString& Message) const;
     void Warning(const QString& Message) const;
@@ -66,12 +73,20 @@ public:
     // True when the user pressed Measure.
     bool AskStandardConnected(const QString& Title, const QString& Prompt) const;
     std::optional<orvi::TProbe> AskProbe(const QString& Instructions) const;
+    // None when cancelled.
+    std::optional<QString> AskText(const QString& Title, const QString& Prompt,
+                                   const QString& Proposed) const;
     // A cable of the list or a line given by its figures, its length and the tolerances of its figures
     // ("cbFeedCable", "eFeedMetres", "eFeedVF", "eFeedLoss", "eFeedVFTolerance", "eFeedLossTolerance").
     // A figure that is no number is NaN: the line's check refuses it.
     TFeedLineAnswer AskFeedLine(const std::vector<orvi::TCable>& Cables,
                                 const std::optional<orvi::TFeedLine>& Current) const;
+    // Where to serve remote control at ("[ADDRESS:]PORT", empty: not at all); none for Cancel.
+    std::optional<QString> AskListen(const QString& Prompt, const QString& Current) const;
 
 private:
+    // The box that asks for one line of text, proposing Proposed; none when cancelled.
+    std::optional<QString> TextBox(const QString& Title, const QString& Prompt,
+                                   const QString& Proposed) const;
     QWidget& FParent;
 };

@@ -127,6 +127,7 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     cbDtfCable->setCurrentIndex(FCables.FirstEntry());
     cbDtfShow->addItems({QStringLiteral("Impulse |h| over distance"),
                          QStringLiteral("Step response over distance"),
+                         QStringLiteral("Return loss over distance, dB"),
                          QStringLiteral("Loss over frequency (far end open)")});
     ShowDistance();
     eDtfVF->setText(Str(orvi::FormatShortest(FPlanner.VelocityFactor())));
@@ -152,7 +153,8 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
                        "factor as typed\", else the cable list's.")));
     cbDtfShow->setToolTip(PlainToolTip(
         QStringLiteral("What the plot shows: the reflection over distance, the step response "
-                       "(the impedance's profile), or the loss of a line open at its far end.")));
+                       "(the impedance's profile), the reflection as return loss in dB (0 dB at the "
+                       "top; a fault reaches up), or the loss of a line open at its far end.")));
     btnDtfCableLength->setToolTip(
         PlainToolTip(QStringLiteral("With the far end open or shorted: the length from the first "
                                     "strong reflection, and its electrical length.")));
@@ -174,7 +176,8 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
-    // Two rows of controls: what to look at, then how to show it.
+    // Three rows of controls, narrow enough for a small screen: what to look at, the cable, then how
+    // to show it.
     const auto row = [this](std::initializer_list<std::pair<const char*, QWidget*>> Items) {
         auto* line = new QHBoxLayout;
         for (const auto& [text, widget] : Items) {
@@ -187,13 +190,12 @@ TDtfView::TDtfView(TSession& Session, const QString& CableList, QWidget* Parent)
     };
     for (QLineEdit* edit : {eDtfDistance, eDtfVF, eDtfTop, eDtfBeta, eDtfDegreesMHz})
         edit->setMaximumWidth(64);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addLayout(row({{"Longest distance", eDtfDistance},
                            {nullptr, cbDtfUnit},
-                           {"Cable", cbDtfCable},
-                           {"VF", eDtfVF},
                            {"Up to, MHz", eDtfTop},
                            {nullptr, btnDtfSweep}}));
+    layout->addLayout(row({{"Cable", cbDtfCable}, {"VF", eDtfVF}}));
     layout->addLayout(row({{"Show", cbDtfShow},
                            {"Window \u03b2", eDtfBeta},
                            {nullptr, btnDtfCableLength},
@@ -458,9 +460,10 @@ void TDtfView::ShowReadouts() {
             marker = LossText(QStringLiteral("Marker"), FMarkerIndex);
     } else if (FPlanner.Transformed() && FMarkerMetres >= 0.0) {
         const size_t j = FPlanner.SampleNear(FMarkerMetres);
-        marker = QStringLiteral("Marker: %1, reflection %2, step response %3")
-                     .arg(DistanceText(FPlanner.Distance(static_cast<int32_t>(j))),
-                          Signed(FPlanner.Impulse()[j]), Signed(FPlanner.Step()[j]));
+        marker =
+            QStringLiteral("Marker: %1, reflection %2 (return loss %3 dB), step response %4")
+                .arg(DistanceText(FPlanner.Distance(static_cast<int32_t>(j))), Signed(FPlanner.Impulse()[j]),
+                     Fixed(orvi::DistanceReturnLossDb(FPlanner.Impulse()[j]), 1), Signed(FPlanner.Step()[j]));
     }
     lblDtfMarker->setText(marker);
 
@@ -614,6 +617,12 @@ void TDtfView::Render() {
         for (const double h : impulse)
             most = std::max(most, std::fabs(h));
         yTop = AxisTop(transformed ? most : 0.0, 0.1);
+    } else if (FShow == TShow::ReturnLoss) {
+        // Drawn downward from 0 dB at the top, so that a fault rises as it does on |h|.
+        double most = 0.0;
+        for (const double h : impulse)
+            most = std::max(most, orvi::DistanceReturnLossDb(h));
+        yTop = std::min(AxisTop(transformed ? most : 0.0, 10.0), orvi::kDistanceReturnLossFloorDb);
     } else {
         double most = 0.0;
         for (const double s : steps)
@@ -621,7 +630,11 @@ void TDtfView::Render() {
         yTop = AxisTop(transformed ? most : 0.0, 0.1);
         yLow = -yTop;
     }
-    const auto yOf = [&](double V) { return area.bottom() - (V - yLow) / (yTop - yLow) * area.height(); };
+    const bool downward = FShow == TShow::ReturnLoss;
+    const auto yOf = [&](double V) {
+        const double share = (V - yLow) / (yTop - yLow);
+        return downward ? area.top() + share * area.height() : area.bottom() - share * area.height();
+    };
     const auto xOf = [&](double V) { return area.left() + (xTop > 0.0 ? V / xTop : 0.0) * area.width(); };
 
     const double yStep = GridStep(yTop - yLow);
@@ -654,8 +667,10 @@ void TDtfView::Render() {
     const QString xName =
         loss ? QStringLiteral("frequency, MHz")
              : (FUnit == TUnit::Feet ? QStringLiteral("distance, ft") : QStringLiteral("distance, m"));
-    const QString yName = loss ? QStringLiteral("loss, dB")
-                               : (FShow == TShow::Impulse ? QStringLiteral("|h|") : QStringLiteral("step"));
+    const QString yName = loss                         ? QStringLiteral("loss, dB")
+                          : FShow == TShow::ReturnLoss ? QStringLiteral("return loss, dB")
+                          : FShow == TShow::Impulse    ? QStringLiteral("|h|")
+                                                       : QStringLiteral("step");
     p.drawText(QRectF(area.left(), area.bottom() + 16.0, area.width(), 16.0), Qt::AlignHCenter | Qt::AlignTop,
                xName);
     p.drawText(QRectF(area.left() + 4.0, area.top() + 2.0, 120.0, 14.0), Qt::AlignLeft | Qt::AlignTop, yName);
@@ -674,9 +689,11 @@ void TDtfView::Render() {
             i == 0 ? list.moveTo(at) : list.lineTo(at);
         }
     } else if (transformed) {
-        const std::vector<double>& values = FShow == TShow::Impulse ? impulse : steps;
+        const std::vector<double>& values = FShow == TShow::Step ? steps : impulse;
         for (size_t j = 0; j < values.size(); ++j) {
-            const double v = FShow == TShow::Impulse ? std::fabs(values[j]) : values[j];
+            const double v = FShow == TShow::Impulse      ? std::fabs(values[j])
+                             : FShow == TShow::ReturnLoss ? orvi::DistanceReturnLossDb(values[j])
+                                                          : values[j];
             const QPointF at(xOf(FPlanner.Distance(static_cast<int32_t>(j)) / UnitMetres()), yOf(v));
             j == 0 ? trace.moveTo(at) : trace.lineTo(at);
         }

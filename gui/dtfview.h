@@ -50,7 +50,7 @@ class TDtfView : public TSessionView {
     Q_OBJECT
 
 public:
-    enum class TShow { Impulse, Step, Loss };
+    enum class TShow { Impulse, Step, ReturnLoss, Loss };
     enum class TUnit { Metres, Feet };
 
     static constexpr TGraphicsColor kBackgroundColor = 0xFFFFFF;

@@ -24,11 +24,15 @@ TFileActions::TFileActions(TRemembered& Remembered, TAskSaveName AskSaveName, TT
     : QObject(Parent), FRemembered(Remembered), FAskSaveName(std::move(AskSaveName)),
       FTellError(std::move(TellError)) {}
 
-QString TFileActions::ProposedPath(const QString& FileName) const {
-    QString folder = QString::fromStdString(FRemembered.Values().ExportFolder);
+QString TFileActions::ExportFolder(const TRemembered& Remembered) {
+    const QString folder = QString::fromStdString(Remembered.Values().ExportFolder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder).filePath(FileName);
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
+QString TFileActions::ProposedPath(const QString& FileName) const {
+    return QDir(ExportFolder(FRemembered)).filePath(FileName);
 }
 
 void TFileActions::Write(const QString& Path, const QByteArray& Bytes) {

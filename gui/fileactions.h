@@ -34,6 +34,9 @@ public:
     TFileActions(TRemembered& Remembered, TAskSaveName AskSaveName, TTellError TellError,
                  QObject* Parent = nullptr);
 
+    // The folder of the last export, or the documents folder while there is none.
+    static QString ExportFolder(const TRemembered& Remembered);
+
     void ExportSweep(const TScreenSnapshot& Screen);
     void SavePlotImage(const TScreenSnapshot& Screen);
     void CopyPlot(const TScreenSnapshot& Screen);

@@ -2,10 +2,12 @@
 #include "filemenu.h"
 
 #include "dialogs.h"
+#include "plotcaption.h"
 #include "session/measurement.h"
 #include "session/session.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -49,6 +51,26 @@ TFileMenu::TFileMenu(QMenuBar& Bar, const TSession& Session, TRemembered& Rememb
         AddItem(file, "actToldSignTouchstone", QStringLiteral("Write the told &sign in Touchstone exports"),
                 QKeySequence::UnknownKey);
     actToldSignTouchstone->setCheckable(true);
+    // Off: the picture is the plot as shown.
+    actPlotCaption =
+        AddItem(file, "actPlotCaption", QStringLiteral("Plot image with title, &date and markers"),
+                QKeySequence::UnknownKey);
+    actPlotCaption->setCheckable(true);
+    QAction* title =
+        AddItem(file, "actPlotTitle", QStringLiteral("Plot image &title…"), QKeySequence::UnknownKey);
+    connect(title, &QAction::triggered, this, [this] {
+        const std::optional<QString> typed = FDialogs.AskText(
+            QStringLiteral("Plot image title"),
+            QStringLiteral("The title above the saved and copied plot (empty: the sweep's source):"),
+            FPlotTitle);
+        if (!typed) return;
+        FPlotTitle = typed->trimmed();
+        actPlotCaption->setChecked(true);
+    });
+    file->addSeparator();
+    QAction* remote =
+        AddItem(file, "actRemoteControl", QStringLiteral("&Remote control…"), QKeySequence::UnknownKey);
+    connect(remote, &QAction::triggered, this, [this] { FWindow.RemoteControl(); });
     file->addSeparator();
     QAction* quit = AddItem(file, "actQuit", QStringLiteral("&Quit"), QKeySequence::Quit);
     connect(exportSweep, &QAction::triggered, this, [this] { FActions->ExportSweep(Snapshot()); });
@@ -69,8 +91,16 @@ TFileMenu::TFileMenu(QMenuBar& Bar, const TSession& Session, TRemembered& Rememb
 TScreenSnapshot TFileMenu::Snapshot() const {
     if (!FSession.Measurement().DataAvailable()) return {};
     const bool signedAngles = actToldSignTouchstone->isChecked();
+    QImage picture = FWindow.Picture();
+    if (actPlotCaption->isChecked()) {
+        const QString title =
+            FPlotTitle.isEmpty() ? QStringLiteral("Orvi VNA: %1").arg(FSession.Source()) : FPlotTitle;
+        picture = CaptionedPlot(
+            picture, CaptionOf(FSession, title,
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    }
     return {[this, signedAngles](orvi::TExportKind Kind) {
                 return FSession.ExportSweep(Kind, signedAngles, orvi::ExportTime());
             },
-            FWindow.Picture()};
+            picture};
 }

@@ -15,7 +15,8 @@ class TRemembered;
 class TSession;
 
 // The File menu: a saved sweep opened as the sweep on screen, the sweep on screen exported, the plot
-// saved or copied, and Quit; what there is to export follows the session.
+// saved or copied (on request with a title, the date and the markers' values), and Quit; what there
+// is to export follows the session.
 class TFileMenu : public QObject {
     Q_OBJECT
 
@@ -25,6 +26,7 @@ public:
         std::function<QImage()> Picture;                        // the plot with its markers
         std::function<void(const QString& Path)> OpenSweepFile; // shows the file's sweep
         std::function<void()> Quit;
+        std::function<void()> RemoteControl; // File > Remote control…
     };
 
     TFileMenu(QMenuBar& Bar, const TSession& Session, TRemembered& Remembered, const TDialogs& Dialogs,
@@ -39,4 +41,6 @@ private:
     TWindow FWindow;
     TFileActions* FActions;
     QAction* actToldSignTouchstone;
+    QAction* actPlotCaption;
+    QString FPlotTitle; // the plot image's title; empty: the sweep's source
 };

@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QTextDocumentFragment>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -49,6 +52,49 @@ constexpr TTip kControlTips[] = {
     {"pbSweep", "How much of the sweep's reply has come in"},
     {"lblBandEdges", "Where the SWR crosses 2 and 1.5 either side of the lowest SWR (linear between the "
                      "points), and the bandwidth between"},
+};
+
+// What a screen reader calls the controls that show no text of their own, by object name.
+constexpr TTip kControlNames[] = {
+    {"cbComPort", "Serial port"},
+    {"eSteps", "Steps"},
+    {"eCalRL", "R.L. calibration, dB"},
+    {"eDDSFreq", "DDS clock, Hz"},
+    {"eFstart", "Start frequency, MHz"},
+    {"eFend", "End frequency, MHz"},
+    {"eCorL", "The part given"},
+    {"pbSweep", "Sweep progress"},
+    {"Panel", "Plot"},
+    {"SmithChart", "Smith chart"},
+    {"eTuneFreq", "Frequency to read out, MHz"},
+    {"TuneTrend", "SWR trend"},
+    {"eDtfDistance", "Longest distance"},
+    {"cbDtfUnit", "Distance unit"},
+    {"cbDtfCable", "Cable"},
+    {"eDtfVF", "Velocity factor"},
+    {"eDtfTop", "Highest frequency, MHz"},
+    {"eDtfBeta", "Window beta"},
+    {"cbDtfShow", "Show"},
+    {"eDtfDegreesMHz", "Electrical length at, MHz"},
+    {"DtfPlot", "Distance to fault plot"},
+    {"eTuneTarget", "Trim to, MHz"},
+    {"eTuneVf", "Stub velocity factor"},
+    {"eMatchZ0", "Match to, ohms"},
+    {"tblMatch", "Matching networks"},
+};
+
+// What a screen reader says of the pictures and the controls that carry no tooltip.
+constexpr TTip kDescriptions[] = {
+    {"cbSmithQ", "Draws the arcs of constant Q on the Smith chart"},
+    {"cbSmithAdmittance", "Draws the admittance grid on the Smith chart"},
+    {"btnSmithWhole", "Shows the whole Smith chart again after zooming in"},
+    {"tblMatch", "The matching networks that match the load to the impedance typed"},
+    {"eMatchZ0", "The impedance in ohms to match the load at marker 1 to"},
+    {"cbMatchShow", "Shows the chosen network over the sweep on the plot and the Smith chart"},
+    {"Panel", "The sweep's curves over frequency. Left click: marker 1, right click: marker 2; the arrow "
+              "keys move the marker placed last"},
+    {"SmithChart", "The sweep's impedance on the Smith chart, with the markers and the lowest SWR"},
+    {"DtfPlot", "The chosen picture over distance or frequency; a click places the view's marker"},
 };
 
 // The headers of the Values frame's rows and columns, by their text.
@@ -105,6 +151,15 @@ QString TGuides::MouseAndKeysText() {
         "Ctrl+O (File > Open sweep): a saved sweep as the sweep on screen.\n"
         "Ctrl+S: export the sweep. Ctrl+C: copy the plot. Ctrl+Q: quit. F1: this list.\n"
         "\n"
+        "Markers menu (the marker used last moves; the plot then takes the keys):\n"
+        "  Ctrl+1 (Marker 1 at frequency), Ctrl+2 (Marker 2 at frequency): a typed frequency.\n"
+        "  F3: next minimum of the search curve. Shift+F3: previous minimum.\n"
+        "  F4: next maximum. Shift+F4: previous maximum.\n"
+        "  F5: next X = 0 where the sign is told. Shift+F5: previous one.\n"
+        "  F6: the next point of a typed SWR.\n"
+        "Over the SWR or Z-X-R scale the wheel sets its top; a right click on its title, or the menu key "
+        "on the plot, opens the scales' menu (also View > Scales).\n"
+        "\n"
         "In an edit, Enter applies the value as leaving the edit does; the focus stays. In the frequency "
         "and calibration edits a typed comma is taken as the point.");
 }
@@ -145,8 +200,34 @@ void TGuides::Apply(QWidget& Window) {
             if (label->text() == QString::fromLatin1(tip.Control))
                 label->setToolTip(PlainToolTip(QString::fromUtf8(tip.Text)));
     }
+    DescribeControls(Window);
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/orvivna-%1.png").arg(size), QSize(size, size));
     Window.setWindowIcon(icon);
+}
+
+void TGuides::DescribeControls(QWidget& Root) {
+    for (QWidget* w : Root.findChildren<QWidget*>()) {
+        const bool named =
+            std::any_of(std::begin(kControlNames), std::end(kControlNames),
+                        [w](const TTip& N) { return w->objectName() == QString::fromLatin1(N.Control); });
+        if ((w->focusPolicy() == Qt::NoFocus && !named) || qobject_cast<QLabel*>(w)) continue;
+        for (const TTip& described : kDescriptions)
+            if (w->objectName() == QString::fromLatin1(described.Control) &&
+                w->accessibleDescription().isEmpty())
+                w->setAccessibleDescription(QString::fromUtf8(described.Text));
+        if (w->accessibleName().isEmpty()) {
+            for (const TTip& name : kControlNames)
+                if (w->objectName() == QString::fromLatin1(name.Control))
+                    w->setAccessibleName(QString::fromUtf8(name.Text));
+            if (auto* button = qobject_cast<QAbstractButton*>(w); button && w->accessibleName().isEmpty())
+                w->setAccessibleName(button->text().remove(QLatin1Char('&')));
+        }
+        // The tooltip's own words: one that Qt would take for markup was wrapped to be shown as it is.
+        if (w->accessibleDescription().isEmpty() && !w->toolTip().isEmpty())
+            w->setAccessibleDescription(Qt::mightBeRichText(w->toolTip())
+                                            ? QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText()
+                                            : w->toolTip());
+    }
 }

@@ -82,7 +82,7 @@ TLogbookView::TLogbookView(TSession& Session, const QString& Root,
     open->addWidget(btnLogOpenSweep);
     open->addWidget(btnLogOpenMemory);
     open->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addLayout(form);
     layout->addLayout(add);
     layout->addWidget(tblLog, 1);
@@ -210,7 +210,8 @@ std::optional<QPoint> TLogbookView::PlotPlace(TSeries Series, int Entry) const {
     if (Entry < 0 || Entry >= static_cast<int>(FLog.Entries.size())) return std::nullopt;
     const std::optional<double> v = Figure(Series, Entry);
     if (!v) return std::nullopt;
-    const QSize size = FPlot->size();
+    // Where the picture as drawn put it, whatever size the panel has taken since.
+    const QSize size = FPicture.deviceIndependentSize().toSize();
     const int strip = size.height() / lsCount;
     const int left = kStripLabel;
     const int width = std::max(1, size.width() - left - kStripMargin);

@@ -248,6 +248,8 @@ void TMainForm::FormCreate() {
     FPlotView->setGeometry(DesignRect(orvi::mvPanel));
     FMovable[orvi::mvPanel] = FPlotView;
     connect(FPlotView, &TPlotView::PassWanted, this, [this] { InternalProcessData(); });
+    connect(FPlotView, &TPlotView::ScaleTopsWanted, this,
+            [this](double SwrTop, double ImpedanceTop) { SetScaleTops(SwrTop, ImpedanceTop); });
     connect(FPlotView, &TPlotView::MarkerPlaced, this, [this](int32_t Index) {
         // A marker placed: how they are worked is known, and the hover no longer says it.
         if (Index >= 0 && !FRemembered->Values().MarkerHintSeen)

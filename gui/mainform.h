@@ -43,6 +43,7 @@ class TMatchOverlay;
 class TMeasurement;
 class TReferenceTrace;
 class TRemembered;
+class TRemoteControl;
 class TSignProbe;
 class TLogbookView;
 class TTraceMenu;
@@ -96,6 +97,15 @@ public:
     // The plot with the marker lines, as the panel shows it.
     QImage ComposedPicture() const { return FPlotView->Picture(); }
 
+    // ---- remote control ----
+    // The server File > Remote control… starts and stops; none: the item says there is none. The
+    // remembered place is served at once, unless Remote serves already.
+    void SetRemoteControl(TRemoteControl* Remote);
+    // Starts a run on the port chosen, as Start does, for a remote client; the refusal, or empty.
+    std::string StartRun();
+    // The folder File > Export sweep… proposes: the last export's, or the documents folder.
+    QString ExportFolder() const;
+
     // Fits the window into the available area of that screen: no larger than the area, centred in
     // it, never beyond its edges, and asking for no more than the area as its minimum size.
     void PlaceOnScreen(const QScreen* Screen);
@@ -127,6 +137,9 @@ private:
     void CreateMenus();
     // The menu bar's height in a window of that width.
     int MenuHeight(int Width) const;
+
+    // File > Remote control…: asks where to serve, and serves there or stops.
+    void RemoteControlClick();
 
     // Shows the file's sweep as if it had just been measured, until Start; a refused file leaves
     // everything as it was.
@@ -166,6 +179,8 @@ private:
     void btnZoomClick();
     // Returns to the range before the last Zoom.
     void ZoomBack();
+    // The plot's SWR and impedance tops, remembered, and the plot drawn with them.
+    void SetScaleTops(double SwrTop, double ImpedanceTop);
 
     // ---- Start, Stop and the status line (mainform_sweep.cpp) ----
     void btnStartClick();
@@ -209,6 +224,7 @@ private:
     TBandMenu* FBands = nullptr;
     TTraceMenu* FTraceMenu = nullptr;
     TLogbookView* FLogbook = nullptr;
+    TRemoteControl* FRemote = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
     QString FMemoriesProblem;    // what was wrong with the memories kept, said at the first show
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu bar: File, View (the tool views, Zoom back, the frequency axis), Trace, Calibration, Band (its
-// presets go through the same checks as typed values) and Help, most of them classes of their own.
+// The menu bar: File, View (the tool views, Zoom back, the frequency axis, the scales), Markers, Trace,
+// Calibration, Band (its presets go through the same checks as typed values) and Help, most of them classes
+// of their own.
 #include "bandmenu.h"
 #include "calibrationmenu.h"
 #include "core/numtext.h"
@@ -8,7 +9,10 @@
 #include "guides.h"
 #include "logbookview.h"
 #include "mainform.h"
+#include "markermenu.h"
+#include "plotview.h"
 #include "remembered.h"
+#include "scalemenu.h"
 #include "session/calibrationstate.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
@@ -29,7 +33,7 @@ void TMainForm::CreateMenus() {
 
     new TFileMenu(*FMenuBar, *FSession, *FRemembered, FDialogs,
                   {[this] { return ComposedPicture(); }, [this](const QString& Path) { OpenSweepFile(Path); },
-                   [this] { close(); }},
+                   [this] { close(); }, [this] { RemoteControlClick(); }},
                   this);
 
     // The logbook lies in the settings folder, to be backed up with it.
@@ -41,16 +45,14 @@ void TMainForm::CreateMenus() {
         logbook->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
         file->insertAction(findChild<QAction*>(QStringLiteral("actQuit")), logbook);
         connect(logbook, &QAction::triggered, this, [this, logbookRoot] {
-            if (!FLogbook) {
+            const bool first = !FLogbook;
+            if (first) {
                 FLogbook = new TLogbookView(
                     *FSession, logbookRoot, [this](const QString& Path) { OpenSweepFile(Path); }, this);
-                FLogbook->setWindowFlag(Qt::Tool);
                 connect(FLogbook, &TSessionView::Refused, this,
                         [this](const QString& Message) { FDialogs.Error(Message); });
             }
-            FLogbook->show();
-            FLogbook->raise();
-            FLogbook->activateWindow();
+            ShowToolWindow(*FLogbook, *this, first);
         });
     }
 
@@ -78,6 +80,31 @@ void TMainForm::CreateMenus() {
                          {orvi::TPrefField::FrequencyAxis});
         InternalProcessData();
     });
+
+    // Off, the axis is linear as it always was; a sweep from 0 Hz keeps it linear.
+    QAction* log = view->addAction(QStringLiteral("&Logarithmic frequency axis"));
+    log->setObjectName("actLogFrequency");
+    log->setCheckable(true);
+    log->setChecked(FRemembered->Values().LogFrequency);
+    connect(log, &QAction::toggled, this, [this](bool On) {
+        FRemembered->Set([&](orvi::TPreferences& P) { P.LogFrequency = On; },
+                         {orvi::TPrefField::LogFrequency});
+        InternalProcessData();
+    });
+    // The scales' tops, as the plot's own menu on a scale's title offers them.
+    QMenu* scales = view->addMenu(QStringLiteral("&Scales"));
+    scales->setObjectName("mnuScales");
+    connect(scales, &QMenu::aboutToShow, this, [this, scales] {
+        const orvi::TPreferences& now = FRemembered->Values();
+        FillScaleMenu(
+            *scales, {now.SwrTop, now.ImpedanceTop}, [this] { return FPlotView->FittingTops(); },
+            [this](TScaleChoice Choice) { SetScaleTops(Choice.SwrTop, Choice.ImpedanceTop); });
+    });
+
+    new TMarkerMenu(
+        *FMenuBar, *FSession, FDialogs, *FMovable[orvi::mvValues],
+        [this] { FPlotView->setFocus(Qt::ShortcutFocusReason); },
+        [this](const QString& Text) { FStatus->Notice(Text); }, this);
 
     FTraceMenu = new TTraceMenu(
         *FMenuBar, *FSession, FDialogs, [this](const QString& Text) { FStatus->Notice(Text); },
@@ -110,4 +137,14 @@ void TMainForm::CreateMenus() {
 int TMainForm::MenuHeight(int Width) const {
     // A menu bar the platform shows outside the window takes no room in it.
     return FMenuBar->isNativeMenuBar() ? 0 : FMenuBar->heightForWidth(Width);
+}
+
+void TMainForm::SetScaleTops(double SwrTop, double ImpedanceTop) {
+    FRemembered->Set(
+        [&](orvi::TPreferences& P) {
+            P.SwrTop = SwrTop;
+            P.ImpedanceTop = ImpedanceTop;
+        },
+        {orvi::TPrefField::SwrTop, orvi::TPrefField::ImpedanceTop});
+    InternalProcessData();
 }

@@ -14,7 +14,7 @@ void TMainForm::btnZoomClick() {
                                            FSession->Setting(TRequestField::End)};
     std::string refusal;
     if (!FSession->ZoomToMarkers(refusal)) {
-        if (!refusal.empty()) FDialogs.Error(QString::fromStdString(refusal));
+        FDialogs.Error(QString::fromStdString(refusal));
         return;
     }
     FZoomedFrom.push_back(from);

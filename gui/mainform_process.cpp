@@ -44,6 +44,8 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
                                        : PlainWindowTitle(saved) + QStringLiteral(" \u2014 Orvi VNA"));
     }
     if (What & TSession::chRequest) RequestChanged();
+    // A run a remote client started or ended shows as the button's does.
+    if (What & TSession::chRun) ShowSweepState();
     // The calibration's stated uncertainty follows the points: told with each sweep, not a tick later.
     if (What & (TSession::chRun | TSession::chCalibration | TSession::chRequest | TSession::chPoints))
         FStatus->Update();
@@ -52,8 +54,10 @@ void TMainForm::SessionChanged(TSession::TChanges What) {
 }
 
 void TMainForm::ShowSession() {
-    FPlotView->SetChoices(
-        {TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(), FRemembered->Values().MarkerHintSeen});
+    const orvi::TPreferences& remembered = FRemembered->Values();
+    FPlotView->SetChoices({TickedCurves(FCurveBoxes), actFrequencyAxis->isChecked(),
+                           remembered.MarkerHintSeen, remembered.SwrTop, remembered.ImpedanceTop,
+                           remembered.LogFrequency});
     FPlotView->Refresh();
     if (!FSession->Measurement().DataAvailable()) return;
     FValueRows->Show(*FSession);

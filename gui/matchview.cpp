@@ -82,7 +82,7 @@ TMatchView::TMatchView(TSession& Session, TMatchOverlay& Overlay, QWidget* Paren
     z0->addWidget(eMatchZ0);
     z0->addWidget(NewPlainLabel(QStringLiteral("\u03A9"), this));
     z0->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addWidget(lblMatchPoint);
     layout->addLayout(z0);
     layout->addWidget(tblMatch, 1);

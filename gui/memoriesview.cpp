@@ -75,7 +75,7 @@ TMemoriesView::TMemoriesView(TSession& Session, const TDialogs& Dialogs, QWidget
     for (QPushButton* b : {btnMemoryOpen, btnMemorySave, btnMemoryRemove})
         buttons->addWidget(b);
     buttons->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addWidget(tblMemories, 1);
     layout->addLayout(options);
     layout->addWidget(lblMemoryDifference);

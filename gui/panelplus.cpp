@@ -74,7 +74,10 @@ void TPanelPlus::wheelEvent(QWheelEvent* Event) {
     }
     // One notch is 120 eighths of a degree.
     const QPoint at = Event->position().toPoint();
-    OnMouseWheel(Event->angleDelta().y() / 120.0, at.x(), at.y());
+    if (!OnMouseWheel(Event->angleDelta().y() / 120.0, at.x(), at.y())) {
+        QWidget::wheelEvent(Event);
+        return;
+    }
     Event->accept();
 }
 

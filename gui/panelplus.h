@@ -17,8 +17,9 @@ public:
     using TDragEvent = std::function<void(Qt::MouseButtons Held, int X, int Y)>;
     // True when the key was used; an unused one goes on to the parent.
     using TKeyEvent = std::function<bool(int Key, Qt::KeyboardModifiers)>;
-    // The wheel turned by Notches (positive: away from the user) with the mouse at (X, Y).
-    using TWheelEvent = std::function<void(double Notches, int X, int Y)>;
+    // The wheel turned by Notches (positive: away from the user) with the mouse at (X, Y); true when
+    // it was used, else it goes on to the parent.
+    using TWheelEvent = std::function<bool(double Notches, int X, int Y)>;
 
     explicit TPanelPlus(QWidget* Owner);
 

@@ -93,7 +93,21 @@ void CopyPixels(QImage& To, const QImage& From) {
 
 void TPlotRenderer::SetPanelSize(QSize Size, qreal Ratio) {
     FFrame = orvi::FrameForPanel(Size.width(), Size.height());
+    FrameFromAnnotations();
     FRatio = Ratio > 0 ? Ratio : 1.0;
+}
+
+void TPlotRenderer::SetAnnotations(const TPlotAnnotations& Annotations) {
+    FAnnotations = Annotations;
+    FrameFromAnnotations();
+}
+
+void TPlotRenderer::FrameFromAnnotations() {
+    FFrame.SwrTop = FAnnotations.SwrTop;
+    FFrame.ImpedanceTop = FAnnotations.ImpedanceTop;
+    FFrame.LogFrequency = FAnnotations.LogFrequency;
+    FFrame.LogStartMHz = FAnnotations.LogStartMHz;
+    FFrame.LogEndMHz = FAnnotations.LogEndMHz;
 }
 
 void TPlotRenderer::PaintScale() {

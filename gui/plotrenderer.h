@@ -37,6 +37,13 @@ struct TPlotAnnotations {
     QString Reference;        // the legend names the reference so; empty: no legend
     QString Live;             // the legend names the sweep on screen so too; empty: not named
     int32_t SampleCurve = -1; // the curve whose tones the legend's line samples show; -1: no samples
+    double SwrTop = orvi::kDefaultSwrTop; // the scales' tops, which the curves follow too
+    double ImpedanceTop = orvi::kDefaultImpedanceTop;
+    // The frequency axis logarithmic from LogStartMHz to LogEndMHz (PlotFrame::LogAxis), the curves,
+    // the reference and the markers on it.
+    bool LogFrequency = false;
+    double LogStartMHz = 0.0;
+    double LogEndMHz = 0.0;
     bool operator==(const TPlotAnnotations&) const = default;
 };
 
@@ -72,7 +79,7 @@ public:
 
     // What the next PaintScale draws around the plot area; none by default, which leaves the plot as
     // it was without them.
-    void SetAnnotations(const TPlotAnnotations& Annotations) { FAnnotations = Annotations; }
+    void SetAnnotations(const TPlotAnnotations& Annotations);
 
     // The plot cleared to background, frame, scales and grid, and the annotations. They are drawn only
     // when the panel size or the annotations have changed; otherwise they are copied from the last
@@ -97,6 +104,8 @@ public:
     const QImage& Picture() const { return FPicture; }
 
 private:
+    // The frame takes the scales' tops and the axis from the annotations.
+    void FrameFromAnnotations();
     void DrawScales(QImage& Image) const;
     void DrawAxis(QImage& Image, QPainter& Painter) const;
     void DrawLegend(QImage& Image, QPainter& Painter) const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plotview.h"
 
+#include "core/curves.h"
 #include "core/markers.h"
 #include "core/plotgeometry.h"
 #include "deltaline.h"
@@ -11,6 +12,7 @@
 #include "session/session.h"
 #include "sessionview.h"
 
+#include <QMenu>
 #include <algorithm>
 
 namespace {
@@ -48,6 +50,7 @@ TPlotView::TPlotView(TSession& Session, QWidget* Parent)
     OnMouseDrag = [this](Qt::MouseButtons Held, int X, int Y) { MouseDrag(Held, X, Y); };
     OnMouseLeave = [this] { FHover->hide(); };
     OnKeyPress = [this](int Key, Qt::KeyboardModifiers Modifiers) { return KeyPress(Key, Modifiers); };
+    OnMouseWheel = [this](double Notches, int X, int Y) { return Wheel(Notches, X, Y); };
 }
 
 void TPlotView::SetMatchOverlay(const TMatchOverlay& Overlay) {
@@ -80,13 +83,11 @@ void TPlotView::Refresh() {
 }
 
 bool TPlotView::LayerStale() {
-    const TLayerKey key{FChoices.Curves,
-                        size(),
-                        devicePixelRatio(),
-                        FSession.Measurement().DataAvailable(),
-                        FChoices.FrequencyAxis,
-                        FSession.Revision(),
-                        FMatch ? FMatch->Revision() : 0};
+    const TLayerKey key{FChoices.Curves,        size(),
+                        devicePixelRatio(),     FSession.Measurement().DataAvailable(),
+                        FChoices.FrequencyAxis, FChoices.SwrTop,
+                        FChoices.ImpedanceTop,  FChoices.LogFrequency,
+                        FSession.Revision(),    FMatch ? FMatch->Revision() : 0};
     if (FLayer == key) return false;
     FLayer = key;
     return true;
@@ -94,10 +95,22 @@ bool TPlotView::LayerStale() {
 
 TPlotAnnotations TPlotView::Annotations() const {
     TPlotAnnotations annotations;
+    annotations.SwrTop = FChoices.SwrTop;
+    annotations.ImpedanceTop = FChoices.ImpedanceTop;
     const TMeasurement& measure = FSession.Measurement();
     const TReferenceTrace& reference = FSession.Reference();
     const std::vector<TVNAEntry>& points = reference.Points();
     const bool live = measure.DataAvailable();
+    // The range the curves are drawn over, for a logarithmic axis: the sweep on screen's, or a
+    // reference's alone.
+    annotations.LogFrequency = FChoices.LogFrequency;
+    if (live) {
+        annotations.LogStartMHz = measure.Request().StartKHz / 1000.0;
+        annotations.LogEndMHz = measure.Request().EndKHz / 1000.0;
+    } else if (points.size() >= 2) {
+        annotations.LogStartMHz = points.front().FFrequency;
+        annotations.LogEndMHz = points.back().FFrequency;
+    }
     // The axis of what the curves are drawn on: the sweep on screen, or a reference alone over its own
     // range.
     if (FChoices.FrequencyAxis) {
@@ -164,6 +177,12 @@ void TPlotView::ShowMarkerDelta() {
 }
 
 void TPlotView::MouseDown(Qt::MouseButton Button, int X, int Y) {
+    // A right click on a settable scale's title, above the plot area, opens the scales' menu; below
+    // the title it clears marker 2 as a click beside the plot does.
+    if (Button == Qt::RightButton && Y < FPlot.Frame().Top && orvi::SettableScaleAt(X, FPlot.Frame())) {
+        PopUpScaleMenu(QPoint(X, Y));
+        return;
+    }
     const TMeasurement& measure = FSession.Measurement();
     if (!measure.DataAvailable()) return;
     // A move with this button held drags the marker it placed.
@@ -202,7 +221,47 @@ void TPlotView::ShowHover(int X, int Y, bool Drag) {
     FHover->ShowAt(HoverText(FSession, index, FChoices.MarkerHintSeen), X, Y);
 }
 
+bool TPlotView::Wheel(double Notches, int X, int Y) {
+    // Whole notches only: a touchpad's fine steps would otherwise change the scale at every touch.
+    const auto Steps = static_cast<int32_t>(std::lround(Notches));
+    const orvi::PlotFrame& frame = FPlot.Frame();
+    const std::optional<orvi::PlotScale> scale = orvi::SettableScaleAt(X, frame);
+    if (!scale || Y < frame.Top - 25 || Y > frame.BottomLine()) return false;
+    if (Steps == 0) return true;
+    // Turned away from the user the scale zooms in: a smaller top.
+    if (*scale == orvi::PlotScale::SWR)
+        emit ScaleTopsWanted(orvi::StepTop(*scale, FChoices.SwrTop, -Steps), FChoices.ImpedanceTop);
+    else
+        emit ScaleTopsWanted(FChoices.SwrTop, orvi::StepTop(*scale, FChoices.ImpedanceTop, -Steps));
+    return true;
+}
+
+TScaleChoice TPlotView::FittingTops() const {
+    const TMeasurement& measure = FSession.Measurement();
+    if (!measure.DataAvailable()) return {FChoices.SwrTop, FChoices.ImpedanceTop};
+    const TCurveSelection& ticked = FChoices.Curves;
+    return {orvi::TopHolding(orvi::PlotScale::SWR,
+                             orvi::HighestOn(orvi::PlotScale::SWR, FSession.ShownPoints(), ticked)),
+            orvi::TopHolding(orvi::PlotScale::Impedance,
+                             orvi::HighestOn(orvi::PlotScale::Impedance, FSession.ShownPoints(), ticked))};
+}
+
+void TPlotView::PopUpScaleMenu(QPoint At) {
+    if (!FScaleMenu) {
+        FScaleMenu = new QMenu(this);
+        FScaleMenu->setObjectName(QStringLiteral("mnuScale"));
+    }
+    FillScaleMenu(
+        *FScaleMenu, {FChoices.SwrTop, FChoices.ImpedanceTop}, [this] { return FittingTops(); },
+        [this](TScaleChoice Choice) { emit ScaleTopsWanted(Choice.SwrTop, Choice.ImpedanceTop); });
+    FScaleMenu->popup(mapToGlobal(At));
+}
+
 bool TPlotView::KeyPress(int Key, Qt::KeyboardModifiers Modifiers) {
+    if (Key == Qt::Key_Menu) {
+        PopUpScaleMenu(QPoint(FPlot.Frame().Left - 30, FPlot.Frame().Top - 20));
+        return true;
+    }
     const TMeasurement& measure = FSession.Measurement();
     const Qt::KeyboardModifiers held = Modifiers & ~Qt::KeypadModifier;
     const bool step = (Key == Qt::Key_Left || Key == Qt::Key_Right) &&

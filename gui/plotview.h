@@ -3,12 +3,14 @@
 
 #include "panelplus.h"
 #include "plotrenderer.h"
+#include "scalemenu.h"
 
 #include <QImage>
 #include <QPoint>
 #include <cstdint>
 #include <optional>
 
+class QMenu;
 class TDeltaLine;
 class TMatchOverlay;
 class TPlotHover;
@@ -20,14 +22,19 @@ struct TPlotChoices {
     TCurveSelection Curves{};
     bool FrequencyAxis = false;
     bool MarkerHintSeen = false;
+    double SwrTop = orvi::kDefaultSwrTop;
+    double ImpedanceTop = orvi::kDefaultImpedanceTop;
+    bool LogFrequency = false; // a logarithmic frequency axis, where the sweep starts above 0 Hz
     bool operator==(const TPlotChoices&) const = default;
 };
 
 // The plot of the session's sweep on screen (its object name "Panel"): scales, the reference, the
 // curves and the marker lines drawn by TPlotRenderer, the note under the mouse and the delta line.
 // A click places a marker (left: 1, right: 2) and a move with that button held drags it; while it
-// has the focus the arrow keys step the active marker (Shift: by more) and Escape clears it. It
-// reads the session and moves markers through it; it draws only when told to.
+// has the focus the arrow keys step the active marker (Shift: by more) and Escape clears it. The
+// wheel over the SWR or impedance scale's labels steps its top, and a right click on its title (or
+// the menu key) opens the scales' menu. It reads the session and moves markers through it; it draws
+// only when told to.
 class TPlotView : public TPanelPlus {
     Q_OBJECT
 
@@ -55,6 +62,14 @@ signals:
     void MarkerPlaced(int32_t Index);
     // The plot wants a pass over the newest sweep (a click, a new size); Refresh follows it.
     void PassWanted();
+    // The user asked for these scale tops (the wheel, the scales' menu).
+    void ScaleTopsWanted(double SwrTop, double ImpedanceTop);
+
+public:
+    // The scales' menu at (X, Y) of the plot, not waiting for a choice (object name "mnuScale").
+    void PopUpScaleMenu(QPoint At);
+    // The tops that hold the sweep on screen's ticked curves.
+    TScaleChoice FittingTops() const;
 
 private:
     // Everything the plot layer (scales, reference, curves) is drawn from. A pass that changes none of
@@ -65,6 +80,9 @@ private:
         qreal Ratio = 0;
         bool Data = false;
         bool Axis = false;
+        double SwrTop = 0;
+        double ImpedanceTop = 0;
+        bool LogFrequency = false;
         uint64_t Revision = 0; // the session's
         uint64_t Match = 0;    // the match overlay's
         bool operator==(const TLayerKey&) const = default;
@@ -79,6 +97,7 @@ private:
     // The note under the mouse at (X, Y); Drag: a marker is held, on the end point past the sides.
     void ShowHover(int X, int Y, bool Drag);
     bool KeyPress(int Key, Qt::KeyboardModifiers Modifiers);
+    bool Wheel(double Notches, int X, int Y);
     void PlaceMarker(int Which, int32_t Index);
 
     TSession& FSession;
@@ -90,5 +109,6 @@ private:
     QPoint FHoverAt;         // where the note was last shown for, to read the next sweep there
     bool FHoverDrag = false; // ... and whether a marker was held then
     TDeltaLine* FDeltaLine = nullptr;
+    QMenu* FScaleMenu = nullptr;
     const TMatchOverlay* FMatch = nullptr;
 };

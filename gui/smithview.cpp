@@ -386,7 +386,10 @@ TSmithView::TSmithView(TSession& Session, const TMatchOverlay& Overlay, QWidget*
     FChart->SetPicture(&FPicture);
     FChart->OnResize = [this] { Render(); };
     FChart->OnMouseMove = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) { Hover(X, Y); };
-    FChart->OnMouseWheel = [this](double Notches, int X, int Y) { Wheel(Notches, X, Y); };
+    FChart->OnMouseWheel = [this](double Notches, int X, int Y) {
+        Wheel(Notches, X, Y);
+        return true;
+    };
     cbSmithQ->setObjectName("cbSmithQ");
     cbSmithAdmittance->setObjectName("cbSmithAdmittance");
     btnSmithWhole->setObjectName("btnSmithWhole");
@@ -405,7 +408,7 @@ TSmithView::TSmithView(TSession& Session, const TMatchOverlay& Overlay, QWidget*
     lblSmithLowSWR->setObjectName("lblSmithLowSWR");
     lblSmithPoint->setObjectName("lblSmithPoint");
     lblSmithPoint->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     auto* aids = new QHBoxLayout;
     aids->addWidget(cbSmithQ);
     aids->addWidget(cbSmithAdmittance);

@@ -34,7 +34,11 @@ TStatusLine::TStatusLine(QWidget& Parent, const TSession& Session)
     lblStatus->setGeometry(DesignRect(orvi::mvStatus));
 }
 
-void TStatusLine::Show(const QString& Text) {
+void TStatusLine::Show(const QString& Shown) {
+    FShown = Shown;
+    const QString Text = FServed.isEmpty() ? Shown
+                         : Shown.isEmpty() ? FServed
+                                           : Shown + QStringLiteral("; ") + FServed;
     if (Text == FText) return;
     FText = Text;
     QString shown = lblStatus->fontMetrics().elidedText(Text, Qt::ElideRight, lblStatus->width());
@@ -54,7 +58,7 @@ void TStatusLine::Show(const QString& Text) {
 void TStatusLine::Notice(const QString& Text) {
     // What the line said besides the notice before: idle, it stays after the new one.
     const QString separator = QStringLiteral("; ");
-    QString rest = FText;
+    QString rest = FShown;
     if (!FNotice.isEmpty() && rest.startsWith(FNotice)) {
         rest.remove(0, FNotice.size());
         if (rest.startsWith(separator)) rest.remove(0, separator.size());
@@ -98,4 +102,9 @@ QString TStatusLine::WithSweepNotes(const QString& Text) const {
         text += QStringLiteral("; ") + QString::fromStdString(reflection);
     if (const QString feed = FSession.FeedLineStatus(); !feed.isEmpty()) text += QStringLiteral("; ") + feed;
     return text;
+}
+
+void TStatusLine::SetServed(const QString& Text) {
+    FServed = Text;
+    Show(FShown);
 }

@@ -31,6 +31,9 @@ public:
     // Text with what the line says of the sweep on screen after it: its points above full reflection,
     // and the feed line taken off.
     QString WithSweepNotes(const QString& Text) const;
+    // What is said of remote control after all else ("Served at 127.0.0.1:5025 to 1 client"); empty:
+    // nothing.
+    void SetServed(const QString& Text);
     // A run starts: the notice has been read.
     void ClearNotice() { FNotice.clear(); }
 
@@ -39,5 +42,7 @@ private:
     QProgressBar* pbSweep;
     QLabel* lblStatus;
     QString FText;
+    QString FShown; // FText without what is said of remote control
     QString FNotice;
+    QString FServed;
 };

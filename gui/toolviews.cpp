@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolviews.h"
 
+#include "core/preferences.h"
 #include "dialogs.h"
 #include "dtfview.h"
+#include "guides.h"
 #include "matchview.h"
 #include "smithview.h"
 #include "tuneview.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
+#include <QWindow>
 
 TToolViews::TToolViews(QWidget& Window, TSession& Session, const TDialogs& Dialogs, QString CableList,
                        TMatchOverlay& Overlay)
@@ -41,14 +45,54 @@ void TToolViews::AddTo(QMenu& View) {
         ->setObjectName("actDistanceToFault");
 }
 
+namespace {
+
+// The view wholly inside the free area of the main window's screen, frame and all: no larger than
+// that area and moved onto it, first over the main window's centre.
+void PlaceOnScreen(QWidget& View, const QWidget& Window, bool First) {
+    const QScreen* screen = Window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame the window system adds, as far as it is known once the window exists.
+    View.winId();
+    const QSize frame = View.frameGeometry().size() - View.size();
+    const QPoint inset = View.geometry().topLeft() - View.frameGeometry().topLeft();
+    const QSize room = area.size() - frame;
+    // A view never resized takes the size its layout asks for, as show() would give it.
+    const QSize asked = View.testAttribute(Qt::WA_Resized) ? View.size() : View.sizeHint();
+    // No smaller than its controls need where the room allows: below that it scrolls.
+    View.setMinimumSize(View.minimumSizeHint().boundedTo(room));
+    const QSize wanted = asked.expandedTo(View.minimumSizeHint()).boundedTo(room);
+    QPoint corner = View.frameGeometry().topLeft();
+    if (First)
+        corner = Window.frameGeometry().center() -
+                 QPoint((wanted.width() + frame.width()) / 2, (wanted.height() + frame.height()) / 2);
+    const orvi::TWindowGeometry placed = orvi::PlaceInside(
+        {corner.x(), corner.y(), wanted.width() + frame.width(), wanted.height() + frame.height()},
+        {area.x(), area.y(), area.width(), area.height()});
+    View.setGeometry(placed.Left + inset.x(), placed.Top + inset.y(), placed.Width - frame.width(),
+                     placed.Height - frame.height());
+}
+
+} // namespace
+
+void ShowToolWindow(QWidget& View, const QWidget& Window, bool First) {
+    if (First) {
+        View.setWindowFlag(Qt::Tool);
+        TGuides::DescribeControls(View);
+    }
+    PlaceOnScreen(View, Window, First);
+    View.show();
+    View.raise();
+    View.activateWindow();
+}
+
 template <typename TView, typename TMake> void TToolViews::Show(TView*& View, TMake Make) {
-    if (!View) {
+    const bool first = !View;
+    if (first) {
         View = Make();
-        View->setWindowFlag(Qt::Tool);
         connect(View, &TSessionView::Refused, this,
                 [this](const QString& Message) { FDialogs.Error(Message); });
     }
-    View->show();
-    View->raise();
-    View->activateWindow();
+    ShowToolWindow(*View, FWindow, first);
 }

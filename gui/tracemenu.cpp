@@ -9,6 +9,7 @@
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
+#include "toolviews.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -150,14 +151,12 @@ void TTraceMenu::StoreMemory() {
 }
 
 TMemoriesView& TTraceMenu::ShowMemories() {
-    if (!FMemories) {
+    const bool first = !FMemories;
+    if (first) {
         FMemories = new TMemoriesView(FSession, FDialogs, FWindow);
-        FMemories->setWindowFlag(Qt::Tool);
         connect(FMemories, &TSessionView::Refused, this,
                 [this](const QString& Message) { FDialogs.Error(Message); });
     }
-    FMemories->show();
-    FMemories->raise();
-    FMemories->activateWindow();
+    ShowToolWindow(*FMemories, *FWindow, first);
     return *FMemories;
 }

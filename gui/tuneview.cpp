@@ -99,6 +99,9 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     eTuneFreq->setToolTip(
         PlainToolTip(QStringLiteral("A frequency in MHz to read out instead of marker 1; Enter takes it.")));
     lblTuneFreq = Digits(this, "lblTuneFreq");
+    lblTuneDip = Digits(this, "lblTuneDip");
+    lblTuneDip->setToolTip(
+        PlainToolTip(QStringLiteral("The frequency of the lowest SWR of the sweep, in MHz.")));
     lblTuneSWR = Digits(this, "lblTuneSWR");
     lblTuneR = Digits(this, "lblTuneR");
     lblTuneX = Digits(this, "lblTuneX");
@@ -141,7 +144,7 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
         if (Unit) label->setProperty("unit", true);
         return label;
     };
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(Body());
     grid->addWidget(rbTuneMarker1, 0, 0, 1, 2);
     auto* typed = new QHBoxLayout;
     typed->addWidget(rbTuneTyped);
@@ -154,15 +157,17 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
         grid->addWidget(caption(Unit, true), Row, 3);
     };
     row(1, QStringLiteral("f"), lblTuneFreq, QStringLiteral("MHz"));
-    row(2, QStringLiteral("SWR"), lblTuneSWR, {});
-    row(3, QStringLiteral("R"), lblTuneR, QStringLiteral("\u03A9"));
-    row(4, QStringLiteral("|X|"), lblTuneX, QStringLiteral("\u03A9"));
-    grid->addWidget(lblTuneSignedX, 5, 0, 1, 4);
-    grid->addWidget(lblTuneRL, 6, 0, 1, 4);
-    grid->addWidget(FTrendBar, 7, 0, 1, 3);
-    grid->addWidget(lblTuneTrend, 7, 3);
-    grid->addWidget(cbTuneNarrow, 8, 0, 1, 4);
-    grid->addWidget(lblTuneStatus, 9, 0, 1, 4);
+    // The dip's frequency right under the marker's: tuning moves the one onto the other.
+    row(2, QStringLiteral("dip"), lblTuneDip, QStringLiteral("MHz"));
+    row(3, QStringLiteral("SWR"), lblTuneSWR, {});
+    row(4, QStringLiteral("R"), lblTuneR, QStringLiteral("\u03A9"));
+    row(5, QStringLiteral("|X|"), lblTuneX, QStringLiteral("\u03A9"));
+    grid->addWidget(lblTuneSignedX, 6, 0, 1, 4);
+    grid->addWidget(lblTuneRL, 7, 0, 1, 4);
+    grid->addWidget(FTrendBar, 8, 0, 1, 3);
+    grid->addWidget(lblTuneTrend, 8, 3);
+    grid->addWidget(cbTuneNarrow, 9, 0, 1, 4);
+    grid->addWidget(lblTuneStatus, 10, 0, 1, 4);
     auto* trim = new QHBoxLayout;
     trim->addWidget(caption(QStringLiteral("Trim to")));
     trim->addWidget(eTuneTarget);
@@ -172,8 +177,8 @@ TTuneView::TTuneView(TSession& Session, QWidget* Parent)
     // Narrow, so that the view keeps the width of its digits.
     for (QLineEdit* edit : {eTuneTarget, eTuneVf})
         edit->setMaximumWidth(80);
-    grid->addLayout(trim, 10, 0, 1, 4);
-    grid->addWidget(lblTuneTrim, 11, 0, 1, 4);
+    grid->addLayout(trim, 11, 0, 1, 4);
+    grid->addWidget(lblTuneTrim, 12, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 
     connect(&Session, &TSession::BandTakenOver, this, [this](TBandOwner Owner) {
@@ -301,6 +306,10 @@ void TTuneView::Refresh() {
     if (!isVisible()) return;
     QString why;
     const int32_t index = PointIndex(why);
+    const int32_t dip = Session().LowSWRIndex();
+    lblTuneDip->setText(FMeasure.DataAvailable() && dip >= 0 && dip < FMeasure.Points().Count()
+                            ? Str(orvi::FormatValueRow(*FMeasure.Points().Get(dip))[orvi::vcF])
+                            : kNoValue);
     if (index < 0) {
         for (QLabel* label : {lblTuneFreq, lblTuneSWR, lblTuneR, lblTuneX})
             label->setText(kNoValue);
@@ -369,10 +378,7 @@ void TTuneView::TrimEntered() {
 void TTuneView::ShowTrim() {
     lblTuneTrim->setText(TrimText());
     // The lines may need more room than the window has: it grows to show them whole.
-    if (isVisible() && layout()) {
-        const int need = layout()->totalHeightForWidth(width());
-        if (need > height()) resize(width(), need);
-    }
+    GrowToShow();
 }
 
 QString TTuneView::TrimText() const {

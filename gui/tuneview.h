@@ -27,12 +27,12 @@ class TSignProbe;
 // its status line says why, in the status line's words, until a sweep is shown again.
 //
 // Its children: "rbTuneMarker1", "rbTuneTyped" and the edit "eTuneFreq" (MHz; Enter takes it), the
-// digits "lblTuneFreq", "lblTuneSWR", "lblTuneR", "lblTuneX", the lines "lblTuneSignedX" and
-// "lblTuneRL" (with a calibration correcting the sweep: the R.L. and its stated uncertainty), the bar
-// "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow" and the line "lblTuneStatus". Below them how
-// much to trim: the resonance of the sweep on screen (core/trim) and the change of length that moves
-// it to the target typed in "eTuneTarget" (MHz), with the length of a quarter-wave stub of the
-// velocity factor in "eTuneVf", in the line "lblTuneTrim".
+// digits "lblTuneFreq", "lblTuneDip" (the lowest SWR's frequency), "lblTuneSWR", "lblTuneR",
+// "lblTuneX", the lines "lblTuneSignedX" and "lblTuneRL" (with a calibration correcting the sweep: the
+// R.L. and its stated uncertainty), the bar "TuneTrend" with "lblTuneTrend", the box "cbTuneNarrow"
+// and the line "lblTuneStatus". Below them how much to trim: the resonance of the sweep on screen
+// (core/trim) and the change of length that moves it to the target typed in "eTuneTarget" (MHz), with
+// the length of a quarter-wave stub of the velocity factor in "eTuneVf", in the line "lblTuneTrim".
 class TTuneView : public TSessionView {
     Q_OBJECT
 
@@ -77,6 +77,7 @@ private:
     QRadioButton* rbTuneTyped;
     QLineEdit* eTuneFreq;
     QLabel* lblTuneFreq;
+    QLabel* lblTuneDip; // the lowest SWR's frequency
     QLabel* lblTuneSWR;
     QLabel* lblTuneR;
     QLabel* lblTuneX;

@@ -26,6 +26,7 @@ case "${1:-}" in
       libbenchmark-dev
       clang libclang-rt-14-dev clang-format-14
       xvfb xauth xdotool imagemagick
+      python3-pyvisa python3-pyvisa-py
       dpkg-dev desktop-file-utils appstream lintian devscripts
     ) ;;
   windows)

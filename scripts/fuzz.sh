@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-targets=(fuzz_conversion fuzz_linebuffer fuzz_sweepfiles fuzz_calibrationfile fuzz_cablelist)
+targets=(fuzz_conversion fuzz_linebuffer fuzz_sweepfiles fuzz_calibrationfile fuzz_cablelist fuzz_scpi)
 
 scripts/deps.sh
 cmake --preset fuzz >/dev/null

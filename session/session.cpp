@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationWorkingFile, QObject* Parent)
     : QObject(Parent), FLink(new TSweepLink(this)),
@@ -238,12 +239,46 @@ void TSession::PlaceMarker(int Which, int32_t Index) {
     if (FMarkers.Place(Which, Index, FMeasure->Points(), FMeasure->Request()) || active) Tell(chMarkers);
 }
 
+bool TSession::PlaceMarkerAt(int Which, double MHz) {
+    if (!FMeasure->DataAvailable()) return false;
+    const orvi::TSweepRequest& r = FMeasure->Request();
+    const int32_t index = orvi::NearestPoint(MHz, r.StartKHz, r.EndKHz, r.Steps);
+    if (index < 0 || index >= FMeasure->Points().Count()) return false;
+    PlaceMarker(Which, index);
+    return true;
+}
+
+bool TSession::SearchMarker(int Which, orvi::TMarkerSearch Search, TCurve Curve, bool Upward, double Level) {
+    if (!FMeasure->DataAvailable()) return false;
+    // As the plot and the read-outs show the points: at the antenna with a feed line taken off.
+    const TVNAList& points = ShownPoints();
+    const TCurve on = Search == orvi::TMarkerSearch::SwrLevel    ? cvSWR
+                      : Search == orvi::TMarkerSearch::Resonance ? cvXs
+                                                                 : Curve;
+    std::vector<double> values(static_cast<size_t>(points.Count()));
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TVNAEntry& p = *points.Get(i);
+        // The point at 0 Hz carries no signal: never found.
+        values[static_cast<size_t>(i)] =
+            p.FFrequency > 0.0 ? p.*orvi::kCurves[on].Value : std::numeric_limits<double>::quiet_NaN();
+    }
+    const int32_t found =
+        orvi::SearchNext(values, ShownSigns(), FMarkers.Index(Which), Upward, Search, Level);
+    if (found < 0) return false;
+    PlaceMarker(Which, found);
+    return true;
+}
+
 bool TSession::ZoomToMarkers(std::string& Refusal) {
     const orvi::TMarkerPos& m1 = FMarkers.Marker(1);
     const orvi::TMarkerPos& m2 = FMarkers.Marker(2);
     const std::optional<orvi::ZoomBand> band =
         orvi::ZoomToMarkers(m1.Index, m1.FreqMHz, m2.Index, m2.FreqMHz);
-    if (!band) return false;
+    if (!band) {
+        Refusal = "Zoom sweeps the band between marker 1 and marker 2: place both first (left click on "
+                  "the plot for marker 1, right click for marker 2)";
+        return false;
+    }
     // The band zoomed to is the one to sweep, not a narrowed band or a plan in its place.
     SweepRangeAsSet(QStringLiteral("Zoom sweeps the band between the markers"));
     // Both ends or neither, told once.

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "calibrationstate.h"
+#include "core/curves.h"
 #include "core/feedpoint.h"
+#include "core/markers.h"
 #include "core/portlist.h"
 #include "core/preferences.h"
 #include "core/reactancesign.h"
@@ -128,8 +130,16 @@ public:
     // Puts marker Which (1 or 2) on point Index of the sweep on screen (-1: off); it becomes the one
     // the keys move.
     void PlaceMarker(int Which, int32_t Index);
+    // Puts marker Which on the point of the sweep on screen nearest MHz; false (nothing moved) when the
+    // frequency lies outside the sweep or there is none.
+    bool PlaceMarkerAt(int Which, double MHz);
+    // Moves marker Which from its point (from the first point, or the last going down, when it is off)
+    // to the next point the search finds on Curve (the SWR's for a level, |Xs| for X = 0), and makes
+    // it the active one; false when there is none (nothing moved).
+    bool SearchMarker(int Which, orvi::TMarkerSearch Search, TCurve Curve, bool Upward, double Level = 0.0);
     // Zoom: the band between the markers is the range as set (through the checks of typed values),
-    // and the markers stay on its ends. False when there is no such band or it was refused (Refusal).
+    // and the markers stay on its ends. False when a marker is missing or the band was refused;
+    // Refusal says which.
     bool ZoomToMarkers(std::string& Refusal);
 
     // ---- the feed line taken off ----

@@ -158,6 +158,7 @@ struct TSimulator::TImpl {
     std::vector<uint8_t> Received;
     std::vector<TSweepRequest> Requests;
     std::size_t Replies = 0;
+    std::chrono::steady_clock::time_point LastReplyEnd;
     bool Running = false;
     bool HungUp = false;
 
@@ -303,6 +304,7 @@ void TSimulator::TImpl::Serve(TPty Pty, int Wake) {
                 {
                     std::lock_guard lock(Mutex);
                     ++Replies;
+                    LastReplyEnd = std::chrono::steady_clock::now();
                 }
                 Changed.notify_all();
                 sweepDone(hangUpAfter);
@@ -430,6 +432,7 @@ void TSimulator::Start() {
         FImpl->Received.clear();
         FImpl->Requests.clear();
         FImpl->Replies = 0;
+        FImpl->LastReplyEnd = {};
         FImpl->HungUp = false;
         FImpl->Running = true;
     }
@@ -493,6 +496,11 @@ std::size_t TSimulator::RequestCount() const {
 std::size_t TSimulator::ReplyCount() const {
     std::lock_guard lock(FImpl->Mutex);
     return FImpl->Replies;
+}
+
+std::chrono::steady_clock::time_point TSimulator::LastReplyEnd() const {
+    std::lock_guard lock(FImpl->Mutex);
+    return FImpl->LastReplyEnd;
 }
 
 bool TSimulator::HungUp() const {

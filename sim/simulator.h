@@ -90,6 +90,8 @@ public:
     std::size_t RequestCount() const;
     // Replies written out in full (short, long and garbled ones included; silent requests not).
     std::size_t ReplyCount() const;
+    // When the last reply written out in full had its last byte written; the clock's epoch before any.
+    std::chrono::steady_clock::time_point LastReplyEnd() const;
     bool HungUp() const;
 
     // Block until the count is reached or the timeout passes; true if reached.

@@ -439,7 +439,9 @@ private slots:
         TMainForm form(options);
         QVERIFY(ShowActive(form));
         const QStringList region1 = MenuTexts(form, "mnuBand");
-        QCOMPARE(region1.size(), 14); // full range and 13 bands
+        QCOMPARE(region1.size(), 16); // full range and 15 bands
+        QVERIFY(region1.contains("2200 m   0.136 - 0.137 MHz"));
+        QVERIFY(region1.contains("630 m   0.472 - 0.479 MHz"));
         QCOMPARE(region1.front(), QString("Full range   0 - 200 MHz"));
         QVERIFY(region1.contains("80 m   3.5 - 3.8 MHz"));
         QVERIFY(region1.contains("4 m   70 - 70.5 MHz"));

@@ -37,8 +37,8 @@ private slots:
         for (const auto& issue : list.Issues)
             qWarning("%s", issue.Message.c_str());
         QVERIFY(list.Issues.empty());
-        const QStringList hf{"160 m", "80 m", "60 m", "40 m", "30 m", "20 m",
-                             "17 m",  "15 m", "12 m", "10 m", "6 m"};
+        const QStringList hf{"2200 m", "630 m", "160 m", "80 m", "60 m", "40 m", "30 m",
+                             "20 m",   "17 m",  "15 m",  "12 m", "10 m", "6 m"};
         QCOMPARE(Names(orvi::BandsOfRegion(list, 1)), (hf + QStringList{"4 m", "2 m"}));
         QCOMPARE(Names(orvi::BandsOfRegion(list, 2)), (hf + QStringList{"2 m"}));
         QCOMPARE(Names(orvi::BandsOfRegion(list, 3)), (hf + QStringList{"2 m"}));
@@ -56,6 +56,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
+        QTest::newRow("2200 m R1 in whole kHz") << 1 << "2200 m" << 136 << 137;
+        QTest::newRow("2200 m R2") << 2 << "2200 m" << 136 << 137;
+        QTest::newRow("630 m R1") << 1 << "630 m" << 472 << 479;
+        QTest::newRow("630 m R3") << 3 << "630 m" << 472 << 479;
         QTest::newRow("160 m R1") << 1 << "160 m" << 1810 << 2000;
         QTest::newRow("160 m R2") << 2 << "160 m" << 1800 << 2000;
         QTest::newRow("80 m R1") << 1 << "80 m" << 3500 << 3800;

@@ -49,6 +49,10 @@ orvi::TPreferences Changed() {
     p.CalibrationSweeps = 16;
     p.MarkerHintSeen = true;
     p.FrequencyAxis = false;
+    p.SwrTop = 1.5;
+    p.ImpedanceTop = 2000;
+    p.LogFrequency = true;
+    p.RemoteListen = "[::1]:5025";
     return p;
 }
 
@@ -60,7 +64,7 @@ class TestPreferences : public QObject {
 private slots:
     void tableCoversEveryField() {
         const auto table = orvi::PreferenceTable();
-        QCOMPARE(int(table.size()), int(orvi::TPrefField::FrequencyAxis) + 1);
+        QCOMPARE(int(table.size()), int(orvi::TPrefField::RemoteListen) + 1);
         std::set<std::string_view> keys;
         for (size_t i = 0; i < table.size(); ++i) {
             QCOMPARE(int(table[i].Field), int(i));
@@ -87,6 +91,8 @@ private slots:
         QVERIFY(p.PortPath.empty() && p.PortSerial.empty() && p.ExportFolder.empty());
         QCOMPARE(p.IaruRegion, 1);
         QVERIFY(!p.MarkerHintSeen);
+        QCOMPARE(p.SwrTop, 10.0);
+        QCOMPARE(p.ImpedanceTop, 400.0);
         for (const auto& pref : orvi::PreferenceTable()) {
             orvi::TPreferences into = Changed();
             QCOMPARE(QString::fromStdString(pref.Check(pref.Text(orvi::TPreferences{}), into)), QString());
@@ -190,6 +196,13 @@ private slots:
         QTest::newRow("marker hint seen: yes") << "plot/markerHintSeen"
                                                << "yes"
                                                << "Whether the marker hint was seen must be on or off.";
+        QTest::newRow("SWR top not offered") << "plot/swrTop"
+                                             << "4"
+                                             << "The SWR scale's top must be one of 1.5, 2, 3, 5, 10.";
+        QTest::newRow("impedance top no number") << "plot/impedanceTop"
+                                                 << "many"
+                                                 << "The impedance scale's top must be one of 100, 200, 400, "
+                                                    "500, 1000, 2000.";
         QTest::newRow("region 4") << "bands/region"
                                   << "4"
                                   << "The IARU region must be 1, 2 or 3.";

@@ -53,6 +53,12 @@ private slots:
                                                          << "orvivna: --vf goes with --dtf\n";
         QTest::newRow("help names the told sign") << false << QStringList{"--help"} << 0 << "--told-sign"
                                                   << "";
+        QTest::newRow("help names remote control")
+            << false << QStringList{"--help"} << 0 << "--serve <[ADDRESS:]PORT>"
+            << "";
+        QTest::newRow("serve folder without serving")
+            << true << QStringList{"--serve-folder", "/tmp"} << 2 << ""
+            << "orvivna: --serve-folder goes with --serve\n";
         QTest::newRow("told sign without a sweep")
             << true << QStringList{"--told-sign"} << 2 << ""
             << "orvivna: --told-sign goes with --export or --calibrate\n";

@@ -6,11 +6,15 @@
 #include "core/windowlayout.h"
 #include "gui/mainform.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +96,67 @@ private slots:
         QCOMPARE(kept.size(), 4);
         const QRect keptRect(kept[0].toInt(), kept[1].toInt(), kept[2].toInt(), kept[3].toInt());
         if (keptRect != stored) QVERIFY2(area.contains(keptRect), qPrintable(kept.join(' ')));
+    }
+
+    // Each tool window opens wholly inside the available area, and its every control inside it, at
+    // whatever size it asks for; opened again after being moved off, it comes back onto the screen.
+    void toolWindowsOnTheScreen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Smith chart") << "actSmithChart";
+        QTest::newRow("Tune") << "actTune";
+        QTest::newRow("distance to fault") << "actDistanceToFault";
+        QTest::newRow("matching") << "actMatchAtMarker";
+    }
+    void toolWindowsOnTheScreen() {
+        QFETCH(QString, action);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        TMainForm form;
+        form.PlaceOnScreen(screen);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const QSet<QWidget*> before(windows.begin(), windows.end());
+        Control<QAction>(form, action)->trigger();
+        QWidget* view = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible()) view = w;
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const auto inside = [&](const QString& When) {
+            QCoreApplication::processEvents(); // the layout of a window shown again
+            const QRect at = view->frameGeometry();
+            QVERIFY2(area.contains(at), qPrintable(When + QString(": %1,%2 %3x%4 in %5x%6")
+                                                              .arg(at.x())
+                                                              .arg(at.y())
+                                                              .arg(at.width())
+                                                              .arg(at.height())
+                                                              .arg(area.width())
+                                                              .arg(area.height())));
+            // The controls lie in the view's own area, which scrolls over all of them where the
+            // window is smaller than they need.
+            auto* scroll = view->findChild<QScrollArea*>();
+            QVERIFY(scroll && scroll->widget());
+            const QWidget* body = scroll->widget();
+            const QSize shown = scroll->viewport()->size();
+            QVERIFY(view->rect().contains(QRect(scroll->mapTo(view, QPoint(0, 0)), scroll->size())));
+            QCOMPARE(std::max(0, body->width() - shown.width()),
+                     scroll->horizontalScrollBar()->isVisible() ? scroll->horizontalScrollBar()->maximum()
+                                                                : 0);
+            QCOMPARE(std::max(0, body->height() - shown.height()),
+                     scroll->verticalScrollBar()->isVisible() ? scroll->verticalScrollBar()->maximum() : 0);
+            for (QWidget* w : body->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(view)) continue;
+                QVERIFY2(body->rect().contains(QRect(w->mapTo(body, QPoint(0, 0)), w->size())),
+                         qPrintable(When + ": " + w->objectName() + " " + w->metaObject()->className()));
+            }
+        };
+        inside("opened");
+        view->close();
+        view->move(area.right() - 20, area.bottom() - 20);
+        Control<QAction>(form, action)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        inside("opened again");
     }
 
     // Every control lies inside the window; the plot, the group boxes and the sweep status cover no

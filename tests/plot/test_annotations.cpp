@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the plot shows around its curves: the frequency axis under it (at the columns of its
 // frequencies, over the sweep on screen or a reference alone, in the saved picture, switched off
-// through the View menu and remembered), and the legend above it while a reference is shown.
+// through the View menu and remembered, on request logarithmic), and the legend above it while a
+// reference is shown.
 #include "../formdriver.h"
 #include "core/frequencyaxis.h"
 #include "core/plotgeometry.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -246,6 +248,53 @@ private slots:
         QVERIFY(TickColumns(next.ComposedPicture()).empty());
         Act(next, "actFrequencyAxis")->trigger();
         QCOMPARE(TickColumns(next.ComposedPicture()).size(), size_t{26});
+    }
+
+    // View > Logarithmic frequency axis over 1-26 MHz: the tick marks at the columns of 1 to 10 and
+    // 20 MHz's logarithms (a decade is about 700 pixels wide, room for each digit's label), the curve's
+    // vertices at their frequencies' columns, and a click on the column of 10 MHz puts marker 1 on the point
+    // of 10 MHz; remembered, and off again the plot is the linear one pixel for pixel.
+    void logarithmicAxis() {
+        TStartOptions options;
+        options.SettingsFile = dir.filePath("log.conf").toStdString();
+        std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(options);
+        QVERIFY(ShowActive(*form));
+        Deliver(*form);
+        const QImage linear = form->ComposedPicture();
+        auto* log = Act(*form, "actLogFrequency");
+        QVERIFY(log && !log->isChecked());
+        log->trigger();
+        const QImage picture = form->ComposedPicture();
+        const auto column = [](double MHz) {
+            return kFrame.Left + 1 +
+                   static_cast<int>(std::lround(kFrame.ClientWidth * std::log(MHz) / std::log(26.0)));
+        };
+        std::set<int> expected;
+        for (const double mhz : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 20.0})
+            expected.insert(column(mhz));
+        QCOMPARE(TickColumns(picture), expected);
+        // The SWR curve's vertices on their frequencies' log columns (point i at 1 + 0.05 i MHz).
+        orvi::PlotFrame frame = kFrame;
+        frame.LogFrequency = true;
+        frame.LogStartMHz = 1.0;
+        frame.LogEndMHz = 26.0;
+        for (const int i : {20, 100, 250, 300, 420}) {
+            const int x = orvi::CurveX(i, 500, frame);
+            QVERIFY(std::abs(x - column(1.0 + 0.05 * i)) <= 1);
+            QVERIFY(x != orvi::CurveX(i, 500, kFrame));
+            QCOMPARE(At(picture, x, orvi::CurveY(orvi::PlotScale::SWR, form->Points().Get(i)->FSWR, frame)),
+                     Rgb(TPlotRenderer::kSWRColor));
+        }
+        ClickPlot(*form, Qt::LeftButton, column(10.0) - 1);
+        QCOMPARE(Control<QLabel>(*form, "marker1_F")->text(), QString("10.000"));
+        form.reset();
+        TMainForm next(options);
+        QVERIFY(ShowActive(next));
+        QVERIFY(Act(next, "actLogFrequency")->isChecked());
+        Deliver(next);
+        QCOMPARE(TickColumns(next.ComposedPicture()), expected);
+        Act(next, "actLogFrequency")->trigger();
+        QCOMPARE(next.ComposedPicture(), linear);
     }
 };
 

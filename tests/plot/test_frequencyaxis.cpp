@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency axis's labels: the 1-2-5 step that fits, their texts, and their columns against the
-// plot geometry's.
+// plot geometry's, on a linear and on a logarithmic axis.
 #include "core/frequencyaxis.h"
 #include "core/plotgeometry.h"
 #include "core/referencevalues.h"
@@ -142,6 +142,80 @@ private slots:
             QVERIFY2(std::abs(index - point) < 1e-6, qPrintable(QString::fromStdString(tick.Text)));
             QCOMPARE(tick.X, orvi::CurveX(point, steps, frame));
         }
+    }
+
+    // A logarithmic axis: each decade's leading digits as they fit, at the columns of their frequencies'
+    // logarithms, where a point of that frequency draws its vertex and a click there finds it; a
+    // span too narrow for a decade's digits takes the linear steps at their log columns; a sweep from
+    // 0 Hz stays linear.
+    void logarithmicAxis_data() {
+        QTest::addColumn<int>("startKHz");
+        QTest::addColumn<int>("endKHz");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("perChar");
+        QTest::addColumn<QStringList>("texts"); // empty: the linear axis's own
+        QTest::newRow("0.1-30 MHz, 1-2-5")
+            << 100 << 30000 << 500 << 7 << QStringList{"0.1", "0.2", "0.5", "1", "2", "5", "10", "20"};
+        // Every digit where the decade is wide enough for them (9 to 10 MHz: 30.6 pixels here), the
+        // 1-2-5 set where 90 and 100 would crowd (19.6 pixels), the decades alone where 50 and 100 would.
+        QTest::newRow("downward 30-1 MHz, every digit")
+            << 30000 << 1000 << 290 << 7
+            << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "20", "30"};
+        QTest::newRow("1-200 MHz, 1-2-5")
+            << 1000 << 200000 << 1990 << 4 << QStringList{"1", "2", "5", "10", "20", "50", "100", "200"};
+        QTest::newRow("1-100 MHz, 1-2-5")
+            << 1000 << 100000 << 99 << 30 << QStringList{"1", "2", "5", "10", "20", "50", "100"};
+        QTest::newRow("1-100 MHz, decades") << 1000 << 100000 << 99 << 58 << QStringList{"1", "10", "100"};
+        QTest::newRow("13.5-15 MHz, linear steps") << 13500 << 15000 << 150 << 7 << QStringList{};
+        QTest::newRow("from 0 Hz: linear") << 0 << 25000 << 500 << 6 << QStringList{};
+    }
+    void logarithmicAxis() {
+        QFETCH(int, startKHz);
+        QFETCH(int, endKHz);
+        QFETCH(int, steps);
+        QFETCH(int, perChar);
+        QFETCH(QStringList, texts);
+        orvi::PlotFrame frame = orvi::FrameForPanel(1168, 550);
+        const orvi::PlotFrame linear = frame;
+        frame.LogFrequency = true;
+        frame.LogStartMHz = startKHz / 1000.0;
+        frame.LogEndMHz = endKHz / 1000.0;
+        QCOMPARE(frame.LogAxis(), startKHz > 0);
+        const auto ticks = orvi::FrequencyTicks(startKHz / 1000.0, endKHz / 1000.0, frame, CharsOf(perChar));
+        QStringList got;
+        for (const orvi::TFrequencyTick& tick : ticks)
+            got << QString::fromStdString(tick.Text);
+        if (!texts.isEmpty()) QCOMPARE(got, texts);
+        if (!frame.LogAxis()) {
+            QCOMPARE(ticks,
+                     orvi::FrequencyTicks(startKHz / 1000.0, endKHz / 1000.0, linear, CharsOf(perChar)));
+            for (const int i : {0, 1, 17, steps / 2, steps})
+                QCOMPARE(orvi::CurveX(i, steps, frame), orvi::CurveX(i, steps, linear));
+            return;
+        }
+        QVERIFY(ticks.size() >= 3);
+        const double span = std::log(double(endKHz) / startKHz);
+        for (const orvi::TFrequencyTick& tick : ticks) {
+            const double exact =
+                frame.Left + 1 + frame.ClientWidth * std::log(tick.MHz * 1000 / startKHz) / span;
+            QVERIFY2(std::abs(tick.X - exact) <= 0.5 + 1e-9, qPrintable(QString::fromStdString(tick.Text)));
+        }
+        // Every point: its vertex at its frequency's column, its marker line a pixel left, and a click
+        // on that line finds it back wherever the points lie a column or more apart.
+        const double kHzPerStep = double(endKHz - startKHz) / steps;
+        for (int32_t i = 0; i <= steps; ++i) {
+            const double mhz = (startKHz + i * kHzPerStep) / 1000.0;
+            QCOMPARE(orvi::CurveX(i, steps, frame),
+                     *orvi::FrequencyX(mhz, startKHz / 1000.0, endKHz / 1000.0, frame));
+            QCOMPARE(orvi::MarkerLineX(i, steps, frame), orvi::CurveX(i, steps, frame) - 1);
+            const int32_t x = orvi::MarkerLineX(i, steps, frame);
+            const bool apart = (i == 0 || orvi::MarkerLineX(i - 1, steps, frame) < x - 1) &&
+                               (i == steps || orvi::MarkerLineX(i + 1, steps, frame) > x + 1);
+            if (apart && i < steps) QCOMPARE(orvi::ClickIndex(x, steps, steps, frame), i);
+        }
+        // The ends of the plot area are the sweep's ends.
+        QCOMPARE(orvi::ClickIndex(frame.Left, steps, steps, frame), 0);
+        QCOMPARE(orvi::ClickIndex(frame.RightEdge(), steps, steps, frame), steps - 1);
     }
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Markers by hand in the window, through mouse and key events: dragging, stepping, Escape, the note
-// under the mouse and its first-time hint, the delta line, and the markers kept through Zoom and
-// Zoom back.
+// under the mouse and its first-time hint, the delta line, the markers kept through Zoom and Zoom
+// back, and the Markers menu's typed frequencies and searches by the keyboard alone.
 #include "../formdriver.h"
 #include "../simwindow.h"
 #include "core/markers.h"
@@ -9,8 +9,11 @@
 #include "core/plotgeometry.h"
 #include "core/request.h"
 #include "core/settings.h"
+#include "core/tuning.h"
 #include "core/windowlayout.h"
+#include "gui/dialogs.h"
 #include "gui/mainform.h"
+#include "sim/model.h"
 #include "sim/request.h"
 
 #include <QAction>
@@ -106,6 +109,76 @@ class TestMarkerHand : public QObject {
     Q_OBJECT
 
 private slots:
+    // The markers by the keyboard alone on the simulated multi-band antenna, 1-30 MHz: Ctrl+1 puts
+    // marker 1 at a typed frequency (a comma taken as the point) and gives the plot the focus, so
+    // that the arrows move it on; F3 and Shift+F3 go to the next and previous dip of the SWR, F4 to
+    // the peak between, F5 to X = 0, F6 to a typed SWR; a frequency outside the sweep is refused,
+    // and a search that finds nothing says so. A double click on a marker's row asks its frequency.
+    void markersByTheKeyboard() {
+        TSimWindow form(sim::TLoadModel::MultiBand);
+        QVERIFY(ShowActive(form));
+        QVERIFY(EnterSetting(form, "eFstart", "1"));
+        QVERIFY(EnterSetting(form, "eFend", "30"));
+        QVERIFY(StartSweeping(form, 500));
+        Control<QPushButton>(form, "btnStart")->click(); // stopped: the sweep on screen stays
+        QStringList prompts, errors;
+        QString typed;
+        TDialogs::TextPromptHook = [&](const QString& P) {
+            prompts << P;
+            return std::optional<QString>(typed);
+        };
+        TDialogs::ErrorBoxHook = [&](const QString& M) { errors << M; };
+        const auto key = [&](Qt::Key Key, Qt::KeyboardModifiers Held = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Key, Held);
+        };
+        const auto at = [&] { return Text(form, "marker1_F").toDouble(); };
+        Control<QWidget>(form, "eSteps")->setFocus();
+        typed = "14,2";
+        key(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(prompts, QStringList{"Frequency of marker 1 in MHz:"});
+        const int index = orvi::NearestPoint(14.2, 1000, 30000, 500);
+        QCOMPARE(Text(form, "marker1_F"), FreqText(form, index));
+        QVERIFY(Panel(form)->hasFocus());
+        key(Qt::Key_Right);
+        QCOMPARE(Text(form, "marker1_F"), FreqText(form, index + 1));
+
+        key(Qt::Key_F3);
+        QVERIFY2(std::abs(at() - 21.2) < 0.3, qPrintable(Text(form, "marker1_F")));
+        key(Qt::Key_F3, Qt::ShiftModifier);
+        QVERIFY2(std::abs(at() - 14.2) < 0.3, qPrintable(Text(form, "marker1_F")));
+        key(Qt::Key_F4);
+        QVERIFY2(at() > 14.5 && at() < 21.0, qPrintable(Text(form, "marker1_F")));
+        const double peak = at();
+        key(Qt::Key_F5, Qt::ShiftModifier); // back to X = 0, at or below the dip
+        QVERIFY2(at() < peak && at() > 13.5, qPrintable(Text(form, "marker1_F")));
+        typed = "2";
+        key(Qt::Key_F6);
+        QVERIFY2(std::abs(Text(form, "marker1_SWR").toDouble() - 2.0) < 0.35,
+                 qPrintable(Text(form, "marker1_SWR")));
+        // The last dip, and none beyond it.
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_F3);
+        QVERIFY2(std::abs(at() - 28.5) < 0.5, qPrintable(Text(form, "marker1_F")));
+        const QString last = Text(form, "marker1_F");
+        key(Qt::Key_F3);
+        QCOMPARE(Text(form, "marker1_F"), last);
+        QVERIFY2(form.StatusText().contains("Marker 1: no minimum of SWR further up"),
+                 qPrintable(form.StatusText()));
+
+        // Marker 2 outside the sweep: refused, nothing moved.
+        typed = "45";
+        key(Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList{"Marker 2 goes on a frequency of the sweep on screen, 1 to 30 MHz."});
+        QCOMPARE(Text(form, "marker2_F"), QString());
+        // A double click on marker 2's row asks its frequency as well.
+        typed = "21.2";
+        QTest::mouseDClick(Control<QLabel>(form, "marker2_SWR"), Qt::LeftButton);
+        QCOMPARE(prompts.last(), QString("Frequency of marker 2 in MHz:"));
+        QCOMPARE(Text(form, "marker2_F"), FreqText(form, orvi::NearestPoint(21.2, 1000, 30000, 500)));
+        TDialogs::TextPromptHook = nullptr;
+        TDialogs::ErrorBoxHook = nullptr;
+    }
+
     // A marker follows the mouse while the button that placed it is held: at each move it stands on
     // the point under the cursor (beyond the plot's sides, on the end point), its read-out and line
     // following at once; the release leaves it there, and later moves only hover.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Markers by hand without the window: drag and step arithmetic, the zoom's ends, the texts.
+// Markers by hand without the window: drag and step arithmetic, the searches, the zoom's ends, the
+// texts.
 #include "core/markers.h"
 
 #include <QtTest>
@@ -24,6 +25,62 @@ class TestMarkers : public QObject {
     Q_OBJECT
 
 private slots:
+    // The searches over a curve: a dip or a peak over its reach (the ends and small ripples not), X = 0
+    // where the told signs turn, and where the SWR crosses a level; either way from a point.
+    void search_data() {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<int>>("signs"); // -1, +1, 0 for unknown; empty: none told
+        QTest::addColumn<int>("search");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("upward");
+        QTest::addColumn<int>("found");
+        const int minimum = int(orvi::TMarkerSearch::Minimum), maximum = int(orvi::TMarkerSearch::Maximum);
+        const int resonance = int(orvi::TMarkerSearch::Resonance), level = int(orvi::TMarkerSearch::SwrLevel);
+        // Two dips, at 3 and 9, a ripple at 6 that one neighbour beats, and a fall off the end.
+        const QList<double> dips{5, 4, 3, 1, 3, 4, 3.9, 4, 3, 2, 2, 3, 4, 3, 2};
+        QTest::newRow("first dip") << dips << QList<int>{} << minimum << 0.0 << -1 << true << 3;
+        QTest::newRow("next dip, a flat bottom at its first point")
+            << dips << QList<int>{} << minimum << 0.0 << 3 << true << 9;
+        QTest::newRow("none further: the end is no dip")
+            << dips << QList<int>{} << minimum << 0.0 << 9 << true << -1;
+        QTest::newRow("back from the second") << dips << QList<int>{} << minimum << 0.0 << 9 << false << 3;
+        QTest::newRow("back from the end") << dips << QList<int>{} << minimum << 0.0 << -1 << false << 9;
+        QTest::newRow("the peak between") << dips << QList<int>{} << maximum << 0.0 << 3 << true << 5;
+        const QList<double> x{30, 20, 8, 3, 9, 25, 40, 12, 2, 14};
+        QTest::newRow("X = 0 where the sign turns")
+            << x << QList<int>{-1, -1, -1, -1, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << true << 3;
+        QTest::newRow("the next turn, from the first")
+            << x << QList<int>{-1, -1, -1, -1, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << 3 << true << 8;
+        QTest::newRow("a turn across points too near X = 0 to tell")
+            << x << QList<int>{-1, -1, 0, 0, 0, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << true << 3;
+        QTest::newRow("no turn: one sign either side of the unknown ones")
+            << x << QList<int>{-1, -1, 0, 0, 0, -1, -1, -1, -1, -1} << resonance << 0.0 << -1 << true << -1;
+        QTest::newRow("X = 0 going down")
+            << x << QList<int>{-1, -1, -1, -1, 1, 1, 1, 1, -1, -1} << resonance << 0.0 << -1 << false << 8;
+        QTest::newRow("no signs told") << x << QList<int>{} << resonance << 0.0 << -1 << true << -1;
+        const QList<double> swr{4, 3, 2.3, 1.8, 1.2, 1.6, 2.1, 3, 5};
+        QTest::newRow("SWR 2 falling") << swr << QList<int>{} << level << 2.0 << -1 << true << 3;
+        QTest::newRow("SWR 2 rising") << swr << QList<int>{} << level << 2.0 << 3 << true << 6;
+        QTest::newRow("SWR 2 back") << swr << QList<int>{} << level << 2.0 << 6 << false << 3;
+        QTest::newRow("SWR 1.1 never") << swr << QList<int>{} << level << 1.1 << -1 << true << -1;
+    }
+    void search() {
+        QFETCH(QList<double>, values);
+        QFETCH(QList<int>, signs);
+        QFETCH(int, search);
+        QFETCH(double, level);
+        QFETCH(int, from);
+        QFETCH(bool, upward);
+        QFETCH(int, found);
+        const std::vector<double> v(values.begin(), values.end());
+        std::vector<orvi::TToldSign> told;
+        for (const int sign : signs)
+            told.push_back({sign < 0 ? orvi::TSign::Negative : orvi::TSign::Positive,
+                            sign == 0 ? orvi::TSignGrade::Unknown : orvi::TSignGrade::Sure, 1.0});
+        QCOMPARE(orvi::SearchNext(v, told, from, upward, orvi::TMarkerSearch(search), level), found);
+    }
+
     // Inside the plot area a drag gives the click's point; beyond its sides it holds on the ends.
     void dragIndex_data() {
         QTest::addColumn<int>("x");

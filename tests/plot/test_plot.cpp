@@ -4,6 +4,7 @@
 #include "../formdriver.h"
 #include "../simwindow.h"
 #include "core/numtext.h"
+#include "gui/dialogs.h"
 #include "gui/mainform.h"
 #include "gui/plotrenderer.h"
 
@@ -718,7 +719,10 @@ private slots:
         const int m1 = form.Marker1Column(), m2 = form.Marker2Column();
         Box(form, "cbRL")->setChecked(true); // drawn only by a rebuild
 
+        QStringList errors;
+        TDialogs::ErrorBoxHook = [&errors](const QString& M) { errors << M; };
         QTest::mouseClick(Control<QPushButton>(form, "btnZoom"), Qt::LeftButton);
+        TDialogs::ErrorBoxHook = nullptr;
         QCOMPARE(NextRequest(form).StartKHz, uiStart);
         QCOMPARE(NextRequest(form).EndKHz, uiEnd);
         QCOMPARE(Control<QLineEdit>(form, "eFstart")->text(), start);
@@ -728,7 +732,10 @@ private slots:
         QCOMPARE(form.Session().Measurement().Request().Steps, 500);
         QVERIFY(form.Session().Running());
         const bool zoomed = x1 >= 0 && x2 >= 0;
+        // Without both markers Zoom says why it did nothing.
+        QCOMPARE(errors.size(), zoomed ? 0 : 1);
         if (!zoomed) {
+            QVERIFY2(errors[0].contains("place both first"), qPrintable(errors[0]));
             QCOMPARE(form.Marker1Column(), m1);
             QCOMPARE(form.Marker2Column(), m2);
             return;

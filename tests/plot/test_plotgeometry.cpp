@@ -268,6 +268,126 @@ private slots:
         QCOMPARE(orvi::CurveY(scale, value, kDesign), y);
     }
 
+    // A chosen top: its ticks run from the bottom line to the top line, each where its value's curve
+    // vertex goes, with the 50-ohm line dotted where a tick stands there; the curves follow it.
+    void chosenTops_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("grid");
+        QTest::newRow("SWR 1.5") << PlotScale::SWR << 1.5
+                                 << QStringList{"1",   "1.05", "1.1", "1.15", "1.2", "1.25",
+                                                "1.3", "1.35", "1.4", "1.45", "1.5"}
+                                 << QList<int>{2, 4, 6, 8};
+        QTest::newRow("SWR 2") << PlotScale::SWR << 2.0
+                               << QStringList{"1",   "1.1", "1.2", "1.3", "1.4", "1.5",
+                                              "1.6", "1.7", "1.8", "1.9", "2"}
+                               << QList<int>{2, 5};
+        QTest::newRow("SWR 3") << PlotScale::SWR << 3.0
+                               << QStringList{"1", "1.2", "1.5", "1.8", "2", "2.5", "3"} << QList<int>{2, 4};
+        QTest::newRow("SWR 5") << PlotScale::SWR << 5.0
+                               << QStringList{"1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5", "5"}
+                               << QList<int>{1, 2, 4};
+        QTest::newRow("Z 100") << PlotScale::Impedance << 100.0
+                               << QStringList{"0",  "10", "20", "30", "40", "50",
+                                              "60", "70", "80", "90", "100"}
+                               << QList<int>{5};
+        QTest::newRow("Z 200") << PlotScale::Impedance << 200.0
+                               << QStringList{"0", "25", "50", "75", "100", "125", "150", "175", "200"}
+                               << QList<int>{2};
+        QTest::newRow("Z 500") << PlotScale::Impedance << 500.0
+                               << QStringList{"0",   "50",  "100", "150", "200", "250",
+                                              "300", "350", "400", "450", "500"}
+                               << QList<int>{1};
+        QTest::newRow("Z 1000") << PlotScale::Impedance << 1000.0
+                                << QStringList{"0",   "100", "200", "300", "400", "500",
+                                               "600", "700", "800", "900", "1k"}
+                                << QList<int>{};
+        QTest::newRow("Z 2000") << PlotScale::Impedance << 2000.0
+                                << QStringList{"0",    "200",  "400",  "600",  "800", "1k",
+                                               "1.2k", "1.4k", "1.6k", "1.8k", "2k"}
+                                << QList<int>{};
+    }
+    void chosenTops() {
+        QFETCH(PlotScale, scale);
+        QFETCH(double, top);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, grid);
+        orvi::PlotFrame frame = kDesign;
+        (scale == PlotScale::SWR ? frame.SwrTop : frame.ImpedanceTop) = top;
+        QCOMPARE(orvi::ScaleEnd(scale, frame), top);
+        const orvi::ScaleTicks ticks = orvi::TicksOf(scale, frame);
+        QCOMPARE(ticks.Count, static_cast<int>(texts.size()));
+        int k = 0;
+        for (const orvi::ScaleTick& t : ticks) {
+            QCOMPARE(QString::fromUtf8(t.Text), texts[k]);
+            QCOMPARE(t.Grid, grid.contains(k));
+            // The tick's value, read from its text, draws its curve vertex on the tick: within a
+            // pixel on the SWR scale, within the truncation of each division's height (under a pixel
+            // each) on the linear one, as at the default top.
+            const double value =
+                QString(t.Text).replace("k", "").toDouble() * (texts[k].endsWith('k') ? 1000 : 1);
+            QVERIFY2(std::abs(orvi::CurveY(scale, value, frame) - t.Y) <=
+                         (scale == PlotScale::SWR ? 1 : k + 1),
+                     qPrintable(QString("%1 at %2, curve at %3")
+                                    .arg(t.Text)
+                                    .arg(t.Y)
+                                    .arg(orvi::CurveY(scale, value, frame))));
+            ++k;
+        }
+        const bool swr = scale == PlotScale::SWR;
+        QCOMPARE(ticks.Items[0].Y, swr ? frame.BottomLine() : frame.Top);
+        QCOMPARE(ticks.Items[static_cast<size_t>(ticks.Count - 1)].Y, swr ? frame.Top : frame.BottomLine());
+        // Beyond the top the curve holds at the far line, as at the default top.
+        QCOMPARE(orvi::CurveY(scale, top * 1.5, frame), swr ? frame.Top : frame.BottomLine());
+        // The default tops draw as the frame without a choice.
+        orvi::PlotFrame byDefault = kDesign;
+        byDefault.SwrTop = orvi::kDefaultSwrTop;
+        byDefault.ImpedanceTop = orvi::kDefaultImpedanceTop;
+        for (const double v : {1.0, 1.37, 2.0, 7.5, 50.0, 220.0})
+            QCOMPARE(orvi::CurveY(scale, v, byDefault), orvi::CurveY(scale, v, kDesign));
+    }
+
+    // The wheel's steps along a scale's tops, and the top that fits a sweep's highest value.
+    void topSteps_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<double>("to");
+        QTest::newRow("SWR 10 down one") << PlotScale::SWR << 10.0 << -1 << 5.0;
+        QTest::newRow("SWR 10 up held") << PlotScale::SWR << 10.0 << 1 << 10.0;
+        QTest::newRow("SWR 3 down three held") << PlotScale::SWR << 3.0 << -3 << 1.5;
+        QTest::newRow("SWR off the list from the default") << PlotScale::SWR << 4.0 << -1 << 5.0;
+        QTest::newRow("Z 400 up two") << PlotScale::Impedance << 400.0 << 2 << 1000.0;
+        QTest::newRow("Z 100 down held") << PlotScale::Impedance << 100.0 << -1 << 100.0;
+    }
+    void topSteps() {
+        QFETCH(PlotScale, scale);
+        QFETCH(double, from);
+        QFETCH(int, steps);
+        QFETCH(double, to);
+        QCOMPARE(orvi::StepTop(scale, from, steps), to);
+    }
+    void topHolding_data() {
+        QTest::addColumn<PlotScale>("scale");
+        QTest::addColumn<double>("highest");
+        QTest::addColumn<double>("top");
+        QTest::newRow("SWR 1.3") << PlotScale::SWR << 1.3 << 1.5;
+        QTest::newRow("SWR 1.5 on the top") << PlotScale::SWR << 1.5 << 1.5;
+        QTest::newRow("SWR 2.2") << PlotScale::SWR << 2.2 << 3.0;
+        QTest::newRow("SWR 40 the largest") << PlotScale::SWR << 40.0 << 10.0;
+        QTest::newRow("SWR nothing: the default") << PlotScale::SWR << kNaN << 10.0;
+        QTest::newRow("Z 73") << PlotScale::Impedance << 73.0 << 100.0;
+        QTest::newRow("Z 450") << PlotScale::Impedance << 450.0 << 500.0;
+        QTest::newRow("Z 1e6 the largest") << PlotScale::Impedance << 1e6 << 2000.0;
+    }
+    void topHolding() {
+        QFETCH(PlotScale, scale);
+        QFETCH(double, highest);
+        QFETCH(double, top);
+        QCOMPARE(orvi::TopHolding(scale, highest), top);
+    }
+
     // Values beyond the unlimited end become one position far off the picture, without overflow;
     // twin is another value beyond it that must land on the same position.
     void curveYFarOff_data() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plot on screens with more device pixels than device-independent ones: bitmaps at the screen's
 // resolution with the geometry of a ratio of 1, the same markers for the same clicks, and a new
-// drawing and a minimum size for the room there when the window moves to another screen. Runs on two
+// drawing and a minimum size for the room there when the window moves to another screen; the scales'
+// tops a user chooses, drawn at each ratio. Runs on two
 // simulated screens side by side: 1600 x 1000 at a ratio of 1, and 960 x 600 at 2.
 #include "../formdriver.h"
 #include "core/conversion.h"
@@ -9,11 +10,19 @@
 #include "gui/mainform.h"
 #include "gui/plotrenderer.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace test_plotratio {
 
@@ -168,6 +177,107 @@ private slots:
             lineInk += At(a, p.x(), p.y()) != qRgb(220, 220, 220) ? 1 : 0;
         }
         QVERIFY2(lineInk > 3000, qPrintable(QString::number(lineInk)));
+    }
+
+    // The scales' tops chosen on each screen by the wheel over a scale's labels and by the menu on its
+    // title: the scale's ticks and the curve are drawn where the geometry of that top puts them, in
+    // the screen's device pixels, and Autoscale takes the smallest tops holding the sweep.
+    void scaleTopsDrawnAtTheRatio_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("how"); // wheel away or back over a scale, or a menu entry
+        QTest::addColumn<double>("swrTop");
+        QTest::addColumn<double>("zTop"); // negative: the sweep's own fit
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QByteArray r = ratio == 1.0 ? " at 1" : " at 2";
+            QTest::newRow("wheel away over SWR" + r) << ratio << "wheel SWR 1" << 5.0 << 400.0;
+            QTest::newRow("wheel back over Z, twice" + r) << ratio << "wheel Z -2" << 10.0 << 1000.0;
+            QTest::newRow("menu SWR 2" + r) << ratio << "menu SWR actSwrTop2" << 2.0 << 400.0;
+            QTest::newRow("menu Z 100" + r) << ratio << "menu Z actImpedanceTop100" << 10.0 << 100.0;
+            QTest::newRow("autoscale" + r) << ratio << "menu SWR actAutoscale" << -1.0 << -1.0;
+        }
+    }
+    void scaleTopsDrawnAtTheRatio() {
+        QFETCH(qreal, ratio);
+        QFETCH(QString, how);
+        QFETCH(double, swrTop);
+        QFETCH(double, zTop);
+        QTemporaryDir dir;
+        TMainForm form(WithSettings(dir.filePath("orvivna.conf")));
+        QVERIFY(ShowOn(form, ScreenOfRatio(ratio)));
+        // SWR from 1.1 to about 2.9 and |Z| up to about 140 ohms: the curve stays inside every top.
+        DeliverSweep(form, {100, 30000, 500, 400000000}, SweepBytes(500, [](int32_t i) {
+                         return std::pair{40 + std::abs(i - 250), 512};
+                     }));
+        for (const char* name : {"cbPhase"})
+            QTest::mouseClick(Control<QCheckBox>(form, name), Qt::LeftButton, {}, QPoint(4, 6));
+        auto* panel = Control<QWidget>(form, "Panel");
+        orvi::PlotFrame frame = orvi::FrameForPanel(panel->width(), panel->height());
+        const QStringList words = how.split(' ');
+        const bool swrScale = words[1] == "SWR";
+        const int scaleX = swrScale ? frame.Left - 20 : frame.RightEdge() + 70;
+        if (words[0] == "wheel") {
+            const QPoint at(scaleX, 300);
+            QWheelEvent wheel(at, panel->mapToGlobal(at), QPoint(), QPoint(0, 120 * words[2].toInt()),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(panel, &wheel);
+        } else {
+            ClickPlot(form, Qt::RightButton, scaleX, 20);
+            auto* menu = panel->findChild<QMenu*>("mnuScale");
+            QVERIFY(menu && menu->isVisible());
+            auto* entry = menu->findChild<QAction*>(words[2]);
+            QVERIFY(entry);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        }
+        // Marker 2 was not touched by the right click on the title.
+        QCOMPARE(form.Marker2Column(), -1);
+        const TVNAList& points = form.Session().Measurement().Points();
+        if (swrTop < 0) {
+            double highestSwr = 0, highestZ = 0;
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                highestSwr = std::max(highestSwr, points.Get(i)->FSWR);
+                highestZ = std::max(highestZ, points.Get(i)->FZ);
+            }
+            swrTop = *std::find_if(orvi::kSwrTops.begin(), orvi::kSwrTops.end(),
+                                   [&](double T) { return T >= highestSwr; });
+            zTop = *std::find_if(orvi::kImpedanceTops.begin(), orvi::kImpedanceTops.end(),
+                                 [&](double T) { return T >= highestZ; });
+            QVERIFY2(swrTop < 10 && zTop < 400, qPrintable(QString("%1 %2").arg(swrTop).arg(zTop)));
+        }
+        frame.SwrTop = swrTop;
+        frame.ImpedanceTop = zTop;
+
+        const QImage picture = form.ComposedPicture();
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+        // Every tick of both scales: its mark in the scale's colour, a block of the ratio's rows.
+        for (const auto& [scale, colour] : {std::pair{orvi::PlotScale::SWR, TPlotRenderer::kSWRColor},
+                                            std::pair{orvi::PlotScale::Impedance, TPlotRenderer::kZColor}}) {
+            const orvi::ScaleLayout layout = orvi::LayoutOf(scale, frame);
+            for (const orvi::ScaleTick& tick : orvi::TicksOf(scale, frame))
+                QVERIFY2(At(picture, Device(layout.TickFromX + 1, ratio), Device(tick.Y, ratio)) ==
+                             Rgb(colour),
+                         qPrintable(QString("%1 tick %2").arg(int(scale)).arg(tick.Text)));
+        }
+        // The SWR and |Z| curves at their vertices.
+        for (const int32_t i : {60, 200, 250, 420}) {
+            for (const auto& [scale, value, colour] :
+                 {std::tuple{orvi::PlotScale::SWR, points.Get(i)->FSWR, TPlotRenderer::kSWRColor},
+                  std::tuple{orvi::PlotScale::Impedance, points.Get(i)->FZ, TPlotRenderer::kZColor}}) {
+                const int x = orvi::CurveX(i, 500, frame);
+                const int y = orvi::CurveY(scale, value, frame);
+                // Anti-aliasing is off: the vertex pixel itself, or the one the next segment starts on.
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    found = At(picture, Device(x, ratio), Device(y + dy, ratio)) == Rgb(colour);
+                QVERIFY2(found,
+                         qPrintable(
+                             QString("%1 at point %2: %3 at y %4").arg(int(scale)).arg(i).arg(value).arg(y)));
+            }
+        }
+        // Remembered.
+        QVERIFY(form.close());
+        QSettings stored(dir.filePath("orvivna.conf"), QSettings::IniFormat);
+        QCOMPARE(stored.value("plot/swrTop").toString().toDouble(), swrTop);
+        QCOMPARE(stored.value("plot/impedanceTop").toString().toDouble(), zTop);
     }
 
     // The frequency axis at a ratio of 2: each tick mark a block of two device columns at the doubled

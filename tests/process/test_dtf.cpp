@@ -288,6 +288,45 @@ private slots:
         QCOMPARE(QString::fromStdString(LossText(loss)), text);
     }
 
+    // The return loss of a reflection either way is that of its size; one too small to tell, or no
+    // number, reads the floor.
+    void returnLossOfAReflection_data() {
+        QTest::addColumn<double>("h");
+        QTest::addColumn<double>("db");
+        QTest::newRow("full, open") << 1.0 << 0.0;
+        QTest::newRow("full, short") << -1.0 << 0.0;
+        QTest::newRow("half") << 0.5 << 6.0206;
+        QTest::newRow("a tenth, lower") << -0.1 << 20.0;
+        QTest::newRow("at the floor") << 0.001 << 60.0;
+        QTest::newRow("below the floor") << 1e-5 << kDistanceReturnLossFloorDb;
+        QTest::newRow("nothing") << 0.0 << kDistanceReturnLossFloorDb;
+        QTest::newRow("no number") << std::nan("") << kDistanceReturnLossFloorDb;
+    }
+    void returnLossOfAReflection() {
+        QFETCH(double, h);
+        QFETCH(double, db);
+        QVERIFY2(std::fabs(DistanceReturnLossDb(h) - db) < 1e-4,
+                 qPrintable(QString::number(DistanceReturnLossDb(h))));
+    }
+
+    // The CSV carries h with its sign beside |h|, and its return loss.
+    void csvCarriesTheSign() {
+        TDistanceSettings settings;
+        settings.StepHz = 100e3;
+        settings.Points = 8;
+        settings.MaxMetres = 10.0;
+        settings.Samples = 3;
+        TDistanceTransform transform;
+        transform.Prepare(settings);
+        const std::vector<double> impulse{0.5, -0.25, 0.0};
+        const std::vector<double> step{0.1, 0.2, 0.3};
+        QCOMPARE(QString::fromStdString(DistanceCsv(transform, impulse, step)),
+                 QString("distance_m,impulse_abs,step,reflection,return_loss_db\n"
+                         "0.0000,0.500000,0.100000,0.500000,6.02\n"
+                         "5.0000,0.250000,0.200000,-0.250000,12.04\n"
+                         "10.0000,0.000000,0.300000,0.000000,60.00\n"));
+    }
+
     void refusals() {
         TDistanceSettings s;
         s.StepHz = 100e3;

@@ -521,6 +521,83 @@ private slots:
         QCOMPARE(session.Markers().Marker(1).FreqMHz, high);
     }
 
+    // The marker searches on the simulator's multi-band antenna, 1-30 MHz: the next minimum of the SWR
+    // steps through its five dips in turn, each within a point of where the model's SWR is lowest,
+    // then finds none; going down it takes them the other way; X = 0 lies by each dip; and SWR 2 is
+    // crossed first just below the lowest dip.
+    void markerSearchFindsTheMultiBandDips() {
+        const auto sim = StartedSim(TLoadModel::MultiBand);
+        TSession session(Prefs(1000, 30000, 500), {});
+        QVERIFY(TakeSweeps(session, *sim));
+        const double step = 29.0 / 500;
+        const auto swrAt = [](double MHz) {
+            const double g = std::abs(orvi::sim::Reflection(TLoadModel::MultiBand, MHz * 1e6));
+            return (1 + g) / (1 - g);
+        };
+        // The model's lowest SWR near each design dip, by golden section.
+        std::vector<double> lowest;
+        for (const double hz : orvi::sim::MultiBandDipsHz()) {
+            double a = hz / 1e6 - 0.8, b = hz / 1e6 + 0.8;
+            for (int i = 0; i < 100; ++i) {
+                const double m1 = b - (b - a) / 1.618034, m2 = a + (b - a) / 1.618034;
+                (swrAt(m1) < swrAt(m2) ? b : a) = swrAt(m1) < swrAt(m2) ? m2 : m1;
+            }
+            lowest.push_back((a + b) / 2);
+        }
+        const auto freq = [&] { return session.Markers().Marker(1).FreqMHz; };
+        for (const double want : lowest) {
+            QVERIFY(session.SearchMarker(1, orvi::TMarkerSearch::Minimum, cvSWR, true));
+            QVERIFY2(std::abs(freq() - want) <= 1.01 * step,
+                     qPrintable(QString("%1 for %2").arg(freq()).arg(want)));
+            QCOMPARE(session.Markers().Active(), 1);
+        }
+        const int32_t last = session.Markers().Index(1);
+        QVERIFY(!session.SearchMarker(1, orvi::TMarkerSearch::Minimum, cvSWR, true));
+        QCOMPARE(session.Markers().Index(1), last);
+        for (auto want = lowest.rbegin() + 1; want != lowest.rend(); ++want) {
+            QVERIFY(session.SearchMarker(1, orvi::TMarkerSearch::Minimum, cvSWR, false));
+            QVERIFY2(std::abs(freq() - *want) <= 1.01 * step, qPrintable(QString::number(freq())));
+        }
+        // Marker 2 on its own, from the end down.
+        QVERIFY(session.SearchMarker(2, orvi::TMarkerSearch::Minimum, cvSWR, false));
+        QVERIFY(std::abs(session.Markers().Marker(2).FreqMHz - lowest.back()) <= 1.01 * step);
+        QCOMPARE(session.Markers().Active(), 2);
+
+        // X = 0 where the sign is told: each one found lies where the model's reactance changes its
+        // sign (the dips, and the high-impedance turns between the fan's branches), and the dips are
+        // among them.
+        const auto reactance = [](double MHz) {
+            const orvi::sim::TComplex g = orvi::sim::Reflection(TLoadModel::MultiBand, MHz * 1e6);
+            return (50.0 * (1.0 + g) / (1.0 - g)).imag();
+        };
+        session.PlaceMarker(1, -1);
+        std::vector<double> resonances;
+        while (session.SearchMarker(1, orvi::TMarkerSearch::Resonance, cvSWR, true)) {
+            const double at = freq();
+            QVERIFY2((reactance(at - 3 * step) < 0) != (reactance(at + 3 * step) < 0),
+                     qPrintable(QString::number(at)));
+            resonances.push_back(at);
+            QVERIFY(resonances.size() <= 10);
+        }
+        int dipsFound = 0;
+        for (const double dip : lowest)
+            dipsFound += std::any_of(resonances.begin(), resonances.end(),
+                                     [&](double R) { return std::abs(R - dip) < 0.3; });
+        QVERIFY2(dipsFound == 5, qPrintable(QString::number(dipsFound)));
+
+        // SWR 2: first crossed falling into the lowest dip.
+        session.PlaceMarker(1, -1);
+        QVERIFY(session.SearchMarker(1, orvi::TMarkerSearch::SwrLevel, cvSWR, true, 2.0));
+        QVERIFY(freq() < lowest[0]);
+        QVERIFY2(std::abs(swrAt(freq()) - 2.0) < 0.3, qPrintable(QString::number(swrAt(freq()))));
+
+        // A typed frequency: the nearest point; one outside the sweep moves nothing.
+        QVERIFY(session.PlaceMarkerAt(2, 14.2));
+        QVERIFY(std::abs(session.Markers().Marker(2).FreqMHz - 14.2) <= step / 2 + 1e-9);
+        QVERIFY(!session.PlaceMarkerAt(2, 45.0));
+        QVERIFY(std::abs(session.Markers().Marker(2).FreqMHz - 14.2) <= step / 2 + 1e-9);
+    }
+
     void referenceAndMarkersToldOnce() {
         const auto sim = StartedSim(TLoadModel::Resonant);
         TSession session(Prefs(), {});

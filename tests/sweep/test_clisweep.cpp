@@ -727,12 +727,16 @@ private slots:
         // line told reads it.
         const QStringList rows = QString::fromLatin1(FileBytes(file)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), settings.Samples + 1);
-        QCOMPARE(rows[0], "distance_m,impulse_abs,step");
+        QCOMPARE(rows[0], "distance_m,impulse_abs,step,reflection,return_loss_db");
         const double resolution = orvi::ResolutionMetres(stepHz, 400, vf);
         double best = -1, at = 0;
         for (int i = 1; i < rows.size(); ++i) {
             const QStringList f = rows[i].split(',');
-            QCOMPARE(f.size(), 3);
+            QCOMPARE(f.size(), 5);
+            // h with its sign, its size and its return loss agree.
+            QCOMPARE(QString::number(std::fabs(f[3].toDouble()), 'f', 6), f[1]);
+            QVERIFY2(std::fabs(orvi::DistanceReturnLossDb(f[3].toDouble()) - f[4].toDouble()) <= 0.02,
+                     qPrintable(rows[i]));
             if (f[0].toDouble() > 0.5 * resolution && f[1].toDouble() > best) {
                 best = f[1].toDouble();
                 at = f[0].toDouble();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What helps the user read and handle the window: the band edges of the SWR dip against the
 // simulator's antenna, the status line's word that a reference was stored, the Help menu's boxes,
-// the tooltips of the controls and the window's icon.
+// the tooltips of the controls, the names screen readers read, the Tab key, and the window's icon.
 #include "../formdriver.h"
 #include "../simwindow.h"
 #include "core/calibration.h"
@@ -9,7 +9,9 @@
 #include "gui/mainform.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -269,6 +272,70 @@ private slots:
         // Left as they were: the steps' hint and the values' own hints (the reference at a marker).
         QCOMPARE(Control<QLineEdit>(form, "eSteps")->toolTip(), QString("Steps between 2 and 4000"));
         QCOMPARE(Control<QLabel>(form, "marker1_SWR")->toolTip(), QString());
+    }
+
+    // Every control of the window and of each tool window has a name and a description a screen
+    // reader reads, and the Tab key reaches each one that takes the focus from the keyboard.
+    void everyControlForScreenReadersAndKeys_data() {
+        QTest::addColumn<QString>("action"); // the tool window's, or none for the main window
+        QTest::newRow("main window") << "";
+        QTest::newRow("Smith chart") << "actSmithChart";
+        QTest::newRow("Tune") << "actTune";
+        QTest::newRow("distance to fault") << "actDistanceToFault";
+        QTest::newRow("matching") << "actMatchAtMarker";
+    }
+    void everyControlForScreenReadersAndKeys() {
+        QFETCH(QString, action);
+        TMainForm form;
+        QVERIFY(ShowActive(form));
+        QWidget* window = &form;
+        if (!action.isEmpty()) {
+            Act(form, action.toLatin1().constData())->trigger();
+            window = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &form && w->isVisible() && w->parentWidget() == &form) window = w;
+            QVERIFY(window);
+            QApplication::setActiveWindow(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        QList<QWidget*> controls;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            // A label is read by its text; the scroll bars belong to their area.
+            // The pictures that take no keys are read too.
+            const bool picture = w->objectName() == "SmithChart" || w->objectName() == "TuneTrend";
+            if (!w->isVisibleTo(window) || (w->focusPolicy() == Qt::NoFocus && !picture) ||
+                qobject_cast<QScrollBar*>(w) || qobject_cast<QLabel*>(w) ||
+                (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())))
+                continue;
+            controls << w;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
+            QVERIFY2(!a->text(QAccessible::Description).isEmpty(), qPrintable(w->objectName()));
+        }
+        QVERIFY(!controls.isEmpty());
+        // Tab from the first control round the window: every control that takes the Tab key once.
+        QList<QWidget*> reached;
+        QWidget* first = nullptr;
+        for (QWidget* w : controls)
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+                first = w;
+                break;
+            }
+        // The Smith chart's window holds nothing to work, only its picture.
+        if (!first) {
+            QCOMPARE(action, QString("actSmithChart"));
+            return;
+        }
+        first->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 2 * controls.size() && !reached.contains(QApplication::focusWidget()); ++i) {
+            reached << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (QWidget* w : controls)
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+                QVERIFY2(reached.contains(w) || (w->focusProxy() && reached.contains(w->focusProxy())),
+                         qPrintable(w->objectName() + " " + w->metaObject()->className()));
     }
 
     // The window carries the installed icon's drawing at the sizes a desktop asks for.

@@ -143,8 +143,11 @@ private slots:
             const uint64_t now = form.Session().Link().SweepsDelivered();
             QVERIFY(QTest::qWaitFor([&] { return form.Session().Link().SweepsDelivered() > now; }, 10000));
             QCOMPARE(TuneDigits(*view), Marker1Row(form));
+            // The dip's frequency beside the marker's: the Values frame's lowest SWR.
+            QCOMPARE(Text(*view, "lblTuneDip"), Text(form, "lowswr_F"));
         }
         QVERIFY(!TuneDigits(*view).contains(kNoValue));
+        QVERIFY(Text(*view, "lblTuneDip") != Text(*view, "lblTuneFreq"));
 
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -470,6 +470,43 @@ private slots:
                  qPrintable(Text(*view, "lblDtfCable")));
     }
 
+    // Return loss over distance: 0 dB at the top, the far end's reflection reaching up towards it and
+    // the matched line in between lying low; the marker reads the return loss of its reflection.
+    void returnLossOverDistance() {
+        auto [sim, form, view] = Opened(Line({{12.3, 50}}, 0.66, TLineEnd::Impedance, 200));
+        QVERIFY(view);
+        QVERIFY(EnterSetting(*view, "eDtfDistance", "20"));
+        QVERIFY(Transformed(*form, *view));
+        QVERIFY(Pick(*view, "cbDtfShow", Qt::Key_Down));
+        QVERIFY(Pick(*view, "cbDtfShow", Qt::Key_Down));
+        QCOMPARE(In<QComboBox>(*view, "cbDtfShow")->currentText(), QString("Return loss over distance, dB"));
+        const QRectF area = view->CurveArea();
+        const QImage& picture = view->Picture();
+        const qreal ratio = picture.devicePixelRatio();
+        // The highest pixel of the trace's red in a column.
+        const auto topOfTrace = [&](double Metres) {
+            const int x = qRound(view->ColumnOfMetres(Metres) * ratio);
+            for (int y = qRound((area.top() + 1.0) * ratio); y < qRound(area.bottom() * ratio); ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 110 && c.blue() < 110) return y / ratio;
+            }
+            return -1.0;
+        };
+        const double atEnd = topOfTrace(12.3);
+        const double between = topOfTrace(6.0);
+        QVERIFY2(atEnd > 0 && atEnd < area.top() + 0.4 * area.height(), qPrintable(QString::number(atEnd)));
+        QVERIFY2(between > area.top() + 0.5 * area.height(), qPrintable(QString::number(between)));
+        QTest::mouseClick(In<QWidget>(*view, "DtfPlot"), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(qRound(view->ColumnOfMetres(12.3)), qRound(area.center().y())));
+        const QRegularExpressionMatch told =
+            QRegularExpression("reflection ([-+][0-9.]+) \\(return loss ([0-9.]+) dB\\)")
+                .match(Text(*view, "lblDtfMarker"));
+        QVERIFY2(told.hasMatch(), qPrintable(Text(*view, "lblDtfMarker")));
+        QVERIFY(told.captured(1).toDouble() > 0.3);
+        QVERIFY(std::fabs(told.captured(2).toDouble() -
+                          orvi::DistanceReturnLossDb(told.captured(1).toDouble())) < 0.2);
+    }
+
     // The cable length, once measured, is measured again from each sweep after: a line changed on the
     // port is told at once, never the length of the line before.
     void cableLengthFollowsTheLine() {

@@ -6,6 +6,7 @@
 #include "core/reference.h"
 #include "core/settings.h"
 #include "core/sweepexport.h"
+#include "gui/dialogs.h"
 #include "gui/mainform.h"
 #include "sim/feedline.h"
 #include "sim/model.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -465,6 +467,67 @@ private slots:
         QCOMPARE(QImage(answer).convertToFormat(QImage::Format_RGB32), shown);
         Trigger(*form, "actCopyPlot");
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), shown);
+    }
+
+    // On request the saved and copied picture carries a title and the date above the plot and the
+    // values of the lowest SWR and the markers below it, drawn and in the PNG's text; the plot between
+    // is the one shown, pixel for pixel. Without a title typed it is the sweep's source.
+    void plotImageWithCaption_data() {
+        QTest::addColumn<QString>("title"); // typed; empty: none asked for
+        QTest::newRow("typed title") << "Dipole, after trim";
+        QTest::newRow("the source") << "";
+    }
+    void plotImageWithCaption() {
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        auto form = SweptForm({1000, 31000, 300, 400000000});
+        QVERIFY(form);
+        ClickPlot(*form, Qt::LeftButton, 400);
+        if (title.isEmpty()) {
+            Trigger(*form, "actPlotCaption");
+        } else {
+            TDialogs::TextPromptHook = [&](const QString&) { return std::optional<QString>(title); };
+            Trigger(*form, "actPlotTitle");
+            TDialogs::TextPromptHook = nullptr;
+        }
+        QVERIFY(Control<QAction>(*form, "actPlotCaption")->isChecked());
+        answer = dir.filePath("plot.png");
+        Trigger(*form, "actSavePlotImage");
+        QVERIFY(errors.isEmpty());
+        const QImage saved(answer);
+        const QImage shown = form->ComposedPicture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved.width(), shown.width());
+        QVERIFY(saved.height() > shown.height() + 40);
+        QCOMPARE(saved.text("Title"),
+                 title.isEmpty() ? QString("Orvi VNA: ") + form->Session().Source() : title);
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$")
+                     .match(saved.text("Creation Time"))
+                     .hasMatch(),
+                 qPrintable(saved.text("Creation Time")));
+        const QStringList lines = saved.text("Description").split('\n');
+        QCOMPARE(lines.size(), 2); // the lowest SWR and marker 1
+        QVERIFY2(lines[0].startsWith("Lowest SWR: " + Control<QLabel>(*form, "lowswr_F")->text() +
+                                     " MHz   SWR " + Control<QLabel>(*form, "lowswr_SWR")->text()),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("Marker 1: " + Control<QLabel>(*form, "marker1_F")->text() + " MHz"),
+                 qPrintable(lines[1]));
+        // The plot lies whole in the picture, below the title's band; ink above and below it.
+        const QImage rgb = saved.convertToFormat(QImage::Format_RGB32);
+        int top = -1;
+        for (int y = 0; y + shown.height() <= rgb.height() && top < 0; ++y)
+            if (rgb.copy(0, y, shown.width(), shown.height()) == shown) top = y;
+        QVERIFY(top > 10);
+        const auto ink = [&](int From, int To) {
+            int n = 0;
+            for (int y = From; y < To; ++y)
+                for (int x = 0; x < rgb.width(); ++x)
+                    n += qGray(rgb.pixel(x, y)) < 100;
+            return n;
+        };
+        QVERIFY(ink(0, top) > 50);
+        QVERIFY(ink(top + shown.height(), rgb.height()) > 100);
+        Trigger(*form, "actCopyPlot");
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), rgb);
     }
 
     // A write that can't be done names the path and the system's reason and leaves what was there.
