@@ -81,6 +81,13 @@ constexpr TTip kControlNames[] = {
     {"eTuneVf", "Stub velocity factor"},
     {"eMatchZ0", "Match to, ohms"},
     {"tblMatch", "Matching networks"},
+    {"tblMemories", "Memories"},
+    {"cbMemoryDifference", "Difference of the live sweep against"},
+    {"pnlMemoryDifference", "Difference plot"},
+    {"cbLogAntenna", "Antenna"},
+    {"eLogNote", "Note"},
+    {"tblLog", "Log entries"},
+    {"pnlLogPlot", "Log plot: resonance, lowest SWR and bandwidth over time"},
 };
 
 // What a screen reader says of the pictures and the controls that carry no tooltip.

@@ -488,6 +488,9 @@ private slots:
         auto* view = form.findChild<TLogbookView*>("LogbookView");
         QVERIFY(view && QTest::qWaitForWindowExposed(view));
         auto* antenna = view->findChild<QComboBox*>("cbLogAntenna");
+        // Named for screen readers, as the other tool windows' controls are.
+        QCOMPARE(antenna->accessibleName(), QStringLiteral("Antenna"));
+        QCOMPARE(view->findChild<QTableWidget*>("tblLog")->accessibleName(), QStringLiteral("Log entries"));
         QApplication::setActiveWindow(view);
         QVERIFY(QTest::qWaitForWindowActive(view));
         antenna->setFocus();
