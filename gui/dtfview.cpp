@@ -677,13 +677,14 @@ void TDtfView::Render() {
 
     p.save();
     p.setClipRect(area.adjusted(-1.0, -1.0, 1.0, 1.0));
-    QPainterPath trace;
+    // The trace through each device pixel column's first, lowest, highest and last sample: far fewer
+    // vertices than samples to stroke, drawn within a pixel of the line through all of them.
+    std::vector<orvi::TVertex>& samples = FSamples;
+    samples.clear();
     QPainterPath list;
     if (loss) {
-        for (size_t i = 0; i < losses.size() && i < static_cast<size_t>(points.Count()); ++i) {
-            const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(losses[i]));
-            i == 0 ? trace.moveTo(at) : trace.lineTo(at);
-        }
+        for (size_t i = 0; i < losses.size() && i < static_cast<size_t>(points.Count()); ++i)
+            samples.push_back({xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(losses[i])});
         for (size_t i = 0; i < listed.size(); ++i) {
             const QPointF at(xOf(points.Get(static_cast<int32_t>(i))->FFrequency), yOf(listed[i]));
             i == 0 ? list.moveTo(at) : list.lineTo(at);
@@ -694,14 +695,17 @@ void TDtfView::Render() {
             const double v = FShow == TShow::Impulse      ? std::fabs(values[j])
                              : FShow == TShow::ReturnLoss ? orvi::DistanceReturnLossDb(values[j])
                                                           : values[j];
-            const QPointF at(xOf(FPlanner.Distance(static_cast<int32_t>(j)) / UnitMetres()), yOf(v));
-            j == 0 ? trace.moveTo(at) : trace.lineTo(at);
+            samples.push_back({xOf(FPlanner.Distance(static_cast<int32_t>(j)) / UnitMetres()), yOf(v)});
         }
     }
+    orvi::ColumnEnvelope(samples, 1.0 / ratio, FEnvelope);
+    FTrace.clear();
+    for (const orvi::TVertex& v : FEnvelope)
+        FTrace << QPointF(v.X, v.Y);
     p.setPen(Pen(kListColor, 1.5, Qt::DashLine));
     p.drawPath(list);
     p.setPen(Pen(kTraceColor, 1.5));
-    p.drawPath(trace);
+    p.drawPolyline(FTrace);
 
     // The marker's line.
     double column = -1.0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/columnenvelope.h"
 #include "core/dtf.h"
 #include "core/tuning.h"
 #include "devicebitmap.h"
@@ -10,6 +11,7 @@
 #include "sessionview.h"
 
 #include <QImage>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -172,6 +174,11 @@ private:
     QString FTakenOver; // why another view's sweep is swept in the plan's place; empty while it is not
 
     std::vector<double> FListed; // the cable list's loss for the cable's length at each point, as drawn
+    // The trace's samples as drawn, their envelope by pixel column and its polyline: kept, so that a
+    // sweep drawn allocates nothing for them.
+    std::vector<orvi::TVertex> FSamples;
+    std::vector<orvi::TVertex> FEnvelope;
+    QPolygonF FTrace;
     double FMarkerMetres = -1.0;
     int32_t FMarkerIndex = -1;
     TMarkerLines FMarkers;

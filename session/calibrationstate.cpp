@@ -72,8 +72,13 @@ QString TCalibrationState::CancelMeasure() {
         .arg(name);
 }
 
+void TCalibrationState::SweepTaken() {
+    if (FMeasuring) FMeasuring->Taken = true;
+}
+
 void TCalibrationState::OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply) {
-    if (!FMeasuring) return;
+    if (!FMeasuring || !FMeasuring->Taken) return;
+    FMeasuring->Taken = false;
     // A sweep of other settings (the range changed meanwhile) is not of this standard's sweep, and a
     // damaged sample would spoil every sweep it corrects.
     if (const std::string refused = FMeasuring->Sweeps.Add(Sweep, Reply); !refused.empty()) {

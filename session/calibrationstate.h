@@ -45,7 +45,10 @@ public:
     // goes into the calibration at hand (a calibration of another range or steps is started afresh),
     // which is kept in the working file, and StandardTaken says what was done; unless it reads as
     // another standard, which StandardRefused tells.
+    // Only a sweep taken while the standard was being measured (SweepTaken) is offered once the line
+    // has borne it out: one on screen before the measurement began does not count.
     void OfferSweep(const orvi::TSweepRequest& Sweep, const uint8_t* Reply);
+    void SweepTaken();
     // "Measuring the open: 2 of 4 sweeps"; empty while nothing is measured.
     QString MeasureText() const;
 
@@ -64,6 +67,7 @@ private:
         orvi::TStandard Which;
         orvi::TStandardSweeps Sweeps;
         int32_t Wanted;
+        bool Taken = false; // a sweep was taken since it began, and awaits the line's word
     };
     void Take(const TMeasuring& Done);
     // Save without telling: the file the calibration at hand is written to becomes its file.

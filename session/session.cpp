@@ -302,7 +302,7 @@ void TSession::Process() {
     if (!FMeasure->DataAvailable()) return;
     FInPass = true;
     // The newest delivered sweep, if one came since the last pass.
-    FMeasure->Take(*FLink);
+    if (FMeasure->Take(*FLink)) FCalibration->SweepTaken();
     const orvi::TSweepRequest& shown = FMeasure->Request();
     if (FMarkers.LookUp(shown)) FPending |= chMarkers;
     // Converted only when the sweep or the calibration is new.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the tool windows cost beside the plot: the CPU of the whole process for each sweep handed over
 // and drawn, first with no view open and then with the Smith chart, Tune and distance to fault open,
-// in one run, so the ratio between the two holds on a machine whose speed drifts; and each view's own
-// paint of a sweep of 4000 points. The samples are what the simulator answers for the resonant
+// in one run, so the ratio between the two holds on a machine whose speed drifts; and what each view
+// alone adds to a sweep of 4000 points. The samples are what the simulator answers for the resonant
 // antenna, on a harmonic grid to about 30 MHz (the start a step from DC), so that distance to fault
 // transforms every sweep as it does for the sweeps it asks for.
 #include "../benchwindow.h"
@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -95,30 +96,47 @@ void BM_ViewsCost(benchmark::State& State) {
 }
 BENCHMARK(BM_ViewsCost)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(kOnce ? 1 : 3);
 
-// One view's paint of the sweep on screen (4000 points), on the GUI thread alone.
-template <typename TView> void BM_ViewPaint(benchmark::State& State) {
+// What each view alone adds to a sweep of 4000 points: the process's CPU per sweep with only that
+// view open, and without any, in one run.
+void BM_ViewAlone(benchmark::State& State, const char* Action, const char* ClassName) {
     const orvi::TSweepRequest request = Harmonic(4000);
     const std::vector<uint8_t> bytes = Reply(request);
-    ShowViews(true);
-    DeliverAndDraw(request, bytes);
-    auto* view = Form->findChild<TView*>();
-    if (!view) {
-        State.SkipWithError("the view was not made");
-        return;
-    }
+    const int sweeps = kOnce ? 1 : 20;
+    double none = 0.0;
+    double alone = 0.0;
     for (auto _ : State) {
-        const double start = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        view->repaint();
-        State.SetIterationTime((CpuMs(CLOCK_THREAD_CPUTIME_ID) - start) / 1e3);
+        ShowViews(false);
+        none += CpuPerSweep(request, bytes, false, sweeps);
+        Form->findChild<QAction*>(QString::fromLatin1(Action))->trigger();
+        QCoreApplication::processEvents();
+        const QWidget* view = nullptr;
+        for (const QWidget* w : Form->findChildren<QWidget*>())
+            if (std::string_view(w->metaObject()->className()) == ClassName) view = w;
+        if (!view || !view->isVisible()) {
+            State.SkipWithError("the view is not shown");
+            return;
+        }
+        DeliverAndDraw(request, bytes);
+        const double start = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        for (int i = 0; i < sweeps; ++i)
+            DeliverAndDraw(request, bytes);
+        alone += (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - start) / sweeps;
     }
     ShowViews(false);
+    const auto n = static_cast<double>(State.iterations());
+    State.counters["no_views_cpu_ms"] = none / n;
+    State.counters["with_view_cpu_ms"] = alone / n;
+    State.counters["view_ms"] = (alone - none) / n;
 }
-BENCHMARK(BM_ViewPaint<TSmithView>)
-    ->Name("BM_ViewPaint/Smith")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewPaint<TTuneView>)->Name("BM_ViewPaint/Tune")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewPaint<TDtfView>)->Name("BM_ViewPaint/Dtf")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewAlone, Smith, "actSmithChart", "TSmithView")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kOnce ? 1 : 3);
+BENCHMARK_CAPTURE(BM_ViewAlone, Tune, "actTune", "TTuneView")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kOnce ? 1 : 3);
+BENCHMARK_CAPTURE(BM_ViewAlone, Dtf, "actDistanceToFault", "TDtfView")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kOnce ? 1 : 3);
 
 } // namespace
 

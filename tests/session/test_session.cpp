@@ -122,6 +122,37 @@ class TestSession : public QObject {
     Q_OBJECT
 
 private slots:
+    // A standard counts only sweeps taken after its measurement began: the sweep on screen then (of
+    // the open, on the port before), which the line bears out only later, does not count.
+    void standardCountsOnlySweepsTakenAfterItBegan() {
+        const auto sim = StartedSim(TLoadModel::Open);
+        TSession session(Prefs(), {});
+        TCalibrationState& cal = session.Calibration();
+        const orvi::TSweepRequest sweep{kStartKHz, kEndKHz, kSteps, kClock};
+        bool begun = false;
+        QObject::connect(&session, &TSession::Changed, &session, [&](TSession::TChanges What) {
+            if (begun || !(What & TSession::chPoints)) return;
+            begun = true;
+            QCOMPARE(session.Measurement().SweepsConfirmed(), uint64_t(0));
+            sim->SetLoad(TLoadModel::Short);
+            cal.BeginMeasure(orvi::TStandard::Short, sweep, 1);
+        });
+        bool taken = false;
+        QObject::connect(&cal, &TCalibrationState::StandardTaken, &session, [&] { taken = true; });
+        QVERIFY(session.Start(PortOf(*sim)));
+        QVERIFY(QTest::qWaitFor([&] { return taken; }, 20000));
+        session.Stop();
+        QVERIFY(begun);
+        const double hz = orvi::PointFrequencyMHz(kStartKHz, kEndKHz, kSteps, 0) * 1e6;
+        const orvi::sim::TWords shorted =
+            orvi::sim::ReflectionToWords(orvi::sim::Reflection(TLoadModel::Short, hz));
+        const orvi::sim::TWords open =
+            orvi::sim::ReflectionToWords(orvi::sim::Reflection(TLoadModel::Open, hz));
+        QVERIFY(std::abs(double(open.Phase) - double(shorted.Phase)) > 100.0);
+        QVERIFY2(std::fabs(cal.Calibration()->Of(orvi::TStandard::Short).Phase[0] - shorted.Phase) <= 1.0,
+                 qPrintable(QString::number(cal.Calibration()->Of(orvi::TStandard::Short).Phase[0])));
+    }
+
     // The derived results of a sweep are those of its points: the lowest SWR where the points have
     // it (the last of equal minima), the band edges as worked out from the points, a sign per point.
     void derivedResultsOfTheSweep_data() {
