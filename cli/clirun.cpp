@@ -11,6 +11,7 @@
 #include "core/trim.h"
 #include "session/calibrationstate.h"
 #include "session/filewrite.h"
+#include "session/logbook.h"
 #include "session/measurement.h"
 #include "session/session.h"
 
@@ -166,6 +167,21 @@ int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind) {
     if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
     if (const std::string warning = session.CalibrationWarning(); !warning.empty()) Say(warning);
     if (Run.FeedLine) Say(session.FeedLineStatus().toStdString());
+    return kExitOk;
+}
+
+int Log(const TRun& Run, const QString& Root, const std::string& Name, const std::string& Note) {
+    TSession session(Run.Prefs, QString());
+    if (const std::optional<int> code = UseCalibration(Run, session)) return *code;
+    if (const std::optional<int> code = SweepOnce(session, Run)) return *code;
+    const auto time = orvi::ExportTime();
+    const orvi::TExportText text = session.ExportSweep(orvi::TExportKind::Touchstone, false, time);
+    if (!text.Ok()) return Fail(kExitWrite, text.Message);
+    const TLogbook::TAdded added = TLogbook(Root).Add(
+        QString::fromStdString(Name), QString::fromStdString(Note), text.Text, orvi::IsoDateTimeUtc(time));
+    if (!added.Error.isEmpty()) return Fail(kExitWrite, added.Error.toStdString());
+    if (const std::string warning = session.SweepWarning(); !warning.empty()) Say(warning);
+    if (const std::string warning = session.ReflectionWarning(); !warning.empty()) Say(warning);
     return kExitOk;
 }
 

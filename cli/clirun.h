@@ -8,6 +8,7 @@
 #include "core/preferences.h"
 #include "core/sweepexport.h"
 
+#include <QString>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -34,11 +35,13 @@ struct TRun {
     std::optional<orvi::TFeedLine> FeedLine; // --feedline: the line taken off before the export
 };
 
-// What --dtf asks for besides the sweep.
+// What --dtf asks for besides the sweep, and what --log does.
 struct TDtfAsk {
     double VelocityFactor = orvi::kDefaultVelocityFactor;
     double MaxMetres = orvi::kDefaultMaxDistanceMetres;
     orvi::THarmonicPlan Plan;
+    std::string LogName; // checked with CheckUserName
+    std::string LogNote;
 };
 
 // What --match asks for.
@@ -56,6 +59,8 @@ struct TTrimAsk {
 int Export(const TRun& Run, const std::string& File, orvi::TExportKind Kind);
 int Calibrate(const TRun& Run, orvi::TStandard Standard);
 int Dtf(const TRun& Run, const std::string& File, const TDtfAsk& Ask);
+// Sweeps once and adds the sweep to the log of the antenna Name in the logbook at Root.
+int Log(const TRun& Run, const QString& Root, const std::string& Name, const std::string& Note);
 // Writes the saved sweep at SweepFile to File in Kind, read as the window's File > Open sweep reads it;
 // no instrument is swept. A file that can't be read or is refused ends with kExitUsage, as a refused
 // --calibration file does.

@@ -8,7 +8,9 @@
 #include "core/preferences.h"
 #include "core/request.h"
 #include "core/settings.h"
+#include "core/storedsweeps.h"
 #include "core/sweepexport.h"
+#include "session/logbook.h"
 #include "session/settingsstore.h"
 
 #include <QCommandLineParser>
@@ -38,14 +40,15 @@ constexpr const char* kMatchOption = "match";
 constexpr const char* kZ0Option = "z0";
 constexpr const char* kTrimOption = "trim";
 constexpr const char* kLengthOption = "length";
+constexpr const char* kLogOption = "log";
+constexpr const char* kNoteOption = "note";
 // The tasks, one a run.
-constexpr const char* kTasks[] = {kExportOption, kCalibrateOption, kDtfOption, kMatchOption, kTrimOption};
+constexpr const char* kTasks[] = {kExportOption, kCalibrateOption, kDtfOption,
+                                  kMatchOption,  kTrimOption,      kLogOption};
 // The options each task alone takes.
-constexpr std::pair<const char*, const char*> kTaskOptions[] = {{kVfOption, kDtfOption},
-                                                                {kMaxDistanceOption, kDtfOption},
-                                                                {kZ0Option, kMatchOption},
-                                                                {kLengthOption, kTrimOption},
-                                                                {kFeedLineOption, kExportOption}};
+constexpr std::pair<const char*, const char*> kTaskOptions[] = {
+    {kVfOption, kDtfOption},      {kMaxDistanceOption, kDtfOption}, {kZ0Option, kMatchOption},
+    {kLengthOption, kTrimOption}, {kFeedLineOption, kExportOption}, {kNoteOption, kLogOption}};
 
 // A positive finite number, or none.
 std::optional<double> PositiveValue(const QCommandLineParser& Parser, const char* Name) {
@@ -117,6 +120,11 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser) {
                "response (.csv: distance in metres, |impulse|, step, signed reflection, return loss in dB) "
                "to FILE and exit; with "
                "--calibration, from the corrected values."));
+    Parser.addOption(Option(kLogOption, "NAME",
+                            "Sweep once without a window and add the sweep to the log of the antenna NAME in "
+                            "the logbook beside the settings (File > Logbook), made when it has none; with "
+                            "--calibration, its values corrected."));
+    Parser.addOption(Option(kNoteOption, "TEXT", "With --log: the entry's note."));
     Parser.addOption(Option(kVfOption, "V", "With --dtf: the line's velocity factor (default 0.66)."));
     Parser.addOption(
         Option(kMaxDistanceOption, "METRES", "With --dtf: the longest distance of interest (default 100)."));
@@ -196,6 +204,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const bool dtf = parser.isSet(dtfOption);
     const bool match = parser.isSet(QString::fromLatin1(kMatchOption));
     const bool trim = parser.isSet(QString::fromLatin1(kTrimOption));
+    const bool log = parser.isSet(QString::fromLatin1(kLogOption));
     std::vector<std::string> tasks;
     for (const char* name : kTasks)
         if (parser.isSet(QString::fromLatin1(name))) tasks.push_back("--" + std::string(name));
@@ -207,7 +216,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     const QStringList saved = parser.positionalArguments();
     if (saved.size() > 1) return Fail(clisweep::kExitUsage, "give one saved sweep to convert");
     const bool convert = !saved.isEmpty();
-    if (convert && (calibrate || dtf))
+    if (convert && (calibrate || dtf || log))
         return Fail(clisweep::kExitUsage, "a saved sweep is converted with --export FILE; " + task +
                                               " sweeps the instrument and takes no saved sweep");
     for (const auto& [name, with] : kTaskOptions)
@@ -252,7 +261,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     run.ToldSign = parser.isSet(QString::fromLatin1(kToldSignOption));
     if (calibrate && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in a calibration: it is for --export");
-    if ((dtf || match || trim) && run.ToldSign)
+    if ((dtf || match || trim || log) && run.ToldSign)
         return Fail(clisweep::kExitUsage, "--told-sign has no part in " + task + ": it is for --export");
     if (parser.isSet(QString::fromLatin1(kFeedLineOption))) {
         if (run.ToldSign)
@@ -302,6 +311,11 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
                 return Fail(clisweep::kExitUsage, "--max-distance " + text + ": " + orvi::DistanceBounds());
             ask.MaxMetres = *metres;
         }
+    } else if (log) {
+        ask.LogName = parser.value(QString::fromLatin1(kLogOption)).toStdString();
+        ask.LogNote = parser.value(QString::fromLatin1(kNoteOption)).toStdString();
+        for (const std::string& refusal : {orvi::CheckUserName(ask.LogName), orvi::CheckNote(ask.LogNote)})
+            if (!refusal.empty()) return Fail(clisweep::kExitUsage, "--log " + ask.LogName + ": " + refusal);
     } else if (!match && !trim) {
         kind = orvi::ExportKindOf(file);
         if (!kind)
@@ -380,5 +394,7 @@ int RunCommandLineSweep(int argc, char* argv[], const TDemoStarter& StartDemo) {
     if (calibrate) return clisweep::Calibrate(run, *standard);
     if (match) return clisweep::Match(run, {}, matchAsk);
     if (trim) return clisweep::Trim(run, {}, trimAsk);
+    if (log)
+        return clisweep::Log(run, TLogbook::RootBeside(TSettingsStore::UserFile()), ask.LogName, ask.LogNote);
     return dtf ? clisweep::Dtf(run, file, ask) : clisweep::Export(run, file, *kind);
 }

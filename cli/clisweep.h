@@ -19,6 +19,8 @@ class QCommandLineParser;
 //   orvivna SAVED --export FILE [--told-sign | --feedline LINE]
 //   orvivna (--port PATH | --demo | SAVED) --match MHZ [--z0 OHMS] [sweep options]
 //   orvivna (--port PATH | --demo | SAVED) --trim TARGET_MHZ [--length M] [sweep options]
+//   orvivna (--port PATH | --demo) --log NAME [--note TEXT] [--calibration CAL] [--start MHz] [--end MHz]
+//           [--steps N] [--clock HZ] [--cal DB]
 // Both sweep with the remembered settings, overridden by the options. --export sweeps once and writes
 // FILE in the format of its extension (.s1p or .csv), corrected with CAL when given; with --told-sign
 // a Touchstone file's sure points get the told sign of their angle; with --feedline M[,VF[,DB]] the
@@ -29,8 +31,10 @@ class QCommandLineParser;
 // response. With a saved sweep SAVED (.s1p or .csv), --export sweeps nothing: it writes SAVED, read as
 // File > Open sweep reads it, to FILE; a SAVED that can't be read or is refused ends with kExitUsage,
 // as a calibration file does. --match prints the L-networks at a point as CSV on stdout, --trim the
-// resonance and the trim to the target, each of one sweep or of SAVED. Failures end with one line on stderr
-// and these exit codes; no file is then written or changed.
+// resonance and the trim to the target, each of one sweep or of SAVED. --log sweeps once as --export
+// does and adds the sweep to the log of the antenna NAME in the logbook beside the settings
+// (session/logbook.h). Failures end with one line on stderr and these exit codes; no file is then
+// written or changed.
 namespace clisweep {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;    // an option is missing or its value is refused
@@ -53,8 +57,8 @@ void AddCommandLineSweepOptions(QCommandLineParser& Parser);
 // The refusal of an option that Parser found set and that only a sweep from the command line takes
 // ("--vf goes with --dtf"), or empty; without a sweep from the command line each is an error.
 std::string LoneSweepOptionText(const QCommandLineParser& Parser);
-// True when the arguments ask for a sweep from the command line (--export, --calibrate, --dtf, --match
-// or --trim is among them); then no GUI application may be made.
+// True when the arguments ask for a sweep from the command line (--export, --calibrate, --dtf, --match,
+// --trim or --log is among them); then no GUI application may be made.
 bool IsCommandLineSweep(int argc, char* argv[]);
 // Runs it on an application object without a display; returns the exit code. StartDemo is empty in a
 // build without the simulated instrument.

@@ -81,6 +81,13 @@ constexpr TTip kControlNames[] = {
     {"eTuneVf", "Stub velocity factor"},
     {"eMatchZ0", "Match to, ohms"},
     {"tblMatch", "Matching networks"},
+    {"tblMemories", "Memories"},
+    {"cbMemoryDifference", "Difference of the live sweep against"},
+    {"pnlMemoryDifference", "Difference plot"},
+    {"cbLogAntenna", "Antenna"},
+    {"eLogNote", "Note"},
+    {"tblLog", "Log entries"},
+    {"pnlLogPlot", "Log plot: resonance, lowest SWR and bandwidth over time"},
 };
 
 // What a screen reader says of the pictures and the controls that carry no tooltip.
@@ -144,7 +151,9 @@ QString TGuides::MouseAndKeysText() {
         "Zoom (while sweeping): sweeps the band between the two markers.\n"
         "Alt+Left (View > Zoom back): the range before the last Zoom.\n"
         "Ctrl+M (View > Smith chart): the Smith chart of the sweep.\n"
-        "Ctrl+R (Trace > Store as reference): keeps the sweep on screen as the reference.\n"
+        "Ctrl+R (Trace > Store as reference): keeps the sweep on screen as the reference, memory 1.\n"
+        "Ctrl+Shift+R (Trace > Store as memory): keeps the sweep on screen as the next free memory.\n"
+        "Ctrl+L (File > Logbook): the antenna logbook.\n"
         "Ctrl+T (View > Tune): large digits at marker 1, to read at arm's length while tuning.\n"
         "Ctrl+O (File > Open sweep): a saved sweep as the sweep on screen.\n"
         "Ctrl+S: export the sweep. Ctrl+C: copy the plot. Ctrl+Q: quit. F1: this list.\n"

@@ -86,6 +86,10 @@ TMainForm::TMainForm(const TStartOptions& Options, QWidget* Parent)
     FSession->Calibration().SetUse(FRemembered->Values().UseCalibration);
     if (const std::string& file = FRemembered->Values().CalibrationFile; !file.empty())
         FCalibrationProblem = FSession->Calibration().Open(QString::fromStdString(file));
+    // The memories of the last run, kept beside the settings when there are settings to keep.
+    if (!Options.SettingsFile.empty())
+        FMemoriesProblem =
+            FSession->Memories().Keep(TMemories::FolderBeside(QString::fromStdString(Options.SettingsFile)));
     CreateMenus();
     // The window grows by the menu's height; the design area keeps its size.
     const int menu = MenuHeight(orvi::kDesignSize.Width);
@@ -267,6 +271,7 @@ void TMainForm::FormShow() {
     if (!FBands->Issues().isEmpty()) FDialogs.Warning(FBands->Issues());
     if (const QString problems = FRemembered->LoadProblems(); !problems.isEmpty()) FDialogs.Warning(problems);
     if (!FCalibrationProblem.isEmpty()) FDialogs.Warning(FCalibrationProblem);
+    if (!FMemoriesProblem.isEmpty()) FDialogs.Warning(FMemoriesProblem);
     if (!FOptions.ReferencePath.empty())
         FTraceMenu->OpenReferenceFile(QString::fromStdString(FOptions.ReferencePath));
     if (!FOptions.SweepPath.empty()) OpenSweepFile(QString::fromStdString(FOptions.SweepPath));

@@ -45,6 +45,7 @@ class TReferenceTrace;
 class TRemembered;
 class TRemoteControl;
 class TSignProbe;
+class TLogbookView;
 class TTraceMenu;
 class TValueRows;
 
@@ -222,8 +223,10 @@ private:
     TMatchOverlay* FMatchOverlay; // the matching network shown over the sweep
     TBandMenu* FBands = nullptr;
     TTraceMenu* FTraceMenu = nullptr;
+    TLogbookView* FLogbook = nullptr;
     TRemoteControl* FRemote = nullptr;
     bool FInPass = false;        // inside InternalProcessData: the session's news are shown at its end
+    QString FMemoriesProblem;    // what was wrong with the memories kept, said at the first show
     QString FCalibrationProblem; // why the remembered calibration was not opened, said at the first show
     QAction* actZoomBack = nullptr;
     QAction* actFrequencyAxis = nullptr;

@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "filemenu.h"
 #include "guides.h"
+#include "logbookview.h"
 #include "mainform.h"
 #include "markermenu.h"
 #include "plotview.h"
@@ -34,6 +35,26 @@ void TMainForm::CreateMenus() {
                   {[this] { return ComposedPicture(); }, [this](const QString& Path) { OpenSweepFile(Path); },
                    [this] { close(); }, [this] { RemoteControlClick(); }},
                   this);
+
+    // The logbook lies in the settings folder, to be backed up with it.
+    const QString logbookRoot = TLogbook::RootBeside(
+        FRemembered->FileName().isEmpty() ? TSettingsStore::UserFile() : FRemembered->FileName());
+    if (QMenu* file = FMenuBar->findChild<QMenu*>(QStringLiteral("menuFile"))) {
+        auto* logbook = new QAction(QStringLiteral("&Logbook…"), file);
+        logbook->setObjectName("actLogbook");
+        logbook->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+        file->insertAction(findChild<QAction*>(QStringLiteral("actQuit")), logbook);
+        connect(logbook, &QAction::triggered, this, [this, logbookRoot] {
+            const bool first = !FLogbook;
+            if (first) {
+                FLogbook = new TLogbookView(
+                    *FSession, logbookRoot, [this](const QString& Path) { OpenSweepFile(Path); }, this);
+                connect(FLogbook, &TSessionView::Refused, this,
+                        [this](const QString& Message) { FDialogs.Error(Message); });
+            }
+            ShowToolWindow(*FLogbook, *this, first);
+        });
+    }
 
     QMenu* view = FMenuBar->addMenu(QStringLiteral("&View"));
     view->setObjectName("mnuView");

@@ -235,7 +235,7 @@ void TPlotRenderer::DrawLegend(QImage& Image, QPainter& Painter) const {
 }
 
 void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
-                                   const TCurveSelection& Curves) {
+                                   const TCurveSelection& Curves, std::optional<TGraphicsColor> Color) {
     if (FPlot.isNull() || Points.size() < 2) return;
     // Inside the side lines of the frame, from the top line down to the bottom line, which a matched
     // load lies on.
@@ -260,7 +260,7 @@ void TPlotRenderer::PaintReference(std::span<const TVNAEntry> Points, double Sta
             const int y = orvi::CurveY(s.Scale, Points[i].*s.Value, FFrame);
             // Lines wholly left or right of the plot area cost nothing more than this test.
             if (std::max(x0, x) >= left && std::min(x0, x) <= right)
-                lines.Line(x0, y0, x, y, s.ReferenceColor);
+                lines.Line(x0, y0, x, y, Color.value_or(s.ReferenceColor));
             x0 = x;
             y0 = y;
         }

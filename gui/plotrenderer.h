@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QPainter;
@@ -86,9 +87,10 @@ public:
     void PaintScale();
     // The ticked curves of a reference trace (points ascending in frequency) onto the plot in their
     // lighter tones, each point at its own frequency on the axis from StartMHz to EndMHz. Drawn
-    // between the scales and the live curves, clipped to the plot area.
+    // between the scales and the live curves, clipped to the plot area. A memory's curves are drawn so
+    // in its one Color.
     void PaintReference(std::span<const TVNAEntry> Points, double StartMHz, double EndMHz,
-                        const TCurveSelection& Curves);
+                        const TCurveSelection& Curves, std::optional<TGraphicsColor> Color = std::nullopt);
     // The ticked curves of the first Count points of a sweep of Steps points onto the plot.
     void PaintCurves(const TVNAList& Points, int32_t Steps, const TCurveSelection& Curves);
     // The SWR over a sweep of Steps points with a matching network in place, on the SWR curve's scale:

@@ -124,8 +124,8 @@ TPlotAnnotations TPlotView::Annotations() const {
             annotations.AxisEndMHz = points.back().FFrequency;
         }
     }
-    // The legend goes with a reference only: without one the live curves need no naming.
-    if (points.size() >= 2) {
+    // The legend goes with a reference shown only: without one the live curves need no naming.
+    if (points.size() >= 2 && ReferenceShown(FSession)) {
         annotations.Reference = reference.Name();
         // A saved sweep on screen is named by its file, as the reference is.
         if (live)
@@ -141,13 +141,22 @@ TPlotAnnotations TPlotView::Annotations() const {
 void TPlotView::PaintReference() {
     const TMeasurement& measure = FSession.Measurement();
     const std::vector<TVNAEntry>& points = FSession.Reference().Points();
-    if (points.empty()) return;
-    // On the axis of the sweep on screen; with none yet, over the reference's own range, so that a
-    // saved sweep can be looked at without the instrument.
+    const TMemories& memories = FSession.Memories();
+    // On the axis of the sweep on screen; with none yet, over the reference's own range (or the first
+    // memory's), so that a saved sweep can be looked at without the instrument.
     const bool live = measure.DataAvailable();
-    const double start = live ? measure.Request().StartKHz / 1000.0 : points.front().FFrequency;
-    const double end = live ? measure.Request().EndKHz / 1000.0 : points.back().FFrequency;
-    FPlot.PaintReference(points, start, end, FChoices.Curves);
+    const std::vector<TVNAEntry>* own = points.empty() ? nullptr : &points;
+    for (int s = 1; s < orvi::kMaxMemories && !own; ++s)
+        if (const auto& m = memories.At(s); m && m->Shown) own = &m->Points;
+    if (!own) return;
+    const double start = live ? measure.Request().StartKHz / 1000.0 : own->front().FFrequency;
+    const double end = live ? measure.Request().EndKHz / 1000.0 : own->back().FFrequency;
+    // The memories under the reference, the reference under the live curves.
+    for (int s = orvi::kMaxMemories - 1; s >= 1; --s)
+        if (const auto& m = memories.At(s); m && m->Shown)
+            FPlot.PaintReference(m->Points, start, end, FChoices.Curves, m->Rgb);
+    if (!points.empty() && ReferenceShown(FSession))
+        FPlot.PaintReference(points, start, end, FChoices.Curves);
 }
 
 int TPlotView::MarkerColumn(int32_t Index) const {

@@ -55,3 +55,8 @@ void TSessionView::showEvent(QShowEvent* Event) {
     FMissed = 0;
     if (missed) SessionChanged(missed);
 }
+
+bool ReferenceShown(const TSession& Session) {
+    const auto& first = Session.Memories().At(0);
+    return !first || first->Shown;
+}

@@ -8,6 +8,8 @@
 
 // The markers and the lowest SWR of the sweep on screen, as point indexes.
 TMarkerLines MarkerLinesOf(const TSession& Session);
+// The reference is drawn: memory 1 is not hidden.
+bool ReferenceShown(const TSession& Session);
 
 // A tool window that shows the session: told what changed while it is shown; while it is hidden it
 // does no work, gathers what it missed, and catches up when it is shown again.

@@ -427,7 +427,8 @@ TSmithView::TSmithView(TSession& Session, const TMatchOverlay& Overlay, QWidget*
 void TSmithView::SessionChanged(TSession::TChanges What) {
     const TMarkerLines markers = MarkerLinesOf(Session());
     // A marker moved, or the points or their signs under them changed.
-    if (markers == FMarkers && !(What & (TSession::chPoints | TSession::chSigns | TSession::chReference)))
+    if (markers == FMarkers &&
+        !(What & (TSession::chPoints | TSession::chSigns | TSession::chReference | TSession::chMemories)))
         return;
     FMarkers = markers;
     ShowMarkerRows();
@@ -487,7 +488,18 @@ void TSmithView::Render() {
     std::memcpy(FPicture.bits(), FGrid.constBits(), static_cast<size_t>(FGrid.sizeInBytes()));
     QPainter p(&FPicture);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawTrace(p, ReferenceTraceOf(Session(), FFrame), kReferenceColor, kReferenceUnknownColor);
+    // The memories under the reference, as on the plot; each with its file's signs or told from its
+    // own turning as the reference's are.
+    for (int s = orvi::kMaxMemories - 1; s >= 1; --s) {
+        const auto& m = Session().Memories().At(s);
+        if (!m || !m->Shown) continue;
+        // One list refilled for each, as TraceOf's.
+        static std::vector<TTracePoint> trace;
+        PortTrace(m->Readings, m->Told, FFrame, trace);
+        DrawTrace(p, trace, m->Rgb, kReferenceUnknownColor);
+    }
+    if (ReferenceShown(Session()))
+        DrawTrace(p, ReferenceTraceOf(Session(), FFrame), kReferenceColor, kReferenceUnknownColor);
     if (Session().Measurement().DataAvailable()) {
         const std::vector<TTracePoint>& trace = TraceOf(Session(), FFrame);
         DrawTrace(p, trace, kTraceColor, kUnknownColor);

@@ -3,6 +3,7 @@
 
 #include "core/reactancesign.h"
 #include "core/smithchart.h"
+#include "core/storedsweeps.h"
 #include "devicebitmap.h"
 #include "sessionview.h"
 
@@ -46,7 +47,8 @@ public:
     static constexpr TGraphicsColor kTraceColor = 0x0000C0;
     static constexpr TGraphicsColor kUnknownColor = 0x969696;
     static constexpr TGraphicsColor kAboveFullColor = 0x707070; // the cross of a point that is no load
-    static constexpr TGraphicsColor kReferenceColor = 0x78AAF0;
+    // Memory 1's colour: the reference is memory 1.
+    static constexpr TGraphicsColor kReferenceColor = orvi::kMemoryColors[0];
     static constexpr TGraphicsColor kReferenceUnknownColor = 0xD2D2D2;
     static constexpr TGraphicsColor kQColor = 0xB0A0E8;          // the arcs of constant Q
     static constexpr TGraphicsColor kAdmittanceColor = 0x90C890; // the admittance grid

@@ -76,17 +76,23 @@ void PlaceOnScreen(QWidget& View, const QWidget& Window, bool First) {
 
 } // namespace
 
+void ShowToolWindow(QWidget& View, const QWidget& Window, bool First) {
+    if (First) {
+        View.setWindowFlag(Qt::Tool);
+        TGuides::DescribeControls(View);
+    }
+    PlaceOnScreen(View, Window, First);
+    View.show();
+    View.raise();
+    View.activateWindow();
+}
+
 template <typename TView, typename TMake> void TToolViews::Show(TView*& View, TMake Make) {
     const bool first = !View;
     if (first) {
         View = Make();
-        View->setWindowFlag(Qt::Tool);
-        TGuides::DescribeControls(*View);
         connect(View, &TSessionView::Refused, this,
                 [this](const QString& Message) { FDialogs.Error(Message); });
     }
-    PlaceOnScreen(*View, FWindow, first);
-    View->show();
-    View->raise();
-    View->activateWindow();
+    ShowToolWindow(*View, FWindow, first);
 }

@@ -15,6 +15,10 @@ class TSession;
 class TSmithView;
 class TTuneView;
 
+// Shows View as a tool window of Window: on its First showing made one and its controls described for
+// screen readers; each time placed wholly on Window's screen, raised and made the active window.
+void ShowToolWindow(QWidget& View, const QWidget& Window, bool First);
+
 // The tool windows beside the main window: the Smith chart, Tune and distance to fault, each made
 // when first asked for in the View menu, and Match at marker from the Trace menu; each a view of the
 // session.

@@ -4,10 +4,12 @@
 #include "core/numtext.h"
 #include "dialogs.h"
 #include "dtfview.h"
+#include "memoriesview.h"
 #include "session/cablechoice.h"
 #include "session/measurement.h"
 #include "session/referencetrace.h"
 #include "session/session.h"
+#include "toolviews.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,7 +20,7 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
                        std::function<void(const QString&)> Notice, const std::function<void()>& ShowMatch,
                        QString CableList, QObject* Parent)
     : QObject(Parent), FSession(Session), FDialogs(Dialogs), FNotice(std::move(Notice)),
-      FCableList(std::move(CableList)) {
+      FWindow(Bar.parentWidget()), FCableList(std::move(CableList)) {
     QMenu* trace = Bar.addMenu(QStringLiteral("&Trace"));
     trace->setObjectName("mnuTrace");
     QAction* store =
@@ -29,6 +31,12 @@ TTraceMenu::TTraceMenu(QMenuBar& Bar, TSession& Session, const TDialogs& Dialogs
     open->setObjectName("actOpenReference");
     QAction* clear = trace->addAction(QStringLiteral("&Clear reference"), this, [this] { ClearReference(); });
     clear->setObjectName("actClearReference");
+    trace->addSeparator();
+    QAction* memory = trace->addAction(QStringLiteral("Store as &memory"), this, [this] { StoreMemory(); });
+    memory->setObjectName("actStoreMemory");
+    memory->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    trace->addAction(QStringLiteral("M&emories…"), this, [this] { ShowMemories(); })
+        ->setObjectName("actMemories");
     trace->addSeparator();
     QAction* probe =
         trace->addAction(QStringLiteral("Tell the sign with a series &part…"), this, [this] { ProbeSign(); });
@@ -128,4 +136,27 @@ void TTraceMenu::AskFeedLine() {
     else
         FNotice(answer.Line ? FSession.FeedLineStatus()
                             : QStringLiteral("Feed line: none, the sweep at the port"));
+}
+
+void TTraceMenu::StoreMemory() {
+    const TMemories::TOutcome outcome = FSession.Memories().Store(FSession.Measurement().Points());
+    if (!outcome.Error.isEmpty()) {
+        FDialogs.Error(outcome.Error);
+        return;
+    }
+    FNotice(QStringLiteral("Stored as memory %1: %2")
+                .arg(outcome.Slot + 1)
+                .arg(FSession.Memories().At(outcome.Slot)->Name));
+    if (!outcome.Warning.isEmpty()) FDialogs.Warning(outcome.Warning);
+}
+
+TMemoriesView& TTraceMenu::ShowMemories() {
+    const bool first = !FMemories;
+    if (first) {
+        FMemories = new TMemoriesView(FSession, FDialogs, FWindow);
+        connect(FMemories, &TSessionView::Refused, this,
+                [this](const QString& Message) { FDialogs.Error(Message); });
+    }
+    ShowToolWindow(*FMemories, *FWindow, first);
+    return *FMemories;
 }

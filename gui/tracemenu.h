@@ -7,11 +7,12 @@
 
 class QMenuBar;
 class TDialogs;
+class TMemoriesView;
 class TSession;
 
-// The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sign
-// probe armed, the matching network at marker 1 designed, the feed line taken off, and the running
-// average chosen; each on the session.
+// The Trace menu: the reference trace stored from the screen, opened from a file or cleared, the sweep
+// on screen stored as a memory and the memories' window, the sign probe armed, the matching network at
+// marker 1 designed, the feed line taken off, and the running average chosen; each on the session.
 class TTraceMenu : public QObject {
     Q_OBJECT
 
@@ -24,11 +25,14 @@ public:
 
     // Reads the file as the reference; a refused file leaves the reference as it was.
     void OpenReferenceFile(const QString& Path);
+    // Shows the memories' window, made when first asked for.
+    TMemoriesView& ShowMemories();
 
 private:
     void StoreReference();
     void OpenReference();
     void ClearReference();
+    void StoreMemory();
     // Asks for the part of the sign probe and keeps the sweep on screen for it.
     void ProbeSign();
     // Asks for the feed line to take off, a cable of the list or a line given by its figures.
@@ -37,5 +41,7 @@ private:
     TSession& FSession;
     const TDialogs& FDialogs;
     std::function<void(const QString&)> FNotice;
+    QWidget* FWindow;
+    TMemoriesView* FMemories = nullptr;
     QString FCableList;
 };

@@ -8,6 +8,7 @@
 #include "session/session.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <utility>
 
 namespace {
@@ -87,7 +88,14 @@ void TValueRows::Show(const TSession& Session) {
         const orvi::TMarkerPos& m = markers.Marker(Which);
         const QString reference = m.Index < 0 ? QString() : Session.Reference().TextAt(m.FreqMHz);
         const QString at = antenna(markers.Index(Which));
-        return at.isEmpty() || reference.isEmpty() ? at + reference : at + QStringLiteral("\n") + reference;
+        QStringList lines;
+        for (const QString& line : {at, reference})
+            if (!line.isEmpty()) lines << line;
+        // Under the reference's, those of the other memories shown.
+        for (int s = 1; s < orvi::kMaxMemories && m.Index >= 0; ++s)
+            if (const auto& memory = Session.Memories().At(s); memory && memory->Shown)
+                lines << Session.Memories().TextAt(s, m.FreqMHz);
+        return lines.join(QLatin1Char('\n'));
     };
     const QString first = hint(1);
     const QString second = hint(2);

@@ -10,7 +10,8 @@ class QWidget;
 class TSession;
 
 // The three rows of ten values in the Values frame: the lowest SWR's point and the points under the
-// two markers, each marker row with the reference's values there as its tooltip.
+// two markers, each marker row with the reference's values there as its tooltip (and the other shown
+// memories' under them).
 class TValueRows {
 public:
     // The labels, "lowswr_F" … "marker2_Q", at their places in the frame.

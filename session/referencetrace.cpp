@@ -56,6 +56,14 @@ void TReferenceTrace::Clear() {
     emit Changed();
 }
 
+void TReferenceTrace::Keep(std::vector<TVNAEntry> Points, std::vector<orvi::TToldSign> Signs,
+                           const QString& Name) {
+    FPoints = std::move(Points);
+    FSigns = std::move(Signs);
+    FName = Name;
+    emit Changed();
+}
+
 QString TReferenceTrace::Summary() const {
     if (FPoints.empty()) return {};
     return QStringLiteral("%1 points, %2\u2013%3 MHz")

@@ -28,6 +28,9 @@ public:
     // Reads a saved sweep; a refused file leaves the reference as it was.
     TOutcome Open(const QString& Path);
     void Clear();
+    // Takes these points (ascending) and their file's signs (or none) as the reference, named Name:
+    // memory 1 read back, or put there.
+    void Keep(std::vector<TVNAEntry> Points, std::vector<orvi::TToldSign> Signs, const QString& Name);
 
     bool Empty() const { return FPoints.empty(); }
     // Ascending in frequency, with the values they had when stored or read.

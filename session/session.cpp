@@ -25,6 +25,8 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
       FMeasure(new TMeasurement({Values.StartKHz, Values.EndKHz, Values.Steps, Values.DDSClockHz}, this)),
       FCalibration(new TCalibrationState(CalibrationWorkingFile, this)),
       FReference(new TReferenceTrace(this)), FProbe(new TSignProbe(*FMeasure, *FLink, this)),
+      FMemories(new TMemories(
+          *FReference, [this] { return CalibrationNote(); }, this)),
       FCalRL(Values.CalRL) {
     setObjectName(QStringLiteral("Session"));
     FLink->SetRequest(TRequestField::Start, Values.StartKHz);
@@ -56,6 +58,10 @@ TSession::TSession(const orvi::TPreferences& Values, const QString& CalibrationW
     connect(FReference, &TReferenceTrace::Changed, this, [this] {
         ++FReferenceRevision;
         Tell(chReference);
+    });
+    connect(FMemories, &TMemories::Changed, this, [this] {
+        ++FMemoriesRevision;
+        Tell(chMemories);
     });
     connect(FCalibration, &TCalibrationState::Changed, this, [this] { CalibrationChanged(); });
     connect(FCalibration, &TCalibrationState::StandardTaken, this, &TSession::Told);

@@ -12,6 +12,7 @@
 #include "core/tuning.h"
 #include "markers.h"
 #include "measurement.h"
+#include "memories.h"
 #include "referencetrace.h"
 #include "signprobe.h"
 #include "sweeplink.h"
@@ -46,6 +47,7 @@ public:
         chSigns = 1u << 5,       // the sign probe decided
         chRun = 1u << 6,         // a run started or ended
         chFeedLine = 1u << 7,    // the feed line taken off (always with chPoints: the points shown)
+        chMemories = 1u << 8,    // a memory stored, removed, renamed, shown or hidden
     };
     using TChanges = uint32_t;
 
@@ -68,6 +70,9 @@ public:
     TReferenceTrace& Reference() { return *FReference; }
     const TReferenceTrace& Reference() const { return *FReference; }
     TSignProbe& Probe() { return *FProbe; }
+    // The memories beside the live sweep; memory 1 is the reference.
+    TMemories& Memories() { return *FMemories; }
+    const TMemories& Memories() const { return *FMemories; }
     const TMarkerSet& Markers() const { return FMarkers; }
 
     // ---- the request ----
@@ -175,8 +180,10 @@ public:
     // The same of the reference trace: its file's own signs, or else told from its own turning.
     const std::vector<orvi::TSignReading>& ReferenceReadings() const;
     const std::vector<orvi::TToldSign>& ReferenceSigns() const;
-    // Counts every change of the points on screen and of the reference.
-    uint64_t Revision() const { return FPointsRevision + FReferenceRevision + FFeedRevision; }
+    // Counts every change of the points on screen, of the reference, of the feed line and of the memories.
+    uint64_t Revision() const {
+        return FPointsRevision + FReferenceRevision + FFeedRevision + FMemoriesRevision;
+    }
     // The port the sweep on screen came from, as the port list shows it; a saved sweep's name.
     QString Source() const;
     // What the status line says of the calibration: a standard being taken, or whether the sweep on
@@ -219,6 +226,7 @@ private:
     TCalibrationState* FCalibration;
     TReferenceTrace* FReference;
     TSignProbe* FProbe;
+    TMemories* FMemories;
     TMarkerSet FMarkers;
     double FCalRL;
     std::optional<TBandOwner> FBandOwner;
@@ -227,6 +235,7 @@ private:
     // Each counts the changes of one thing the derived results follow.
     uint64_t FPointsRevision = 0;
     uint64_t FReferenceRevision = 0;
+    uint64_t FMemoriesRevision = 0;
     uint64_t FDecisionsRevision = 0; // the probe's
     uint64_t FFeedRevision = 0;      // the feed line's
     std::optional<orvi::TFeedLine> FFeedLine;

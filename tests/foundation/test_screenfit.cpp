@@ -106,6 +106,8 @@ private slots:
         QTest::newRow("Tune") << "actTune";
         QTest::newRow("distance to fault") << "actDistanceToFault";
         QTest::newRow("matching") << "actMatchAtMarker";
+        QTest::newRow("memories") << "actMemories";
+        QTest::newRow("logbook") << "actLogbook";
     }
     void toolWindowsOnTheScreen() {
         QFETCH(QString, action);

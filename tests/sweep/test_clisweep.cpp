@@ -354,6 +354,38 @@ private slots:
                  qPrintable(QString::number(dip->FFrequency)));
     }
 
+    // --log adds a sweep to an antenna's log beside the settings, run after run: its index names each
+    // entry's file, date and note, and a name holding a separator stays inside the logbook.
+    void logAddsEntries() {
+        const QString root = config.filePath("Orvi/logbook");
+        QDir(root).removeRecursively();
+        for (const QString& note : {QString("first"), QString("after the rain")}) {
+            const TRun run = Run({"--demo", "--log", "../roof/dipole", "--note", note, "--start", "13",
+                                  "--end", "15.5", "--steps", "50"});
+            QCOMPARE(run.ExitCode, clisweep::kExitOk);
+        }
+        QCOMPARE(QDir(root).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"%2E%2E%2Froof%2Fdipole"});
+        QVERIFY(!QFileInfo::exists(config.filePath("Orvi/roof")));
+        const QString folder = root + "/%2E%2E%2Froof%2Fdipole";
+        const QStringList lines =
+            QString::fromUtf8(FileBytes(folder + "/index.txt")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Orvi VNA log 1"));
+        QStringList notes;
+        for (int i = 1; i < 3; ++i) {
+            const QStringList f = lines[i].split('\t');
+            QCOMPARE(f.size(), 3);
+            QVERIFY(orvi::IsIsoDateTimeUtc(f[0].toStdString()));
+            notes << f[2];
+            const orvi::TReferenceRead read = ReadBack(folder + "/" + f[1]);
+            QVERIFY2(read.Trace, read.Message.c_str());
+            QCOMPARE(int(read.Trace->Points.size()), 50);
+        }
+        QCOMPARE(notes, (QStringList{"first", "after the rain"}));
+        QDir(root).removeRecursively();
+    }
+
     // Without options the remembered settings make the request; a value that fails its check is
     // the start value, and stderr says so.
     void rememberedSettings() {
@@ -583,6 +615,18 @@ private slots:
             << "--dtf: A step of 200 MHz leaves fewer than 2 steps below 200 MHz: give a longer distance.";
         QTest::newRow("distance to fault, no answer")
             << dtf << "silent" << clisweep::kExitNoAnswer << "No answer from the instrument on";
+        QTest::newRow("log name with a line end")
+            << QStringList{"--port", "PORT", "--log", "a\nb"} << "" << clisweep::kExitUsage
+            << "the name holds a control character";
+        QTest::newRow("log name empty") << QStringList{"--port", "PORT", "--log", ""} << ""
+                                        << clisweep::kExitUsage << "the name is empty";
+        QTest::newRow("note without a log") << QStringList{"--port", "PORT", "--export", file, "--note", "x"}
+                                            << "" << clisweep::kExitUsage << "--note goes with --log";
+        QTest::newRow("log and export")
+            << QStringList{"--port", "PORT", "--log", "dipole", "--export", file} << ""
+            << clisweep::kExitUsage << "--export and --log ask for two runs: give one";
+        QTest::newRow("log, no answer") << QStringList{"--port", "PORT", "--log", "dipole"} << "silent"
+                                        << clisweep::kExitNoAnswer << "No answer from the instrument on";
         QTest::newRow("distance to fault, folder is missing")
             << QStringList{"--port", "PORT", "--dtf", "gone/dtf.csv"} << "" << clisweep::kExitWrite
             << "No such file or directory";
