@@ -179,20 +179,6 @@ TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port) {
     return e;
 }
 
-std::string_view SignGradeWord(TSignGrade Grade) {
-    switch (Grade) {
-    case TSignGrade::Sure:
-        return "sure";
-    case TSignGrade::Probable:
-        return "probable";
-    case TSignGrade::FromFile:
-        return "from the file";
-    case TSignGrade::Unknown:
-        break;
-    }
-    return "unknown";
-}
-
 TToldSign FeedSign(const TFeedPoint& Point) {
     if (Point.Count != 1) return {};
     const TFeedGamma g = Point.Candidates[0].Gamma;

@@ -108,9 +108,6 @@ TVNAEntry FeedEntry(const TFeedPoint& Point, const TVNAEntry& Port);
 // Its sign of X: that of the one antenna, with the port's grade; unknown with two or none.
 TToldSign FeedSign(const TFeedPoint& Point);
 
-// "sure", "probable", "from the file", "unknown".
-std::string_view SignGradeWord(TSignGrade Grade);
-
 // "52.10 ± 0.80 + j12.30 ± 4.10 Ω" of one antenna.
 std::string FeedCandidateText(const TFeedCandidate& Candidate);
 // The point for people: "14.200 MHz at the antenna: 52.10 ± 0.80 + j12.30 ± 4.10 Ω, sure"; with

@@ -68,18 +68,9 @@ std::string Significant(double Value) {
     return FormatDecimal(mantissa, 3) + "e" + std::to_string(exponent);
 }
 
+// One word, for a CSV value.
 std::string GradeName(TSignGrade Grade) {
-    switch (Grade) {
-    case TSignGrade::Sure:
-        return "sure";
-    case TSignGrade::Probable:
-        return "probable";
-    case TSignGrade::FromFile:
-        return "file";
-    case TSignGrade::Unknown:
-        break;
-    }
-    return "unknown";
+    return Grade == TSignGrade::FromFile ? "file" : std::string(SignGradeWord(Grade));
 }
 
 } // namespace

@@ -370,6 +370,20 @@ std::vector<TToldSign> TellSigns(std::span<const TSignReading> Points, TSignBasi
     return told;
 }
 
+std::string_view SignGradeWord(TSignGrade Grade) {
+    switch (Grade) {
+    case TSignGrade::Sure:
+        return "sure";
+    case TSignGrade::Probable:
+        return "probable";
+    case TSignGrade::FromFile:
+        return "from the file";
+    case TSignGrade::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
 double ProbeReactance(const TProbe& Probe, double FrequencyMHz) {
     const double omega = kTwoPi * FrequencyMHz * 1.0e6;
     return Probe.Kind == TProbe::TKind::Capacitor ? -1.0 / (omega * Probe.Value) : omega * Probe.Value;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // The sign of the reactance, which the instrument does not read: it gives |reflection| and the angle
@@ -53,6 +54,9 @@ struct TToldSign {
 
 // What the user is told of a point's Why; empty for None.
 const char* SignWhyText(TSignWhy Why);
+
+// "sure", "probable", "from the file", "unknown".
+std::string_view SignGradeWord(TSignGrade Grade);
 
 // Whether the readings are corrected by a calibration. Without one they are the bridge's reading
 // D + T G / (1 - Es G) of the load's G, whose terms turn with frequency on their own.

@@ -27,16 +27,7 @@ std::string PartText(double Value, TReadoutUnit Unit, const char* Own) {
 
 // The grade, and for an unknown sign why, where the user can do something about it.
 std::string GradeText(const TToldSign& Told) {
-    switch (Told.Grade) {
-    case TSignGrade::Sure:
-        return "sure";
-    case TSignGrade::Probable:
-        return "probable";
-    case TSignGrade::FromFile:
-        return "from the file";
-    case TSignGrade::Unknown:
-        break;
-    }
+    if (Told.Grade != TSignGrade::Unknown) return std::string(SignGradeWord(Told.Grade));
     const std::string why = SignWhyText(Told.Why);
     return why.empty() ? "sign unknown" : "sign unknown: " + why;
 }
