@@ -5,11 +5,13 @@
 // a benchmark works it: sweeps handed over through its session's link, clicks on the plot.
 
 #include "gui/mainform.h"
+#include "sim/simulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -50,6 +52,36 @@ inline int RunOnWindow(int argc, char** argv, const char* Name,
     Prepare(form);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    return 0;
+}
+
+// Serves the event loop until Done() holds, without spinning; false on timeout. The end is the
+// deadline timer's own firing: a coarse timer may fire a little before a clock says it is due.
+bool Serve(const std::function<bool()>& Done, int TimeoutMs) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(TimeoutMs);
+    while (!Done()) {
+        if (!deadline.isActive()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The main of a benchmark program that sweeps the simulator in its own process: the resonant antenna,
+// paced as the instrument's line is, on a pseudo-terminal; Sim points at it while the benchmarks run.
+inline int RunWithSimulator(int argc, char** argv, orvi::sim::TSimulator*& Sim) {
+    UseOffscreenUnlessSet();
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    orvi::sim::TSimOptions options;
+    options.Load = orvi::sim::TLoadModel::Resonant;
+    orvi::sim::TSimulator sim(options);
+    sim.Start();
+    Sim = &sim;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Sim = nullptr;
     return 0;
 }
 

@@ -81,19 +81,6 @@ double ProgramCpuMs() {
     return ms;
 }
 
-// Serves the event loop until Done() holds, without spinning; false on timeout. The end is the
-// deadline timer's own firing: a coarse timer may fire a little before a clock says it is due.
-bool Serve(const std::function<bool()>& Done, int TimeoutMs) {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(TimeoutMs);
-    while (!Done()) {
-        if (!deadline.isActive()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // The moments the simulator wrote the last byte of each reply, noted on a thread of its own.
 class TReplyClock {
 public:
@@ -359,16 +346,5 @@ BENCHMARK(BM_StatusLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 } // namespace
 
 int main(int argc, char** argv) {
-    UseOffscreenUnlessSet();
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    orvi::sim::TSimOptions options;
-    options.Load = orvi::sim::TLoadModel::Resonant;
-    orvi::sim::TSimulator sim(options);
-    sim.Start();
-    Sim = &sim;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Sim = nullptr;
-    return 0;
+    return RunWithSimulator(argc, argv, Sim);
 }

@@ -52,19 +52,6 @@ double Median(std::vector<double> V) {
     return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
 }
 
-bool Serve(const std::function<bool()>& Done, int TimeoutMs) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(TimeoutMs);
-    while (!Done()) {
-        if (elapsed.elapsed() >= TimeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // A blocking client on a thread of its own: asks Query again as soon as its answer has come; with
 // Deaf it never reads.
 class TClientThread {
@@ -211,16 +198,5 @@ BENCHMARK(BM_SweepCycleServed)
 } // namespace
 
 int main(int argc, char** argv) {
-    UseOffscreenUnlessSet();
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    orvi::sim::TSimOptions options;
-    options.Load = orvi::sim::TLoadModel::Resonant;
-    orvi::sim::TSimulator sim(options);
-    sim.Start();
-    Sim = &sim;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Sim = nullptr;
-    return 0;
+    return RunWithSimulator(argc, argv, Sim);
 }

@@ -105,20 +105,6 @@ double StatusMB(const std::string& Pid, const std::string& Field) {
     return 0.0;
 }
 
-// Serves the event loop until Done() holds, without spinning; false on timeout.
-bool Serve(const std::function<bool()>& Done, int TimeoutMs) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(TimeoutMs);
-    while (!Done()) {
-        if (elapsed.elapsed() >= TimeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Notes when each sweep reaches the session.
 class TDeliveryClock : public QObject {
 public:
