@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -115,6 +116,13 @@ inline std::complex<double> ThroughPart(std::complex<double> Load, const QString
     const std::complex<double> part = Kind.endsWith("_L") ? std::complex<double>(0.0, w * Value)
                                                           : std::complex<double>(0.0, -1.0 / (w * Value));
     return Kind.startsWith("series") ? Load + part : 1.0 / (1.0 / Load + 1.0 / part);
+}
+
+// The frequency of a trace's least reflection, its dip.
+inline double DipMHz(const orvi::TReferenceTrace& Trace) {
+    return std::min_element(Trace.Points.begin(), Trace.Points.end(),
+                            [](const auto& A, const auto& B) { return A.FMagnitude < B.FMagnitude; })
+        ->FFrequency;
 }
 
 inline QByteArray FileBytes(const QString& Path) {

@@ -257,11 +257,8 @@ private slots:
         QVERIFY(QString::fromUtf8(FileBytes(file)).contains("\n! Calibrated: open/short/load of "));
         const orvi::TReferenceRead read = ReadBack(file);
         QVERIFY2(read.Trace, read.Message.c_str());
-        const auto dip =
-            std::min_element(read.Trace->Points.begin(), read.Trace->Points.end(),
-                             [](const auto& a, const auto& b) { return a.FMagnitude < b.FMagnitude; });
-        QVERIFY2(std::abs(dip->FFrequency - 14.2) <= 2.5 / 50 + 1e-9,
-                 qPrintable(QString::number(dip->FFrequency)));
+        const double dip = DipMHz(*read.Trace);
+        QVERIFY2(std::abs(dip - 14.2) <= 2.5 / 50 + 1e-9, qPrintable(QString::number(dip)));
     }
 
     // Every refusal and failure of a calibration run or of a corrected export: its exit code, one line on

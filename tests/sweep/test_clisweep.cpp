@@ -347,11 +347,8 @@ private slots:
         const orvi::TReferenceRead read = ReadBack(file);
         QVERIFY2(read.Trace, read.Message.c_str());
         QCOMPARE(int(read.Trace->Points.size()), 50);
-        const auto dip =
-            std::min_element(read.Trace->Points.begin(), read.Trace->Points.end(),
-                             [](const auto& a, const auto& b) { return a.FMagnitude < b.FMagnitude; });
-        QVERIFY2(std::abs(dip->FFrequency - 14.2) <= 2.5 / 50 + 1e-9,
-                 qPrintable(QString::number(dip->FFrequency)));
+        const double dip = DipMHz(*read.Trace);
+        QVERIFY2(std::abs(dip - 14.2) <= 2.5 / 50 + 1e-9, qPrintable(QString::number(dip)));
     }
 
     // --log adds a sweep to an antenna's log beside the settings, run after run: its index names each
