@@ -70,6 +70,18 @@ const TLadder* LadderOf(TReadoutUnit Unit) {
     return nullptr;
 }
 
+} // namespace
+
+bool IsReadoutUnit(std::string_view Unit) {
+    if (Unit.empty()) return false;
+    for (const TLadder* ladder : {&kOhmLadder, &kHenryLadder, &kFaradLadder})
+        for (int i = 0; i < ladder->Count; ++i)
+            if (Unit == ladder->Units[static_cast<size_t>(i)]) return true;
+    return false;
+}
+
+namespace {
+
 // Value (not zero) in the prefix that brings it between 1 and 1000, held to its ladder, and the
 // decimals that give it three significant digits.
 struct TPrefixed {

@@ -103,6 +103,9 @@ using TReadoutFits = std::function<bool(const std::string&)>;
 // digits; the shortest of them when none fits.
 TFittedReadout FitReadout(double Value, int Decimals, TReadoutUnit Unit, const TReadoutFits& Fits);
 
+// Whether Unit is a unit text a fitted read-out may end in ("kΩ", "nH", "µF" …; not empty).
+bool IsReadoutUnit(std::string_view Unit);
+
 // Value with three significant digits in the prefix of its unit that brings it between 1 and 1000
 // (Unit empty where that is the column's own); zero, infinity and a value without prefixes as
 // FormatReadout writes them with two decimals.

@@ -58,10 +58,16 @@ private:
 };
 
 // A read-out text is "∞", "–" (a point that does not measure it) or a finite number written with a
-// point.
+// point, which a value too large or too small for its column's own unit follows with its prefixed unit.
 bool ReadoutValid(const std::string& Text) {
     if (Text == orvi::kInfinityText || Text == orvi::kNoReadingText) return true;
-    const auto value = orvi::ParseDouble(Text);
+    std::string_view digits = Text;
+    for (size_t cut = 1; cut < Text.size(); ++cut)
+        if (orvi::IsReadoutUnit(std::string_view(Text).substr(cut))) {
+            digits = std::string_view(Text).substr(0, cut);
+            break;
+        }
+    const auto value = orvi::ParseDouble(digits);
     return value && std::isfinite(*value);
 }
 

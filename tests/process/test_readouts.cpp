@@ -21,6 +21,21 @@ class TestReadouts : public QObject {
     Q_OBJECT
 
 private slots:
+    // The units a fitted read-out may end in, and none besides.
+    void readoutUnits_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("is");
+        for (const char* u : {"k\u03A9", "M\u03A9", "pH", "nH", "mH", "fF", "nF", "\u00B5F"})
+            QTest::newRow(u) << QString::fromUtf8(u) << true;
+        for (const char* u : {"", "uH", "pF", "\u03A9", "kHz", "e"})
+            QTest::newRow(u[0] ? u : "empty") << QString::fromUtf8(u) << false;
+    }
+    void readoutUnits() {
+        QFETCH(QString, unit);
+        QFETCH(bool, is);
+        QCOMPARE(orvi::IsReadoutUnit(unit.toStdString()), is);
+    }
+
     void lowSWR_data() {
         QTest::addColumn<QList<double>>("swr");
         QTest::addColumn<int>("index");
