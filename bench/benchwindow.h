@@ -14,9 +14,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 // Call before the QApplication exists.
 inline void UseOffscreenUnlessSet() {
@@ -84,6 +86,19 @@ inline int RunWithSimulator(int argc, char** argv, orvi::sim::TSimulator*& Sim) 
     Sim = nullptr;
     return 0;
 }
+
+// Notes when each sweep reaches the session: installed as an event filter on it.
+class TDeliveryClock : public QObject {
+public:
+    std::vector<std::chrono::steady_clock::time_point> Times;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == static_cast<QEvent::Type>(TMainForm::VNA_PROCESSDATA))
+            Times.push_back(std::chrono::steady_clock::now());
+        return false;
+    }
+};
 
 // One sweep handed over as the sweep thread does it; its data message is served at once.
 inline void Deliver(TMainForm& Form, const orvi::TSweepRequest& Request, const uint8_t* Bytes) {

@@ -106,18 +106,6 @@ private:
     int FSocket = -1;
 };
 
-class TDeliveryClock : public QObject {
-public:
-    std::vector<TClock::time_point> Times;
-
-protected:
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == static_cast<QEvent::Type>(TMainForm::VNA_PROCESSDATA))
-            Times.push_back(TClock::now());
-        return false;
-    }
-};
-
 void BM_SweepCycleServed(benchmark::State& State) {
     const bool served = State.range(0) != 0;
     TStartOptions options;

@@ -105,19 +105,6 @@ double StatusMB(const std::string& Pid, const std::string& Field) {
     return 0.0;
 }
 
-// Notes when each sweep reaches the session.
-class TDeliveryClock : public QObject {
-public:
-    std::vector<TClock::time_point> Times;
-
-protected:
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == static_cast<QEvent::Type>(TMainForm::VNA_PROCESSDATA))
-            Times.push_back(TClock::now());
-        return false;
-    }
-};
-
 // The main window on the simulator's port, all six curves ticked, sweeping Steps points.
 class TSweeping {
 public:

@@ -118,6 +118,17 @@ inline std::complex<double> ThroughPart(std::complex<double> Load, const QString
     return Kind.startsWith("series") ? Load + part : 1.0 / (1.0 / Load + 1.0 / part);
 }
 
+// Every field of a point read back against the one the program's own conversion gives: the two
+// words and each value, exactly. The caller looks at QTest::currentTestFailed() after it.
+inline void CompareReadBack(const TVNAEntry& Got, const TVNAEntry& Want) {
+    QCOMPARE(Got.FADCMagnitude, Want.FADCMagnitude);
+    QCOMPARE(Got.FADCAngle, Want.FADCAngle);
+    for (auto field : {&TVNAEntry::FFrequency, &TVNAEntry::FMagnitude, &TVNAEntry::FAngle, &TVNAEntry::FSWR,
+                       &TVNAEntry::FReturnLoss, &TVNAEntry::FZ, &TVNAEntry::FRs, &TVNAEntry::FXs,
+                       &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
+        QCOMPARE(Got.*field, Want.*field);
+}
+
 // The frequency of a trace's least reflection, its dip.
 inline double DipMHz(const orvi::TReferenceTrace& Trace) {
     return std::min_element(Trace.Points.begin(), Trace.Points.end(),

@@ -166,12 +166,8 @@ private slots:
         for (int32_t i = 0; i < 350; ++i) {
             const TVNAEntry& got = read.Trace->Points[size_t(i)];
             const TVNAEntry& w = *want.Get(i);
-            QCOMPARE(got.FADCMagnitude, w.FADCMagnitude);
-            QCOMPARE(got.FADCAngle, w.FADCAngle);
-            for (auto field : {&TVNAEntry::FFrequency, &TVNAEntry::FMagnitude, &TVNAEntry::FAngle,
-                               &TVNAEntry::FSWR, &TVNAEntry::FReturnLoss, &TVNAEntry::FZ, &TVNAEntry::FRs,
-                               &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
-                QCOMPARE(got.*field, w.*field);
+            CompareReadBack(got, w);
+            if (QTest::currentTestFailed()) return;
         }
     }
 

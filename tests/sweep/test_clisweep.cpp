@@ -67,12 +67,8 @@ private slots:
             orvi::ConvertPoint(want, s.Phase, s.Magnitude, orvi::PointFrequencyMHz(10000, 20000, 125, i),
                                -0.5, orvi::kDegPerCount);
             const TVNAEntry& got = read.Trace->Points[size_t(i)];
-            QCOMPARE(got.FADCMagnitude, want.FADCMagnitude);
-            QCOMPARE(got.FADCAngle, want.FADCAngle);
-            for (auto field : {&TVNAEntry::FFrequency, &TVNAEntry::FMagnitude, &TVNAEntry::FAngle,
-                               &TVNAEntry::FSWR, &TVNAEntry::FReturnLoss, &TVNAEntry::FZ, &TVNAEntry::FRs,
-                               &TVNAEntry::FXs, &TVNAEntry::FL, &TVNAEntry::FC, &TVNAEntry::FQ})
-                QCOMPARE(got.*field, want.*field);
+            CompareReadBack(got, want);
+            if (QTest::currentTestFailed()) return;
         }
         // The last two columns: the signs told from the sweep's turning, as the writer puts them.
         const std::vector<orvi::TToldSign> signs =
